@@ -1,0 +1,80 @@
+#include "bench/bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane::bench {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  path_ = buf.data();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void SqliteExec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err ? err : "?");
+    std::abort();
+  }
+}
+
+namespace {
+
+// Console output as usual, plus the real times kept for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      std::string name = r.benchmark_name();
+      auto slash = name.rfind('/');
+      if (slash == std::string::npos) continue;
+      std::string engine = name.substr(slash + 1);
+      std::string workload = name.substr(0, slash);
+      times_[workload][engine] = r.GetAdjustedRealTime();
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\n%-48s %14s\n", "workload", "corvane/sqlite");
+    for (const auto& [workload, engines] : times_) {
+      auto c = engines.find("corvane");
+      auto s = engines.find("sqlite");
+      if (c == engines.end() || s == engines.end() || s->second <= 0) continue;
+      std::printf("%-48s %14.2f\n", workload.c_str(), c->second / s->second);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+}  // namespace corvane::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  corvane::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,30 @@
+// Shared pieces of the benchmark programs.
+//
+// A workload is registered twice, as "<workload>/corvane" and
+// "<workload>/sqlite"; after the run the shared main prints one line per
+// workload with the ratio of the engine's real time to SQLite's.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace corvane::bench {
+
+// A fresh empty folder under the temporary directory, removed by the destructor.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs SQL on db and aborts the benchmark program on failure.
+void SqliteExec(sqlite3* db, const char* sql);
+
+}  // namespace corvane::bench
