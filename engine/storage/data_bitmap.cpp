@@ -1,0 +1,141 @@
+#include "engine/storage/data_bitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace corvane {
+
+void TDataBitmap::SetBitCount(uint32_t value) {
+  if (value == FBitCount) return;
+  if (value > kMaxBitCount) throw std::length_error("Bitmap size exceeds its limit");
+  FBitCount = value;
+  FEdgeBits = value % 32;
+  FAllocatedBits = (value + 31u) / 32u * 32u;
+  FNumOfWords = FAllocatedBits / 32;
+  FBitmap.resize(FNumOfWords, 0);
+  FBitmapSize = FAllocatedBits / 8;
+  ClearEdge();
+}
+
+bool TDataBitmap::BitSet(uint32_t value) const {
+  if (value == 0 || value > FBitCount) return false;
+  return (FBitmap[(value - 1) / 32] >> ((value - 1) % 32)) & 1u;
+}
+
+void TDataBitmap::SetBit(uint32_t value) {
+  if (value == 0 || value > FBitCount) return;
+  FBitmap[(value - 1) / 32] |= 1u << ((value - 1) % 32);
+}
+
+void TDataBitmap::ClearBit(uint32_t value) {
+  if (value == 0 || value > FBitCount) return;
+  FBitmap[(value - 1) / 32] &= ~(1u << ((value - 1) % 32));
+}
+
+uint32_t TDataBitmap::TotalBitsSet() const {
+  uint32_t total = 0;
+  for (uint32_t word : FBitmap) total += std::popcount(word);
+  return total;
+}
+
+uint32_t TDataBitmap::ValidMask(uint32_t word) const {
+  return (word + 1 == FNumOfWords && FEdgeBits != 0) ? (1u << FEdgeBits) - 1 : ~0u;
+}
+
+// The bits of a word that a Set or Clear scan counts.
+uint32_t TDataBitmap::Matching(uint32_t word, bool set) const {
+  return (set ? FBitmap[word] : ~FBitmap[word]) & ValidMask(word);
+}
+
+bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
+  if (num_bits == 0 || uint64_t(value) + 1 > FBitCount) return false;
+  uint32_t index = value;  // 0-based index of bit value + 1
+  uint32_t word = index / 32;
+  uint32_t bits = Matching(word, set) & (~0u << (index % 32));
+  uint32_t remaining = num_bits;
+  for (;;) {
+    uint32_t count = std::popcount(bits);
+    if (count >= remaining) {
+      while (--remaining > 0) bits &= bits - 1;  // drop the lower matches
+      value = word * 32 + std::countr_zero(bits) + 1;
+      return true;
+    }
+    remaining -= count;
+    if (++word >= FNumOfWords) return false;
+    bits = Matching(word, set);
+  }
+}
+
+bool TDataBitmap::NextBitsSet(uint32_t& value, uint32_t num_bits) const {
+  return ScanUp(value, num_bits, true);
+}
+
+bool TDataBitmap::NextBitsClear(uint32_t& value, uint32_t num_bits) const {
+  return ScanUp(value, num_bits, false);
+}
+
+bool TDataBitmap::PriorBitsSet(uint32_t& value, uint32_t num_bits) const {
+  if (num_bits == 0 || value <= 1 || FBitCount == 0) return false;
+  uint32_t index = std::min(value - 1, FBitCount) - 1;  // 0-based start
+  uint32_t word = index / 32;
+  uint32_t shift = index % 32;
+  uint32_t bits = Matching(word, true) & (shift == 31 ? ~0u : (1u << (shift + 1)) - 1);
+  uint32_t remaining = num_bits;
+  for (;;) {
+    uint32_t count = std::popcount(bits);
+    if (count >= remaining) {
+      while (--remaining > 0) bits &= ~(1u << (31 - std::countl_zero(bits)));
+      value = word * 32 + (31 - std::countl_zero(bits)) + 1;
+      return true;
+    }
+    remaining -= count;
+    if (word == 0) return false;
+    bits = Matching(--word, true);
+  }
+}
+
+void TDataBitmap::ClearEdge() {
+  if (FNumOfWords != 0) FBitmap[FNumOfWords - 1] &= ValidMask(FNumOfWords - 1);
+}
+
+void TDataBitmap::AndBits(const TDataBitmap& source) {
+  for (uint32_t i = 0; i < FNumOfWords; ++i)
+    FBitmap[i] &= i < source.FNumOfWords ? source.FBitmap[i] : 0u;
+  ClearEdge();
+}
+
+void TDataBitmap::OrBits(const TDataBitmap& source) {
+  uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
+  for (uint32_t i = 0; i < words; ++i) FBitmap[i] |= source.FBitmap[i];
+  ClearEdge();
+}
+
+void TDataBitmap::XorBits(const TDataBitmap& source) {
+  uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
+  for (uint32_t i = 0; i < words; ++i) FBitmap[i] ^= source.FBitmap[i];
+  ClearEdge();
+}
+
+void TDataBitmap::NotBits() {
+  for (uint32_t& word : FBitmap) word = ~word;
+  ClearEdge();
+}
+
+void TDataBitmap::ClearBits() { std::fill(FBitmap.begin(), FBitmap.end(), 0u); }
+
+void TDataBitmap::SetBits() {
+  std::fill(FBitmap.begin(), FBitmap.end(), ~0u);
+  ClearEdge();
+}
+
+void TDataBitmap::Assign(const TDataBitmap& source) {
+  if (&source == this) return;
+  SetBitCount(source.FBitCount);
+  uint32_t bytes = std::min(FBitmapSize, source.FBitmapSize);
+  if (bytes != 0) std::memcpy(FBitmap.data(), source.FBitmap.data(), bytes);
+  ClearEdge();
+}
+
+}  // namespace corvane

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/storage/data_bitmap.h"
+
+namespace corvane {
+namespace {
+
+TDataBitmap Bits(uint32_t count, std::initializer_list<uint32_t> set) {
+  TDataBitmap bitmap;
+  bitmap.SetBitCount(count);
+  for (uint32_t bit : set) bitmap.SetBit(bit);
+  return bitmap;
+}
+
+TEST(DataBitmap, SetBitsStaysWithinCount) {
+  TDataBitmap bitmap;
+  bitmap.SetBitCount(40);
+  bitmap.SetBits();
+  EXPECT_EQ(bitmap.TotalBitsSet(), 40u);
+  // Growing shows whether bits 41..64 of the second word stayed clear.
+  bitmap.SetBitCount(64);
+  EXPECT_EQ(bitmap.TotalBitsSet(), 40u);
+  for (uint32_t bit = 41; bit <= 64; ++bit) EXPECT_FALSE(bitmap.BitSet(bit)) << bit;
+}
+
+TEST(DataBitmap, ShrinkDropsBitsAboveTheNewCount) {
+  TDataBitmap bitmap = Bits(100, {35, 90});
+  bitmap.SetBitCount(40);
+  EXPECT_TRUE(bitmap.BitSet(35));
+  EXPECT_EQ(bitmap.TotalBitsSet(), 1u);
+  bitmap.SetBitCount(100);
+  EXPECT_FALSE(bitmap.BitSet(90));
+  // A shrink inside a word must clear that word's high bits too.
+  TDataBitmap edge = Bits(64, {33, 39, 40, 64});
+  edge.SetBitCount(39);
+  edge.SetBitCount(64);
+  EXPECT_EQ(edge.TotalBitsSet(), 2u);
+}
+
+TEST(DataBitmap, NextBitSetVisitsInOrder) {
+  TDataBitmap empty;
+  uint32_t value = 0;
+  EXPECT_FALSE(empty.NextBitSet(value));
+  EXPECT_EQ(value, 0u);
+
+  TDataBitmap bitmap = Bits(100, {5, 70});
+  std::vector<uint32_t> seen;
+  value = 0;
+  while (bitmap.NextBitSet(value)) seen.push_back(value);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{5, 70}));
+  EXPECT_EQ(value, 70u);
+}
+
+struct TScanCase {
+  const char* Name;
+  enum { Next, Prior, NextClear } Kind;
+  uint32_t Start, NumBits;
+  bool Found;
+  uint32_t Result;  // value afterwards
+};
+
+class DataBitmapScan : public ::testing::TestWithParam<TScanCase> {};
+
+// Bits 1..100 with {5, 32, 33, 70, 100} set, and 64..96 all set.
+TEST_P(DataBitmapScan, OnSample) {
+  TDataBitmap bitmap = Bits(100, {5, 32, 33, 70, 100});
+  for (uint32_t bit = 64; bit <= 96; ++bit) bitmap.SetBit(bit);
+  const TScanCase& c = GetParam();
+  uint32_t value = c.Start;
+  bool found = c.Kind == TScanCase::Next    ? bitmap.NextBitsSet(value, c.NumBits)
+               : c.Kind == TScanCase::Prior ? bitmap.PriorBitsSet(value, c.NumBits)
+                                            : bitmap.NextBitsClear(value, c.NumBits);
+  EXPECT_EQ(found, c.Found);
+  EXPECT_EQ(value, c.Result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataBitmapScan,
+    ::testing::Values(
+        TScanCase{"FirstSet", TScanCase::Next, 0, 1, true, 5},
+        TScanCase{"ThirdSetCrossesWord", TScanCase::Next, 0, 3, true, 33},
+        TScanCase{"InsideFullWord", TScanCase::Next, 33, 32, true, 95},
+        TScanCase{"PastFullWord", TScanCase::Next, 33, 34, true, 100},
+        TScanCase{"LastBit", TScanCase::Next, 99, 1, true, 100},
+        TScanCase{"RunsOffKeepsValue", TScanCase::Next, 33, 40, false, 33},
+        TScanCase{"StartBeyondCount", TScanCase::Next, 100, 1, false, 100},
+        TScanCase{"PriorFromInside", TScanCase::Prior, 33, 1, true, 32},
+        TScanCase{"PriorSecond", TScanCase::Prior, 64, 2, true, 32},
+        TScanCase{"PriorAtOne", TScanCase::Prior, 1, 1, false, 1},
+        TScanCase{"PriorRunsOff", TScanCase::Prior, 32, 2, false, 32},
+        TScanCase{"PriorFromBeyondCount", TScanCase::Prior, 200, 1, true, 100},
+        TScanCase{"FirstClear", TScanCase::NextClear, 0, 1, true, 1},
+        TScanCase{"ClearSkipsSet", TScanCase::NextClear, 4, 1, true, 6},
+        TScanCase{"ClearAfterFullWord", TScanCase::NextClear, 63, 1, true, 97},
+        // 97..99 are clear; bits beyond 100 in the last word never count.
+        TScanCase{"ClearNotBeyondCount", TScanCase::NextClear, 96, 4, false, 96},
+        TScanCase{"ClearThird", TScanCase::NextClear, 96, 3, true, 99}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DataBitmap, PriorBitsSetFindsSecondBelow) {
+  TDataBitmap bitmap = Bits(80, {5, 70});
+  uint32_t value = 71;
+  EXPECT_TRUE(bitmap.PriorBitsSet(value, 2));
+  EXPECT_EQ(value, 5u);
+}
+
+TEST(DataBitmap, CombinationsKeepTheEdgeClear) {
+  TDataBitmap a = Bits(40, {1, 33, 40});
+  TDataBitmap b = Bits(40, {1, 2, 40});
+  TDataBitmap x;
+  x.Assign(a);
+  x.AndBits(b);
+  EXPECT_EQ(x.TotalBitsSet(), 2u);
+  x.Assign(a);
+  x.OrBits(b);
+  EXPECT_EQ(x.TotalBitsSet(), 4u);
+  x.XorBits(b);  // (a | b) ^ b = a & ~b
+  EXPECT_EQ(x.TotalBitsSet(), 1u);
+  EXPECT_TRUE(x.BitSet(33));
+  x.NotBits();
+  EXPECT_EQ(x.TotalBitsSet(), 39u);
+  x.ClearBits();
+  EXPECT_EQ(x.TotalBitsSet(), 0u);
+  EXPECT_EQ(x.BitCount(), 40u);
+}
+
+TEST(DataBitmap, OutOfRangeBitsAreIgnored) {
+  TDataBitmap bitmap = Bits(10, {});
+  bitmap.SetBit(0);
+  bitmap.SetBit(11);
+  EXPECT_EQ(bitmap.TotalBitsSet(), 0u);
+  EXPECT_FALSE(bitmap.BitSet(11));
+  EXPECT_THROW(bitmap.SetBitCount(0xFFFFFFFFu), std::length_error);
+  EXPECT_EQ(bitmap.BitCount(), 10u);
+}
+
+}  // namespace
+}  // namespace corvane
