@@ -113,7 +113,21 @@ int OpenRegular(const std::string& path, int flags) {
   return fd;
 }
 
+TOSFaultHook gFaultHook = nullptr;
+
+// The injected failure for an operation, or 0.
+int InjectedFault(TOSFileOperation operation, TOSHandle handle, int32_t& count) {
+  return gFaultHook ? gFaultHook(operation, handle, count) : 0;
+}
+
+int InjectedFault(TOSFileOperation operation, TOSHandle handle) {
+  int32_t count = 0;
+  return InjectedFault(operation, handle, count);
+}
+
 }  // namespace
+
+void SetOSFaultHook(TOSFaultHook hook) { gFaultHook = hook; }
 
 TOSHandle OpenOSFile(const std::string& name, bool read_only, bool exclusive, bool hidden,
                      bool temporary) {
@@ -199,6 +213,9 @@ int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
     return -1;
   }
   auto* bytes = static_cast<const char*>(buffer);
+  int32_t allowed = count;
+  int fault = InjectedFault(foWrite, handle, allowed);
+  if (fault != 0) count = std::clamp(allowed, 0, count);
   int32_t done = 0;
   while (done < count) {
     ssize_t n = write(handle, bytes + done, size_t(count - done));
@@ -209,10 +226,18 @@ int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
     }
     done += int32_t(n);
   }
+  if (fault != 0) {
+    NoteFailure(fault);
+    return -1;
+  }
   return done;
 }
 
 bool TruncateOSFile(TOSHandle handle) {
+  if (int fault = InjectedFault(foTruncate, handle)) {
+    NoteFailure(fault);
+    return false;
+  }
   off_t position = lseek(handle, 0, SEEK_CUR);
   if (position < 0 || ftruncate(handle, position) != 0) {
     NoteFailure(errno);
@@ -222,6 +247,10 @@ bool TruncateOSFile(TOSHandle handle) {
 }
 
 bool FlushOSFile(TOSHandle handle) {
+  if (int fault = InjectedFault(foFlush, handle)) {
+    NoteFailure(fault);
+    return false;
+  }
   if (fsync(handle) != 0) {
     NoteFailure(errno);
     return false;
@@ -232,6 +261,10 @@ bool FlushOSFile(TOSHandle handle) {
 bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   if (!ValidRange(length, offset)) {
     NoteFailure(EINVAL);
+    return false;
+  }
+  if (int fault = InjectedFault(foLock, handle)) {
+    NoteFailure(fault);
     return false;
   }
   TLockTable& table = Locks();

@@ -78,6 +78,15 @@ int32_t LastOSError();
 // sharing conflict, 11047 any other, ...).
 uint16_t OSErrorToEngineCode(int32_t error);
 
+// Fault injection for tests of error paths: when a hook is set, every
+// write, flush, truncate and lock asks it first. An answer of 0 lets the
+// call proceed; any other answer is an errno with which the call fails.
+// A write may lower count: that many bytes are written before it fails.
+enum TOSFileOperation { foWrite, foFlush, foTruncate, foLock };
+using TOSFaultHook = int (*)(TOSFileOperation operation, TOSHandle handle, int32_t& count);
+// nullptr removes the hook. REQUIRES: no file routine runs meanwhile.
+void SetOSFaultHook(TOSFaultHook hook);
+
 // The name with every "\" turned into "/".
 std::string NormalizeOSFileName(const std::string& name);
 // The name as it is on disk when a file or folder matches it without regard

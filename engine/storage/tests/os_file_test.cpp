@@ -4,10 +4,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/storage/error_catalogue.h"
 #include "engine/storage/os_file.h"
 #include "test_folder.h"
 
@@ -171,6 +173,36 @@ TEST(OSFile, RenameAcrossFileSystemsCopies) {
   std::string back(payload.size(), '\0');
   EXPECT_EQ(ReadOSFile(h, back.data(), int32_t(back.size())), int32_t(back.size()));
   EXPECT_EQ(back, payload);
+  EXPECT_TRUE(CloseOSFile(h));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+int FullDisk(TOSFileOperation operation, TOSHandle, int32_t& count) {
+  if (operation == foWrite) {
+    count = 3;
+    return ENOSPC;
+  }
+  return operation == foFlush ? EIO : 0;
+}
+
+TEST(OSFile, InjectedFaultsFailTheCall) {
+  TTestFolder folder;
+  TOSHandle h = CreateOSFile(folder / "f.dat", false, false);
+  ASSERT_NE(h, kInvalidOSHandle);
+  SetOSFaultHook(FullDisk);
+  EXPECT_EQ(WriteOSFile(h, "abcdef", 6), -1);
+  EXPECT_EQ(LastOSError(), ENOSPC);
+  EXPECT_FALSE(FlushOSFile(h));
+  EXPECT_EQ(OSErrorToEngineCode(LastOSError()), CORVANE_OSUNKNOWN);
+  EXPECT_TRUE(TruncateOSFile(h));  // at position 3: the short write stays
+  SetOSFaultHook(nullptr);
+  EXPECT_EQ(SeekOSFile(h, 2, 0), 3);
+  EXPECT_TRUE(FlushOSFile(h));
   EXPECT_TRUE(CloseOSFile(h));
 }
 
