@@ -1,0 +1,318 @@
+#include "engine/storage/os_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_catalogue.h"
+#include "engine/storage/os_file_internal.h"
+
+namespace corvane {
+namespace os_file_internal {
+
+thread_local int gLastOSError = 0;
+
+void NoteFailure(int error) {
+  gLastOSError = error;
+  OSError(error);
+}
+
+bool TakeShareLock(int fd, bool exclusive) {
+  int result;
+  do result = flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) NoteFailure(errno);
+  return result == 0;
+}
+
+}  // namespace os_file_internal
+
+using os_file_internal::NoteFailure;
+
+namespace {
+
+// Byte ranges locked by the handles of this process, per physical file.
+struct TLockedRegion {
+  int Handle;
+  int64_t Offset;
+  int64_t Length;
+};
+using TFileKey = std::pair<dev_t, ino_t>;
+
+struct TLockTable {
+  std::mutex Mutex;
+  std::map<TFileKey, std::vector<TLockedRegion>> Files;
+};
+
+TLockTable& Locks() {
+  static TLockTable table;
+  return table;
+}
+
+bool KeyOf(int fd, TFileKey& key) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    NoteFailure(errno);
+    return false;
+  }
+  key = {st.st_dev, st.st_ino};
+  return true;
+}
+
+bool ValidRange(int64_t length, int64_t offset) {
+  return length > 0 && offset >= 0 &&
+         offset <= std::numeric_limits<int64_t>::max() - (length - 1);
+}
+
+bool SetRegionLock(int fd, short type, int64_t length, int64_t offset) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  int result;
+  do result = fcntl(fd, F_OFD_SETLK, &lock);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) NoteFailure(errno);
+  return result == 0;
+}
+
+// The lock type a handle may take: a write lock needs write access.
+short LockTypeFor(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
+}
+
+int OpenRegular(const std::string& path, int flags) {
+  int fd;
+  do fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    NoteFailure(errno);
+    return -1;
+  }
+  struct stat st;
+  int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EACCES : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (error != 0) {
+    close(fd);
+    NoteFailure(error);
+    return -1;
+  }
+  return fd;
+}
+
+TOSFaultHook gFaultHook = nullptr;
+
+// The injected failure for an operation, or 0.
+int InjectedFault(TOSFileOperation operation, TOSHandle handle, int32_t& count) {
+  return gFaultHook ? gFaultHook(operation, handle, count) : 0;
+}
+
+int InjectedFault(TOSFileOperation operation, TOSHandle handle) {
+  int32_t count = 0;
+  return InjectedFault(operation, handle, count);
+}
+
+}  // namespace
+
+void SetOSFaultHook(TOSFaultHook hook) { gFaultHook = hook; }
+
+TOSHandle OpenOSFile(const std::string& name, bool read_only, bool exclusive, bool hidden,
+                     bool temporary) {
+  int fd = OpenRegular(ResolveOSFileName(name), read_only ? O_RDONLY : O_RDWR);
+  if (fd < 0) return kInvalidOSHandle;
+  if (!os_file_internal::TakeShareLock(fd, exclusive)) {
+    close(fd);
+    return kInvalidOSHandle;
+  }
+  return fd;
+}
+
+TOSHandle CreateOSFile(const std::string& name, bool temporary, bool hidden) {
+  // No O_TRUNC: the exclusive lock comes first so that a file open
+  // elsewhere is left as it is.
+  int fd = OpenRegular(ResolveOSFileName(name), O_RDWR | O_CREAT);
+  if (fd < 0) return kInvalidOSHandle;
+  if (!os_file_internal::TakeShareLock(fd, true)) {
+    close(fd);
+    return kInvalidOSHandle;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    NoteFailure(errno);
+    close(fd);
+    return kInvalidOSHandle;
+  }
+  return fd;
+}
+
+bool CloseOSFile(TOSHandle handle) {
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  TFileKey key;
+  if (!KeyOf(handle, key)) return false;
+  auto file = table.Files.find(key);
+  if (file != table.Files.end()) {
+    std::erase_if(file->second, [handle](const TLockedRegion& r) { return r.Handle == handle; });
+    if (file->second.empty()) table.Files.erase(file);
+  }
+  // Closed under the table's mutex, so the number cannot be reused by a
+  // new handle before its regions are gone.
+  if (close(handle) != 0 && errno != EINTR) {
+    NoteFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+int64_t SeekOSFile(TOSHandle handle, int32_t origin, int64_t offset) {
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) {
+    NoteFailure(EINVAL);
+    return -1;
+  }
+  off_t position = lseek(handle, offset, kWhence[origin]);
+  if (position < 0) NoteFailure(errno);
+  return position;
+}
+
+int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count) {
+  if (count < 0 || (count > 0 && buffer == nullptr)) {
+    NoteFailure(EINVAL);
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  int32_t done = 0;
+  while (done < count) {
+    ssize_t n = read(handle, bytes + done, size_t(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      NoteFailure(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += int32_t(n);
+  }
+  return done;
+}
+
+int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
+  if (count < 0 || (count > 0 && buffer == nullptr)) {
+    NoteFailure(EINVAL);
+    return -1;
+  }
+  auto* bytes = static_cast<const char*>(buffer);
+  int32_t allowed = count;
+  int fault = InjectedFault(foWrite, handle, allowed);
+  if (fault != 0) count = std::clamp(allowed, 0, count);
+  int32_t done = 0;
+  while (done < count) {
+    ssize_t n = write(handle, bytes + done, size_t(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      NoteFailure(errno);
+      return -1;
+    }
+    done += int32_t(n);
+  }
+  if (fault != 0) {
+    NoteFailure(fault);
+    return -1;
+  }
+  return done;
+}
+
+bool TruncateOSFile(TOSHandle handle) {
+  if (int fault = InjectedFault(foTruncate, handle)) {
+    NoteFailure(fault);
+    return false;
+  }
+  off_t position = lseek(handle, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(handle, position) != 0) {
+    NoteFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FlushOSFile(TOSHandle handle) {
+  if (int fault = InjectedFault(foFlush, handle)) {
+    NoteFailure(fault);
+    return false;
+  }
+  if (fsync(handle) != 0) {
+    NoteFailure(errno);
+    return false;
+  }
+  return true;
+}
+
+bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
+  if (!ValidRange(length, offset)) {
+    NoteFailure(EINVAL);
+    return false;
+  }
+  if (int fault = InjectedFault(foLock, handle)) {
+    NoteFailure(fault);
+    return false;
+  }
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  TFileKey key;
+  if (!KeyOf(handle, key)) return false;
+  std::vector<TLockedRegion>& regions = table.Files[key];
+  for (const TLockedRegion& r : regions) {
+    bool disjoint = offset + (length - 1) < r.Offset || r.Offset + (r.Length - 1) < offset;
+    if (!disjoint) {
+      NoteFailure(EAGAIN);
+      return false;
+    }
+  }
+  if (!SetRegionLock(handle, LockTypeFor(handle), length, offset)) {
+    if (regions.empty()) table.Files.erase(key);
+    return false;
+  }
+  regions.push_back({handle, offset, length});
+  return true;
+}
+
+bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  TFileKey key;
+  if (!KeyOf(handle, key)) return false;
+  auto file = table.Files.find(key);
+  if (file == table.Files.end()) {
+    NoteFailure(ENOLCK);
+    return false;
+  }
+  std::vector<TLockedRegion>& regions = file->second;
+  auto region = std::find_if(regions.begin(), regions.end(), [&](const TLockedRegion& r) {
+    return r.Handle == handle && r.Offset == offset && r.Length == length;
+  });
+  if (region == regions.end()) {
+    NoteFailure(ENOLCK);
+    return false;
+  }
+  if (!SetRegionLock(handle, F_UNLCK, length, offset)) return false;
+  regions.erase(region);
+  if (regions.empty()) table.Files.erase(file);
+  return true;
+}
+
+int32_t LastOSError() { return os_file_internal::gLastOSError; }
+
+uint16_t OSErrorToEngineCode(int32_t error) { return MapOSErrorToCode(error); }
+
+}  // namespace corvane
