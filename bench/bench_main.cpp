@@ -44,22 +44,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      // "<workload>/<implementation>[/<argument>...]"
       std::string name = r.benchmark_name();
-      auto slash = name.rfind('/');
+      auto slash = name.find('/');
       if (slash == std::string::npos) continue;
-      std::string engine = name.substr(slash + 1);
+      auto end = name.find('/', slash + 1);
+      std::string engine = name.substr(slash + 1, end == std::string::npos ? end : end - slash - 1);
       std::string workload = name.substr(0, slash);
       times_[workload][engine] = r.GetAdjustedRealTime();
     }
   }
 
+  // One line per workload and peer: the engine's time over the peer's.
   void PrintRatios() const {
-    std::printf("\n%-48s %14s\n", "workload", "corvane/sqlite");
+    std::printf("\n%-48s %-10s %12s\n", "workload", "peer", "corvane/peer");
     for (const auto& [workload, engines] : times_) {
       auto c = engines.find("corvane");
-      auto s = engines.find("sqlite");
-      if (c == engines.end() || s == engines.end() || s->second <= 0) continue;
-      std::printf("%-48s %14.2f\n", workload.c_str(), c->second / s->second);
+      if (c == engines.end()) continue;
+      for (const auto& [peer, time] : engines) {
+        if (peer == "corvane" || time <= 0) continue;
+        std::printf("%-48s %-10s %12.2f\n", workload.c_str(), peer.c_str(), c->second / time);
+      }
     }
   }
 

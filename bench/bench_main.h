@@ -1,8 +1,9 @@
 // Shared pieces of the benchmark programs.
 //
-// A workload is registered twice, as "<workload>/corvane" and
-// "<workload>/sqlite"; after the run the shared main prints one line per
-// workload with the ratio of the engine's real time to SQLite's.
+// A workload is registered once per implementation, as "<workload>/corvane"
+// and "<workload>/<peer>" (sqlite, openssl); after the run the shared main
+// prints one line per workload and peer with the ratio of the engine's real
+// time to the peer's.
 #pragma once
 
 #include <sqlite3.h>
