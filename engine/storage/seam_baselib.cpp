@@ -208,3 +208,32 @@ void CurrencyToEngineBCD(int decimals, uint8_t* dest, int64_t c) {
 }
 
 }  // namespace corvane::seam
+
+namespace corvane::seam {
+
+std::string DataTypeToSQLText(uint8_t data_type, uint8_t sub_type, uint32_t size, uint8_t decimals) {
+  const std::string n = std::to_string(size == 0 ? 0 : size - 1);
+  switch (data_type) {
+    case 1:
+      return sub_type == 31 ? "CHAR(" + n + ")"
+             : sub_type == 32 ? "WIDECHAR(" + std::to_string(size == 0 ? 0 : (size - 1) / 2) + ")"
+             : sub_type == 50 ? std::string("GUID")
+                              : "VARCHAR(" + n + ")";
+    case 2: return "DATE";
+    case 3: return sub_type == 22 ? "MEMO" : sub_type == 26 ? "GRAPHIC" : "BLOB";
+    case 4: return "BOOLEAN";
+    case 5: return "SMALLINT";
+    case 6: return sub_type == 29 ? "AUTOINC" : "INTEGER";
+    case 7: return sub_type == 21 ? "MONEY" : "FLOAT";
+    case 8: return "DECIMAL(0," + std::to_string(decimals) + ")";
+    case 9: return "BYTES(" + std::to_string(size) + ")";
+    case 10: return "TIME";
+    case 11: return "TIMESTAMP";
+    case 12: return "WORD";
+    case 15: return "VARBYTES(" + std::to_string(size) + ")";
+    case 18: return "LARGEINT";
+    default: return "";
+  }
+}
+
+}  // namespace corvane::seam

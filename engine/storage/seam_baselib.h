@@ -41,3 +41,8 @@ int64_t EngineBCDToCurrency(const uint8_t* bcd);
 void CurrencyToEngineBCD(int decimals, uint8_t* dest, int64_t c);
 
 }  // namespace corvane::seam
+
+namespace corvane::seam {
+// SQL name of an engine data type; Size is the field's DataSize.
+std::string DataTypeToSQLText(uint8_t data_type, uint8_t sub_type, uint32_t size, uint8_t decimals);
+}  // namespace corvane::seam
