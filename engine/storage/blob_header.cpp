@@ -13,7 +13,7 @@ namespace ko = block_header_offsets;
 void ReadBlobHeader(const uint8_t* p, TBlobHeader& h) {
   h.UpdateStamp = GetLEInt32(p + bo::UpdateStamp);
   h.VersionNum = GetU8(p + bo::VersionNum);
-  h.FileSignature = GetDigest(p + bo::FileSignature);
+  h.FileSignature = MD5DigestFromBytes(p + bo::FileSignature);
   h.NextFreeBlock = GetLEInt32(p + bo::NextFreeBlock);
   h.NextEndingBlock = GetLEInt32(p + bo::NextEndingBlock);
   h.IsDirty = GetBool(p + bo::IsDirty);
@@ -23,7 +23,7 @@ void WriteBlobHeader(const TBlobHeader& h, uint8_t* p) {
   std::memset(p, 0, kBlobHeaderSize);
   PutLEInt32(p + bo::UpdateStamp, h.UpdateStamp);
   PutU8(p + bo::VersionNum, h.VersionNum);
-  PutDigest(p + bo::FileSignature, h.FileSignature);
+  MD5DigestToBytes(h.FileSignature, p + bo::FileSignature);
   PutLEInt32(p + bo::NextFreeBlock, h.NextFreeBlock);
   PutLEInt32(p + bo::NextEndingBlock, h.NextEndingBlock);
   PutBool(p + bo::IsDirty, h.IsDirty);

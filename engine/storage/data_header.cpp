@@ -14,7 +14,7 @@ namespace ho = data_header_offsets;
 void ReadDataHeader(const uint8_t* p, TDataHeader& h) {
   h.UpdateStamp = GetLEInt32(p + ho::UpdateStamp);
   h.VersionNum = GetU8(p + ho::VersionNum);
-  h.FileSignature = GetDigest(p + ho::FileSignature);
+  h.FileSignature = MD5DigestFromBytes(p + ho::FileSignature);
   h.NextFreeRecord = GetLEInt32(p + ho::NextFreeRecord);
   h.NextEndingRecord = GetLEInt32(p + ho::NextEndingRecord);
   h.LastRecordID = GetLEInt32(p + ho::LastRecordID);
@@ -30,7 +30,7 @@ void ReadDataHeader(const uint8_t* p, TDataHeader& h) {
   // The description may not run into the Encrypted byte.
   h.Description = GetShortText(p, ho::Description, ho::Encrypted);
   h.Encrypted = GetBool(p + ho::Encrypted);
-  h.Digest = GetDigest(p + ho::Digest);
+  h.Digest = MD5DigestFromBytes(p + ho::Digest);
   h.LocaleID = GetLEInt32(p + ho::LocaleID);
   h.UserMajorVersion = GetLE16(p + ho::UserMajorVersion);
   h.UserMinorVersion = GetLE16(p + ho::UserMinorVersion);
@@ -41,7 +41,7 @@ void WriteDataHeader(const TDataHeader& h, uint8_t* p) {
   std::memset(p, 0, kDataHeaderSize);
   PutLEInt32(p + ho::UpdateStamp, h.UpdateStamp);
   PutU8(p + ho::VersionNum, h.VersionNum);
-  PutDigest(p + ho::FileSignature, h.FileSignature);
+  MD5DigestToBytes(h.FileSignature, p + ho::FileSignature);
   PutLEInt32(p + ho::NextFreeRecord, h.NextFreeRecord);
   PutLEInt32(p + ho::NextEndingRecord, h.NextEndingRecord);
   PutLEInt32(p + ho::LastRecordID, h.LastRecordID);
@@ -56,7 +56,7 @@ void WriteDataHeader(const TDataHeader& h, uint8_t* p) {
   PutLEFloat64(p + ho::LastUpdated, h.LastUpdated);
   PutShortText(p + ho::Description, h.Description, kMaxTableDescriptionLength);
   PutBool(p + ho::Encrypted, h.Encrypted);
-  PutDigest(p + ho::Digest, h.Digest);
+  MD5DigestToBytes(h.Digest, p + ho::Digest);
   PutLEInt32(p + ho::LocaleID, h.LocaleID);
   PutLE16(p + ho::UserMajorVersion, h.UserMajorVersion);
   PutLE16(p + ho::UserMinorVersion, h.UserMinorVersion);

@@ -6,16 +6,12 @@
 #include <cstdint>
 
 #include "engine/storage/engine_error.h"
-#include "engine/storage/seam_crypto.h"
+#include "engine/storage/md5_digest.h"
 
 namespace corvane {
 
 // The format version this engine writes.
 constexpr uint8_t kCurrentVersionNum = 6;
-
-// The 16 bytes of a digest at P (the four words little-endian) and back.
-TMD5Digest GetDigest(const uint8_t* p);
-void PutDigest(uint8_t* p, const TMD5Digest& digest);
 
 // Digests a header's FileSignature may carry: the engine signature's and the
 // built-in default signature's.

@@ -55,7 +55,7 @@ void WriteIndexDefinition(const TIndexDefinition& d, uint8_t* p) {
 void ReadIndexHeader(const uint8_t* p, TIndexHeader& h) {
   h.UpdateStamp = GetLEInt32(p + hdr::UpdateStamp);
   h.VersionNum = GetU8(p + hdr::VersionNum);
-  h.FileSignature = GetDigest(p + hdr::FileSignature);
+  h.FileSignature = MD5DigestFromBytes(p + hdr::FileSignature);
   h.NextFreePage = GetLEInt32(p + hdr::NextFreePage);
   h.NextEndingPage = GetLEInt32(p + hdr::NextEndingPage);
   h.IndexCount = GetU8(p + hdr::IndexCount);
@@ -70,7 +70,7 @@ void WriteIndexHeader(const TIndexHeader& h, uint8_t* p) {
   std::memset(p, 0, kIndexHeaderSize);
   PutLEInt32(p + hdr::UpdateStamp, h.UpdateStamp);
   PutU8(p + hdr::VersionNum, h.VersionNum);
-  PutDigest(p + hdr::FileSignature, h.FileSignature);
+  MD5DigestToBytes(h.FileSignature, p + hdr::FileSignature);
   PutLEInt32(p + hdr::NextFreePage, h.NextFreePage);
   PutLEInt32(p + hdr::NextEndingPage, h.NextEndingPage);
   PutU8(p + hdr::IndexCount, h.IndexCount);
