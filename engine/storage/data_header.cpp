@@ -137,6 +137,14 @@ std::vector<uint8_t> WriteFieldDefinitionArea(const std::vector<TFieldDefinition
   return area;
 }
 
+uint16_t FieldNumberByName(const std::vector<TFieldDefinition>& fields, const std::string& name) {
+  if (seam::SameTextIgnoringCase(name, "RecordID")) return kRecordIDFieldNum;
+  if (seam::SameTextIgnoringCase(name, "RecordHash")) return kRecordHashFieldNum;
+  for (size_t i = 0; i < fields.size() && i < kMaxFieldCount; ++i)
+    if (seam::SameTextIgnoringCase(fields[i].FieldName, name)) return static_cast<uint16_t>(i + 1);
+  return 0;
+}
+
 void DefineFieldLayout(TDataHeader& h, const std::vector<TFieldDefinition>& fields,
                        const TErrorContext& context) {
   if (fields.size() > kMaxFieldCount) RaiseError(CORVANE_FLDLIMIT, context);

@@ -121,6 +121,11 @@ std::vector<TFieldDefinition> ReadFieldDefinitionArea(const TDataHeader& header,
 std::vector<uint8_t> WriteFieldDefinitionArea(const std::vector<TFieldDefinition>& fields,
                                               const TAreaCipher& encipher);
 
+// GetFieldNumber: 65535 for "RecordID", 65534 for "RecordHash" (any case),
+// else the 1-based position of the field of that name ignoring case, 0 when
+// no field has it.
+uint16_t FieldNumberByName(const std::vector<TFieldDefinition>& fields, const std::string& name);
+
 // DefineFields: sets FieldCount, BlobFieldCount and RecordLength of Header
 // from definitions that already carry FieldNum, Offset and DataSize, and marks
 // it dirty. Raises 9492 for more than 1024 fields, 9498 at a 257th BLOB
