@@ -14,7 +14,10 @@ TEST(ErrorCatalogue, HoldsEveryCodeOnceInOrder) {
   for (size_t i = 0; i < ErrorCatalogueSize(); ++i) {
     const auto& e = ErrorCatalogueEntry(i);
     if (i > 0) EXPECT_LT(ErrorCatalogueEntry(i - 1).Code, e.Code);
-    if (*e.Constant) EXPECT_TRUE(constants.insert(e.Constant).second) << e.Constant;
+    if (*e.Constant) {
+      EXPECT_TRUE(constants.insert(e.Constant).second) << e.Constant;
+      EXPECT_EQ(TranslateErrorConstant(e.Code), e.Constant);
+    }
   }
   // 10243, 11299 to 11307 and 11315 have messages but no constant name.
   EXPECT_EQ(constants.size(), 114u - 11u);
@@ -78,6 +81,9 @@ TEST(ErrorCatalogue, RequestNames) {
   EXPECT_EQ(TranslateRequestConstant(0), "REQUEST_CONNECTPARAMS");
   EXPECT_EQ(TranslateRequestConstant(1360), "REQUEST_DELETERECORDBLOCK");
   EXPECT_EQ(TranslateRequestConstant(840), "");
+  EXPECT_EQ(TranslateRequestConstant(REQUEST_ADDPASSWORD), "REQUEST_ADDPASSWORD");
+  EXPECT_EQ(REQUEST_OPENDATADIR, 60);
+  EXPECT_EQ(REQUEST_CALLBACKRESPONSE, 780);
 }
 
 TEST(ErrorCatalogue, OsErrnoMapping) {
