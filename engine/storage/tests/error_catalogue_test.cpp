@@ -13,7 +13,9 @@ TEST(ErrorCatalogue, HoldsEveryCodeOnceInOrder) {
   std::set<std::string> constants;
   for (size_t i = 0; i < ErrorCatalogueSize(); ++i) {
     const auto& e = ErrorCatalogueEntry(i);
-    if (i > 0) EXPECT_LT(ErrorCatalogueEntry(i - 1).Code, e.Code);
+    if (i > 0) {
+      EXPECT_LT(ErrorCatalogueEntry(i - 1).Code, e.Code);
+    }
     if (*e.Constant) {
       EXPECT_TRUE(constants.insert(e.Constant).second) << e.Constant;
       EXPECT_EQ(TranslateErrorConstant(e.Code), e.Constant);
