@@ -1,0 +1,233 @@
+#include "engine/storage/data_session.h"
+
+#include <stdexcept>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/error_catalogue.h"
+#include "engine/storage/locale_compare.h"
+#include "engine/storage/os_file.h"
+#include "engine/storage/os_system.h"
+
+namespace corvane {
+namespace {
+
+TDataDirectoryFactory gDefaultDataDirectoryFactory = nullptr;
+
+std::string TrimBlanks(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+// Trimmed, "\" read as "/", ending in exactly one "/".
+std::string NormalizeDirectory(const std::string& path) {
+  std::string result = NormalizeOSFileName(TrimBlanks(path));
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  if (result != "/") result += '/';
+  return result;
+}
+
+// Equal ignoring case (the fixed table of locale 0) and surrounding blanks.
+bool SameName(const std::string& a, const std::string& b) {
+  return CompareLocaleText(0, TrimBlanks(a), TrimBlanks(b), true) == 0;
+}
+
+}  // namespace
+
+TDataSession::TDataSession(TDataEngine& engine)
+    : FDataEngine(engine),
+      FPrivateDirectory(GetTempPathText()),
+      FDataDirectoryFactory(gDefaultDataDirectoryFactory) {}
+
+TDataSession::~TDataSession() {
+  // Directories first: their tables may refer to the passwords' schedules.
+  FDataDirectories.FreeObjects();
+  FPasswords.clear();
+  FRemovedPasswords.clear();
+}
+
+std::string TDataSession::PrivateDirectory() const {
+  std::string path = TrimBlanks(FPrivateDirectory);
+  return NormalizeDirectory(path.empty() ? GetCurrentDirText() : path);
+}
+
+void TDataSession::SetInsideEngine(bool value) {
+  if (value == FInsideEngine) return;
+  FInsideEngine = value;
+  if (value) {
+    FSavedPasswordHook = FPasswordHook;
+    FPasswordHook = {};
+  } else {
+    FPasswordHook = FSavedPasswordHook;
+    FSavedPasswordHook = {};
+  }
+}
+
+std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
+                                                     const std::vector<std::string>&) {
+  TRemoteRequestGuard guard(*this);
+  RaiseError(CORVANE_REMOTECONNECT,
+             {.RemoteName = GetRemoteLocation(), .Message = TranslateRequestConstant(request_code)});
+}
+
+// --- Passwords ---
+
+TDataPassword* TDataSession::FindPassword(const std::vector<std::unique_ptr<TDataPassword>>& list,
+                                          const std::string& value) const {
+  for (const auto& p : list)
+    if (p->ComparePassword(value)) return p.get();
+  return nullptr;
+}
+
+void TDataSession::AddPassword(const std::string& value) {
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_ADDPASSWORD, {value});
+    return;
+  }
+  if (value.empty() || CheckForPassword(value)) return;
+  for (auto it = FRemovedPasswords.rbegin(); it != FRemovedPasswords.rend(); ++it) {
+    if ((*it)->ComparePassword(value)) {
+      FPasswords.push_back(std::move(*it));
+      FRemovedPasswords.erase(std::next(it).base());
+      return;
+    }
+  }
+  auto password = std::make_unique<TDataPassword>(this, FDataEngine);
+  password->Initialize(value);
+  FPasswords.push_back(std::move(password));
+}
+
+void TDataSession::DeletePassword(const std::string& value) {
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_DELPASSWORD, {value});
+    return;
+  }
+  for (auto it = FPasswords.begin(); it != FPasswords.end(); ++it) {
+    if ((*it)->ComparePassword(value)) {
+      FRemovedPasswords.push_back(std::move(*it));
+      FPasswords.erase(it);
+      return;
+    }
+  }
+}
+
+bool TDataSession::CheckForPassword(const std::string& value) const {
+  return FindPassword(FPasswords, value) != nullptr;
+}
+
+TDataPassword* TDataSession::GetDataPassword(const std::string& value) const {
+  return FindPassword(FPasswords, value);
+}
+
+TDataPassword* TDataSession::FindPasswordForDigest(const TMD5Digest& digest) const {
+  for (const auto& p : FPasswords)
+    if (SameMD5Digest(p->Digest(), digest)) return p.get();
+  return nullptr;
+}
+
+TDataPassword* TDataSession::Password(size_t index) const {
+  return index < FPasswords.size() ? FPasswords[index].get() : nullptr;
+}
+
+bool TDataSession::AskForPassword() {
+  return FPasswordHook.Callback ? FPasswordHook.Callback(FPasswordHook.ClientData) : false;
+}
+
+void TDataSession::SetPasswordCallback(void* client_data, pPasswordCallback callback) {
+  // While inside the engine the hook is put aside; the new one is restored
+  // when the mark is removed.
+  (FInsideEngine ? FSavedPasswordHook : FPasswordHook) = {client_data, callback};
+}
+
+// --- Database directories ---
+
+void TDataSession::SetDefaultDataDirectoryFactory(TDataDirectoryFactory factory) {
+  gDefaultDataDirectoryFactory = factory;
+}
+
+TDataDirectoryBase* TDataSession::OpenDataDirectory(const std::string& data_directory_name,
+                                                    const std::string& data_directory_path,
+                                                    bool keep_shared_tables_open,
+                                                    bool no_remote_call, bool compare_names) {
+  // A remote session asks the server for the directory (no session is remote here).
+  if (IsRemote() && !no_remote_call) RemoteRequest(REQUEST_OPENDATADIR, {data_directory_name});
+  std::string path = TrimBlanks(data_directory_path);
+  if (!path.empty()) {
+    path = NormalizeDirectory(path);
+  } else if (!SameName(data_directory_name, "Memory")) {
+    path = NormalizeDirectory(GetCurrentDirText());
+  }
+
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FDataDirectories.NextObject(handle, object)) {
+    auto* directory = static_cast<TDataDirectoryBase*>(object);
+    if (SameName(directory->Directory(), path) &&
+        (!compare_names || SameName(directory->Name(), data_directory_name))) {
+      directory->IncUseCount();
+      return directory;
+    }
+  }
+
+  if (!FDataDirectoryFactory)
+    throw std::logic_error("No database directory class is installed in the session");
+  std::unique_ptr<TDataDirectoryBase> directory =
+      FDataDirectoryFactory(*this, data_directory_name, path);
+  FDataDirectories.AddObject(directory.get(), false);
+  directory->IncUseCount();
+  directory->SetKeepTablesOpen(keep_shared_tables_open);
+  return directory.release();
+}
+
+void TDataSession::CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool) {
+  TDataDirectoryBase* directory = existing_data_directory;
+  if (!directory || DataDirectory(directory->Handle()) != directory) return;
+  if (directory->UseCount() == 0) return;
+  directory->DecUseCount();
+  if (directory->UseCount() > 0 || directory->Resetting()) return;
+  FDataDirectories.RemoveObject(directory, false);
+  delete directory;
+}
+
+uint32_t TDataSession::DataDirectoryCount() const {
+  uint32_t count = 0;
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FDataDirectories.NextObject(handle, object)) ++count;
+  return count;
+}
+
+TDataDirectoryBase* TDataSession::DataDirectory(int32_t handle) const {
+  return static_cast<TDataDirectoryBase*>(FDataDirectories.FindObject(handle));
+}
+
+void TDataSession::DoGetPath(const std::string& data_directory_name, std::string& path) {
+  if (FGetPathCallback) FGetPathCallback(FGetPathClientData, data_directory_name, path);
+}
+
+void TDataSession::DoGetRights(const std::string& data_directory_name, uint32_t& rights) {
+  if (FGetRightsCallback) FGetRightsCallback(FGetRightsClientData, data_directory_name, rights);
+}
+
+void TDataSession::DoCheckRights(TDataDirectoryBase& data_directory, uint8_t right_to_check) {
+  if (FCheckRightsCallback) FCheckRightsCallback(FCheckRightsClientData, data_directory, right_to_check);
+}
+
+void TDataSession::SetGetPathCallback(void* client_data, pGetPathCallback callback) {
+  FGetPathClientData = client_data;
+  FGetPathCallback = callback;
+}
+
+void TDataSession::SetGetRightsCallback(void* client_data, pGetRightsCallback callback) {
+  FGetRightsClientData = client_data;
+  FGetRightsCallback = callback;
+}
+
+void TDataSession::SetCheckRightsCallback(void* client_data, pCheckRightsCallback callback) {
+  FCheckRightsClientData = client_data;
+  FCheckRightsCallback = callback;
+}
+
+}  // namespace corvane

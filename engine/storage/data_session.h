@@ -1,0 +1,220 @@
+// TDataSession: one engine session, created and owned by TDataEngine.
+//
+// A session holds the lock and progress settings its cursors obey, its
+// private directory for work tables, the table passwords it knows, and the
+// database directories it opened (counted by use). The session layer's
+// components write the settings; the storage, cursor and SQL parts read
+// them.
+//
+// Remote sessions: every operation that a remote session would forward to a
+// database server goes through RemoteRequest. No session of this system can
+// be remote (IsRemote is always false), so RemoteRequest raises 11280.
+//
+// Threads: a session is used by one thread at a time; only the remote
+// request lock is a section of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/critical_section.h"
+#include "engine/storage/data_directory_base.h"
+#include "engine/storage/data_password.h"
+#include "engine/storage/handle_objects.h"
+#include "engine/storage/md5_digest.h"
+
+namespace corvane {
+
+class TDataEngine;
+
+enum TLockProtocol : uint8_t {
+  lpPessimistic = 0,  // a record is locked from the read for editing to post or cancel
+  lpOptimistic = 1,   // locked only while written, after its hash is checked
+};
+
+// Rights of a database directory, as bit numbers.
+enum TDataRight : uint8_t {
+  drRead = 0, drInsert, drUpdate, drDelete, drCreate, drAlter, drDrop, drRename,
+  drMaintain, drBackup, drRestore
+};
+
+// Asked when no known password opens a table; true: a password may have
+// been added, search again.
+using pPasswordCallback = bool (*)(void* ClientData);
+using pGetPathCallback = void (*)(void* ClientData, const std::string& DataDirectoryName,
+                                  std::string& Path);
+using pGetRightsCallback = void (*)(void* ClientData, const std::string& DataDirectoryName,
+                                    uint32_t& Rights);
+// Raises when the right is missing.
+using pCheckRightsCallback = void (*)(void* ClientData, TDataDirectoryBase& DataDirectory,
+                                      uint8_t RightToCheck);
+
+inline constexpr uint32_t kMaxSessionDataDirectories = 512;
+
+class TDataSession {
+ public:
+  // Settings at their defaults, private directory the temporary folder.
+  explicit TDataSession(TDataEngine& engine);
+  // Frees the directories, then the passwords.
+  ~TDataSession();
+  TDataSession(const TDataSession&) = delete;
+  TDataSession& operator=(const TDataSession&) = delete;
+
+  TDataEngine& DataEngine() const { return FDataEngine; }
+
+  // --- Settings ---
+  TLockProtocol LockProtocol() const { return FLockProtocol; }
+  void SetLockProtocol(TLockProtocol value) { FLockProtocol = value; }
+  // Record, table and semaphore locks make at most LockRetries + 1 tries,
+  // LockWait milliseconds apart.
+  uint8_t LockRetries() const { return FLockRetries; }
+  void SetLockRetries(uint8_t value) { FLockRetries = value; }
+  uint32_t LockWait() const { return FLockWait; }
+  void SetLockWait(uint32_t value) { FLockWait = value; }
+  // Number of progress reports of a long operation.
+  uint16_t Progress() const { return FProgress; }
+  void SetProgress(uint16_t value) { FProgress = value; }
+  // The progress step in percent: 100 / Progress, or 100 when it is 0.
+  uint16_t ProgressPercent() const { return FProgress == 0 ? 100 : uint16_t(100 / FProgress); }
+  bool StrictChangeDetection() const { return FStrictChangeDetection; }
+  void SetStrictChangeDetection(bool value) { FStrictChangeDetection = value; }
+  bool ForceBufferFlush() const { return FForceBufferFlush; }
+  void SetForceBufferFlush(bool value) { FForceBufferFlush = value; }
+  // Trimmed, ending in one "/"; the current directory when set empty.
+  std::string PrivateDirectory() const;
+  void SetPrivateDirectory(const std::string& value) { FPrivateDirectory = value; }
+  int32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }
+  void SetSessionLastAutoInc(int32_t value) { FSessionLastAutoInc = value; }
+  // A server-side session; never in this system.
+  bool IsServer() const { return false; }
+
+  // While marked, the password hook is put aside so that a hook running
+  // inside the engine cannot prompt for passwords.
+  bool InsideEngine() const { return FInsideEngine; }
+  void SetInsideEngine(bool value);
+
+  // --- Remote ---
+  bool IsRemote() const { return false; }
+  bool IsEncrypted() const { return false; }
+  bool Connected() const { return false; }
+  // Fixed point with four decimals (40900 is 4.09); 0 for a local session.
+  int64_t RemoteEngineVersion() const { return 0; }
+  uint32_t RemoteEngineBuildNumber() const { return 0; }
+  // The server's host name or address; empty for a local session.
+  std::string GetRemoteLocation() const { return ""; }
+  // Sends one request with its values (each a 32-bit length and its bytes
+  // on the wire) under the request lock and returns the reply's values.
+  // No session can be remote here: always raises 11280 with the request's
+  // name as the error message.
+  std::vector<std::string> RemoteRequest(uint16_t request_code,
+                                         const std::vector<std::string>& values = {});
+
+  // --- Passwords ---
+  // Nothing when value is empty or already held; a removed password equal
+  // to value is taken back, else a new one is made.
+  void AddPassword(const std::string& value);
+  // The first equal password moves to the removed ones (tables may still
+  // use its key schedule); nothing when none is equal.
+  void DeletePassword(const std::string& value);
+  bool CheckForPassword(const std::string& value) const;
+  // The first equal password, or nullptr.
+  TDataPassword* GetDataPassword(const std::string& value) const;
+  // The first password whose digest equals digest, or nullptr.
+  TDataPassword* FindPasswordForDigest(const TMD5Digest& digest) const;
+  size_t PasswordCount() const { return FPasswords.size(); }
+  TDataPassword* Password(size_t index) const;
+  // The password hook's answer; false when none is installed.
+  bool AskForPassword();
+  void SetPasswordCallback(void* client_data, pPasswordCallback callback);
+
+  // --- Database directories ---
+  // The session's directory for the path (and, with compare_names, the
+  // name), its use count raised; else a new one from the factory with use
+  // count 1. The path is trimmed and given one trailing "/" ("\" counts as
+  // a delimiter); a name other than "Memory" without a path takes the
+  // current directory.
+  // REQUIRES: a factory is installed (std::logic_error otherwise).
+  TDataDirectoryBase* OpenDataDirectory(const std::string& data_directory_name,
+                                        const std::string& data_directory_path,
+                                        bool keep_shared_tables_open, bool no_remote_call,
+                                        bool compare_names);
+  // One use less; at no use, and unless it is resetting, the directory is
+  // removed and freed. Nothing for a directory that is not the session's or
+  // not in use.
+  void CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool no_remote_call);
+  uint32_t DataDirectoryCount() const;
+  // The session's directory at handle, or nullptr.
+  TDataDirectoryBase* DataDirectory(int32_t handle) const;
+  // How new directories are made; the directory layer installs its class.
+  void SetDataDirectoryFactory(TDataDirectoryFactory factory) { FDataDirectoryFactory = factory; }
+  static void SetDefaultDataDirectoryFactory(TDataDirectoryFactory factory);
+
+  // Call the hooks when installed; otherwise Path and Rights stay unchanged.
+  void DoGetPath(const std::string& data_directory_name, std::string& path);
+  void DoGetRights(const std::string& data_directory_name, uint32_t& rights);
+  void DoCheckRights(TDataDirectoryBase& data_directory, uint8_t right_to_check);
+  void SetGetPathCallback(void* client_data, pGetPathCallback callback);
+  void SetGetRightsCallback(void* client_data, pGetRightsCallback callback);
+  void SetCheckRightsCallback(void* client_data, pCheckRightsCallback callback);
+
+  // --- Remote request lock ---
+  // Serialises every remote exchange of the session, callbacks included.
+  void StartRemoteRequest() { FRequestSection.Enter(); }
+  // REQUIRES: paired with StartRemoteRequest on this thread.
+  void EndRemoteRequest() { FRequestSection.Leave(); }
+
+ private:
+  struct TPasswordHook {
+    void* ClientData = nullptr;
+    pPasswordCallback Callback = nullptr;
+  };
+
+  TDataPassword* FindPassword(const std::vector<std::unique_ptr<TDataPassword>>& list,
+                              const std::string& value) const;
+
+  TDataEngine& FDataEngine;
+  TLockProtocol FLockProtocol = lpPessimistic;
+  uint8_t FLockRetries = 15;
+  uint32_t FLockWait = 100;
+  uint16_t FProgress = 20;
+  bool FStrictChangeDetection = false;
+  bool FForceBufferFlush = false;
+  std::string FPrivateDirectory;
+  int32_t FSessionLastAutoInc = 0;
+  bool FInsideEngine = false;
+
+  TPasswordHook FPasswordHook;
+  TPasswordHook FSavedPasswordHook;
+  std::vector<std::unique_ptr<TDataPassword>> FPasswords;
+  std::vector<std::unique_ptr<TDataPassword>> FRemovedPasswords;  // a stack
+
+  THandleObjects FDataDirectories{kMaxSessionDataDirectories, false};
+  TDataDirectoryFactory FDataDirectoryFactory;
+
+  void* FGetPathClientData = nullptr;
+  pGetPathCallback FGetPathCallback = nullptr;
+  void* FGetRightsClientData = nullptr;
+  pGetRightsCallback FGetRightsCallback = nullptr;
+  void* FCheckRightsClientData = nullptr;
+  pCheckRightsCallback FCheckRightsCallback = nullptr;
+
+  TCriticalSection FRequestSection;
+};
+
+// Enters the session's request lock; leaves it on every path.
+class TRemoteRequestGuard {
+ public:
+  explicit TRemoteRequestGuard(TDataSession& session) : FSession(session) {
+    FSession.StartRemoteRequest();
+  }
+  ~TRemoteRequestGuard() { FSession.EndRemoteRequest(); }
+  TRemoteRequestGuard(const TRemoteRequestGuard&) = delete;
+  TRemoteRequestGuard& operator=(const TRemoteRequestGuard&) = delete;
+
+ private:
+  TDataSession& FSession;
+};
+
+}  // namespace corvane
