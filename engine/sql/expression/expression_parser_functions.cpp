@@ -410,12 +410,14 @@ bool TExpressionParser::ParseDataTypeExpression(TExpToken* FieldToken, TParseOpt
     NextToken();
   }
   const TParseOptions so = ParseOptions.Without(pmAllowAllFields);
-  if (type->Size != TSize::None) FieldToken->SetArgumentExpToken(2, nullptr);  // room, so no leak
+  // The slots are made before a size is parsed, so storing one cannot fail.
   if (type->Size == TSize::Required) {
     ErrorIfNotSkipToken('(');
+    FieldToken->SetArgumentExpToken(1, nullptr);
     FieldToken->SetArgumentExpToken(1, ParseExpression8(so).release());
     ErrorIfNotSkipToken(')');
   } else if (type->Size == TSize::Optional && SkipToken('(')) {
+    FieldToken->SetArgumentExpToken(2, nullptr);
     FieldToken->SetArgumentExpToken(1, ParseExpression8(so).release());
     ErrorIfNotSkipToken(',');
     FieldToken->SetArgumentExpToken(2, ParseExpression8(so).release());
