@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/sql/expression/custom_function_info.h"
+#include "engine/sql/expression/expression_error_context.h"
 #include "engine/sql/expression/exp_token.h"
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/expression/exp_token_types.h"
@@ -40,7 +41,7 @@ class TExpressionParserHost {
   virtual std::string ParseSubSelectQuery(TExpressionParser& Parser, void* SubQuery) = 0;
 };
 
-class TExpressionParser {
+class TExpressionParser : public TExpressionErrorContext {
  public:
   // Token kinds; any other kind is the single character itself.
   static constexpr int kEndOfText = 0;
@@ -106,14 +107,6 @@ class TExpressionParser {
   int32_t CurColumn() const;
   int32_t CurSaveTokenLine() const { return FCurSaveTokenLine; }
   int32_t CurSaveTokenColumn() const;
-  uint16_t ErrorCode() const { return FErrorCode; }
-  void SetErrorCode(uint16_t v) { FErrorCode = v; }
-  const std::string& ErrorDBName() const { return FErrorDBName; }
-  void SetErrorDBName(const std::string& v) { FErrorDBName = v; }
-  const std::string& ErrorTableName() const { return FErrorTableName; }
-  void SetErrorTableName(const std::string& v) { FErrorTableName = v; }
-  const std::string& ErrorContext() const { return FErrorContext; }
-  void SetErrorContext(const std::string& v) { FErrorContext = v; }
   void* ObjectContext() const { return FObjectContext; }
   void SetObjectContext(void* v) { FObjectContext = v; }
   TExpressionParserHost* Owner() const { return FOwner; }
@@ -132,7 +125,6 @@ class TExpressionParser {
   char At(size_t p) const { return FExpression.c_str()[p]; }
   void NewLine(size_t next_line_start);
   int ScanToken(size_t p);
-  [[noreturn]] void RaiseAt(int32_t line, int32_t column, const std::string& text) const;
   bool IsAllFieldsToken(const TExpToken& t) const;
   void RejectAllFieldsOperand(const TExpToken& left);
 
@@ -148,10 +140,6 @@ class TExpressionParser {
   static const TFunctionEntry* FindFunction(const std::string& Name);
 
   TExpressionParserHost* FOwner;
-  uint16_t FErrorCode;
-  std::string FErrorDBName;
-  std::string FErrorTableName;
-  std::string FErrorContext;
   void* FObjectContext = nullptr;
   std::string FExpression;  // private copy; c_str() supplies the terminator
   size_t FPtr = 0;

@@ -5,7 +5,6 @@
 
 #include "engine/sql/expression/expression_parser.h"
 #include "engine/sql/expression/pending_base_library.h"
-#include "engine/storage/engine_error.h"
 
 namespace corvane {
 namespace {
@@ -19,8 +18,7 @@ bool IsExponent(char c) { return c == 'E' || c == 'e'; }
 
 }  // namespace
 
-TExpressionParser::TExpressionParser(TExpressionParserHost* Owner)
-    : FOwner(Owner), FErrorCode(CORVANE_SQLPARSE), FErrorContext("SQL statement") {}
+TExpressionParser::TExpressionParser(TExpressionParserHost* Owner) : FOwner(Owner) {}
 
 void TExpressionParser::SetExpression(const char* ExpressionBuffer, int32_t LineOffset,
                                       int32_t ColumnOffset) {
@@ -234,14 +232,6 @@ TExpTokenTreePtr TExpressionParser::GetNewExpToken() const {
   token->SetColumn(CurSaveTokenColumn());
   token->SetSourceObject(FObjectContext);
   return token;
-}
-
-void TExpressionParser::RaiseAt(int32_t line, int32_t column, const std::string& text) const {
-  RaiseError(FErrorCode, {.DatabaseName = FErrorDBName,
-                          .TableName = FErrorTableName,
-                          .Message = text,
-                          .Line = uint32_t(line),
-                          .Column = uint32_t(column)});
 }
 
 void TExpressionParser::ExpectedTokenError(char Missing) const {

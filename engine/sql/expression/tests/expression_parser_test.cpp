@@ -135,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"CASE x THEN 1 END", kAllOptions, "Expected WHEN but instead found THEN in SQL statement",
                    1, 8},
         TErrorCase{"CASE WHEN a THEN 1", kAllOptions, "Missing END in SQL statement", 1, 19},
-        TErrorCase{"NULLIF(a b)", kAllOptions, "Expected , but instead found b in SQL statement", 1, 10}));
+        TErrorCase{"NULLIF(a b)", kAllOptions, "Expected , but instead found b in SQL statement", 1, 10},
+        // Errors deep inside a partly built tree (LeakSanitizer checks that it is freed).
+        TErrorCase{"a = 1 AND IF(b IN (1, 2) THEN CASE x + 1 WHEN 1 THEN 'a' WHEN 2 THEN SUM(c) END",
+                   kAllOptions, "Missing ELSE or , in SQL statement", 1, 80},
+        TErrorCase{"CAST(a AS DECIMAL(10 5))", kAllOptions, "Expected , but instead found 5 in SQL statement",
+                   1, 22}));
 
 TEST(Parser, ColumnOffsetAppliesToTheFirstLineOnly) {
   TExpressionParser p;
