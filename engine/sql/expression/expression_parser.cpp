@@ -43,6 +43,24 @@ class TObjectContextSwap {
 
 }  // namespace
 
+// Adds to the parser's depth for as long as one parse call runs.
+class TParseDepthCharge {
+ public:
+  explicit TParseDepthCharge(TExpressionParser& parser) : FParser(parser) {}
+  ~TParseDepthCharge() { FParser.FDepth -= FAdded; }
+  TParseDepthCharge(const TParseDepthCharge&) = delete;
+  TParseDepthCharge& operator=(const TParseDepthCharge&) = delete;
+  void Add() {
+    if (FParser.FDepth >= TExpressionParser::kMaxExpressionDepth) FParser.InvalidExpressionError(false);
+    ++FParser.FDepth;
+    ++FAdded;
+  }
+
+ private:
+  TExpressionParser& FParser;
+  int32_t FAdded = 0;
+};
+
 void AppendArgument(TExpToken& Node, TExpTokenTreePtr Child) {
   auto& arguments = Node.ArgumentExpTokens();
   arguments.reserve(arguments.size() + 1);
@@ -59,8 +77,10 @@ void TExpressionParser::RejectAllFieldsOperand(const TExpToken& left) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression1(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression2(o);
   while (CheckTokenSymbol("OR")) {
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -75,8 +95,10 @@ TExpTokenTreePtr TExpressionParser::ParseExpression1(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression2(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression3(o);
   while (CheckTokenSymbol("AND")) {
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -233,6 +255,7 @@ TExpTokenTreePtr TExpressionParser::ParseSubSelect(TExpTokenTreePtr node) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression6(o);
   for (;;) {
     TExpOperator op;
@@ -245,6 +268,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
     } else {
       return left;
     }
+    depth.Add();
     RejectAllFieldsOperand(*left);
     if (CheckToken('|')) {
       NextToken();
@@ -262,6 +286,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression6(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression7(o);
   for (;;) {
     TExpOperator op;
@@ -274,6 +299,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression6(TParseOptions o) {
     } else {
       return left;
     }
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -302,6 +328,8 @@ TExpTokenTreePtr TExpressionParser::ParseExpression7(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
+  TParseDepthCharge depth(*this);
+  depth.Add();
   MarkSaveToken();
   switch (FToken) {
     case kStringLiteral: {

@@ -52,6 +52,9 @@ class TExpressionParser : public TExpressionErrorContext {
   static constexpr int kCharacterCode = 5;
   static constexpr int kIntegerNumber = 6;
   static constexpr int kDecimalNumber = 7;
+  // Deepest tree the parser builds (nesting plus chained operators); deeper
+  // text raises the invalid-expression error instead of exhausting the stack.
+  static constexpr int32_t kMaxExpressionDepth = 512;
 
   explicit TExpressionParser(TExpressionParserHost* Owner = nullptr);
 
@@ -139,7 +142,10 @@ class TExpressionParser : public TExpressionErrorContext {
   void ExpectKeywordOrComma(const char* Keyword, const char* Phrase);
   static const TFunctionEntry* FindFunction(const std::string& Name);
 
+  friend class TParseDepthCharge;
+
   TExpressionParserHost* FOwner;
+  int32_t FDepth = 0;  // nesting and operator chains on the current path
   void* FObjectContext = nullptr;
   std::string FExpression;  // private copy; c_str() supplies the terminator
   size_t FPtr = 0;

@@ -437,3 +437,26 @@ TEST(Parser, LexerMarksAndTokenValues) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(Parser, DepthIsBoundedForNestingAndChains) {
+  const int limit = TExpressionParser::kMaxExpressionDepth;
+  std::string nested = std::string(limit / 2, '(') + "a" + std::string(limit / 2, ')');
+  EXPECT_EQ(testing::Parse(nested)->FieldName(), "a");
+  std::string deep = std::string(limit + 1, '(') + "a" + std::string(limit + 1, ')');
+  const auto e = testing::ParseError(deep);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Message, "Invalid expression ( found  in SQL statement");
+
+  std::string chain = "a";
+  for (int i = 0; i < limit; ++i) chain += " + a";
+  EXPECT_TRUE(testing::ParseError(chain));
+  std::string call = "a";
+  for (int i = 0; i < limit; ++i) call = "ABS(" + call + ")";
+  EXPECT_TRUE(testing::ParseError(call));
+}
+
+}  // namespace
+}  // namespace corvane
