@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/sql/expression/pending_base_library.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
@@ -21,7 +23,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 void SetBoolean(TExpToken& t) {
-  t.SetDataType(exptype::kBoolean);
+  t.SetDataType(dtBoolean);
   t.SetDataSize(2);
 }
 
@@ -335,7 +337,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
     case kStringLiteral: {
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      node->SetDataType(exptype::kString);
+      node->SetDataType(dtString);
       const std::string value = TokenAsString();
       node->SetStringValue(value);
       node->SetIsNull(value.empty());
@@ -350,7 +352,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
       if (code > 255) ExpectedExpressionError("character constant", false);
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      node->SetDataType(exptype::kString);
+      node->SetDataType(dtString);
       node->SetDataSize(2);
       node->Value()[0] = uint8_t(code);
       node->Value()[1] = 0;
@@ -362,15 +364,16 @@ TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
       const std::string text = TokenLiteralString();
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      if (FToken == kIntegerNumber && expbase::IsIntegerText(text)) {
-        node->SetDataType(exptype::kInteger);
-        node->SetInt32Value(int32_t(expbase::ParseLargeInt(text)));
-      } else if (FToken == kIntegerNumber && expbase::IsLargeIntText(text)) {
-        node->SetDataType(exptype::kLargeInt);
-        node->SetInt64Value(expbase::ParseLargeInt(text));
-      } else if (expbase::IsAnsiFloatText(text)) {
-        node->SetDataType(exptype::kFloat);
-        node->SetFloatValue(expbase::ParseAnsiFloat(text));
+      int64_t integer = 0;
+      if (FToken == kIntegerNumber && IsIntegerText(text) && TryTextToInt64(text, integer)) {
+        node->SetDataType(dtInteger);
+        node->SetInt32Value(int32_t(integer));
+      } else if (FToken == kIntegerNumber && TryTextToInt64(text, integer)) {
+        node->SetDataType(dtLargeInt);
+        node->SetInt64Value(integer);
+      } else if (IsAnsiFloatText(text)) {
+        node->SetDataType(dtFloat);
+        node->SetFloatValue(ParseAnsiFloat(text));
       } else {
         ExpectedExpressionError("numeric expression", false);
       }
@@ -417,7 +420,7 @@ TExpTokenTreePtr TExpressionParser::ParseIdentifier(TParseOptions o) {
   if (is_true || strcasecmp(name.c_str(), "FALSE") == 0) {
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etCONST);
-    node->SetDataType(exptype::kBoolean);
+    node->SetDataType(dtBoolean);
     node->SetBooleanValue(is_true);
     NextToken();
     return node;
@@ -473,7 +476,7 @@ TExpTokenTreePtr TExpressionParser::ParseCustomFunction(const TCustomFunctionInf
   node->SetFieldName(node->TokenLiteral());
   node->SetDataType(info.ResultType);
   node->SetSubType(info.ResultSubType);
-  node->SetDataSize(exptype::DataTypeValueSize(info.ResultType, info.ResultSubType));
+  node->SetDataSize(int32_t(DataTypeValueSize(info.ResultType, info.ResultSubType)));
   node->SetFunctionDefinition(info.Definition);
   NextToken();
   ErrorIfNotSkipToken('(');

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "engine/sql/expression/custom_function_info.h"
-#include "engine/sql/expression/expression_error_context.h"
 #include "engine/sql/expression/exp_token.h"
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/expression/exp_token_types.h"
+#include "engine/sql/expression/expression_error_context.h"
 
 namespace corvane {
 

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/pending_base_library.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
@@ -158,10 +159,10 @@ std::string TExpressionParser::TokenAsString() const {
     case kStringLiteral:
     case kQuotedName: {
       const std::string inner = FExpression.substr(FTokenPtr + 1, FStringPtr - FTokenPtr - 2);
-      return expbase::UnquoteText(FToken == kStringLiteral ? '\'' : ' ', inner);
+      return UnquoteText(FToken == kStringLiteral ? '\'' : ' ', inner);
     }
     default:
-      return expbase::UnquoteText(' ', TokenLiteralString());
+      return UnquoteText(' ', TokenLiteralString());
   }
 }
 

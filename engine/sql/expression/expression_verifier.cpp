@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/pending_base_library.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
 
-using namespace exptype;
 
 // Joins names with ", "; from MinForOr names on, the last is preceded by "or ".
 std::string JoinWithOr(const std::vector<std::string>& names, size_t MinForOr) {
@@ -27,16 +28,16 @@ std::string JoinWithOr(const std::vector<std::string>& names, size_t MinForOr) {
 }
 
 bool IsBooleanClass(uint8_t t) {
-  return t == kBoolean || t == kSmallInt || t == kInteger || t == kWord || t == kLargeInt;
+  return t == dtBoolean || t == dtSmallInt || t == dtInteger || t == dtWord || t == dtLargeInt;
 }
 
 int32_t ResultSizeOfType(uint8_t type, int32_t left_size, int32_t right_size) {
   switch (type) {
-    case kString: return std::max(left_size, right_size);
-    case kDate: case kInteger: case kTime: return 4;
-    case kBlob: case kFloat: case kTimestamp: case kLargeInt: return 8;
-    case kBoolean: case kSmallInt: case kWord: return 2;
-    case kBCD: return 34;
+    case dtString: return std::max(left_size, right_size);
+    case dtDate: case dtInteger: case dtTime: return 4;
+    case dtBlob: case dtFloat: case dtTimeStamp: case dtLargeInt: return 8;
+    case dtBoolean: case dtSmallInt: case dtWord: return 2;
+    case dtBCD: return 34;
     default: return 0;
   }
 }
@@ -88,8 +89,8 @@ void TExpressionVerifier::VerifyUnary(TExpToken* t) {
   VerifyToken(operand, t);
   CheckUnaryTypes(t, FAllowUnknownTypes);
   if (t->TokenOperator() == eoNOT) {
-    t->SetDataType(kBoolean);
-    t->SetSubType(kSubNone);
+    t->SetDataType(dtBoolean);
+    t->SetSubType(stNone);
   } else {
     t->SetDataType(operand->DataType());
     t->SetSubType(operand->SubType());
@@ -119,14 +120,14 @@ void TExpressionVerifier::VerifyBinary(TExpToken* t) {
   t->SetDataType(type);
   t->SetSubType(BinaryResultSubType(op, *left, *right));
   t->SetDataDecimals(0);
-  const bool joined_text = op == eoADD && (left->DataType() == kString || left->DataType() == kBlob) &&
-                           (right->DataType() == kString || right->DataType() == kBlob);
+  const bool joined_text = op == eoADD && (left->DataType() == dtString || left->DataType() == dtBlob) &&
+                           (right->DataType() == dtString || right->DataType() == dtBlob);
   if (joined_text) {
     t->SetDataSize(left->DataSize() + right->DataSize() - 1);
   } else {
     t->SetDataSize(ResultSizeOfType(type, left->DataSize(), right->DataSize()));
   }
-  if (type == kBCD) t->SetDataDecimals(std::max(left->DataDecimals(), right->DataDecimals()));
+  if (type == dtBCD) t->SetDataDecimals(std::max(left->DataDecimals(), right->DataDecimals()));
 }
 
 void TExpressionVerifier::VerifyExtBinary(TExpToken* t) {
@@ -160,8 +161,8 @@ void TExpressionVerifier::VerifyExtBinary(TExpToken* t) {
       }
       break;
   }
-  t->SetDataType(kBoolean);
-  t->SetSubType(kSubNone);
+  t->SetDataType(dtBoolean);
+  t->SetSubType(stNone);
   t->SetDataSize(2);
 }
 
@@ -174,7 +175,7 @@ void TExpressionVerifier::TransformBoolean(TExpToken* t) {
   TExpTokenTreePtr truth(new TExpToken);
   truth->SetTokenType(etCONST);
   truth->SetTokenLiteral("TRUE");
-  truth->SetDataType(kBoolean);
+  truth->SetDataType(dtBoolean);
   truth->SetBooleanValue(true);
   truth->SetLine(t->Line());
   truth->SetColumn(t->Column());
@@ -200,8 +201,8 @@ void TExpressionVerifier::TransformBoolean(TExpToken* t) {
   t->SetDataSource(nullptr);
   t->SetFunctionDefinition(nullptr);
   t->SetIsNull(false);
-  t->SetDataType(kBoolean);
-  t->SetSubType(kSubNone);
+  t->SetDataType(dtBoolean);
+  t->SetSubType(stNone);
   t->SetDataSize(2);
   t->SetDataDecimals(0);
   t->SetLeftExpToken(copy);
@@ -210,22 +211,22 @@ void TExpressionVerifier::TransformBoolean(TExpToken* t) {
 
 void TExpressionVerifier::VerifyDateTimeLiteral(const TExpToken* left, TExpToken* right) const {
   const uint8_t type = left->DataType();
-  if (type != kDate && type != kTime && type != kTimestamp) return;
-  if (right->TokenType() != etCONST || right->DataType() != kString) return;
-  const int32_t size = std::max(left->DataSize(), DataTypeValueSize(type, kSubNone));
+  if (type != dtDate && type != dtTime && type != dtTimeStamp) return;
+  if (right->TokenType() != etCONST || right->DataType() != dtString) return;
+  const int32_t size = std::max(left->DataSize(), int32_t(DataTypeValueSize(type, stNone)));
   if (!right->IsNull()) {
     const std::string text = right->StringValue();
     TExpToken converted;  // keeps the constant's text for the message if it fails
     converted.SetStringValue(text);
-    if (!expbase::ConvertDateTimeLiteral(converted.Value(), type))
-      ExpectedTypesError(right, {kDate, kTime, kTimestamp}, {kSubNone});
+    if (!ConvertDateTimeLiteral(reinterpret_cast<char*>(converted.Value()), type))
+      ExpectedTypesError(right, {dtDate, dtTime, dtTimeStamp}, {stNone});
     right->SetDataSize(size);
-    std::memcpy(right->Value(), converted.Value(), size_t(type == kTimestamp ? 8 : 4));
+    std::memcpy(right->Value(), converted.Value(), size_t(type == dtTimeStamp ? 8 : 4));
   } else {
     right->SetDataSize(size);  // '' is NULL: nothing to convert
   }
   right->SetDataType(type);
-  right->SetSubType(kSubNone);
+  right->SetSubType(stNone);
   right->SetDataDecimals(left->DataDecimals());
 }
 
@@ -233,10 +234,10 @@ int64_t TExpressionVerifier::ConstantInteger(const TExpToken* t) {
   if (t->TokenType() != etCONST || t->IsNull()) return 0;
   const uint8_t* v = t->Value();
   switch (t->DataType()) {
-    case kSmallInt: { int16_t x; std::memcpy(&x, v, 2); return x; }
-    case kWord: { uint16_t x; std::memcpy(&x, v, 2); return x; }
-    case kInteger: { int32_t x; std::memcpy(&x, v, 4); return x; }
-    case kLargeInt: { int64_t x; std::memcpy(&x, v, 8); return x; }
+    case dtSmallInt: { int16_t x; std::memcpy(&x, v, 2); return x; }
+    case dtWord: { uint16_t x; std::memcpy(&x, v, 2); return x; }
+    case dtInteger: { int32_t x; std::memcpy(&x, v, 4); return x; }
+    case dtLargeInt: { int64_t x; std::memcpy(&x, v, 8); return x; }
     default: return 0;
   }
 }
@@ -253,12 +254,12 @@ void TExpressionVerifier::VerifyDataTypeToken(TExpToken* t) const {
   const std::string length_error = "Length argument must be greater than 0 and less than or equal to 512";
   t->SetDataDecimals(0);
   switch (t->DataType()) {
-    case kString: {
-      if (t->SubType() == kSubGUID) {
+    case dtString: {
+      if (t->SubType() == stGUID) {
         t->SetDataSize(39);
       } else if (length) {
         const int64_t n = ConstantInteger(length);
-        const int64_t units = t->SubType() == kSubWideChar ? 2 * n : n;
+        const int64_t units = t->SubType() == stWideChar ? 2 * n : n;
         if (units < 1 || units > 512) GeneralError(length_error, length);
         t->SetDataSize(int32_t(n + 1));
       } else {
@@ -266,14 +267,14 @@ void TExpressionVerifier::VerifyDataTypeToken(TExpToken* t) const {
       }
       break;
     }
-    case kBytes:
-    case kVarBytes: {
+    case dtBytes:
+    case dtVarBytes: {
       const int64_t n = length ? ConstantInteger(length) : source ? source->DataSize() : 10;
       if (n < 1 || n > 512) GeneralError(length_error, length ? length : t);
       t->SetDataSize(int32_t(n));
       break;
     }
-    case kBCD:
+    case dtBCD:
       t->SetDataSize(34);
       if (length && scale) {
         const int64_t s = ConstantInteger(scale);
@@ -283,11 +284,11 @@ void TExpressionVerifier::VerifyDataTypeToken(TExpToken* t) const {
         t->SetDataDecimals(uint8_t(s));
       }
       break;
-    case kBlob:
+    case dtBlob:
       t->SetDataSize(source ? source->DataSize() : 8);
       break;
     default:
-      t->SetDataSize(DataTypeValueSize(t->DataType(), t->SubType()));
+      t->SetDataSize(int32_t(DataTypeValueSize(t->DataType(), t->SubType())));
       break;
   }
 }
@@ -325,13 +326,13 @@ void TExpressionVerifier::ExpectedTypesError(const TExpToken* t, const TDataType
     const char* Name;
   };
   static const TName kNames[] = {
-      {kString, kSubFixedChar, "FixedChar"}, {kString, kSubGUID, "GUID"}, {kString, kSubNone, "String"},
-      {kBytes, -1, "Bytes"},                 {kVarBytes, -1, "VarBytes"}, {kBoolean, -1, "Boolean"},
-      {kSmallInt, -1, "SmallInt"},           {kWord, -1, "Word"},         {kInteger, kSubAutoInc, "AutoInc"},
-      {kInteger, kSubNone, "Integer"},       {kLargeInt, -1, "LargeInt"}, {kFloat, kSubMoney, "Currency"},
-      {kFloat, kSubNone, "Float"},           {kBCD, -1, "BCD"},           {kDate, -1, "Date"},
-      {kTime, -1, "Time"},                   {kTimestamp, -1, "Timestamp"}, {kBlob, kSubMemo, "Memo"},
-      {kBlob, kSubGraphic, "Graphic"},       {kBlob, kSubNone, "BLOB"},
+      {dtString, stFixedChar, "FixedChar"}, {dtString, stGUID, "GUID"}, {dtString, stNone, "String"},
+      {dtBytes, -1, "Bytes"},                 {dtVarBytes, -1, "VarBytes"}, {dtBoolean, -1, "Boolean"},
+      {dtSmallInt, -1, "SmallInt"},           {dtWord, -1, "Word"},         {dtInteger, stAutoInc, "AutoInc"},
+      {dtInteger, stNone, "Integer"},       {dtLargeInt, -1, "LargeInt"}, {dtFloat, stMoney, "Currency"},
+      {dtFloat, stNone, "Float"},           {dtBCD, -1, "BCD"},           {dtDate, -1, "Date"},
+      {dtTime, -1, "Time"},                   {dtTimeStamp, -1, "Timestamp"}, {dtBlob, stMemo, "Memo"},
+      {dtBlob, stGraphic, "Graphic"},       {dtBlob, stNone, "BLOB"},
   };
   std::vector<std::string> names = {"NULL"};
   for (const TName& n : kNames)

@@ -5,13 +5,14 @@
 
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/expression/expression_verifier.h"
-#include "engine/sql/expression/pending_base_library.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
 
-using namespace exptype;
 
 void SetResult(TExpToken* t, uint8_t type, uint8_t subtype, int32_t size, uint8_t decimals = 0) {
   t->SetDataType(type);
@@ -26,8 +27,8 @@ void SetResultAs(TExpToken* t, const TExpToken* a) {
 
 // Type and subtype of a string argument; a BLOB becomes memo.
 void SetStringResultOf(TExpToken* t, const TExpToken* a) {
-  if (a->DataType() == kBlob) {
-    SetResult(t, kBlob, kSubMemo, a->DataSize());
+  if (a->DataType() == dtBlob) {
+    SetResult(t, dtBlob, stMemo, a->DataSize());
   } else {
     SetResult(t, a->DataType(), a->SubType(), a->DataSize());
   }
@@ -36,9 +37,9 @@ void SetStringResultOf(TExpToken* t, const TExpToken* a) {
 // SUM, RUNSUM and AVG.
 void SetSumResult(TExpToken* t, const TExpToken* a) {
   switch (a->DataType()) {
-    case kSmallInt: case kWord: SetResult(t, kInteger, kSubNone, 4); break;
-    case kInteger: SetResult(t, kLargeInt, kSubNone, 8); break;
-    case kUnknown: SetResult(t, kFloat, kSubNone, 8); break;
+    case dtSmallInt: case dtWord: SetResult(t, dtInteger, stNone, 4); break;
+    case dtInteger: SetResult(t, dtLargeInt, stNone, 8); break;
+    case kUnknownDataType: SetResult(t, dtFloat, stNone, 8); break;
     default: SetResultAs(t, a); break;
   }
 }
@@ -75,28 +76,28 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       SetSumResult(t, arg(0));
       break;
     case eoCOUNT:
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       break;
     case eoMIN:
     case eoMAX: {
       const TExpToken* a = arg(0);
       CheckStringNumericDateTimeTypes(a, allow);
-      if (a->DataType() == kUnknown) {
-        SetResult(t, kFloat, kSubNone, 8);
+      if (a->DataType() == kUnknownDataType) {
+        SetResult(t, dtFloat, stNone, 8);
       } else {
         SetResultAs(t, a);
-        if (a->SubType() == kSubAutoInc) t->SetSubType(kSubNone);
+        if (a->SubType() == stAutoInc) t->SetSubType(stNone);
       }
       break;
     }
     case eoSTDDEV:
       CheckNumericTypes(arg(0), allow);
-      SetResult(t, kFloat, kSubNone, 8);
+      SetResult(t, dtFloat, stNone, 8);
       break;
     case eoLIST:
       CheckStringTypes(arg(0), allow);
       if (optional(1)) CheckStringTypes(optional(1), allow);
-      SetResult(t, kBlob, kSubMemo, 8);
+      SetResult(t, dtBlob, stMemo, 8);
       break;
     case eoUPPER:
     case eoLOWER:
@@ -117,7 +118,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
     case eoOCCURS:
       CheckStringTypes(arg(0), allow);
       CheckStringTypes(arg(1), allow);
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       break;
     case eoTRIMLEADING:
     case eoTRIMTRAILING:
@@ -128,7 +129,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       break;
     case eoLENGTH:
       CheckStringTypes(arg(0), allow);
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       break;
     case eoLEFT:
     case eoRIGHT:
@@ -173,13 +174,13 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
     case eoEXTRACTSECOND: case eoEXTRACTMSECOND:
       VerifyExtractArgument(arg(0));
       CheckDateTimeTypes(arg(0), allow);
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       break;
     case eoMSECSYEARS: case eoMSECSDAYS: case eoMSECSHOURS: case eoMSECSMINS: case eoMSECSSECS:
     case eoMSECSMSECS:
     case eoSIGN:
       CheckNumericTypes(arg(0), allow);
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       break;
     case eoIF:
       CheckBooleanTypes(arg(0), allow);
@@ -204,7 +205,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       VerifyAlternatives(t, 0, "NULLIF");
       TExpTokenTreePtr slot(new TExpToken);  // work slot of the evaluation
       slot->SetTokenType(etCONST);
-      slot->SetDataType(kBoolean);
+      slot->SetDataType(dtBoolean);
       slot->SetDataSize(2);
       slot->SetUpperExpToken(t);
       t->ArgumentExpTokens().reserve(3);
@@ -225,31 +226,31 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       CheckIntegerTypes(arg(0), allow);
       CheckIntegerTypes(arg(1), allow);
       const uint8_t type = BinaryResultType(eoMOD, arg(0)->DataType(), arg(1)->DataType());
-      SetResult(t, type, kSubNone, type == kLargeInt ? 8 : type == kInteger ? 4 : 0);
+      SetResult(t, type, stNone, type == dtLargeInt ? 8 : type == dtInteger ? 4 : 0);
       break;
     }
     case eoACOS: case eoASIN: case eoATAN: case eoCOS: case eoCOT: case eoDEGREES: case eoEXP:
     case eoLOG: case eoLOG10: case eoRADIANS: case eoSIN: case eoSQRT: case eoTAN:
       CheckNumericTypes(arg(0), allow);
-      SetResult(t, kFloat, kSubNone, 8);
+      SetResult(t, dtFloat, stNone, 8);
       break;
     case eoATAN2:
     case eoPOWER:
       CheckNumericTypes(arg(0), allow);
       CheckNumericTypes(arg(1), allow);
-      SetResult(t, kFloat, kSubNone, 8);
+      SetResult(t, dtFloat, stNone, 8);
       break;
     case eoCEILING:
     case eoFLOOR:
       CheckNumericTypes(arg(0), allow);
-      SetResult(t, kLargeInt, kSubNone, 8);
+      SetResult(t, dtLargeInt, stNone, 8);
       break;
     case eoPI:
-      SetResult(t, kFloat, kSubNone, 8);
+      SetResult(t, dtFloat, stNone, 8);
       break;
     case eoRAND:
       if (optional(0)) CheckIntegerTypes(optional(0), allow);
-      SetResult(t, kFloat, kSubNone, 8);
+      SetResult(t, dtFloat, stNone, 8);
       break;
     case eoTEXTSEARCH:
     case eoTEXTOCCURS:
@@ -257,10 +258,10 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       CheckStringTypes(arg(1), allow);
       CheckFieldTokenType(arg(1));
       if (op == eoTEXTSEARCH) {
-        SetResult(t, kBoolean, kSubNone, 2);
+        SetResult(t, dtBoolean, stNone, 2);
         TransformBoolean(t);
       } else {
-        SetResult(t, kInteger, kSubNone, 4);
+        SetResult(t, dtInteger, stNone, 4);
       }
       break;
     case eoLASTAUTOINC:
@@ -268,7 +269,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
       TExpToken* name = arg(0);
       CheckStringTypes(name, allow);
       CheckConstantTokenType(name);
-      SetResult(t, kInteger, kSubNone, 4);
+      SetResult(t, dtInteger, stNone, 4);
       if (!t->DataSource() && FSourceCallback)
         t->SetDataSource(FSourceCallback(FSourceClientData, t, name->StringValue()));
       break;
@@ -289,22 +290,22 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
 }
 
 void TExpressionVerifier::VerifyExtractArgument(TExpToken* a) const {
-  if (a->DataType() != kString) return;
+  if (a->DataType() != dtString) return;
   if (a->TokenType() == etCONST && !a->IsNull()) {
     const std::string text = a->StringValue();
-    static const std::pair<uint8_t, int32_t> kKinds[] = {{kDate, 4}, {kTime, 4}, {kTimestamp, 8}};
+    static const std::pair<uint8_t, int32_t> kKinds[] = {{dtDate, 4}, {dtTime, 4}, {dtTimeStamp, 8}};
     for (const auto& [type, size] : kKinds) {
       TExpToken attempt;
       attempt.SetStringValue(text);
-      if (!expbase::ConvertDateTimeLiteral(attempt.Value(), type)) continue;
+      if (!ConvertDateTimeLiteral(reinterpret_cast<char*>(attempt.Value()), type)) continue;
       a->SetDataSize(size);
       std::memcpy(a->Value(), attempt.Value(), size_t(size));
       a->SetDataType(type);
-      a->SetSubType(kSubNone);
+      a->SetSubType(stNone);
       return;
     }
   }
-  ExpectedTypesError(a, {kDate, kTime, kTimestamp}, {kSubNone});
+  ExpectedTypesError(a, {dtDate, dtTime, dtTimeStamp}, {stNone});
 }
 
 void TExpressionVerifier::VerifyAlternatives(TExpToken* t, int32_t start, const char* name) {
@@ -349,7 +350,7 @@ void TExpressionVerifier::VerifyCustomFunction(TExpToken* t) {
     CheckArgumentTypes(&probe, a, FAllowUnknownTypes);
   }
   t->SetFunctionDefinition(info.Definition);
-  SetResult(t, info.ResultType, info.ResultSubType, DataTypeValueSize(info.ResultType, info.ResultSubType));
+  SetResult(t, info.ResultType, info.ResultSubType, int32_t(DataTypeValueSize(info.ResultType, info.ResultSubType)));
   TransformBoolean(t);
 }
 

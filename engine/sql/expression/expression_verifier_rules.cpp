@@ -1,47 +1,47 @@
 // Type rules of TExpressionVerifier: the class checks, which operand types
 // each operator, argument and cast accepts, and the binary result types.
 #include "engine/sql/expression/expression_verifier.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
 
 namespace corvane {
 namespace {
 
-using namespace exptype;
 using TSet = TTypeCodeSet;
 
-bool IsIntLike(uint8_t t) { return t == kSmallInt || t == kInteger || t == kWord || t == kLargeInt; }
-bool IsNumeric(uint8_t t) { return IsIntLike(t) || t == kFloat || t == kBCD; }
-bool IsDateTime(uint8_t t) { return t == kDate || t == kTime || t == kTimestamp; }
-bool IsStringOrBlob(uint8_t t) { return t == kString || t == kBlob; }
-bool IsMemo(const TExpToken* t) { return t->DataType() == kBlob && t->SubType() == kSubMemo; }
+bool IsIntLike(uint8_t t) { return t == dtSmallInt || t == dtInteger || t == dtWord || t == dtLargeInt; }
+bool IsNumeric(uint8_t t) { return IsIntLike(t) || t == dtFloat || t == dtBCD; }
+bool IsDateTime(uint8_t t) { return t == dtDate || t == dtTime || t == dtTimeStamp; }
+bool IsStringOrBlob(uint8_t t) { return t == dtString || t == dtBlob; }
+bool IsMemo(const TExpToken* t) { return t->DataType() == dtBlob && t->SubType() == stMemo; }
 
 // Sets named after the tables they come from.
 const TSet& AnyTypes() {
-  static const TSet s = TSet::Range(1, 12, {kVarBytes, kLargeInt});
+  static const TSet s = TSet::Range(1, 12, {dtVarBytes, dtLargeInt});
   return s;
 }
 const TSet& AnySubTypes() {
-  static const TSet s = {kSubNone, kSubMoney, kSubMemo, kSubGraphic, kSubAutoInc, kSubFixedChar, kSubGUID};
+  static const TSet s = {stNone, stMoney, stMemo, stGraphic, stAutoInc, stFixedChar, stGUID};
   return s;
 }
 const TSet& NumericTypes() {
-  static const TSet s = {kSmallInt, kInteger, kFloat, kBCD, kWord, kLargeInt};
+  static const TSet s = {dtSmallInt, dtInteger, dtFloat, dtBCD, dtWord, dtLargeInt};
   return s;
 }
 const TSet& NumericSubTypes() {
-  static const TSet s = {kSubNone, kSubMoney, kSubAutoInc};
+  static const TSet s = {stNone, stMoney, stAutoInc};
   return s;
 }
 const TSet& IntegerTypes() {
-  static const TSet s = {kSmallInt, kInteger, kWord, kLargeInt};
+  static const TSet s = {dtSmallInt, dtInteger, dtWord, dtLargeInt};
   return s;
 }
 const TSet& IntegerSubTypes() {
-  static const TSet s = {kSubNone, kSubAutoInc};
+  static const TSet s = {stNone, stAutoInc};
   return s;
 }
 const TSet& PlainSubType() {
-  static const TSet s = {kSubNone};
+  static const TSet s = {stNone};
   return s;
 }
 const TSet& NoTypes() {
@@ -53,30 +53,30 @@ const TSet& NoTypes() {
 
 void TExpressionVerifier::CheckTypes(const TExpToken* t, const TDataTypeSet& types, const TSubTypeSet& subtypes,
                                      bool allow) const {
-  if (t->DataType() == kUnknown && allow) return;
+  if (t->DataType() == kUnknownDataType && allow) return;
   if (types.Contains(t->DataType()) && subtypes.Contains(t->SubType())) return;
   ExpectedTypesError(t, types, subtypes);
 }
 
 void TExpressionVerifier::CheckStringTypes(const TExpToken* t, bool allow) const {
-  if (t->DataType() == kString) {
-    CheckTypes(t, {kString}, {kSubNone, kSubFixedChar, kSubGUID}, allow);
+  if (t->DataType() == dtString) {
+    CheckTypes(t, {dtString}, {stNone, stFixedChar, stGUID}, allow);
   } else {
-    CheckTypes(t, {kBlob}, {kSubMemo}, allow);
+    CheckTypes(t, {dtBlob}, {stMemo}, allow);
   }
 }
 
 void TExpressionVerifier::CheckBlobTypes(const TExpToken* t, bool allow) const {
-  CheckTypes(t, {kBlob}, {kSubNone, kSubMemo, kSubGraphic}, allow);
+  CheckTypes(t, {dtBlob}, {stNone, stMemo, stGraphic}, allow);
 }
 
 void TExpressionVerifier::CheckStringNumericDateTimeTypes(const TExpToken* t, bool allow) const {
-  CheckTypes(t, {kString, kDate, kSmallInt, kInteger, kFloat, kBCD, kTime, kTimestamp, kWord, kLargeInt},
-             {kSubNone, kSubMoney, kSubAutoInc, kSubFixedChar, kSubGUID}, allow);
+  CheckTypes(t, {dtString, dtDate, dtSmallInt, dtInteger, dtFloat, dtBCD, dtTime, dtTimeStamp, dtWord, dtLargeInt},
+             {stNone, stMoney, stAutoInc, stFixedChar, stGUID}, allow);
 }
 
 void TExpressionVerifier::CheckBooleanTypes(const TExpToken* t, bool allow) const {
-  CheckTypes(t, {kBoolean, kSmallInt, kInteger, kWord, kLargeInt}, IntegerSubTypes(), allow);
+  CheckTypes(t, {dtBoolean, dtSmallInt, dtInteger, dtWord, dtLargeInt}, IntegerSubTypes(), allow);
 }
 
 void TExpressionVerifier::CheckNumericTypes(const TExpToken* t, bool allow) const {
@@ -84,7 +84,7 @@ void TExpressionVerifier::CheckNumericTypes(const TExpToken* t, bool allow) cons
 }
 
 void TExpressionVerifier::CheckNumericDateTimeTypes(const TExpToken* t, bool allow) const {
-  CheckTypes(t, {kDate, kSmallInt, kInteger, kFloat, kBCD, kTime, kTimestamp, kWord, kLargeInt},
+  CheckTypes(t, {dtDate, dtSmallInt, dtInteger, dtFloat, dtBCD, dtTime, dtTimeStamp, dtWord, dtLargeInt},
              NumericSubTypes(), allow);
 }
 
@@ -93,13 +93,13 @@ void TExpressionVerifier::CheckIntegerTypes(const TExpToken* t, bool allow) cons
 }
 
 void TExpressionVerifier::CheckDateTimeTypes(const TExpToken* t, bool allow) const {
-  CheckTypes(t, {kDate, kTime, kTimestamp}, PlainSubType(), allow);
+  CheckTypes(t, {dtDate, dtTime, dtTimeStamp}, PlainSubType(), allow);
 }
 
 void TExpressionVerifier::CheckUnaryTypes(const TExpToken* t, bool allow) const {
   const TExpToken* operand = t->LeftExpToken();
   if (t->TokenOperator() == eoNOT) {
-    CheckTypes(operand, {kBoolean}, PlainSubType(), allow);
+    CheckTypes(operand, {dtBoolean}, PlainSubType(), allow);
   } else {
     CheckNumericTypes(operand, allow);
   }
@@ -110,10 +110,10 @@ namespace {
 // Right operand of = and <> (and the string rule of the others) for a
 // string or memo left operand.
 void CheckStringRight(const TExpressionVerifier& v, const TExpToken* right, bool allow) {
-  if (right->DataType() == kString) {
-    v.CheckTypes(right, {kString}, {kSubNone, kSubFixedChar, kSubGUID}, allow);
+  if (right->DataType() == dtString) {
+    v.CheckTypes(right, {dtString}, {stNone, stFixedChar, stGUID}, allow);
   } else {
-    v.CheckTypes(right, {kString, kBlob}, {kSubNone, kSubMemo, kSubFixedChar, kSubGUID}, allow);
+    v.CheckTypes(right, {dtString, dtBlob}, {stNone, stMemo, stFixedChar, stGUID}, allow);
   }
 }
 
@@ -123,14 +123,14 @@ void CheckStringRight(const TExpressionVerifier& v, const TExpToken* right, bool
 bool CheckSharedComparisonRight(const TExpressionVerifier& v, const TExpToken* left, const TExpToken* right,
                                 bool allow) {
   const uint8_t lt = left->DataType();
-  if (lt == kDate || lt == kTimestamp) {
-    v.CheckTypes(right, {kDate, kTimestamp}, PlainSubType(), allow);
-  } else if (lt == kBlob && !IsMemo(left)) {
+  if (lt == dtDate || lt == dtTimeStamp) {
+    v.CheckTypes(right, {dtDate, dtTimeStamp}, PlainSubType(), allow);
+  } else if (lt == dtBlob && !IsMemo(left)) {
     v.CheckTypes(right, NoTypes(), NoTypes(), allow);  // nothing passes
-  } else if (lt == kString || IsMemo(left)) {
+  } else if (lt == dtString || IsMemo(left)) {
     CheckStringRight(v, right, allow);
-  } else if (lt == kTime) {
-    v.CheckTypes(right, {kTime}, PlainSubType(), allow);
+  } else if (lt == dtTime) {
+    v.CheckTypes(right, {dtTime}, PlainSubType(), allow);
   } else {
     return false;
   }
@@ -140,16 +140,16 @@ bool CheckSharedComparisonRight(const TExpressionVerifier& v, const TExpToken* l
 // Right operands of = (and of argument pairs) for boolean, numeric, bytes
 // and time left operands.
 void CheckScalarRight(const TExpressionVerifier& v, uint8_t lt, const TExpToken* right, bool allow) {
-  if (lt == kBoolean) {
-    v.CheckTypes(right, {kBoolean, kSmallInt, kInteger, kWord, kLargeInt}, IntegerSubTypes(), allow);
+  if (lt == dtBoolean) {
+    v.CheckTypes(right, {dtBoolean, dtSmallInt, dtInteger, dtWord, dtLargeInt}, IntegerSubTypes(), allow);
   } else if (IsIntLike(lt)) {
-    v.CheckTypes(right, {kBoolean, kSmallInt, kInteger, kFloat, kBCD, kWord, kLargeInt}, NumericSubTypes(), allow);
-  } else if (lt == kFloat || lt == kBCD) {
+    v.CheckTypes(right, {dtBoolean, dtSmallInt, dtInteger, dtFloat, dtBCD, dtWord, dtLargeInt}, NumericSubTypes(), allow);
+  } else if (lt == dtFloat || lt == dtBCD) {
     v.CheckNumericTypes(right, allow);
-  } else if (lt == kBytes || lt == kVarBytes) {
-    v.CheckTypes(right, {kBytes, kVarBytes}, PlainSubType(), allow);
-  } else if (lt == kTime) {
-    v.CheckTypes(right, {kTime}, PlainSubType(), allow);
+  } else if (lt == dtBytes || lt == dtVarBytes) {
+    v.CheckTypes(right, {dtBytes, dtVarBytes}, PlainSubType(), allow);
+  } else if (lt == dtTime) {
+    v.CheckTypes(right, {dtTime}, PlainSubType(), allow);
   }
 }
 
@@ -167,20 +167,20 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
     case eoLT:
     case eoGE:
     case eoLE:
-      CheckTypes(left, TSet::Range(5, 12, {kString, kDate, kBlob, kVarBytes, kLargeInt}),
-                 {kSubNone, kSubMoney, kSubMemo, kSubAutoInc, kSubFixedChar, kSubGUID}, allow);
+      CheckTypes(left, TSet::Range(5, 12, {dtString, dtDate, dtBlob, dtVarBytes, dtLargeInt}),
+                 {stNone, stMoney, stMemo, stAutoInc, stFixedChar, stGUID}, allow);
       break;
     case eoAND:
     case eoOR:
-      CheckTypes(left, {kBoolean}, PlainSubType(), allow);
+      CheckTypes(left, {dtBoolean}, PlainSubType(), allow);
       break;
     case eoADD:
       CheckTypes(left,
-                 {kString, kDate, kBlob, kSmallInt, kInteger, kFloat, kBCD, kTime, kTimestamp, kWord, kLargeInt},
-                 {kSubNone, kSubMoney, kSubMemo, kSubAutoInc, kSubFixedChar, kSubGUID}, allow);
+                 {dtString, dtDate, dtBlob, dtSmallInt, dtInteger, dtFloat, dtBCD, dtTime, dtTimeStamp, dtWord, dtLargeInt},
+                 {stNone, stMoney, stMemo, stAutoInc, stFixedChar, stGUID}, allow);
       break;
     case eoSUB:
-      CheckTypes(left, {kDate, kSmallInt, kInteger, kFloat, kBCD, kTime, kTimestamp, kWord, kLargeInt},
+      CheckTypes(left, {dtDate, dtSmallInt, dtInteger, dtFloat, dtBCD, dtTime, dtTimeStamp, dtWord, dtLargeInt},
                  NumericSubTypes(), allow);
       break;
     case eoMUL:
@@ -193,10 +193,10 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
     default:
       return;
   }
-  if (lt == kUnknown) return;  // unknown and allowed: the right side is not checked
+  if (lt == kUnknownDataType) return;  // unknown and allowed: the right side is not checked
 
-  const bool blob_not_memo = lt == kBlob && !IsMemo(left);
-  const bool string_or_memo = lt == kString || IsMemo(left);
+  const bool blob_not_memo = lt == dtBlob && !IsMemo(left);
+  const bool string_or_memo = lt == dtString || IsMemo(left);
   switch (op) {
     case eoEQ:
     case eoNE:
@@ -210,7 +210,7 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
       break;
     case eoAND:
     case eoOR:
-      CheckTypes(right, {kBoolean}, PlainSubType(), allow);
+      CheckTypes(right, {dtBoolean}, PlainSubType(), allow);
       break;
     case eoADD:
       if (IsDateTime(lt)) {
@@ -220,21 +220,21 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
       } else if (string_or_memo) {
         CheckStringRight(*this, right, allow);
       } else if (IsIntLike(lt)) {
-        CheckTypes(right, {kDate, kSmallInt, kInteger, kFloat, kBCD, kTime, kTimestamp, kWord, kLargeInt},
+        CheckTypes(right, {dtDate, dtSmallInt, dtInteger, dtFloat, dtBCD, dtTime, dtTimeStamp, dtWord, dtLargeInt},
                    NumericSubTypes(), allow);
-      } else if (lt == kFloat || lt == kBCD) {
+      } else if (lt == dtFloat || lt == dtBCD) {
         CheckNumericTypes(right, allow);
       }
       break;
     case eoSUB:
-      if (lt == kDate) {
-        CheckTypes(right, {kDate, kSmallInt, kInteger, kWord, kLargeInt}, IntegerSubTypes(), allow);
+      if (lt == dtDate) {
+        CheckTypes(right, {dtDate, dtSmallInt, dtInteger, dtWord, dtLargeInt}, IntegerSubTypes(), allow);
       } else if (IsNumeric(lt)) {
         CheckNumericTypes(right, allow);
-      } else if (lt == kTime) {
-        CheckTypes(right, {kSmallInt, kInteger, kTime, kWord, kLargeInt}, IntegerSubTypes(), allow);
-      } else if (lt == kTimestamp) {
-        CheckTypes(right, {kDate, kSmallInt, kInteger, kTime, kTimestamp, kWord, kLargeInt}, IntegerSubTypes(),
+      } else if (lt == dtTime) {
+        CheckTypes(right, {dtSmallInt, dtInteger, dtTime, dtWord, dtLargeInt}, IntegerSubTypes(), allow);
+      } else if (lt == dtTimeStamp) {
+        CheckTypes(right, {dtDate, dtSmallInt, dtInteger, dtTime, dtTimeStamp, dtWord, dtLargeInt}, IntegerSubTypes(),
                    allow);
       }
       break;
@@ -253,18 +253,18 @@ void TExpressionVerifier::CheckBinaryTypes(TExpOperator op, const TExpToken* lef
 void TExpressionVerifier::CheckArgumentTypes(const TExpToken* left, const TExpToken* right, bool allow) const {
   CheckTypes(left, AnyTypes(), AnySubTypes(), allow);
   const uint8_t lt = left->DataType();
-  if (lt == kUnknown) return;
-  if (lt == kString) {
+  if (lt == kUnknownDataType) return;
+  if (lt == dtString) {
     CheckStringRight(*this, right, allow);
-  } else if (lt == kDate || lt == kTimestamp) {
-    CheckTypes(right, {kDate, kTimestamp}, PlainSubType(), allow);
-  } else if (lt == kBlob && !IsMemo(left)) {
+  } else if (lt == dtDate || lt == dtTimeStamp) {
+    CheckTypes(right, {dtDate, dtTimeStamp}, PlainSubType(), allow);
+  } else if (lt == dtBlob && !IsMemo(left)) {
     CheckBlobTypes(right, allow);
-  } else if (lt == kBlob) {
-    if (right->DataType() == kString) {
-      CheckTypes(right, {kString}, {kSubNone, kSubFixedChar, kSubGUID}, allow);
+  } else if (lt == dtBlob) {
+    if (right->DataType() == dtString) {
+      CheckTypes(right, {dtString}, {stNone, stFixedChar, stGUID}, allow);
     } else {
-      CheckTypes(right, {kBlob}, {kSubMemo}, allow);
+      CheckTypes(right, {dtBlob}, {stMemo}, allow);
     }
   } else {
     CheckScalarRight(*this, lt, right, allow);
@@ -273,70 +273,70 @@ void TExpressionVerifier::CheckArgumentTypes(const TExpToken* left, const TExpTo
 
 void TExpressionVerifier::CheckCastTypes(const TExpToken* source, const TExpToken* target, bool allow) const {
   // Any declared type, wide characters included (the parser accepts WIDECHAR).
-  static const TSet target_subtypes = {kSubNone,     kSubMoney,     kSubMemo,    kSubGraphic,
-                                       kSubAutoInc,  kSubFixedChar, kSubWideChar, kSubGUID};
+  static const TSet target_subtypes = {stNone,     stMoney,     stMemo,    stGraphic,
+                                       stAutoInc,  stFixedChar, stWideChar, stGUID};
   CheckTypes(target, AnyTypes(), target_subtypes, allow);
   const uint8_t tt = target->DataType();
-  if (tt == kDate) {
-    CheckTypes(source, {kString, kDate, kBytes, kTimestamp, kVarBytes}, {kSubNone, kSubFixedChar}, allow);
-  } else if (tt == kBoolean || IsNumeric(tt)) {
-    CheckTypes(source, {kString, kBoolean, kSmallInt, kInteger, kFloat, kBCD, kBytes, kWord, kVarBytes, kLargeInt},
-               {kSubNone, kSubMoney, kSubAutoInc, kSubFixedChar}, allow);
-  } else if (tt == kTime) {
-    CheckTypes(source, {kString, kBytes, kTime, kTimestamp, kVarBytes}, {kSubNone, kSubFixedChar}, allow);
-  } else if (tt == kTimestamp) {
-    CheckTypes(source, {kString, kDate, kBytes, kTime, kTimestamp, kVarBytes}, {kSubNone, kSubFixedChar}, allow);
+  if (tt == dtDate) {
+    CheckTypes(source, {dtString, dtDate, dtBytes, dtTimeStamp, dtVarBytes}, {stNone, stFixedChar}, allow);
+  } else if (tt == dtBoolean || IsNumeric(tt)) {
+    CheckTypes(source, {dtString, dtBoolean, dtSmallInt, dtInteger, dtFloat, dtBCD, dtBytes, dtWord, dtVarBytes, dtLargeInt},
+               {stNone, stMoney, stAutoInc, stFixedChar}, allow);
+  } else if (tt == dtTime) {
+    CheckTypes(source, {dtString, dtBytes, dtTime, dtTimeStamp, dtVarBytes}, {stNone, stFixedChar}, allow);
+  } else if (tt == dtTimeStamp) {
+    CheckTypes(source, {dtString, dtDate, dtBytes, dtTime, dtTimeStamp, dtVarBytes}, {stNone, stFixedChar}, allow);
   }
 }
 
 uint8_t BinaryResultType(TExpOperator op, uint8_t l, uint8_t r) {
   switch (op) {
     case eoEQ: case eoNE: case eoLT: case eoGT: case eoLE: case eoGE: case eoAND: case eoOR:
-      return kBoolean;
+      return dtBoolean;
     default:
       break;
   }
   const auto numbers = [&]() -> uint8_t {  // + - * over two numeric types
-    if (IsIntLike(l) && IsIntLike(r)) return l == kLargeInt || r == kLargeInt ? kLargeInt : kInteger;
-    if ((l == kFloat && IsNumeric(r)) || (r == kFloat && IsNumeric(l))) return kFloat;
-    if ((l == kBCD && (IsIntLike(r) || r == kBCD)) || (r == kBCD && IsIntLike(l))) return kBCD;
-    return kUnknown;
+    if (IsIntLike(l) && IsIntLike(r)) return l == dtLargeInt || r == dtLargeInt ? dtLargeInt : dtInteger;
+    if ((l == dtFloat && IsNumeric(r)) || (r == dtFloat && IsNumeric(l))) return dtFloat;
+    if ((l == dtBCD && (IsIntLike(r) || r == dtBCD)) || (r == dtBCD && IsIntLike(l))) return dtBCD;
+    return kUnknownDataType;
   };
   switch (op) {
     case eoADD:
-      if (l == kString && r == kString) return kString;
-      if (IsStringOrBlob(l) && IsStringOrBlob(r)) return kBlob;
+      if (l == dtString && r == dtString) return dtString;
+      if (IsStringOrBlob(l) && IsStringOrBlob(r)) return dtBlob;
       if (IsDateTime(l) && IsIntLike(r)) return l;
       if (IsDateTime(r) && IsIntLike(l)) return r;
       return numbers();
     case eoSUB:
       if (IsDateTime(l) && IsIntLike(r)) return l;
-      if ((l == kDate && r == kDate) || (l == kTime && r == kTime)) return kInteger;
-      if ((l == kTimestamp && (r == kTimestamp || r == kDate || r == kTime)) ||
-          (r == kTimestamp && (l == kDate || l == kTime)))
-        return kFloat;
+      if ((l == dtDate && r == dtDate) || (l == dtTime && r == dtTime)) return dtInteger;
+      if ((l == dtTimeStamp && (r == dtTimeStamp || r == dtDate || r == dtTime)) ||
+          (r == dtTimeStamp && (l == dtDate || l == dtTime)))
+        return dtFloat;
       return numbers();
     case eoMUL:
       return numbers();
     case eoDIV:
-      if ((l == kBCD && (IsIntLike(r) || r == kBCD)) || (r == kBCD && IsIntLike(l))) return kBCD;
-      return IsNumeric(l) && IsNumeric(r) ? kFloat : kUnknown;
+      if ((l == dtBCD && (IsIntLike(r) || r == dtBCD)) || (r == dtBCD && IsIntLike(l))) return dtBCD;
+      return IsNumeric(l) && IsNumeric(r) ? uint8_t(dtFloat) : kUnknownDataType;
     case eoMOD:
-      if (IsIntLike(l) && IsIntLike(r)) return l == kLargeInt || r == kLargeInt ? kLargeInt : kInteger;
-      return kUnknown;
+      if (IsIntLike(l) && IsIntLike(r)) return l == dtLargeInt || r == dtLargeInt ? dtLargeInt : dtInteger;
+      return kUnknownDataType;
     default:
-      return kUnknown;
+      return kUnknownDataType;
   }
 }
 
 uint8_t BinaryResultSubType(TExpOperator op, const TExpToken& left, const TExpToken& right) {
-  if (op != eoADD && op != eoSUB && op != eoMUL && op != eoDIV && op != eoCONCAT) return kSubNone;
+  if (op != eoADD && op != eoSUB && op != eoMUL && op != eoDIV && op != eoCONCAT) return stNone;
   if (op == eoADD || op == eoCONCAT) {
-    if (left.DataType() == kBlob) return kSubMemo;
-    if (left.DataType() == kString && right.DataType() == kBlob) return kSubMemo;
+    if (left.DataType() == dtBlob) return stMemo;
+    if (left.DataType() == dtString && right.DataType() == dtBlob) return stMemo;
   }
-  if (left.SubType() == kSubMoney || right.SubType() == kSubMoney) return kSubMoney;
-  return kSubNone;
+  if (left.SubType() == stMoney || right.SubType() == stMoney) return stMoney;
+  return stNone;
 }
 
 }  // namespace corvane

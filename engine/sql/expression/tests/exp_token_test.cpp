@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
 #include "expression_test_support.h"
 
 namespace corvane {
@@ -72,7 +73,7 @@ TEST(ExpToken, NullConstantsWithDifferentLeftoverBytesDiffer) {
   TExpToken a, b;
   for (TExpToken* t : {&a, &b}) {
     t->SetTokenType(etCONST);
-    t->SetDataType(exptype::kInteger);
+    t->SetDataType(dtInteger);
     t->SetDataSize(4);
     t->SetIsNull(true);
   }
@@ -109,7 +110,7 @@ TEST(ExpToken, PackWritesEmptyTextsAndNullValueBytes) {
   TExpToken t;
   t.SetTokenType(etCONST);
   t.SetIsNull(true);
-  t.SetDataType(exptype::kInteger);
+  t.SetDataType(dtInteger);
   t.SetDataSize(4);
   std::vector<uint8_t> buffer(8, 0xEE);  // the record goes after these bytes
   const int32_t end = t.CopyToBuffer(buffer, 8);
@@ -162,10 +163,10 @@ TEST(ExpToken, MalformedPackRecordsAreRejected) {
 
 TEST(ExpToken, LongStringsReachCustomFunctionsAsMemoReferences) {
   TExpToken t;
-  t.SetDataType(exptype::kString);
+  t.SetDataType(dtString);
   t.SetStringValue(std::string(600, 'x'));
-  EXPECT_EQ(t.ParamDataType(), exptype::kBlob);
-  EXPECT_EQ(t.ParamSubType(), exptype::kSubMemo);
+  EXPECT_EQ(t.ParamDataType(), dtBlob);
+  EXPECT_EQ(t.ParamSubType(), stMemo);
   EXPECT_EQ(t.ParamDataSize(), TExpToken::kParamBlobRefSize);
   uint8_t ref[TExpToken::kParamBlobRefSize];
   t.CopyParamValue(ref);
@@ -177,9 +178,9 @@ TEST(ExpToken, LongStringsReachCustomFunctionsAsMemoReferences) {
   EXPECT_EQ(address, t.Value());
 
   TExpToken s;
-  s.SetDataType(exptype::kString);
+  s.SetDataType(dtString);
   s.SetStringValue("ab");
-  EXPECT_EQ(s.ParamDataType(), exptype::kString);
+  EXPECT_EQ(s.ParamDataType(), dtString);
   EXPECT_EQ(s.ParamDataSize(), 3);
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
 #include "expression_test_support.h"
 
 namespace corvane {
@@ -41,17 +42,17 @@ TEST_P(ParserConstants, ReadAsTheirTypes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, ParserConstants,
-    ::testing::Values(TConstantCase{"'It''s'", exptype::kString, 5, false, "It's"},
-                      TConstantCase{"''", exptype::kString, 1, true, ""},
-                      TConstantCase{"#65", exptype::kString, 2, false, "A"},
-                      TConstantCase{"#0065", exptype::kString, 2, false, "A"},
-                      TConstantCase{"2147483647", exptype::kInteger, 4, false, nullptr},
-                      TConstantCase{"2147483648", exptype::kLargeInt, 8, false, nullptr},
-                      TConstantCase{"99999999999999999999", exptype::kFloat, 8, false, nullptr},
-                      TConstantCase{"1.5e3", exptype::kFloat, 8, false, nullptr},
-                      TConstantCase{".25", exptype::kFloat, 8, false, nullptr},
-                      TConstantCase{"TRUE", exptype::kBoolean, 2, false, nullptr},
-                      TConstantCase{"null", exptype::kUnknown, 0, true, nullptr}));
+    ::testing::Values(TConstantCase{"'It''s'", dtString, 5, false, "It's"},
+                      TConstantCase{"''", dtString, 1, true, ""},
+                      TConstantCase{"#65", dtString, 2, false, "A"},
+                      TConstantCase{"#0065", dtString, 2, false, "A"},
+                      TConstantCase{"2147483647", dtInteger, 4, false, nullptr},
+                      TConstantCase{"2147483648", dtLargeInt, 8, false, nullptr},
+                      TConstantCase{"99999999999999999999", dtFloat, 8, false, nullptr},
+                      TConstantCase{"1.5e3", dtFloat, 8, false, nullptr},
+                      TConstantCase{".25", dtFloat, 8, false, nullptr},
+                      TConstantCase{"TRUE", dtBoolean, 2, false, nullptr},
+                      TConstantCase{"null", kUnknownDataType, 0, true, nullptr}));
 
 TEST(Parser, NumbersHoldTheirValues) {
   double f = 0;
@@ -175,7 +176,7 @@ TEST(Parser, NotLikeWithEscapeHasThreeArguments) {
   EXPECT_EQ(t->GetArgumentExpToken(0)->FieldName(), "x");
   EXPECT_EQ(t->GetArgumentExpToken(1)->StringValue(), "a%");
   EXPECT_EQ(t->GetArgumentExpToken(2)->StringValue(), "!");
-  EXPECT_EQ(t->DataType(), exptype::kBoolean);
+  EXPECT_EQ(t->DataType(), dtBoolean);
 }
 
 TEST(Parser, PredicatesBuildTheirNodes) {
@@ -328,10 +329,10 @@ TEST(Parser, FunctionForms) {
     EXPECT_EQ(t->ArgumentCount(), c.Arguments) << c.Text;
   }
   TExpTokenTreePtr cast = Parse("CAST(a AS INTEGER IDENTITY)");
-  EXPECT_EQ(cast->DataType(), exptype::kInteger);
-  EXPECT_EQ(cast->SubType(), exptype::kSubAutoInc);
+  EXPECT_EQ(cast->DataType(), dtInteger);
+  EXPECT_EQ(cast->SubType(), stAutoInc);
   TExpTokenTreePtr dec = Parse("CAST(a AS DECIMAL(10, 2))");
-  EXPECT_EQ(dec->DataType(), exptype::kBCD);
+  EXPECT_EQ(dec->DataType(), dtBCD);
   EXPECT_EQ(dec->GetArgumentExpToken(2)->TokenLiteral(), "2");
   TExpTokenTreePtr guid = Parse("CURRENT_GUID()");
   EXPECT_EQ(guid->DataSize(), 39);
@@ -394,7 +395,7 @@ TEST(Parser, CustomFunctionsTakeTheirDefinedArguments) {
   TExpressionParser p;
   p.SetCustomFunctionLookup(nullptr, [](void*, const std::string& name, TCustomFunctionInfo& info) {
     if (strcasecmp(name.c_str(), "DaysLeft") != 0) return false;
-    info.ResultType = exptype::kInteger;
+    info.ResultType = dtInteger;
     info.ParamCount = 2;
     return true;
   });

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
 #include "expression_test_support.h"
 
 namespace corvane {
 namespace {
 
-using namespace exptype;
 using testing::Parse;
 using testing::RaisedBy;
 
@@ -24,11 +24,11 @@ struct TColumn {
 };
 
 const TColumn kColumns[] = {
-    {"i", kInteger, 0, 4, 0},         {"auto", kInteger, kSubAutoInc, 4, 0}, {"s", kSmallInt, 0, 2, 0},
-    {"w", kWord, 0, 2, 0},            {"l", kLargeInt, 0, 8, 0},             {"f", kFloat, 0, 8, 0},
-    {"money", kFloat, kSubMoney, 8, 0}, {"bc", kBCD, 0, 34, 2},            {"d", kDate, 0, 4, 0},
-    {"t", kTime, 0, 4, 0},            {"ts", kTimestamp, 0, 8, 0},           {"n", kString, 0, 21, 0},
-    {"m", kBlob, kSubMemo, 8, 0},     {"b", kBlob, 0, 8, 0},                 {"active", kBoolean, 0, 2, 0},
+    {"i", dtInteger, 0, 4, 0},         {"auto", dtInteger, stAutoInc, 4, 0}, {"s", dtSmallInt, 0, 2, 0},
+    {"w", dtWord, 0, 2, 0},            {"l", dtLargeInt, 0, 8, 0},             {"f", dtFloat, 0, 8, 0},
+    {"money", dtFloat, stMoney, 8, 0}, {"bc", dtBCD, 0, 34, 2},            {"d", dtDate, 0, 4, 0},
+    {"t", dtTime, 0, 4, 0},            {"ts", dtTimeStamp, 0, 8, 0},           {"n", dtString, 0, 21, 0},
+    {"m", dtBlob, stMemo, 8, 0},     {"b", dtBlob, 0, 8, 0},                 {"active", dtBoolean, 0, 2, 0},
 };
 
 // Binds a column by name from kColumns, as a cursor or a query would.
@@ -86,32 +86,32 @@ TEST_P(VerifierResultTypes, AreWrittenOnTheRoot) {
 INSTANTIATE_TEST_SUITE_P(
     Table, VerifierResultTypes,
     ::testing::Values(
-        TTypeCase{"i / i", kFloat, 0, 8, 0}, TTypeCase{"i + l", kLargeInt, 0, 8, 0},
-        TTypeCase{"s * w", kInteger, 0, 4, 0}, TTypeCase{"d - d", kInteger, 0, 4, 0},
-        TTypeCase{"t - t", kInteger, 0, 4, 0}, TTypeCase{"ts - d", kFloat, 0, 8, 0},
-        TTypeCase{"d + 1", kDate, 0, 4, 0}, TTypeCase{"1 + ts", kTimestamp, 0, 8, 0},
-        TTypeCase{"money * 2", kFloat, kSubMoney, 8, 0}, TTypeCase{"bc / 2", kBCD, 0, 34, 2},
-        TTypeCase{"bc + f", kFloat, 0, 8, 0}, TTypeCase{"i MOD 2", kInteger, 0, 4, 0},
-        TTypeCase{"MOD(l, 2)", kLargeInt, 0, 8, 0}, TTypeCase{"-s", kSmallInt, 0, 2, 0},
-        TTypeCase{"n + 'ab'", kString, 0, 23, 0}, TTypeCase{"m + n", kBlob, kSubMemo, 28, 0},
-        TTypeCase{"n || m", kBlob, kSubMemo, 28, 0}, TTypeCase{"CONCAT(n WITH n)", kString, 0, 41, 0},
-        TTypeCase{"SUM(s)", kInteger, 0, 4, 0}, TTypeCase{"SUM(i)", kLargeInt, 0, 8, 0},
-        TTypeCase{"AVG(f)", kFloat, 0, 8, 0}, TTypeCase{"SUM(NULL)", kFloat, 0, 8, 0},
-        TTypeCase{"MAX(auto)", kInteger, 0, 4, 0}, TTypeCase{"COUNT(*)", kInteger, 0, 4, 0},
-        TTypeCase{"LIST(n)", kBlob, kSubMemo, 8, 0}, TTypeCase{"UPPER(m)", kBlob, kSubMemo, 8, 0},
-        TTypeCase{"REPLACE('a' WITH 'b' IN n)", kString, 0, 21, 0},
-        TTypeCase{"REPEAT('ab' FOR 3)", kString, 0, 7, 0}, TTypeCase{"LEFT(n FOR 2)", kString, 0, 21, 0},
-        TTypeCase{"CAST(i AS VARCHAR(512))", kString, 0, 513, 0},
-        TTypeCase{"CAST(i AS WIDECHAR(256))", kString, kSubWideChar, 257, 0},
-        TTypeCase{"CAST(n AS DECIMAL(10, 4))", kBCD, 0, 34, 4}, TTypeCase{"CAST(n AS DATE)", kDate, 0, 4, 0},
-        TTypeCase{"CAST(NULL AS GUID)", kString, kSubGUID, 39, 0},
-        TTypeCase{"COALESCE(NULL, i, l)", kLargeInt, 0, 8, 0},
-        TTypeCase{"IF(i > 1 THEN n ELSE 'x')", kString, 0, 21, 0},
-        TTypeCase{"CASE WHEN i > 1 THEN 'x' ELSE n END", kString, 0, 21, 0},
-        TTypeCase{"EXTRACT(YEAR FROM '2020-01-02')", kInteger, 0, 4, 0},
-        TTypeCase{"CEILING(f)", kLargeInt, 0, 8, 0}, TTypeCase{"ROUND(bc TO 1)", kBCD, 0, 34, 2},
-        TTypeCase{"n BETWEEN 'a' AND 'b'", kBoolean, 0, 2, 0}, TTypeCase{"d IN ('2020-01-01', d)", kBoolean, 0, 2, 0},
-        TTypeCase{"TEXTOCCURS('x' IN m)", kInteger, 0, 4, 0}));
+        TTypeCase{"i / i", dtFloat, 0, 8, 0}, TTypeCase{"i + l", dtLargeInt, 0, 8, 0},
+        TTypeCase{"s * w", dtInteger, 0, 4, 0}, TTypeCase{"d - d", dtInteger, 0, 4, 0},
+        TTypeCase{"t - t", dtInteger, 0, 4, 0}, TTypeCase{"ts - d", dtFloat, 0, 8, 0},
+        TTypeCase{"d + 1", dtDate, 0, 4, 0}, TTypeCase{"1 + ts", dtTimeStamp, 0, 8, 0},
+        TTypeCase{"money * 2", dtFloat, stMoney, 8, 0}, TTypeCase{"bc / 2", dtBCD, 0, 34, 2},
+        TTypeCase{"bc + f", dtFloat, 0, 8, 0}, TTypeCase{"i MOD 2", dtInteger, 0, 4, 0},
+        TTypeCase{"MOD(l, 2)", dtLargeInt, 0, 8, 0}, TTypeCase{"-s", dtSmallInt, 0, 2, 0},
+        TTypeCase{"n + 'ab'", dtString, 0, 23, 0}, TTypeCase{"m + n", dtBlob, stMemo, 28, 0},
+        TTypeCase{"n || m", dtBlob, stMemo, 28, 0}, TTypeCase{"CONCAT(n WITH n)", dtString, 0, 41, 0},
+        TTypeCase{"SUM(s)", dtInteger, 0, 4, 0}, TTypeCase{"SUM(i)", dtLargeInt, 0, 8, 0},
+        TTypeCase{"AVG(f)", dtFloat, 0, 8, 0}, TTypeCase{"SUM(NULL)", dtFloat, 0, 8, 0},
+        TTypeCase{"MAX(auto)", dtInteger, 0, 4, 0}, TTypeCase{"COUNT(*)", dtInteger, 0, 4, 0},
+        TTypeCase{"LIST(n)", dtBlob, stMemo, 8, 0}, TTypeCase{"UPPER(m)", dtBlob, stMemo, 8, 0},
+        TTypeCase{"REPLACE('a' WITH 'b' IN n)", dtString, 0, 21, 0},
+        TTypeCase{"REPEAT('ab' FOR 3)", dtString, 0, 7, 0}, TTypeCase{"LEFT(n FOR 2)", dtString, 0, 21, 0},
+        TTypeCase{"CAST(i AS VARCHAR(512))", dtString, 0, 513, 0},
+        TTypeCase{"CAST(i AS WIDECHAR(256))", dtString, stWideChar, 257, 0},
+        TTypeCase{"CAST(n AS DECIMAL(10, 4))", dtBCD, 0, 34, 4}, TTypeCase{"CAST(n AS DATE)", dtDate, 0, 4, 0},
+        TTypeCase{"CAST(NULL AS GUID)", dtString, stGUID, 39, 0},
+        TTypeCase{"COALESCE(NULL, i, l)", dtLargeInt, 0, 8, 0},
+        TTypeCase{"IF(i > 1 THEN n ELSE 'x')", dtString, 0, 21, 0},
+        TTypeCase{"CASE WHEN i > 1 THEN 'x' ELSE n END", dtString, 0, 21, 0},
+        TTypeCase{"EXTRACT(YEAR FROM '2020-01-02')", dtInteger, 0, 4, 0},
+        TTypeCase{"CEILING(f)", dtLargeInt, 0, 8, 0}, TTypeCase{"ROUND(bc TO 1)", dtBCD, 0, 34, 2},
+        TTypeCase{"n BETWEEN 'a' AND 'b'", dtBoolean, 0, 2, 0}, TTypeCase{"d IN ('2020-01-01', d)", dtBoolean, 0, 2, 0},
+        TTypeCase{"TEXTOCCURS('x' IN m)", dtInteger, 0, 4, 0}));
 
 struct TVerifyErrorCase {
   const char* Text;
@@ -200,7 +200,7 @@ TEST_F(Verifier, BareBooleansBecomeComparisonsWithTrueOutsideFunctions) {
   ASSERT_EQ(root->TokenType(), etBINARY);
   EXPECT_EQ(root->TokenOperator(), eoEQ);
   EXPECT_EQ(root->TokenLiteral(), "=");
-  EXPECT_EQ(root->DataType(), kBoolean);
+  EXPECT_EQ(root->DataType(), dtBoolean);
   EXPECT_EQ(root->LeftExpToken()->FieldName(), "active");
   EXPECT_EQ(root->LeftExpToken()->FieldNumber(), 15);
   EXPECT_EQ(root->LeftExpToken()->UpperExpToken(), root.get());
@@ -224,15 +224,15 @@ TEST_F(Verifier, BareBooleansBecomeComparisonsWithTrueOutsideFunctions) {
 TEST_F(Verifier, DateLiteralsBecomeDateConstants) {
   TExpTokenTreePtr t = Verify("d = '2020-01-01'");
   const TExpToken* c = t->RightExpToken();
-  EXPECT_EQ(c->DataType(), kDate);
+  EXPECT_EQ(c->DataType(), dtDate);
   EXPECT_EQ(c->DataSize(), 4);
   int32_t day = 0;
   std::memcpy(&day, c->Value(), 4);
   EXPECT_EQ(day, 737425);
   TExpTokenTreePtr reversed = Verify("'2020-01-01 10:00' < ts");
-  EXPECT_EQ(reversed->LeftExpToken()->DataType(), kTimestamp);
+  EXPECT_EQ(reversed->LeftExpToken()->DataType(), dtTimeStamp);
   TExpTokenTreePtr empty = Verify("d = ''");  // '' is NULL, nothing to convert
-  EXPECT_EQ(empty->RightExpToken()->DataType(), kDate);
+  EXPECT_EQ(empty->RightExpToken()->DataType(), dtDate);
   EXPECT_TRUE(empty->RightExpToken()->IsNull());
 }
 
@@ -257,8 +257,8 @@ TEST_F(Verifier, NullIfGetsAWorkSlotOnce) {
   v.VerifyExpression(t.get(), false, true);
   v.VerifyExpression(t.get(), false, true);
   ASSERT_EQ(t->ArgumentCount(), 3);
-  EXPECT_EQ(t->GetArgumentExpToken(2)->DataType(), kBoolean);
-  EXPECT_EQ(t->DataType(), kInteger);
+  EXPECT_EQ(t->GetArgumentExpToken(2)->DataType(), dtBoolean);
+  EXPECT_EQ(t->DataType(), dtInteger);
 }
 
 TEST_F(Verifier, UnknownTypesPassOnlyWhenAllowed) {
@@ -266,7 +266,7 @@ TEST_F(Verifier, UnknownTypesPassOnlyWhenAllowed) {
   TExpressionVerifier v;
   v.SetFieldCallback(&FieldCalls, BindColumn);
   v.VerifyExpression(t.get(), false, true);
-  EXPECT_EQ(t->DataType(), kBoolean);
+  EXPECT_EQ(t->DataType(), dtBoolean);
   TExpTokenTreePtr u = Parse("NULL + 1");
   const auto e = RaisedBy([&] { v.VerifyExpression(u.get(), false, false); });
   ASSERT_TRUE(e);
@@ -278,10 +278,10 @@ TEST_F(Verifier, UnknownTypesPassOnlyWhenAllowed) {
 TEST_F(Verifier, CustomFunctionArgumentsMatchTheirParameters) {
   const auto lookup = [](void*, const std::string& name, TCustomFunctionInfo& info) {
     if (strcasecmp(name.c_str(), "Overdue") != 0) return false;
-    info.ResultType = kBoolean;
+    info.ResultType = dtBoolean;
     info.ParamCount = 2;
-    info.ParamDefinitions[0] = kDate;
-    info.ParamDefinitions[2] = kInteger;
+    info.ParamDefinitions[0] = dtDate;
+    info.ParamDefinitions[2] = dtInteger;
     return true;
   };
   TExpressionParser p;
