@@ -1,17 +1,18 @@
 #include "engine/sql/expression/exp_token.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/locale_compare.h"
 
 namespace corvane {
 namespace {
 
+// Names compare as the engine's locale 0 does: bytes after upper-casing.
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return a.size() == b.size() && CompareLocaleText(0, a, b, true) == 0;
 }
 
 // Writes one length-prefixed item of a pack record.
@@ -258,26 +259,26 @@ int32_t TExpToken::CopyFromBuffer(const uint8_t* SourceBuffer, int32_t SourceBuf
 }
 
 uint8_t TExpToken::ParamDataType() const {
-  if (FDataType == exptype::kString && FDataSize > 513) return exptype::kBlob;
+  if (FDataType == dtString && FDataSize > 513) return dtBlob;
   return FDataType;
 }
 
 uint8_t TExpToken::ParamSubType() const {
-  if (FDataType == exptype::kString && FDataSize > 513) return exptype::kSubMemo;
+  if (FDataType == dtString && FDataSize > 513) return stMemo;
   return FSubType;
 }
 
 int32_t TExpToken::ParamDataSize() const {
-  if (ParamDataType() == exptype::kBlob) return kParamBlobRefSize;
+  if (ParamDataType() == dtBlob) return kParamBlobRefSize;
   return FDataSize;
 }
 
 void TExpToken::CopyParamValue(uint8_t* Dest) const {
-  if (ParamDataType() != exptype::kBlob) {
+  if (ParamDataType() != dtBlob) {
     std::memcpy(Dest, FValue.data(), std::min<size_t>(size_t(FDataSize), FValue.size()));
     return;
   }
-  const int32_t length = FSubType == exptype::kSubMemo ? FDataSize - 1 : FDataSize;
+  const int32_t length = FSubType == stMemo ? FDataSize - 1 : FDataSize;
   const uint8_t* address = FValue.data();
   std::memcpy(Dest, &length, 4);
   std::memcpy(Dest + 4, &address, sizeof(address));

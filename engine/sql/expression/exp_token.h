@@ -22,7 +22,7 @@ namespace corvane {
 
 struct TFunctionDefinition;  // a custom function registered with the engine
 
-class TExpToken {
+struct TExpToken {
  public:
   static constexpr int32_t kMinValueBufferSize = 1024;
   // Bytes of the value that a custom function receives for a BLOB argument:

@@ -54,6 +54,9 @@ enum TExpOperator : uint8_t {
 };
 static_assert(eoLIST == 109, "operator numbers are stored in packed trees");
 
+// Data type of a node whose type is not known yet (an untyped NULL or "?").
+inline constexpr uint8_t kUnknownDataType = 0;
+
 enum TOptimizeLevel : uint8_t { olNone = 0, olPartial = 1, olFull = 2 };
 
 // What an expression may contain; bit numbers of TParseOptions.

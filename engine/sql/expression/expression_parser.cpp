@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/sql/expression/pending_base_library.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
@@ -21,7 +23,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 void SetBoolean(TExpToken& t) {
-  t.SetDataType(exptype::kBoolean);
+  t.SetDataType(dtBoolean);
   t.SetDataSize(2);
 }
 
@@ -43,6 +45,24 @@ class TObjectContextSwap {
 
 }  // namespace
 
+// Adds to the parser's depth for as long as one parse call runs.
+class TParseDepthCharge {
+ public:
+  explicit TParseDepthCharge(TExpressionParser& parser) : FParser(parser) {}
+  ~TParseDepthCharge() { FParser.FDepth -= FAdded; }
+  TParseDepthCharge(const TParseDepthCharge&) = delete;
+  TParseDepthCharge& operator=(const TParseDepthCharge&) = delete;
+  void Add() {
+    if (FParser.FDepth >= TExpressionParser::kMaxExpressionDepth) FParser.InvalidExpressionError(false);
+    ++FParser.FDepth;
+    ++FAdded;
+  }
+
+ private:
+  TExpressionParser& FParser;
+  int32_t FAdded = 0;
+};
+
 void AppendArgument(TExpToken& Node, TExpTokenTreePtr Child) {
   auto& arguments = Node.ArgumentExpTokens();
   arguments.reserve(arguments.size() + 1);
@@ -59,8 +79,10 @@ void TExpressionParser::RejectAllFieldsOperand(const TExpToken& left) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression1(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression2(o);
   while (CheckTokenSymbol("OR")) {
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -75,8 +97,10 @@ TExpTokenTreePtr TExpressionParser::ParseExpression1(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression2(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression3(o);
   while (CheckTokenSymbol("AND")) {
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -233,6 +257,7 @@ TExpTokenTreePtr TExpressionParser::ParseSubSelect(TExpTokenTreePtr node) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression6(o);
   for (;;) {
     TExpOperator op;
@@ -245,6 +270,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
     } else {
       return left;
     }
+    depth.Add();
     RejectAllFieldsOperand(*left);
     if (CheckToken('|')) {
       NextToken();
@@ -262,6 +288,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression5(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression6(TParseOptions o) {
+  TParseDepthCharge depth(*this);
   TExpTokenTreePtr left = ParseExpression7(o);
   for (;;) {
     TExpOperator op;
@@ -274,6 +301,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression6(TParseOptions o) {
     } else {
       return left;
     }
+    depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
@@ -302,12 +330,14 @@ TExpTokenTreePtr TExpressionParser::ParseExpression7(TParseOptions o) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
+  TParseDepthCharge depth(*this);
+  depth.Add();
   MarkSaveToken();
   switch (FToken) {
     case kStringLiteral: {
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      node->SetDataType(exptype::kString);
+      node->SetDataType(dtString);
       const std::string value = TokenAsString();
       node->SetStringValue(value);
       node->SetIsNull(value.empty());
@@ -322,7 +352,7 @@ TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
       if (code > 255) ExpectedExpressionError("character constant", false);
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      node->SetDataType(exptype::kString);
+      node->SetDataType(dtString);
       node->SetDataSize(2);
       node->Value()[0] = uint8_t(code);
       node->Value()[1] = 0;
@@ -334,15 +364,16 @@ TExpTokenTreePtr TExpressionParser::ParseExpression8(TParseOptions o) {
       const std::string text = TokenLiteralString();
       TExpTokenTreePtr node = GetNewExpToken();
       node->SetTokenType(etCONST);
-      if (FToken == kIntegerNumber && expbase::IsIntegerText(text)) {
-        node->SetDataType(exptype::kInteger);
-        node->SetInt32Value(int32_t(expbase::ParseLargeInt(text)));
-      } else if (FToken == kIntegerNumber && expbase::IsLargeIntText(text)) {
-        node->SetDataType(exptype::kLargeInt);
-        node->SetInt64Value(expbase::ParseLargeInt(text));
-      } else if (expbase::IsAnsiFloatText(text)) {
-        node->SetDataType(exptype::kFloat);
-        node->SetFloatValue(expbase::ParseAnsiFloat(text));
+      int64_t integer = 0;
+      if (FToken == kIntegerNumber && IsIntegerText(text) && TryTextToInt64(text, integer)) {
+        node->SetDataType(dtInteger);
+        node->SetInt32Value(int32_t(integer));
+      } else if (FToken == kIntegerNumber && TryTextToInt64(text, integer)) {
+        node->SetDataType(dtLargeInt);
+        node->SetInt64Value(integer);
+      } else if (IsAnsiFloatText(text)) {
+        node->SetDataType(dtFloat);
+        node->SetFloatValue(ParseAnsiFloat(text));
       } else {
         ExpectedExpressionError("numeric expression", false);
       }
@@ -389,7 +420,7 @@ TExpTokenTreePtr TExpressionParser::ParseIdentifier(TParseOptions o) {
   if (is_true || strcasecmp(name.c_str(), "FALSE") == 0) {
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etCONST);
-    node->SetDataType(exptype::kBoolean);
+    node->SetDataType(dtBoolean);
     node->SetBooleanValue(is_true);
     NextToken();
     return node;
@@ -445,7 +476,7 @@ TExpTokenTreePtr TExpressionParser::ParseCustomFunction(const TCustomFunctionInf
   node->SetFieldName(node->TokenLiteral());
   node->SetDataType(info.ResultType);
   node->SetSubType(info.ResultSubType);
-  node->SetDataSize(exptype::DataTypeValueSize(info.ResultType, info.ResultSubType));
+  node->SetDataSize(int32_t(DataTypeValueSize(info.ResultType, info.ResultSubType)));
   node->SetFunctionDefinition(info.Definition);
   NextToken();
   ErrorIfNotSkipToken('(');

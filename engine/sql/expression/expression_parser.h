@@ -20,6 +20,7 @@
 #include "engine/sql/expression/exp_token.h"
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/expression/exp_token_types.h"
+#include "engine/sql/expression/expression_error_context.h"
 
 namespace corvane {
 
@@ -40,7 +41,7 @@ class TExpressionParserHost {
   virtual std::string ParseSubSelectQuery(TExpressionParser& Parser, void* SubQuery) = 0;
 };
 
-class TExpressionParser {
+class TExpressionParser : public TExpressionErrorContext {
  public:
   // Token kinds; any other kind is the single character itself.
   static constexpr int kEndOfText = 0;
@@ -51,6 +52,9 @@ class TExpressionParser {
   static constexpr int kCharacterCode = 5;
   static constexpr int kIntegerNumber = 6;
   static constexpr int kDecimalNumber = 7;
+  // Deepest tree the parser builds (nesting plus chained operators); deeper
+  // text raises the invalid-expression error instead of exhausting the stack.
+  static constexpr int32_t kMaxExpressionDepth = 512;
 
   explicit TExpressionParser(TExpressionParserHost* Owner = nullptr);
 
@@ -106,14 +110,6 @@ class TExpressionParser {
   int32_t CurColumn() const;
   int32_t CurSaveTokenLine() const { return FCurSaveTokenLine; }
   int32_t CurSaveTokenColumn() const;
-  uint16_t ErrorCode() const { return FErrorCode; }
-  void SetErrorCode(uint16_t v) { FErrorCode = v; }
-  const std::string& ErrorDBName() const { return FErrorDBName; }
-  void SetErrorDBName(const std::string& v) { FErrorDBName = v; }
-  const std::string& ErrorTableName() const { return FErrorTableName; }
-  void SetErrorTableName(const std::string& v) { FErrorTableName = v; }
-  const std::string& ErrorContext() const { return FErrorContext; }
-  void SetErrorContext(const std::string& v) { FErrorContext = v; }
   void* ObjectContext() const { return FObjectContext; }
   void SetObjectContext(void* v) { FObjectContext = v; }
   TExpressionParserHost* Owner() const { return FOwner; }
@@ -132,7 +128,6 @@ class TExpressionParser {
   char At(size_t p) const { return FExpression.c_str()[p]; }
   void NewLine(size_t next_line_start);
   int ScanToken(size_t p);
-  [[noreturn]] void RaiseAt(int32_t line, int32_t column, const std::string& text) const;
   bool IsAllFieldsToken(const TExpToken& t) const;
   void RejectAllFieldsOperand(const TExpToken& left);
 
@@ -147,11 +142,10 @@ class TExpressionParser {
   void ExpectKeywordOrComma(const char* Keyword, const char* Phrase);
   static const TFunctionEntry* FindFunction(const std::string& Name);
 
+  friend class TParseDepthCharge;
+
   TExpressionParserHost* FOwner;
-  uint16_t FErrorCode;
-  std::string FErrorDBName;
-  std::string FErrorTableName;
-  std::string FErrorContext;
+  int32_t FDepth = 0;  // nesting and operator chains on the current path
   void* FObjectContext = nullptr;
   std::string FExpression;  // private copy; c_str() supplies the terminator
   size_t FPtr = 0;

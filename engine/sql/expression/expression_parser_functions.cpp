@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/pending_type_codes.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/field_value.h"
 
 namespace corvane {
 namespace {
@@ -50,9 +51,8 @@ struct TExpressionParser::TFunctionEntry {
 
 namespace {
 
-using namespace exptype;
 
-constexpr uint8_t S = kString, I = kInteger, F = kFloat;
+constexpr uint8_t S = dtString, I = dtInteger, F = dtFloat;
 
 }  // namespace
 
@@ -112,9 +112,9 @@ const TExpressionParser::TFunctionEntry* TExpressionParser::FindFunction(const s
       {"TAN", eoTAN, TSyntax::One, F, 0, 8},
       {"ATAN2", eoATAN2, TSyntax::CommaPair, F, 0, 8},
       {"POWER", eoPOWER, TSyntax::PowerTo, F, 0, 8},
-      {"CEILING", eoCEILING, TSyntax::One, kLargeInt, 0, 8},
-      {"CEIL", eoCEILING, TSyntax::One, kLargeInt, 0, 8},
-      {"FLOOR", eoFLOOR, TSyntax::One, kLargeInt, 0, 8},
+      {"CEILING", eoCEILING, TSyntax::One, dtLargeInt, 0, 8},
+      {"CEIL", eoCEILING, TSyntax::One, dtLargeInt, 0, 8},
+      {"FLOOR", eoFLOOR, TSyntax::One, dtLargeInt, 0, 8},
       {"SIGN", eoSIGN, TSyntax::One, I, 0, 4},
       {"PI", eoPI, TSyntax::OptionalParens, F, 0, 8},
       {"RAND", eoRAND, TSyntax::Rand, F, 0, 8},
@@ -123,13 +123,13 @@ const TExpressionParser::TFunctionEntry* TExpressionParser::FindFunction(const s
       {"NULLIF", eoNULLIF, TSyntax::NullIf, 0, 0, 0},
       {"COALESCE", eoCOALESCE, TSyntax::Coalesce, 0, 0, 0},
       {"CASE", eoCASE, TSyntax::Case, 0, 0, 0},
-      {"TEXTSEARCH", eoTEXTSEARCH, TSyntax::TextSearch, kBoolean, 0, 2},
-      {"TEXTOCCURS", eoTEXTOCCURS, TSyntax::TextSearch, kWord, 0, 2},
+      {"TEXTSEARCH", eoTEXTSEARCH, TSyntax::TextSearch, dtBoolean, 0, 2},
+      {"TEXTOCCURS", eoTEXTOCCURS, TSyntax::TextSearch, dtWord, 0, 2},
       {"LASTAUTOINC", eoLASTAUTOINC, TSyntax::AutoInc, I, 0, 4},
       {"IDENT_CURRENT", eoIDENTCURRENT, TSyntax::AutoInc, I, 0, 4},
-      {"CURRENT_DATE", eoCURDATE, TSyntax::OptionalParens, kDate, 0, 4},
-      {"CURRENT_TIME", eoCURTIME, TSyntax::OptionalParens, kTime, 0, 4},
-      {"CURRENT_TIMESTAMP", eoCURTIMESTAMP, TSyntax::OptionalParens, kTimestamp, 0, 8},
+      {"CURRENT_DATE", eoCURDATE, TSyntax::OptionalParens, dtDate, 0, 4},
+      {"CURRENT_TIME", eoCURTIME, TSyntax::OptionalParens, dtTime, 0, 4},
+      {"CURRENT_TIMESTAMP", eoCURTIMESTAMP, TSyntax::OptionalParens, dtTimeStamp, 0, 8},
       {"CURRENT_GUID", eoCURGUID, TSyntax::OptionalParens, S, 0, 39},
   };
   for (const TFunctionEntry& f : kFunctions)
@@ -248,7 +248,7 @@ TExpTokenTreePtr TExpressionParser::ParseFunction(const TFunctionEntry& f, TPars
       TExpTokenTreePtr blank(new TExpToken);
       blank->SetTokenType(etCONST);
       blank->SetTokenLiteral(" ");
-      blank->SetDataType(kString);
+      blank->SetDataType(dtString);
       blank->SetStringValue(" ");
       blank->SetLine(n.Line());
       blank->SetColumn(n.Column());
@@ -334,7 +334,7 @@ TExpTokenTreePtr TExpressionParser::ParseCase(TExpTokenTreePtr node, TParseOptio
       condition->SetTokenLiteral("=");
       condition->SetTokenType(etBINARY);
       condition->SetTokenOperator(eoEQ);
-      condition->SetDataType(kBoolean);
+      condition->SetDataType(dtBoolean);
       condition->SetDataSize(2);
       condition->SetLeftExpToken(CopyExpTokenTree(selector.get()));
     }
@@ -378,22 +378,22 @@ bool TExpressionParser::ParseDataTypeExpression(TExpToken* FieldToken, TParseOpt
     TSize Size;
   };
   static const TTypeName kTypes[] = {
-      {"SMALLINT", kSmallInt, 0, TSize::None},      {"WORD", kWord, 0, TSize::None},
-      {"INTEGER", kInteger, 0, TSize::None},        {"INT", kInteger, 0, TSize::None},
-      {"LARGEINT", kLargeInt, 0, TSize::None},      {"AUTOINC", kInteger, kSubAutoInc, TSize::None},
-      {"DECIMAL", kBCD, 0, TSize::Optional},        {"NUMERIC", kBCD, 0, TSize::Optional},
-      {"FLOAT", kFloat, 0, TSize::Optional},        {"MONEY", kFloat, kSubMoney, TSize::None},
-      {"CHARACTER", kString, kSubFixedChar, TSize::Required},
-      {"CHAR", kString, kSubFixedChar, TSize::Required},
-      {"VARCHAR", kString, 0, TSize::Required},     {"WIDECHAR", kString, kSubWideChar, TSize::Required},
-      {"GUID", kString, kSubGUID, TSize::None},     {"BYTES", kBytes, 0, TSize::Required},
-      {"BINARY", kBytes, 0, TSize::Required},       {"VARBYTES", kVarBytes, 0, TSize::Required},
-      {"VARBINARY", kVarBytes, 0, TSize::Required}, {"DATE", kDate, 0, TSize::None},
-      {"TIME", kTime, 0, TSize::None},              {"TIMESTAMP", kTimestamp, 0, TSize::None},
-      {"BOOLEAN", kBoolean, 0, TSize::None},        {"BOOL", kBoolean, 0, TSize::None},
-      {"BIT", kBoolean, 0, TSize::None},            {"BLOB", kBlob, 0, TSize::None},
-      {"LONGVARBINARY", kBlob, 0, TSize::None},     {"LONGVARCHAR", kBlob, kSubMemo, TSize::None},
-      {"MEMO", kBlob, kSubMemo, TSize::None},       {"GRAPHIC", kBlob, kSubGraphic, TSize::None},
+      {"SMALLINT", dtSmallInt, 0, TSize::None},      {"WORD", dtWord, 0, TSize::None},
+      {"INTEGER", dtInteger, 0, TSize::None},        {"INT", dtInteger, 0, TSize::None},
+      {"LARGEINT", dtLargeInt, 0, TSize::None},      {"AUTOINC", dtInteger, stAutoInc, TSize::None},
+      {"DECIMAL", dtBCD, 0, TSize::Optional},        {"NUMERIC", dtBCD, 0, TSize::Optional},
+      {"FLOAT", dtFloat, 0, TSize::Optional},        {"MONEY", dtFloat, stMoney, TSize::None},
+      {"CHARACTER", dtString, stFixedChar, TSize::Required},
+      {"CHAR", dtString, stFixedChar, TSize::Required},
+      {"VARCHAR", dtString, 0, TSize::Required},     {"WIDECHAR", dtString, stWideChar, TSize::Required},
+      {"GUID", dtString, stGUID, TSize::None},     {"BYTES", dtBytes, 0, TSize::Required},
+      {"BINARY", dtBytes, 0, TSize::Required},       {"VARBYTES", dtVarBytes, 0, TSize::Required},
+      {"VARBINARY", dtVarBytes, 0, TSize::Required}, {"DATE", dtDate, 0, TSize::None},
+      {"TIME", dtTime, 0, TSize::None},              {"TIMESTAMP", dtTimeStamp, 0, TSize::None},
+      {"BOOLEAN", dtBoolean, 0, TSize::None},        {"BOOL", dtBoolean, 0, TSize::None},
+      {"BIT", dtBoolean, 0, TSize::None},            {"BLOB", dtBlob, 0, TSize::None},
+      {"LONGVARBINARY", dtBlob, 0, TSize::None},     {"LONGVARCHAR", dtBlob, stMemo, TSize::None},
+      {"MEMO", dtBlob, stMemo, TSize::None},       {"GRAPHIC", dtBlob, stGraphic, TSize::None},
   };
   const TTypeName* type = nullptr;
   for (const TTypeName& t : kTypes)
@@ -405,17 +405,19 @@ bool TExpressionParser::ParseDataTypeExpression(TExpToken* FieldToken, TParseOpt
   FieldToken->SetDataType(type->Type);
   FieldToken->SetSubType(type->SubType);
   NextToken();
-  if (type->Type == kInteger && type->SubType == 0 && CheckTokenSymbol("IDENTITY")) {
-    FieldToken->SetSubType(kSubAutoInc);
+  if (type->Type == dtInteger && type->SubType == 0 && CheckTokenSymbol("IDENTITY")) {
+    FieldToken->SetSubType(stAutoInc);
     NextToken();
   }
   const TParseOptions so = ParseOptions.Without(pmAllowAllFields);
-  if (type->Size != TSize::None) FieldToken->SetArgumentExpToken(2, nullptr);  // room, so no leak
+  // The slots are made before a size is parsed, so storing one cannot fail.
   if (type->Size == TSize::Required) {
     ErrorIfNotSkipToken('(');
+    FieldToken->SetArgumentExpToken(1, nullptr);
     FieldToken->SetArgumentExpToken(1, ParseExpression8(so).release());
     ErrorIfNotSkipToken(')');
   } else if (type->Size == TSize::Optional && SkipToken('(')) {
+    FieldToken->SetArgumentExpToken(2, nullptr);
     FieldToken->SetArgumentExpToken(1, ParseExpression8(so).release());
     ErrorIfNotSkipToken(',');
     FieldToken->SetArgumentExpToken(2, ParseExpression8(so).release());

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/pending_base_library.h"
-#include "engine/storage/engine_error.h"
+#include "engine/storage/ansi_literals.h"
+#include "engine/storage/sql_text.h"
 
 namespace corvane {
 namespace {
@@ -19,8 +19,7 @@ bool IsExponent(char c) { return c == 'E' || c == 'e'; }
 
 }  // namespace
 
-TExpressionParser::TExpressionParser(TExpressionParserHost* Owner)
-    : FOwner(Owner), FErrorCode(CORVANE_SQLPARSE), FErrorContext("SQL statement") {}
+TExpressionParser::TExpressionParser(TExpressionParserHost* Owner) : FOwner(Owner) {}
 
 void TExpressionParser::SetExpression(const char* ExpressionBuffer, int32_t LineOffset,
                                       int32_t ColumnOffset) {
@@ -160,10 +159,10 @@ std::string TExpressionParser::TokenAsString() const {
     case kStringLiteral:
     case kQuotedName: {
       const std::string inner = FExpression.substr(FTokenPtr + 1, FStringPtr - FTokenPtr - 2);
-      return expbase::UnquoteText(FToken == kStringLiteral ? '\'' : ' ', inner);
+      return UnquoteText(FToken == kStringLiteral ? '\'' : ' ', inner);
     }
     default:
-      return expbase::UnquoteText(' ', TokenLiteralString());
+      return UnquoteText(' ', TokenLiteralString());
   }
 }
 
@@ -234,14 +233,6 @@ TExpTokenTreePtr TExpressionParser::GetNewExpToken() const {
   token->SetColumn(CurSaveTokenColumn());
   token->SetSourceObject(FObjectContext);
   return token;
-}
-
-void TExpressionParser::RaiseAt(int32_t line, int32_t column, const std::string& text) const {
-  RaiseError(FErrorCode, {.DatabaseName = FErrorDBName,
-                          .TableName = FErrorTableName,
-                          .Message = text,
-                          .Line = uint32_t(line),
-                          .Column = uint32_t(column)});
 }
 
 void TExpressionParser::ExpectedTokenError(char Missing) const {
