@@ -6,6 +6,7 @@
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/seam_baselib.h"
+#include "engine/storage/table_names.h"
 
 namespace corvane {
 
@@ -138,10 +139,10 @@ std::vector<uint8_t> WriteFieldDefinitionArea(const std::vector<TFieldDefinition
 }
 
 uint16_t FieldNumberByName(const std::vector<TFieldDefinition>& fields, const std::string& name) {
-  if (seam::SameTextIgnoringCase(name, "RecordID")) return kRecordIDFieldNum;
-  if (seam::SameTextIgnoringCase(name, "RecordHash")) return kRecordHashFieldNum;
+  if (SameNameIgnoringCase(name, "RecordID")) return kRecordIDFieldNum;
+  if (SameNameIgnoringCase(name, "RecordHash")) return kRecordHashFieldNum;
   for (size_t i = 0; i < fields.size() && i < kMaxFieldCount; ++i)
-    if (seam::SameTextIgnoringCase(fields[i].FieldName, name)) return static_cast<uint16_t>(i + 1);
+    if (SameNameIgnoringCase(fields[i].FieldName, name)) return static_cast<uint16_t>(i + 1);
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include "engine/storage/field_value.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/seam_baselib.h"
+#include "engine/storage/sql_text.h"
+#include "engine/storage/table_names.h"
 
 namespace corvane {
 
@@ -43,7 +45,7 @@ class THeaderExaminer {
 
   bool NameTakenByOther(size_t i, const std::string& upper) const {
     for (size_t j = 0; j < fields_.size(); ++j)
-      if (j != i && seam::SameTextIgnoringCase(seam::TrimText(fields_[j].FieldName), upper)) return true;
+      if (j != i && SameNameIgnoringCase(seam::TrimText(fields_[j].FieldName), upper)) return true;
     return false;
   }
 
@@ -54,11 +56,11 @@ class THeaderExaminer {
     const char* fixed = ", error fixed";
     const char* unfixable = ", error cannot be fixed";
 
-    std::string upper = seam::UpperText(f.FieldName);
+    std::string upper = UpperName(f.FieldName);
     if (upper.empty()) {
       Report("Invalid field name (blank) for field # " + std::to_string(f.FieldNum) + " in table header", fixed);
       f.FieldName = "Repaired_Fld" + std::to_string(f.FieldNum);
-    } else if (!seam::IsIdentStartChar(upper[0])) {
+    } else if (!IsIdentStartChar(upper[0])) {
       Report("Invalid field name (first character) for field " + f.FieldName + " in table header", fixed);
       f.FieldName = CutName("_" + f.FieldName);
     }
@@ -66,7 +68,7 @@ class THeaderExaminer {
       Report("Invalid field name (too long) for field " + f.FieldName + " in table header", fixed);
       f.FieldName = CutName(f.FieldName);
     }
-    upper = seam::UpperText(f.FieldName);
+    upper = UpperName(f.FieldName);
     if (NameTakenByOther(i, upper)) {
       Report("Invalid field name (duplicate) for field " + f.FieldName + " in table header", fixed);
       f.FieldName = CutName(std::to_string(f.FieldNum) + f.FieldName);

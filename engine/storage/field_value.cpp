@@ -1,6 +1,7 @@
+#include "engine/storage/ansi_literals.h"
 #include "engine/storage/field_value.h"
+#include "engine/storage/table_names.h"
 
-#include "engine/storage/seam_baselib.h"
 
 namespace corvane {
 
@@ -54,32 +55,33 @@ uint16_t FieldKeySize(const TFieldDefinition& d) {
 
 bool IsValidFieldValueText(std::string_view text, uint8_t data_type) {
   if (text.empty()) return true;
-  const std::string upper = seam::UpperText(text);
+  const std::string t(text);
+  const std::string upper = UpperName(t);
   switch (data_type) {
     case dtDate:
-      return upper == "CURRENT_DATE" || seam::IsAnsiDateText(text);
+      return upper == "CURRENT_DATE" || IsAnsiDateText(t);
     case dtBlob:
       return false;
     case dtBoolean:
-      return seam::IsAnsiBooleanText(text);
+      return IsAnsiBooleanText(t);
     case dtSmallInt:
-      return seam::IsSmallIntText(text);
+      return IsSmallIntText(t);
     case dtInteger:
-      return seam::IsIntegerText(text);
+      return IsIntegerText(t);
     case dtFloat:
-      return seam::IsAnsiFloatText(text);
+      return IsAnsiFloatText(t);
     case dtBCD:
-      return seam::IsAnsiCurrencyText(text);
+      return IsAnsiCurrencyText(t);
     case dtTime:
-      return upper == "CURRENT_TIME" || seam::IsAnsiTimeText(text);
+      return upper == "CURRENT_TIME" || IsAnsiTimeText(t);
     case dtTimeStamp:
       return upper == "CURRENT_TIMESTAMP" || upper == "CURRENT_DATE" || upper == "CURRENT_TIME" ||
-             seam::IsAnsiDateText(text) || seam::IsAnsiDateTimeText(text) ||
-             seam::IsAnsiTimeText(text);
+             IsAnsiDateText(t) || IsAnsiDateTimeText(t) ||
+             IsAnsiTimeText(t);
     case dtWord:
-      return seam::IsWordText(text);
+      return IsWordText(t);
     case dtLargeInt:
-      return seam::IsLargeIntText(text);
+      return IsLargeIntText(t);
     default:
       return true;  // strings, bytes and unlisted codes
   }

@@ -20,9 +20,14 @@ struct TAcceptedSignatures {
   TMD5Digest DefaultDigest;
 };
 
-// Raises 12035 for an older version (below 6), 12036 for any other version
-// other than 6 or for a signature that is not accepted. Context names the
-// table and its database.
+class TDataEngine;
+
+// The engine's signature digest and that of the built-in default signature.
+TAcceptedSignatures EngineAcceptedSignatures(const TDataEngine& engine);
+
+// Raises 12035 for an older version the engine accepts (0 to 5), 12036 for
+// any other version but 6 or for a signature that is not accepted. Context
+// names the table and its database.
 void CheckFileIdentity(uint8_t version_num, const TMD5Digest& file_signature,
                        const TAcceptedSignatures& accepted, const TErrorContext& context);
 

@@ -1,10 +1,12 @@
-#include "engine/storage/index_header.h"
+#include "engine/storage/field_value.h"
 
 #include <cstring>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/seam_baselib.h"
+#include "engine/storage/sql_text.h"
+#include "engine/storage/table_names.h"
 
 namespace corvane {
 
@@ -181,7 +183,7 @@ std::array<uint8_t, kIndexDefinitionAreaSize> TIndexHeaderArea::DefinitionBytes(
 
 bool TIndexHeaderArea::IndexExists(const std::string& name) const {
   for (size_t pos = 0; pos <= Header.IndexCount && pos <= kMaxSecondaryIndexes; ++pos)
-    if (seam::SameTextIgnoringCase(Definitions[pos].IndexName, name)) return true;
+    if (SameNameIgnoringCase(Definitions[pos].IndexName, name)) return true;
   return false;
 }
 
@@ -246,10 +248,10 @@ void TIndexHeaderArea::AddSecondaryIndex(const TIndexDefinition& definition,
   if (Header.IndexCount >= kMaxSecondaryIndexes || definition.KeyFieldCount > kMaxKeyFields)
     RaiseError(CORVANE_INDEXLIMIT, context);
   if (definition.IndexName.empty()) RaiseError(CORVANE_INDEXNAMEREQUIRED, context);
-  if (!seam::IsIdentStartChar(definition.IndexName[0])) RaiseError(CORVANE_INVALIDINDEXNAME, context);
+  if (!IsIdentStartChar(definition.IndexName[0])) RaiseError(CORVANE_INVALIDINDEXNAME, context);
   const std::string trimmed = seam::TrimText(definition.IndexName);
   for (size_t pos = 1; pos <= Header.IndexCount; ++pos)
-    if (seam::SameTextIgnoringCase(seam::TrimText(Definitions[pos].IndexName), trimmed))
+    if (SameNameIgnoringCase(seam::TrimText(Definitions[pos].IndexName), trimmed))
       RaiseError(CORVANE_INDEXEXISTS, context);
   CheckNoBlobKeyField(definition, field_by_number, context);
   const uint8_t pos = ++Header.IndexCount;

@@ -4,6 +4,8 @@
 #include "engine/storage/field_value.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/seam_baselib.h"
+#include "engine/storage/sql_text.h"
+#include "engine/storage/table_names.h"
 
 namespace corvane {
 
@@ -27,7 +29,7 @@ uint32_t MaxKeySizeForPage(int32_t index_page_size) {
 
 bool SecondaryNameTaken(const TIndexHeaderArea& area, size_t pos, const std::string& trimmed) {
   for (size_t other = 1; other <= area.Header.IndexCount && other <= kMaxSecondaryIndexes; ++other)
-    if (other != pos && seam::SameTextIgnoringCase(seam::TrimText(area.Definitions[other].IndexName), trimmed))
+    if (other != pos && SameNameIgnoringCase(seam::TrimText(area.Definitions[other].IndexName), trimmed))
       return true;
   return false;
 }
@@ -48,7 +50,7 @@ void TIndexHeaderArea::CheckHeader(const TFieldLookup& field_by_number, int32_t 
     if (pos == 0) {
       fail_unless(d.IndexName.empty() && d.KeyUnique && d.KeyFields[0] != 0);
     } else {
-      fail_unless(!d.IndexName.empty() && seam::IsIdentStartChar(d.IndexName[0]) &&
+      fail_unless(!d.IndexName.empty() && IsIdentStartChar(d.IndexName[0]) &&
                   d.IndexName.size() <= kMaxIndexNameLength &&
                   !SecondaryNameTaken(*this, pos, seam::TrimText(d.IndexName)));
     }
@@ -72,7 +74,7 @@ void TIndexHeaderArea::CheckHeader(const TFieldLookup& field_by_number, int32_t 
     fail_unless(IsValidPageNumber(Header.RootPages[pos]) && IsValidPageNumber(Header.DataRootPages[pos]));
   }
   const TIndexDefinition& t = Definitions[kTextIndexPos];
-  fail_unless(t.KeyFieldCount <= kMaxKeyFields && seam::SameTextIgnoringCase(t.IndexName, kTextIndexName) &&
+  fail_unless(t.KeyFieldCount <= kMaxKeyFields && SameNameIgnoringCase(t.IndexName, kTextIndexName) &&
               t.KeySize == kTextIndexKeySize && t.KeyCompressionType == kcFull && t.NoKeyStatistics);
   for (size_t i = 0; i < t.KeyFieldCount && i < kMaxKeyFields; ++i)
     fail_unless(IsTextIndexField(Lookup(field_by_number, t.KeyFields[i])));
@@ -97,8 +99,8 @@ bool TIndexHeaderArea::RepairHeader(const TFieldLookup& field_by_number, int32_t
     d.RemoveIndex = false;
     const bool text_index = pos == kTextIndexPos;
     if (pos >= 1 && !text_index) {
-      const std::string trimmed_upper = seam::UpperText(seam::TrimText(d.IndexName));
-      if (trimmed_upper.empty() || !seam::IsIdentStartChar(trimmed_upper[0])) {
+      const std::string trimmed_upper = UpperName(seam::TrimText(d.IndexName));
+      if (trimmed_upper.empty() || !IsIdentStartChar(trimmed_upper[0])) {
         report("Invalid index name for index " + d.IndexName, fixed);
         if (!verify_only) d.IndexName = CutIndexName("_" + d.IndexName);
       }
@@ -152,7 +154,7 @@ bool TIndexHeaderArea::RepairHeader(const TFieldLookup& field_by_number, int32_t
         continue;
       }
       if (text_index && !IsTextIndexField(f)) {
-        const std::string type = seam::DataTypeToSQLText(f->DataType, f->SubType, f->DataSize, f->DataDecimals);
+        const std::string type = DataTypeToSQLText(f->DataType, f->SubType, f->DataSize, f->DataDecimals);
         report("Invalid field type " + type + " in index " + x, field_removed);
         if (verify_only) { ++i; continue; }
         remove_entry(i);
@@ -183,7 +185,7 @@ bool TIndexHeaderArea::RepairHeader(const TFieldLookup& field_by_number, int32_t
     if (!IsValidPageNumber(Header.RootPages[pos])) report("Invalid root page pointer for index " + x, fixed);
     if (!IsValidPageNumber(Header.DataRootPages[pos]))
       report("Invalid data root page pointer for index " + x, fixed);
-    if (text_index && !(seam::SameTextIgnoringCase(d.IndexName, kTextIndexName) &&
+    if (text_index && !(SameNameIgnoringCase(d.IndexName, kTextIndexName) &&
                         d.KeySize == kTextIndexKeySize && d.KeyCompressionType == kcFull && d.NoKeyStatistics)) {
       report("Invalid index definition for index " + x, fixed);
       if (!verify_only) {

@@ -1,10 +1,11 @@
-#include "engine/storage/key_encoding.h"
+#include "engine/storage/field_value.h"
 
 #include <bit>
 #include <cstring>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/key_encoding.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/seam_baselib.h"
 
 namespace corvane {
@@ -55,7 +56,7 @@ void FieldValueToKey(const TFieldDefinition& d, const uint8_t* value, uint8_t* k
       size_t length = 0;
       while (length + 1 < d.DataSize && value[length] != 0) ++length;
       std::memcpy(dest, value, length);
-      if (case_insensitive) seam::LocaleUpperText(locale_id, reinterpret_cast<char*>(dest));
+      if (case_insensitive) LocaleUpperText(locale_id, reinterpret_cast<char*>(dest));
       return;
     }
     case dtDate: case dtInteger: case dtTime:

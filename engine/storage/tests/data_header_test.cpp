@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/storage/data_engine.h"
 #include "engine/storage/data_password.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/le_bytes.h"
@@ -133,6 +134,20 @@ TEST(DataHeader, OpenChecksRaiseThePartsCodes) {
   } catch (const ECorvaneEngineError& e) {
     EXPECT_NE(std::string(e.what()).find("The table 'T' is not the correct version"), std::string::npos);
   }
+}
+
+TEST(DataHeader, FilesOfTheEngineSignatureOrTheDefaultOneOpen) {
+  TDataEngine engine;
+  engine.SetSignature("our own signature");
+  const TAcceptedSignatures accepted = EngineAcceptedSignatures(engine);
+  std::vector<TFieldDefinition> fields;
+  TDataHeader h = OneIntegerTable(fields);
+  for (const char* signature : {"our own signature", kDefaultEngineSignature}) {
+    h.FileSignature = MD5DigestOfString(signature);
+    EXPECT_NO_THROW(CheckDataHeaderOnOpen(h, accepted, kTable)) << signature;
+  }
+  h.FileSignature = MD5DigestOfString("another engine");
+  EXPECT_EQ(RaisedCode([&] { CheckDataHeaderOnOpen(h, accepted, kTable); }), CORVANE_BADSIGNATURE);
 }
 
 TEST(DataHeader, DefinitionsThatLeaveTheRecordAreRefusedOnOpen) {
