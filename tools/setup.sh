@@ -29,6 +29,9 @@ case "$mode" in
       build sanitize
       ctest --preset sanitize -j "$jobs"
     fi
+    if [ "${ARV_SKIP_FUZZ:-0}" != 1 ]; then
+      bash tools/fuzz.sh "${ARV_FUZZ_SECONDS:-5}"
+    fi
     ;;
   *)
     echo "usage: $0 run|test" >&2
