@@ -1,7 +1,6 @@
 #include "engine/storage/bcd.h"
 
 #include <cstring>
-#include <string>
 
 #include "engine/storage/convert_error.h"
 #include "engine/storage/numbers.h"
@@ -26,17 +25,21 @@ void CurrencyToEngineBCD(int Decimals, uint8_t* Dest, TCurrency C) {
   int decimals = Decimals < 0 ? 0 : (Decimals > ENGINE_BCD_PRECISION ? ENGINE_BCD_PRECISION : Decimals);
   TCurrency rounded = decimals < 4 ? RoundCurrency(decimals, C) : C;
   uint64_t magnitude = rounded < 0 ? 0 - uint64_t(rounded) : uint64_t(rounded);
-  // Digits of magnitude x 10^(decimals - 4), right-aligned in 32 places.
-  std::string digits = std::to_string(magnitude);
-  if (decimals >= 4) digits += std::string(size_t(decimals - 4), '0');
-  else digits.resize(digits.size() > size_t(4 - decimals) ? digits.size() - size_t(4 - decimals) : 0);
-  if (digits.size() > size_t(ENGINE_BCD_PRECISION)) throw EConvertError("BCD overflow");
-  digits.insert(0, size_t(ENGINE_BCD_PRECISION) - digits.size(), '0');
+  // The digits of the value in units of 10^-decimals, right-aligned in 32
+  // places: the ten-thousandths digit sits decimals - 4 places from the right.
+  int position = ENGINE_BCD_PRECISION - 1;
+  if (decimals >= 4) position -= decimals - 4;
+  else
+    for (int i = decimals; i < 4; ++i) magnitude /= 10;
+  uint8_t digits[ENGINE_BCD_PRECISION] = {};
+  for (; magnitude != 0; magnitude /= 10, --position) {
+    if (position < 0) throw EConvertError("BCD overflow");
+    digits[position] = uint8_t(magnitude % 10);
+  }
   Dest[0] = ENGINE_BCD_PRECISION;
   Dest[1] = uint8_t(decimals) | (rounded < 0 ? 0x80 : 0);
   for (int i = 0; i < ENGINE_BCD_PRECISION; ++i) {
-    uint8_t d = uint8_t(digits[size_t(i)] - '0');
-    Dest[2 + i / 2] |= i % 2 == 0 ? uint8_t(d << 4) : d;
+    Dest[2 + i / 2] |= i % 2 == 0 ? uint8_t(digits[i] << 4) : digits[i];
   }
 }
 
@@ -80,14 +83,19 @@ TCurrency ConvertOldBCDValue(int64_t V) {
   bool negative = V < 0;
   uint64_t magnitude = negative ? 0 - uint64_t(V) : uint64_t(V);
   int places = int(magnitude % 10);
-  std::string digits = magnitude / 10 ? std::to_string(magnitude / 10) : "";
-  if (digits.size() < size_t(places)) digits.insert(0, size_t(places) - digits.size(), '0');
-  std::string text = digits.substr(0, digits.size() - size_t(places));
-  if (places > 0) text += "." + digits.substr(digits.size() - size_t(places));
-  if (text.empty() || text[0] == '.') text.insert(0, "0");
+  unsigned __int128 digits = magnitude / 10;
+  // digits / 10^places in ten-thousandths, rounded half away from zero.
+  unsigned __int128 scaled;
+  if (places <= 4) {
+    scaled = digits;
+    for (int i = places; i < 4; ++i) scaled *= 10;
+  } else {
+    unsigned __int128 divisor = 1;
+    for (int i = 4; i < places; ++i) divisor *= 10;
+    scaled = (digits + divisor / 2) / divisor;
+  }
   TCurrency c;
-  if (!TryTextToCurrency((negative ? "-" : "") + text, '.', c)) return 0;
-  return c;
+  return ToCurrency(negative, scaled, c) ? c : 0;
 }
 
 }  // namespace corvane

@@ -134,6 +134,7 @@ int TLocaleCollation::CompareChars(uint8_t a, uint8_t b, TCollationKind kind) co
 }
 
 const TLocaleCollation* LocaleCollation(int32_t id) {
+  if (id == 0) return nullptr;
   int index = LocaleTableIndex(id);
   if (index < 0) return nullptr;
   struct TSlot {
