@@ -78,6 +78,11 @@ void ChangeBitInSet(uint32_t& Set, int N, bool On) {
   Set = On ? (Set | bit) : (Set & ~bit);
 }
 
+int CompareTablesByLockID(const uint32_t* ALockTableID, const uint32_t* BLockTableID) {
+  if (!ALockTableID || !BLockTableID) return (ALockTableID != nullptr) - (BLockTableID != nullptr);
+  return (*ALockTableID > *BLockTableID) - (*ALockTableID < *BLockTableID);
+}
+
 std::string IntToAnsiText(int32_t Value) { return std::to_string(Value); }
 std::string Int64ToAnsiText(int64_t Value) { return std::to_string(Value); }
 

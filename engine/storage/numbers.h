@@ -49,6 +49,11 @@ TCurrency RoundCurrency(int Decimals, TCurrency C);
 bool IsBitInSet(uint32_t Set, int N);
 void ChangeBitInSet(uint32_t& Set, int N, bool On);
 
+// Order of shared tables by the table id of their lock records, each given
+// as a pointer to that id (nullptr: no lock record, which sorts first). A
+// transaction over several tables starts them in this order.
+int CompareTablesByLockID(const uint32_t* ALockTableID, const uint32_t* BLockTableID);
+
 std::string IntToAnsiText(int32_t Value);
 std::string Int64ToAnsiText(int64_t Value);
 // Raises EConvertError "'<text>' is not a valid integer value".

@@ -61,6 +61,16 @@ TEST(Numbers, BitSetsUseBitNModulo32) {
   EXPECT_TRUE(IsBitInSet(set, -1));
 }
 
+TEST(Numbers, TablesOrderByLockIDWithUnlockedFirst) {
+  uint32_t one = 1, two = 2;
+  EXPECT_EQ(CompareTablesByLockID(&one, &two), -1);
+  EXPECT_EQ(CompareTablesByLockID(&two, &one), 1);
+  EXPECT_EQ(CompareTablesByLockID(&one, &one), 0);
+  EXPECT_EQ(CompareTablesByLockID(nullptr, &one), -1);
+  EXPECT_EQ(CompareTablesByLockID(&one, nullptr), 1);
+  EXPECT_EQ(CompareTablesByLockID(nullptr, nullptr), 0);
+}
+
 TEST(Numbers, IntegerText) {
   EXPECT_EQ(IntToAnsiText(-12), "-12");
   EXPECT_EQ(Int64ToAnsiText(MinLargeInt), "-9223372036854775808");
