@@ -1,14 +1,17 @@
 #include "engine/storage/locale_collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <vector>
 
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/locale_table.h"
 #include "engine/storage/win1252.h"
 
@@ -131,6 +134,7 @@ int TLocaleCollation::CompareChars(uint8_t a, uint8_t b, TCollationKind kind) co
 }
 
 const TLocaleCollation* LocaleCollation(int32_t id) {
+  if (id == 0) return nullptr;
   int index = LocaleTableIndex(id);
   if (index < 0) return nullptr;
   struct TSlot {
@@ -143,6 +147,32 @@ const TLocaleCollation* LocaleCollation(int32_t id) {
     slot.Collation = std::make_unique<TLocaleCollation>(FindLocaleTableEntry(id)->IcuName);
   });
   return slot.Collation->Available() ? slot.Collation.get() : nullptr;
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+bool IsLocaleInstalled(int32_t LocaleID) {
+  const TLocaleTableEntry* entry = FindLocaleTableEntry(LocaleID);
+  if (!entry) return false;
+  // ICU's collation data lists each language it carries; the table's
+  // locales inherit from their language.
+  static const std::vector<std::string> languages = [] {
+    std::vector<std::string> out;
+    for (int32_t i = 0, n = ucol_countAvailable(); i < n; ++i) {
+      char lang[16];
+      UErrorCode status = U_ZERO_ERROR;
+      uloc_getLanguage(ucol_getAvailable(i), lang, sizeof lang, &status);
+      if (U_SUCCESS(status)) out.emplace_back(lang);
+    }
+    return out;
+  }();
+  char lang[16];
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(entry->IcuName, lang, sizeof lang, &status);
+  if (U_FAILURE(status)) return false;
+  return std::find(languages.begin(), languages.end(), std::string(lang)) != languages.end();
 }
 
 }  // namespace corvane

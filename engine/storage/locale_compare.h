@@ -49,6 +49,10 @@ int CompareTextAnsi(const std::string& S1, const std::string& S2);
 int CompareStrAnsi(const std::string& S1, const std::string& S2);
 bool SameTextAnsi(const std::string& S1, const std::string& S2);
 
+// True when the locale id is in the engine's locale table and ICU has its
+// collation (id 0 is not an installed locale: it is built in).
+bool IsLocaleInstalled(int32_t LocaleID);
+
 // The locale standing for the user's regional settings (0x0409 English
 // (United States) until the program sets another; 0 means byte order).
 int32_t UserLocaleID();
