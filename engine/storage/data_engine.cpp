@@ -40,21 +40,46 @@ TAcceptedSignatures TDataEngine::AcceptedSignatures() const {
   return {FSignatureDigest, DefaultSignatureDigest()};
 }
 
-// Cipher hooks are dispatched here once they can be installed; until then
-// the built-in routines serve.
 void TDataEngine::CryptoInit(const void* Key, int32_t KeyLen, void*& OutData, int32_t& OutDataBytes) {
-  DefaultBlockCipher().CryptoInit(Key, KeyLen, OutData, OutDataBytes);
+  FHooks.CryptoInit(Key, KeyLen, OutData, OutDataBytes);
 }
 
-void TDataEngine::EncryptBlock(void* Data, void* BlockBuffer) {
-  DefaultBlockCipher().EncryptBlock(Data, BlockBuffer);
+void TDataEngine::EncryptBlock(void* Data, void* BlockBuffer) { FHooks.EncryptBlock(Data, BlockBuffer); }
+
+void TDataEngine::DecryptBlock(void* Data, void* BlockBuffer) { FHooks.DecryptBlock(Data, BlockBuffer); }
+
+void TDataEngine::CryptoReset(void* Data) { FHooks.CryptoReset(Data); }
+
+int32_t TDataEngine::CopyToFile(TBaseFile& from_file, int32_t from_handle, bool to_is_memory,
+                                const std::string& to_name, uint8_t compression,
+                                const TCopyProgress& progress) {
+  return corvane::CopyToFile(FFileRegistry, FHooks, from_file, from_handle, to_is_memory, to_name,
+                             compression, progress);
 }
 
-void TDataEngine::DecryptBlock(void* Data, void* BlockBuffer) {
-  DefaultBlockCipher().DecryptBlock(Data, BlockBuffer);
+int32_t TDataEngine::CopyFromFile(TBaseFile& to_file, int32_t to_handle, bool from_is_memory,
+                                  const std::string& from_name, const TCopyProgress& progress) {
+  return corvane::CopyFromFile(FFileRegistry, FHooks, to_file, to_handle, from_is_memory,
+                               from_name, progress);
 }
 
-void TDataEngine::CryptoReset(void* Data) { DefaultBlockCipher().CryptoReset(Data); }
+int32_t TDataEngine::CopyToHandle(TBaseFile& from_file, int32_t from_handle, TBaseFile& to_file,
+                                  int32_t to_handle, uint8_t compression,
+                                  const TCopyProgress& progress) {
+  return corvane::CopyToHandle(FHooks, from_file, from_handle, to_file, to_handle, compression,
+                               progress);
+}
+
+int32_t TDataEngine::CopyFromHandle(TBaseFile& to_file, int32_t to_handle, TBaseFile& from_file,
+                                    int32_t from_handle, int64_t total_bytes,
+                                    const TCopyProgress& progress) {
+  return corvane::CopyFromHandle(FHooks, to_file, to_handle, from_file, from_handle, total_bytes,
+                                 progress);
+}
+
+int32_t TDataEngine::SkipFromHandle(TBaseFile& from_file, int32_t from_handle, int64_t total_bytes) {
+  return corvane::SkipFromHandle(FHooks, from_file, from_handle, total_bytes);
+}
 
 void TDataEngine::Initialize(const std::string& lock_file_name) {
   // The locale list is filled first once the locale part provides it.
@@ -67,14 +92,15 @@ void TDataEngine::Initialize(const std::string& lock_file_name) {
   FIsWindows95 = OSPlatformID() == 1 && OSVersionNumber() == 4.0;
   FSettings.LockFileName = lock_file_name;
   FLockLayout = TDataEngineLockLayout::For(FSettings.LargeFileSupport);
-  // Custom SQL functions are loaded here through their hook once hooks exist.
+  FHooks.LoadCustomFunctions();
   FInitialized = true;
 }
 
 void TDataEngine::Reset() {
   FreeDataSessions();
-  // Then, with the file layer and the locale part: the registered physical
-  // files, the in-memory files and the locales.
+  FHooks.FreeCustomFunctions();
+  FFileRegistry.Clear();
+  // The locales go here once the locale part provides them.
   FInitialized = false;
 }
 

@@ -11,9 +11,10 @@
 // the last-error record and the pending OS and socket error numbers are
 // process-wide there, as the engine is.
 //
-// The registry of open operating-system and in-memory files, and the copies
-// between them, belong to the file layer, which adds them here: Reset frees
-// the sessions first and the registered files after them.
+// It also holds the hooks of its host (Hooks(), engine_hooks.h) and the
+// registry of open operating-system and in-memory files (FileRegistry(),
+// file_registry.h) with the copies between them: Reset frees the sessions
+// first, then the custom-function definitions and the registered files.
 //
 // Threads: any thread may start and close sessions and read the settings
 // and layout. Initialize, Reset and the setters are called by the engine
@@ -30,7 +31,10 @@
 #include "engine/storage/critical_section.h"
 #include "engine/storage/data_engine_lock_layout.h"
 #include "engine/storage/data_engine_settings.h"
+#include "engine/storage/engine_hooks.h"
+#include "engine/storage/file_copy.h"
 #include "engine/storage/file_identity.h"
+#include "engine/storage/file_registry.h"
 #include "engine/storage/md5_digest.h"
 
 namespace corvane {
@@ -57,9 +61,11 @@ class TDataEngine : public TBlockCipher {
   TDataEngine& operator=(const TDataEngine&) = delete;
 
   // Stores LockFileName, computes the limits and lock layout of the chosen
-  // mode and seeds the random generator; the engine is then initialised.
+  // mode, seeds the random generator and loads the custom functions; the
+  // engine is then initialised.
   void Initialize(const std::string& lock_file_name);
-  // Frees every session (last first); the engine is no longer initialised.
+  // Frees every session (last first), the custom functions and every
+  // registered file; the engine is no longer initialised.
   void Reset();
   bool Initialized() const { return FInitialized; }
   // The engine never runs as a database server in this system.
@@ -83,10 +89,32 @@ class TDataEngine : public TBlockCipher {
   // default signature's (checked by CheckFileIdentity, file_identity.h).
   TAcceptedSignatures AcceptedSignatures() const;
 
+  // The cipher routines dispatch to the cipher hooks, or the built-in ones.
   void CryptoInit(const void* Key, int32_t KeyLen, void*& OutData, int32_t& OutDataBytes) override;
   void EncryptBlock(void* Data, void* BlockBuffer) override;
   void DecryptBlock(void* Data, void* BlockBuffer) override;
   void CryptoReset(void* Data) override;
+
+  // The host's hooks and their dispatchers (compression, full-text words,
+  // custom functions, triggers, cipher).
+  TEngineHooks& Hooks() { return FHooks; }
+  const TEngineHooks& Hooks() const { return FHooks; }
+  // Every open disk file and every in-memory file of the process.
+  TFileRegistry& FileRegistry() { return FFileRegistry; }
+
+  // Copies between registered files (file_copy.h), through this engine's
+  // registry and compression hooks.
+  int32_t CopyToFile(TBaseFile& from_file, int32_t from_handle, bool to_is_memory,
+                     const std::string& to_name, uint8_t compression,
+                     const TCopyProgress& progress = {});
+  int32_t CopyFromFile(TBaseFile& to_file, int32_t to_handle, bool from_is_memory,
+                       const std::string& from_name, const TCopyProgress& progress = {});
+  int32_t CopyToHandle(TBaseFile& from_file, int32_t from_handle, TBaseFile& to_file,
+                       int32_t to_handle, uint8_t compression, const TCopyProgress& progress = {});
+  int32_t CopyFromHandle(TBaseFile& to_file, int32_t to_handle, TBaseFile& from_file,
+                         int32_t from_handle, int64_t total_bytes,
+                         const TCopyProgress& progress = {});
+  int32_t SkipFromHandle(TBaseFile& from_file, int32_t from_handle, int64_t total_bytes);
 
   // A pseudo-random number in [0, range); 0 for range 0. Any thread.
   uint32_t Random(uint32_t range);
@@ -118,6 +146,9 @@ class TDataEngine : public TBlockCipher {
 
   TCriticalSection FRandomSection;
   std::minstd_rand FRandom;
+
+  TEngineHooks FHooks;
+  TFileRegistry FFileRegistry;
 
   mutable TCriticalSection FDataSessionSection;
   std::vector<std::unique_ptr<TDataSession>> FDataSessionList;

@@ -3,13 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "engine/storage/blowfish.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/locale_compare.h"
 
 namespace corvane {
 
@@ -86,15 +88,67 @@ void ZlibDecompress(const void* in_buffer, int32_t in_bytes, void*& out_buffer,
   out_buffer = buffer.release();
 }
 
-bool SameTextIgnoringCase(const char* a, const std::string& b) {
-  size_t n = std::strlen(a);
-  if (n != b.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(uint8_t(a[i])) != std::toupper(uint8_t(b[i]))) return false;
-  return true;
-}
+// Marks the session as inside the engine while a hook runs; the mark is
+// taken back on every path unless it was already set.
+class TInsideEngineGuard {
+ public:
+  explicit TInsideEngineGuard(TDataSession* session)
+      : FSession(session), FWasInside(session != nullptr && session->InsideEngine()) {
+    if (FSession != nullptr) FSession->SetInsideEngine(true);
+  }
+  ~TInsideEngineGuard() {
+    if (FSession != nullptr && !FWasInside) FSession->SetInsideEngine(false);
+  }
+  TInsideEngineGuard(const TInsideEngineGuard&) = delete;
+  TInsideEngineGuard& operator=(const TInsideEngineGuard&) = delete;
+
+ private:
+  TDataSession* FSession;
+  bool FWasInside;
+};
 
 }  // namespace
+
+// --- Cipher ---
+
+void TEngineHooks::SetCryptoInitCallback(void* client_data, pCryptoInitCallback callback) {
+  FCryptoInit.Set(client_data, callback);
+}
+
+void TEngineHooks::SetEncryptBlockCallback(void* client_data, pCryptoBlockCallback callback) {
+  FEncryptBlock.Set(client_data, callback);
+}
+
+void TEngineHooks::SetDecryptBlockCallback(void* client_data, pCryptoBlockCallback callback) {
+  FDecryptBlock.Set(client_data, callback);
+}
+
+void TEngineHooks::SetCryptoResetCallback(void* client_data, pCryptoResetCallback callback) {
+  FCryptoReset.Set(client_data, callback);
+}
+
+void TEngineHooks::CryptoInit(const void* key, int32_t key_len, void*& out_data,
+                              int32_t& out_data_bytes) const {
+  if (FCryptoInit.Routine != nullptr)
+    FCryptoInit.Routine(FCryptoInit.ClientData, key, key_len, out_data, out_data_bytes);
+  else
+    BlowfishCryptoInit(key, key_len, out_data, out_data_bytes);
+}
+
+void TEngineHooks::EncryptBlock(void* data, void* block_buffer) const {
+  if (FEncryptBlock.Routine != nullptr) FEncryptBlock.Routine(FEncryptBlock.ClientData, data, block_buffer);
+  else BlowfishEncryptBlock(data, block_buffer);
+}
+
+void TEngineHooks::DecryptBlock(void* data, void* block_buffer) const {
+  if (FDecryptBlock.Routine != nullptr) FDecryptBlock.Routine(FDecryptBlock.ClientData, data, block_buffer);
+  else BlowfishDecryptBlock(data, block_buffer);
+}
+
+void TEngineHooks::CryptoReset(void* data) const {
+  if (FCryptoReset.Routine != nullptr) FCryptoReset.Routine(FCryptoReset.ClientData, data);
+  else BlowfishCryptoReset(data);
+}
 
 // --- Compression ---
 
@@ -247,7 +301,7 @@ const TFunctionDefinition* TEngineHooks::GetFunctionDefinitionByPos(uint16_t fun
 
 const TFunctionDefinition* TEngineHooks::GetFunctionDefinitionByName(const std::string& name) const {
   for (const auto& definition : FFunctionDefinitions)
-    if (SameTextIgnoringCase(definition->FunctionName, name)) return definition.get();
+    if (SameTextAnsi(definition->FunctionName, name)) return definition.get();
   return nullptr;
 }
 
@@ -260,6 +314,63 @@ void TEngineHooks::CustomFunction(const std::string& function_name, uint16_t in_
   FFunction.Routine(FFunction.ClientData, function_name, in_param_count, in_param_definitions,
                     in_record_buffer, result_data_type, result_sub_type, result_size,
                     result_buffer);
+}
+
+// --- Triggers and errors ---
+
+void TEngineHooks::SetTriggerCallback(void* client_data, pTriggerCallback callback) {
+  FTrigger.Set(client_data, callback);
+}
+
+void TEngineHooks::SetErrorCallback(void* client_data, pErrorCallback callback) {
+  FError.Set(client_data, callback);
+}
+
+void TEngineHooks::SetTransactionTriggerCallback(void* client_data,
+                                                 pTransactionTriggerCallback callback) {
+  FTransactionTrigger.Set(client_data, callback);
+}
+
+void TEngineHooks::SetSQLTriggerCallback(void* client_data, pSQLTriggerCallback callback) {
+  FSQLTrigger.Set(client_data, callback);
+}
+
+void TEngineHooks::Trigger(uint8_t trigger_type, TDataSession* data_session,
+                           TDataDirectoryBase* data_directory, TDataCursor* data_cursor,
+                           int32_t record_number, void* record_buffer,
+                           void* old_record_buffer) const {
+  if (FTrigger.Routine == nullptr) return;
+  TInsideEngineGuard inside(data_session);
+  FTrigger.Routine(FTrigger.ClientData, trigger_type, data_session, data_directory, data_cursor,
+                   record_number, record_buffer, old_record_buffer);
+}
+
+void TEngineHooks::Error(uint8_t error_type, TDataSession* data_session,
+                         TDataDirectoryBase* data_directory, TDataCursor* data_cursor,
+                         int32_t record_number, void* record_buffer, const std::exception& e,
+                         uint8_t& response) const {
+  if (FError.Routine == nullptr) return;
+  TInsideEngineGuard inside(data_session);
+  FError.Routine(FError.ClientData, error_type, data_session, data_directory, data_cursor,
+                 record_number, record_buffer, e, response);
+}
+
+void TEngineHooks::TransactionTrigger(uint8_t trigger_type, TDataSession* data_session,
+                                      TDataDirectoryBase* data_directory,
+                                      const std::vector<std::string>* tables) const {
+  if (FTransactionTrigger.Routine == nullptr) return;
+  TInsideEngineGuard inside(data_session);
+  FTransactionTrigger.Routine(FTransactionTrigger.ClientData, trigger_type, data_session,
+                              data_directory, tables);
+}
+
+void TEngineHooks::SQLTrigger(TDataSession* data_session, TDataDirectoryBase* data_directory,
+                              uint8_t statement_type, const std::string& sql,
+                              double execution_time, int32_t rows_affected) const {
+  if (FSQLTrigger.Routine == nullptr) return;
+  TInsideEngineGuard inside(data_session);
+  FSQLTrigger.Routine(FSQLTrigger.ClientData, data_session, data_directory, statement_type, sql,
+                      execution_time, rows_affected);
 }
 
 }  // namespace corvane

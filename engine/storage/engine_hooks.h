@@ -42,6 +42,10 @@ static_assert(sizeof(TFunctionDefinition) == 260);
 
 inline constexpr uint16_t kMaxCustomFunctions = 1024;
 
+using pCryptoInitCallback = void (*)(void* ClientData, const void* Key, int32_t KeyLen,
+                                     void*& OutData, int32_t& OutDataBytes);
+using pCryptoBlockCallback = void (*)(void* ClientData, void* Data, void* BlockBuffer);
+using pCryptoResetCallback = void (*)(void* ClientData, void* Data);
 using pCompressCallback = void (*)(void* ClientData, const void* InBuffer, int32_t InBytes,
                                    uint8_t Level, void*& OutBuffer, int32_t& OutBytes);
 using pDecompressCallback = void (*)(void* ClientData, const void* InBuffer, int32_t InBytes,
@@ -83,6 +87,19 @@ class TEngineHooks {
   virtual ~TEngineHooks() = default;
   TEngineHooks(const TEngineHooks&) = delete;
   TEngineHooks& operator=(const TEngineHooks&) = delete;
+
+  // --- Cipher ---
+  void SetCryptoInitCallback(void* client_data, pCryptoInitCallback callback);
+  void SetEncryptBlockCallback(void* client_data, pCryptoBlockCallback callback);
+  void SetDecryptBlockCallback(void* client_data, pCryptoBlockCallback callback);
+  void SetCryptoResetCallback(void* client_data, pCryptoResetCallback callback);
+  // The hook, or the built-in Blowfish-CBC routine (blowfish.h): a zeroed
+  // 4,184-byte context keyed with an all-zero initial vector, one block in
+  // place continuing the chain, the chain back to its initial vector.
+  void CryptoInit(const void* key, int32_t key_len, void*& out_data, int32_t& out_data_bytes) const;
+  void EncryptBlock(void* data, void* block_buffer) const;
+  void DecryptBlock(void* data, void* block_buffer) const;
+  void CryptoReset(void* data) const;
 
   // --- Compression ---
   void SetCompressCallback(void* client_data, pCompressCallback callback);
@@ -162,6 +179,10 @@ class TEngineHooks {
     }
   };
 
+  THook<pCryptoInitCallback> FCryptoInit;
+  THook<pCryptoBlockCallback> FEncryptBlock;
+  THook<pCryptoBlockCallback> FDecryptBlock;
+  THook<pCryptoResetCallback> FCryptoReset;
   THook<pCompressCallback> FCompress;
   THook<pDecompressCallback> FDecompress;
   THook<pTextIndexFilterCallback> FTextIndexFilter;

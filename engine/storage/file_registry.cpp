@@ -4,9 +4,11 @@
 #include <cctype>
 
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/like_match.h"
+#include "engine/storage/literal_parts.h"
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/memory_file.h"
 #include "engine/storage/os_file.h"
-#include "engine/storage/os_file_internal.h"
 #include "engine/storage/os_system.h"
 #include "engine/storage/physical_file.h"
 
@@ -20,13 +22,6 @@ constexpr uint32_t kListWaitTime = 1;
 constexpr int32_t kNotFound = -int32_t(CORVANE_OSENOENT);
 constexpr int32_t kInUse = -int32_t(CORVANE_OSEACCES);
 
-std::string TrimBlanks(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && uint8_t(text[first]) <= ' ') ++first;
-  while (last > first && uint8_t(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
 size_t NameStart(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? 0 : slash + 1;
@@ -37,20 +32,25 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos || dot < NameStart(name) ? name : name.substr(0, dot);
 }
 
-bool MatchesFileMask(const std::string& name, const std::string& mask) {
-  return os_file_internal::MatchesMask(name, mask);
-}
+std::string TrimBlanks(const std::string& text) { return std::string(TrimControls(text)); }
 
-}  // namespace
-
-int CompareFileNames(const std::string& a, const std::string& b) {
-  std::string x = TrimBlanks(a), y = TrimBlanks(b);
+// Equal under the locale but different to the file system (an accent, a
+// ligature): still two names, ordered by their bytes with ASCII case folded.
+int CompareFoldedBytes(const std::string& x, const std::string& y) {
   size_t n = std::min(x.size(), y.size());
   for (size_t i = 0; i < n; ++i) {
     int cx = std::tolower(uint8_t(x[i])), cy = std::tolower(uint8_t(y[i]));
     if (cx != cy) return cx < cy ? -1 : 1;
   }
   return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+}  // namespace
+
+int CompareFileNames(const std::string& a, const std::string& b) {
+  std::string x = TrimBlanks(a), y = TrimBlanks(b);
+  int order = CompareTextAnsi(x, y);
+  return order != 0 ? order : CompareFoldedBytes(x, y);
 }
 
 std::string TempFileNamePrefix(uint32_t thread_id) { return std::to_string(thread_id).substr(0, 5); }
@@ -104,7 +104,7 @@ void TFileRegistry::GetFileNames(bool is_memory, const std::string& dir_mask, bo
   TReadSectionGuard guard(FMemoryFileList.Section, kListWaitTime);
   for (const auto& file : FMemoryFileList.Files) {
     const std::string& full = file->FileName();
-    if (!MatchesFileMask(full, dir_mask)) continue;
+    if (!MatchWildcard(full, dir_mask, false, false)) continue;
     size_t start = NameStart(full);
     std::string name = full.substr(start);
     if (!include_extensions) name = WithoutExtension(name);

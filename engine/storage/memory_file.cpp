@@ -50,39 +50,34 @@ int32_t TMemoryFile::CreateNew() {
   return TBaseFile::CreateNew();
 }
 
-void TMemoryFile::CopyOut(int64_t offset, uint8_t* buffer, int64_t count) const {
+template <class TPiece>
+void TMemoryFile::ForEachPiece(int64_t offset, int64_t count, TPiece piece) const {
   while (count > 0) {
     size_t chunk = size_t(offset / kMemoryFileChunkSize);
     int64_t in_chunk = offset % kMemoryFileChunkSize;
-    int64_t piece = std::min(count, kMemoryFileChunkSize - in_chunk);
-    std::memcpy(buffer, FFileBuffers[chunk].get() + in_chunk, size_t(piece));
-    buffer += piece;
-    offset += piece;
-    count -= piece;
+    int64_t length = std::min(count, kMemoryFileChunkSize - in_chunk);
+    piece(FFileBuffers[chunk].get() + in_chunk, size_t(length));
+    offset += length;
+    count -= length;
   }
+}
+
+void TMemoryFile::CopyOut(int64_t offset, uint8_t* buffer, int64_t count) const {
+  ForEachPiece(offset, count, [&buffer](uint8_t* chunk, size_t length) {
+    std::memcpy(buffer, chunk, length);
+    buffer += length;
+  });
 }
 
 void TMemoryFile::CopyIn(int64_t offset, const uint8_t* buffer, int64_t count) {
-  while (count > 0) {
-    size_t chunk = size_t(offset / kMemoryFileChunkSize);
-    int64_t in_chunk = offset % kMemoryFileChunkSize;
-    int64_t piece = std::min(count, kMemoryFileChunkSize - in_chunk);
-    std::memcpy(FFileBuffers[chunk].get() + in_chunk, buffer, size_t(piece));
-    buffer += piece;
-    offset += piece;
-    count -= piece;
-  }
+  ForEachPiece(offset, count, [&buffer](uint8_t* chunk, size_t length) {
+    std::memcpy(chunk, buffer, length);
+    buffer += length;
+  });
 }
 
 void TMemoryFile::Zero(int64_t offset, int64_t count) {
-  while (count > 0) {
-    size_t chunk = size_t(offset / kMemoryFileChunkSize);
-    int64_t in_chunk = offset % kMemoryFileChunkSize;
-    int64_t piece = std::min(count, kMemoryFileChunkSize - in_chunk);
-    std::memset(FFileBuffers[chunk].get() + in_chunk, 0, size_t(piece));
-    offset += piece;
-    count -= piece;
-  }
+  ForEachPiece(offset, count, [](uint8_t* chunk, size_t length) { std::memset(chunk, 0, length); });
 }
 
 int32_t TMemoryFile::Read(int32_t file_handle, void* buffer, int32_t num_bytes) {

@@ -42,6 +42,9 @@ class TMemoryFile : public TBaseFile {
   void CopyOut(int64_t offset, uint8_t* buffer, int64_t count) const;
   void CopyIn(int64_t offset, const uint8_t* buffer, int64_t count);
   void Zero(int64_t offset, int64_t count);
+  // Calls piece(bytes, length) for each run of the range within one chunk.
+  template <class TPiece>
+  void ForEachPiece(int64_t offset, int64_t count, TPiece piece) const;
 
   std::vector<std::unique_ptr<uint8_t[]>> FFileBuffers;
   int64_t FFileBufferSize = 0;

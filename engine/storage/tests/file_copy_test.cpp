@@ -14,6 +14,7 @@
 #include "engine/storage/file_registry.h"
 #include "engine/storage/memory_file.h"
 #include "engine/storage/os_file.h"
+#include "raised_code.h"
 #include "test_folder.h"
 
 namespace corvane {
@@ -33,21 +34,16 @@ std::vector<uint8_t> Sample(size_t size) {
 std::vector<uint8_t> Contents(TBaseFile& file, int32_t handle) {
   std::vector<uint8_t> bytes(size_t(file.CurrentSize()));
   file.Seek(handle, 0, kSeekFromStart);
-  if (!bytes.empty()) EXPECT_EQ(file.Read(handle, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+  if (!bytes.empty()) {
+    EXPECT_EQ(file.Read(handle, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+  }
   return bytes;
 }
 
 void Put(TBaseFile& file, int32_t handle, const std::vector<uint8_t>& bytes) {
-  if (!bytes.empty()) ASSERT_EQ(file.Write(handle, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
-}
-
-uint16_t ErrorCodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const ECorvaneEngineError& e) {
-    return e.ErrorCode;
+  if (!bytes.empty()) {
+    ASSERT_EQ(file.Write(handle, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
   }
-  return 0;
 }
 
 class FileCopyTest : public ::testing::Test {
@@ -178,7 +174,7 @@ TEST_F(FileCopyTest, ImagesInOneFileAreCopiedAndSkippedExactly) {
   EXPECT_EQ(CopyFromHandle(FHooks, out, HandleOf(out), backup, bh, backup.CurrentSize() + 1),
             -int32_t(CORVANE_READERR));
   backup.Seek(bh, second_at, kSeekFromStart);
-  EXPECT_EQ(ErrorCodeOf([&] { CopyFromHandle(FHooks, out, HandleOf(out), backup, bh, 100000); }),
+  EXPECT_EQ(RaisedCode([&] { CopyFromHandle(FHooks, out, HandleOf(out), backup, bh, 100000); }),
             CORVANE_UNCOMPRESS);
 }
 
@@ -249,7 +245,7 @@ TEST_F(FileCopyTest, DamagedCompressedCopiesRaiseUncompress) {
     TBaseFile& target = Source(std::string("/m/out ") + c.Name, {});
     FRegistry.CloseFile(&damaged, true, HandleOf(damaged));
     FOpen.erase(FOpen.end() - 2);
-    EXPECT_EQ(ErrorCodeOf([&] {
+    EXPECT_EQ(RaisedCode([&] {
                 CopyFromFile(FRegistry, FHooks, target, HandleOf(target), true, std::string("/m/") + c.Name);
               }),
               CORVANE_UNCOMPRESS);

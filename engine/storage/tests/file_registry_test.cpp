@@ -92,7 +92,9 @@ TEST_P(FileRegistryTest, CloseOfAFileNotRegisteredOrNotInUse) {
   ASSERT_GT(h, 0);
   EXPECT_EQ(FRegistry.CloseFile(file, !Memory(), h), kNotFound);
   EXPECT_EQ(FRegistry.CloseFile(file, Memory(), h), 0);
-  if (Memory()) EXPECT_EQ(FRegistry.CloseFile(file, true, h), kNotFound);
+  if (Memory()) {
+    EXPECT_EQ(FRegistry.CloseFile(file, true, h), kNotFound);
+  }
 }
 
 TEST_P(FileRegistryTest, TemporaryFileGoesAtItsLastClose) {
@@ -118,7 +120,9 @@ TEST_P(FileRegistryTest, RenameAndDelete) {
     WriteText(file, h, leaf);
     ASSERT_EQ(FRegistry.CloseFile(file, Memory(), h), 0);
   }
-  if (Memory()) EXPECT_EQ(FRegistry.RenameFile(Name("a.dat"), true, Name("b.dat")), kInUse);
+  if (Memory()) {
+    EXPECT_EQ(FRegistry.RenameFile(Name("a.dat"), true, Name("b.dat")), kInUse);
+  }
   EXPECT_EQ(FRegistry.RenameFile(Name("a.dat"), Memory(), Name("c.dat")), 0);
   EXPECT_FALSE(FRegistry.FileExists(Name("a.dat"), Memory(), false));
   TOpened c = Open(FRegistry, Name("C.dat"), Memory(), false);
