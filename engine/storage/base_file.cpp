@@ -112,7 +112,7 @@ int64_t TBaseFile::Seek(int32_t file_handle, int64_t position, int32_t from) {
 bool TBaseFile::Lock(int64_t offset, int64_t lock_length) {
   if (offset < 0 || lock_length <= 0 || offset > std::numeric_limits<int64_t>::max() - (lock_length - 1))
     return false;
-  int64_t end = offset + lock_length - 1;
+  int64_t end = offset + (lock_length - 1);
   TSectionGuard guard(FLockSection);
   auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), offset,
                              [](const TLockRecord& r, int64_t start) { return r.Start < start; });
