@@ -82,7 +82,7 @@ int32_t TDataEngine::SkipFromHandle(TBaseFile& from_file, int32_t from_handle, i
 }
 
 void TDataEngine::Initialize(const std::string& lock_file_name) {
-  // The locale list is filled first once the locale part provides it.
+  FLocaleList.PopulateLocales();
   {
     TSectionGuard guard(FRandomSection);
     std::random_device device;
@@ -100,7 +100,7 @@ void TDataEngine::Reset() {
   FreeDataSessions();
   FHooks.FreeCustomFunctions();
   FFileRegistry.Clear();
-  // The locales go here once the locale part provides them.
+  FLocaleList.Clear();
   FInitialized = false;
 }
 

@@ -35,6 +35,7 @@
 #include "engine/storage/file_copy.h"
 #include "engine/storage/file_identity.h"
 #include "engine/storage/file_registry.h"
+#include "engine/storage/locales.h"
 #include "engine/storage/md5_digest.h"
 
 namespace corvane {
@@ -101,6 +102,8 @@ class TDataEngine : public TBlockCipher {
   const TEngineHooks& Hooks() const { return FHooks; }
   // Every open disk file and every in-memory file of the process.
   TFileRegistry& FileRegistry() { return FFileRegistry; }
+  // Filled by Initialize, emptied by Reset.
+  const TLocaleList& LocaleList() const { return FLocaleList; }
 
   // Copies between registered files (file_copy.h), through this engine's
   // registry and compression hooks.
@@ -149,6 +152,7 @@ class TDataEngine : public TBlockCipher {
 
   TEngineHooks FHooks;
   TFileRegistry FFileRegistry;
+  TLocaleList FLocaleList{this};
 
   mutable TCriticalSection FDataSessionSection;
   std::vector<std::unique_ptr<TDataSession>> FDataSessionList;

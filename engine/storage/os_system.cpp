@@ -1,5 +1,7 @@
 #include "engine/storage/os_system.h"
 
+#include "engine/storage/locale_compare.h"
+
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <unicode/uloc.h>
 
 namespace corvane {
 namespace {
@@ -81,22 +82,7 @@ void SleepMs(uint32_t milliseconds) {
 }
 
 bool IsInstalledLocale(uint32_t id) {
-  if (PrimaryLangID(id) == 0) return false;
-  char name[ULOC_FULLNAME_CAPACITY] = {};
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = uloc_getLocaleForLCID(id & 0xFFFFu, name, sizeof name, &status);
-  if (U_FAILURE(status) || length <= 0) return false;
-  char language[ULOC_LANG_CAPACITY] = {};
-  status = U_ZERO_ERROR;
-  uloc_getLanguage(name, language, sizeof language, &status);
-  if (U_FAILURE(status) || !*language) return false;
-  for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
-    char available[ULOC_LANG_CAPACITY] = {};
-    status = U_ZERO_ERROR;
-    uloc_getLanguage(uloc_getAvailable(i), available, sizeof available, &status);
-    if (U_SUCCESS(status) && std::string(available) == language) return true;
-  }
-  return false;
+  return id != 0 && IsLocaleInstalled(static_cast<int32_t>(id));
 }
 
 }  // namespace corvane

@@ -129,6 +129,16 @@ TEST(DataEngine, HeadersCarryTheEngineOrTheDefaultSignature) {
   }
 }
 
+TEST(DataEngine, InitializeFillsTheLocaleListAndResetEmptiesIt) {
+  TDataEngine engine;
+  EXPECT_EQ(engine.LocaleList().Count(), 0);
+  engine.Initialize("corvane.lck");
+  ASSERT_GT(engine.LocaleList().Count(), 1);
+  EXPECT_EQ(engine.LocaleList().ConvertIDToLocaleConstant(0), "ANSI Standard");
+  engine.Reset();
+  EXPECT_EQ(engine.LocaleList().Count(), 0);
+}
+
 TEST(DataEngine, Versions) {
   const char* expected[] = {"1.00", "1.02", "1.04", "1.08", "2.00", "3.00", "4.00", "", ""};
   for (uint8_t v = 0; v < 9; ++v) {
