@@ -26,10 +26,10 @@ std::vector<unsigned char> MakeData(size_t size) {
   return data;
 }
 
-const std::vector<unsigned char>& Data() {
-  static const std::vector<unsigned char> data = MakeData(kMD5Bytes);
-  return data;
-}
+// Made before any benchmark runs, so that no workload pays for it.
+const std::vector<unsigned char> gData = MakeData(kMD5Bytes);
+
+const std::vector<unsigned char>& Data() { return gData; }
 
 void MD5_Corvane(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,17 +1,12 @@
 #include "engine/storage/md5_digest.h"
 
+#include <bit>
 #include <cstring>
 
 namespace corvane {
 namespace {
 
-// Per-step shift amounts and the sine-derived additive constants of RFC 1321.
-constexpr uint8_t kShift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
+// The sine-derived additive constants of RFC 1321.
 constexpr uint32_t kSine[64] = {
     0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613,
     0xFD469501, 0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193,
@@ -47,30 +42,62 @@ void TMD5Context::Reset() {
   FLength = 0;
 }
 
+// The four rounds written out step by step, so that shifts and message
+// indices are constants the compiler folds.
+#define MD5_STEP(f, a, b, c, d, x, t, s) \
+  a += f(b, c, d) + (x) + (t);           \
+  a = RotateLeft(a, s) + b
+
+#define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+
 void TMD5Context::Transform(const uint8_t* Block) {
   uint32_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = LoadLE32(Block + 4 * i);
+  std::memcpy(m, Block, sizeof m);
+  if constexpr (std::endian::native != std::endian::little)
+    for (int i = 0; i < 16; ++i) m[i] = LoadLE32(Block + 4 * i);
   uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
-  for (int i = 0; i < 64; ++i) {
-    uint32_t f;
-    int g;
-    switch (i >> 4) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & c); g = (5 * i + 1) & 15; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-      default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
-    }
-    const uint32_t next = b + RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
+#pragma GCC unroll 4
+  for (int i = 0; i < 16; i += 4) {
+    MD5_STEP(MD5_F, a, b, c, d, m[i], kSine[i], 7);
+    MD5_STEP(MD5_F, d, a, b, c, m[i + 1], kSine[i + 1], 12);
+    MD5_STEP(MD5_F, c, d, a, b, m[i + 2], kSine[i + 2], 17);
+    MD5_STEP(MD5_F, b, c, d, a, m[i + 3], kSine[i + 3], 22);
+  }
+#pragma GCC unroll 4
+  for (int i = 16; i < 32; i += 4) {
+    MD5_STEP(MD5_G, a, b, c, d, m[(5 * i + 1) & 15], kSine[i], 5);
+    MD5_STEP(MD5_G, d, a, b, c, m[(5 * i + 6) & 15], kSine[i + 1], 9);
+    MD5_STEP(MD5_G, c, d, a, b, m[(5 * i + 11) & 15], kSine[i + 2], 14);
+    MD5_STEP(MD5_G, b, c, d, a, m[(5 * i + 16) & 15], kSine[i + 3], 20);
+  }
+#pragma GCC unroll 4
+  for (int i = 32; i < 48; i += 4) {
+    MD5_STEP(MD5_H, a, b, c, d, m[(3 * i + 5) & 15], kSine[i], 4);
+    MD5_STEP(MD5_H, d, a, b, c, m[(3 * i + 8) & 15], kSine[i + 1], 11);
+    MD5_STEP(MD5_H, c, d, a, b, m[(3 * i + 11) & 15], kSine[i + 2], 16);
+    MD5_STEP(MD5_H, b, c, d, a, m[(3 * i + 14) & 15], kSine[i + 3], 23);
+  }
+#pragma GCC unroll 4
+  for (int i = 48; i < 64; i += 4) {
+    MD5_STEP(MD5_I, a, b, c, d, m[(7 * i) & 15], kSine[i], 6);
+    MD5_STEP(MD5_I, d, a, b, c, m[(7 * i + 7) & 15], kSine[i + 1], 10);
+    MD5_STEP(MD5_I, c, d, a, b, m[(7 * i + 14) & 15], kSine[i + 2], 15);
+    MD5_STEP(MD5_I, b, c, d, a, m[(7 * i + 21) & 15], kSine[i + 3], 21);
   }
   FState[0] += a;
   FState[1] += b;
   FState[2] += c;
   FState[3] += d;
 }
+
+#undef MD5_STEP
+#undef MD5_F
+#undef MD5_G
+#undef MD5_H
+#undef MD5_I
 
 void TMD5Context::Update(const void* Buffer, size_t Count) {
   if (Count == 0) return;
