@@ -185,10 +185,6 @@ class TDataQuery {
     bool AliasGiven = false;
     std::string WrittenName;  // the name as written, for messages
   };
-  struct TIfExists {
-    bool OnlyIfExists = false;
-    bool OnlyIfNotExists = false;
-  };
 
   // Statements (data_query_statements.cpp).
   void ParseEndOfStatement();
@@ -212,7 +208,8 @@ class TDataQuery {
 
   // Clauses (data_query_clauses.cpp).
   std::string ParseTableName(std::string* WrittenName = nullptr);
-  TIfExists ParseIfExists();
+  // IF EXISTS, or IF NOT EXISTS when NotExists; true when given.
+  bool ParseIfExists(bool NotExists);
   void ParseSelectItem();
   void ParseInto();
   void ParseFromList(const TWordList& StopWords, bool UpdateFrom);

@@ -85,21 +85,12 @@ std::string TDataQuery::ParseTableName(std::string* WrittenName) {
   return name;
 }
 
-TDataQuery::TIfExists TDataQuery::ParseIfExists() {
-  TIfExists result;
-  if (!IsSymbol("IF")) return result;
+bool TDataQuery::ParseIfExists(bool NotExists) {
+  if (!IsSymbol("IF")) return false;
   Parser().NextToken();
-  if (IsSymbol("NOT")) {
-    Parser().NextToken();
-    RequireSymbol("EXISTS");
-    result.OnlyIfNotExists = true;
-  } else if (IsSymbol("EXISTS")) {
-    Parser().NextToken();
-    result.OnlyIfExists = true;
-  } else {
-    Parser().ExpectedExpressionError("EXISTS", false);
-  }
-  return result;
+  if (NotExists) RequireSymbol("NOT");
+  RequireSymbol("EXISTS");
+  return true;
 }
 
 void TDataQuery::ParseSelectItem() {

@@ -174,9 +174,7 @@ void TDataQuery::ParseDelete() {
 
 void TDataQuery::ParseCreateTable() {
   TExpressionParser& p = Parser();
-  const TIfExists condition = ParseIfExists();
-  FOnlyIfExists = condition.OnlyIfExists;
-  FOnlyIfNotExists = condition.OnlyIfNotExists;
+  FOnlyIfNotExists = ParseIfExists(true);
   FResultTableName = ParseTableName();
   p.ErrorIfNotSkipToken('(');
   auto ends_columns = [&] {
@@ -212,9 +210,7 @@ void TDataQuery::ParseCreateIndex() {
   index.FUnique = FUniqueIndex;
   index.FCaseInsensitive = FNoCaseIndex;
   if (FUniqueIndex || FNoCaseIndex) RequireSymbol("INDEX");
-  const TIfExists condition = ParseIfExists();
-  FOnlyIfExists = condition.OnlyIfExists;
-  FOnlyIfNotExists = condition.OnlyIfNotExists;
+  FOnlyIfNotExists = ParseIfExists(true);
   if (!p.TokenIsSymbol()) p.ExpectedExpressionError("index name", false);
   index.FLine = p.CurLine();
   index.FColumn = p.CurColumn();
@@ -228,9 +224,7 @@ void TDataQuery::ParseCreateIndex() {
 
 void TDataQuery::ParseAlterTable() {
   TExpressionParser& p = Parser();
-  const TIfExists condition = ParseIfExists();
-  FOnlyIfExists = condition.OnlyIfExists;
-  FOnlyIfNotExists = condition.OnlyIfNotExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   auto starts_item = [&] { return IsSymbol("ADD") || IsSymbol("REDEFINE") || IsSymbol("DROP"); };
   while (starts_item()) {
@@ -268,13 +262,13 @@ void TDataQuery::ParseAlterItem() {
     RequireSymbol("KEY");
     return;
   }
-  const TIfExists condition = ParseIfExists();
+  const bool condition = ParseIfExists(add);
   TCreateField& field = ParseColumnDefinition(add, redefine);
   field.FAddField = add;
   field.FRedefineField = redefine;
   field.FDropField = !add && !redefine;
-  field.FOnlyIfExists = condition.OnlyIfExists;
-  field.FOnlyIfNotExists = condition.OnlyIfNotExists;
+  field.FOnlyIfExists = condition && !add;
+  field.FOnlyIfNotExists = condition && add;
   if (field.FDropField) return;
   if (IsSymbol("AT")) {
     p.NextToken();
@@ -285,7 +279,7 @@ void TDataQuery::ParseAlterItem() {
 
 void TDataQuery::ParseExportImport(bool Export) {
   TExpressionParser& p = Parser();
-  FOnlyIfExists = ParseIfExists().OnlyIfExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   if (IsSymbol("EXCLUSIVE")) {
     p.NextToken();
@@ -299,7 +293,7 @@ void TDataQuery::ParseExportImport(bool Export) {
 }
 
 void TDataQuery::ParseTableMaintenance() {
-  FOnlyIfExists = ParseIfExists().OnlyIfExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   if (FQueryType == qtRepairTable && IsSymbol("FORCEINDEXREBUILD")) {
     Parser().NextToken();
@@ -309,7 +303,7 @@ void TDataQuery::ParseTableMaintenance() {
 
 void TDataQuery::ParseOptimizeTable() {
   TExpressionParser& p = Parser();
-  FOnlyIfExists = ParseIfExists().OnlyIfExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   if (IsSymbol("ON")) {
     p.NextToken();
@@ -324,7 +318,7 @@ void TDataQuery::ParseOptimizeTable() {
 }
 
 void TDataQuery::ParseRenameTable() {
-  FOnlyIfExists = ParseIfExists().OnlyIfExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   RequireSymbol("TO");
   FNewResultTableName = ParseTableName();
@@ -332,7 +326,7 @@ void TDataQuery::ParseRenameTable() {
 
 void TDataQuery::ParseDropIndex() {
   TExpressionParser& p = Parser();
-  FOnlyIfExists = ParseIfExists().OnlyIfExists;
+  FOnlyIfExists = ParseIfExists(false);
   FResultTableName = ParseTableName();
   if (p.SkipToken('.')) {
     if (!p.TokenIsSymbol()) p.ExpectedExpressionError("index name", false);
