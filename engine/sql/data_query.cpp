@@ -7,6 +7,7 @@
 
 #include "engine/sql/sql_statement_parser.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/locale_compare.h"
 
 namespace corvane {
 namespace {
@@ -76,7 +77,8 @@ void TDataQuery::RequireSymbol(const char* Keyword) {
 void TDataQuery::SetErrorContext(const std::string& Keywords) {
   std::string context;
   for (char c : Keywords)
-    if (c != '\r' && c != '\n') context += char(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '\r' && c != '\n') context += c;
+  LocaleUpperText(0, context);
   context += " SQL statement";
   Parser().SetErrorContext(context);
   Verifier().SetErrorContext(context);

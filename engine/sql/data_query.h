@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/expression/exp_token_tree.h"
@@ -249,6 +250,8 @@ class TDataQuery {
   void ParseImportExportOptions();
   char ParsePlainStringCharacter();
 
+  // Source tables by upper-cased correlation name, for the duplicate check.
+  std::unordered_map<std::string, TSourceTable*> FAliasIndex;
   size_t FTextStart = 0;
   std::vector<TTextRange> FPasswordRanges;
 };

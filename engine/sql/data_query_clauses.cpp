@@ -1,14 +1,13 @@
 // TDataQuery: the clauses of SELECT, INSERT, UPDATE and DELETE (table names,
 // select items, FROM lists and joins, WHERE, GROUP BY, HAVING, ORDER BY,
 // set operations and the trailing options).
-#include <strings.h>
-
 #include <charconv>
 #include <cstring>
 
 #include "engine/sql/data_query.h"
 #include "engine/sql/sql_statement_parser.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/locale_compare.h"
 
 namespace corvane {
 namespace {
@@ -48,6 +47,9 @@ bool ContainsAggregate(const TExpToken* t) {
     if (ContainsAggregate(a)) return true;
   return false;
 }
+
+// Table and correlation names compare ignoring case.
+bool SameName(const std::string& A, const std::string& B) { return CompareLocaleText(0, A, B, true) == 0; }
 
 bool InWordList(const TExpressionParser& p, const std::vector<const char*>& words) {
   for (const char* w : words)
@@ -171,9 +173,16 @@ TDataQuery::TTableReference TDataQuery::ReadTableReference(const TWordList& Stop
 }
 
 TSourceTable* TDataQuery::AppendSourceTable(std::unique_ptr<TSourceTable> Table) {
-  for (const auto& other : FSourceTables)
-    if (strcasecmp(other->FAliasName.c_str(), Table->FAliasName.c_str()) == 0)
-      GeneralError("Duplicate table or table correlation name " + Table->FAliasName, other->FLine, other->FColumn);
+  // Output orders are 16-bit.
+  if (FSourceTables.size() >= UINT16_MAX)
+    GeneralError("Maximum number of tables (" + std::to_string(UINT16_MAX) + ") exceeded", Table->FLine,
+                 Table->FColumn);
+  std::string key = Table->FAliasName;
+  LocaleUpperText(0, key);
+  const auto [known, added] = FAliasIndex.emplace(std::move(key), Table.get());
+  if (!added)
+    GeneralError("Duplicate table or table correlation name " + Table->FAliasName, known->second->FLine,
+                 known->second->FColumn);
   FSourceTables.push_back(std::move(Table));
   return FSourceTables.back().get();
 }
@@ -197,8 +206,8 @@ void TDataQuery::ParseFromList(const TWordList& StopWords, bool UpdateFrom) {
         name.SetColumn(column);
         Verifier().ExpectedExpressionError(&name, Phrase);
       };
-      if (strcasecmp(ref.Table->FTableName.c_str(), target.FTableName.c_str()) != 0) fail("UPDATE table name");
-      if (ref.AliasGiven && strcasecmp(ref.Table->FAliasName.c_str(), target.FAliasName.c_str()) != 0)
+      if (!SameName(ref.Table->FTableName, target.FTableName)) fail("UPDATE table name");
+      if (ref.AliasGiven && !SameName(ref.Table->FAliasName, target.FAliasName))
         fail("UPDATE table correlation name");
     } else {
       AppendSourceTable(std::move(ref.Table));
