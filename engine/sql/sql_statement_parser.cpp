@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "engine/storage/corvane_engine_instance.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/field_definition.h"
 
@@ -44,11 +46,17 @@ size_t TSqlStatementParser::ConsumeToken() {
   return ConsumedTextEnd() - length;
 }
 
-bool TSqlStatementParser::IsValidLocale(int32_t LocaleID) const { return LocaleID == 0; }
+bool TSqlStatementParser::IsValidLocale(int32_t LocaleID) const { return TLocaleList::IsValidLocale(LocaleID); }
 
 bool TSqlStatementParser::ConvertLocaleConstant(const std::string& Name, int32_t& LocaleID) const {
-  if (strcasecmp(Name.c_str(), "ANSI Standard") != 0) return false;
-  LocaleID = 0;
+  // "ANSI Standard" is known before the engine has filled its locale list.
+  if (strcasecmp(Name.c_str(), "ANSI Standard") == 0) {
+    LocaleID = 0;
+    return true;
+  }
+  const TDataEngine* engine = CurrentDataEngine();
+  if (!engine || !engine->LocaleList().IsValidLocaleConstant(Name)) return false;
+  LocaleID = engine->LocaleList().ConvertLocaleConstantToID(Name);
   return true;
 }
 

@@ -2,11 +2,11 @@
 // parser and verifier, the list of "?" place-holders and the top TDataQuery.
 // It is the statement side of the expression parser (it registers
 // parameters and parses IN (SELECT ...) sub-queries) and answers the few
-// questions a query asks of its statement while parsing: locales, the
-// statement's directory and the data-file extension. The query statement of
-// the execution layer builds on it and answers those from its directory and
-// engine; on its own it knows the locale "ANSI Standard" (id 0) and no
-// directory.
+// questions a query asks of its statement while parsing: locales (from the
+// engine's locale list), the statement's directory and the data-file
+// extension. The query statement of the execution layer builds on it and
+// answers the directory questions from its directory; on its own it has
+// none.
 //
 // One thread at a time; a parser is used for one statement text.
 #pragma once

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "statement", 1, 21},
         TErrorCase{"SELECT a FROM t ENCRYPTED WITH secret",
                    "Expected String but instead found secret in SELECT SQL statement", 1, 32},
-        TErrorCase{"SELECT a FROM t LOCALE CODE 1040", "Expected locale code but instead found 1040 in SELECT SQL "
+        TErrorCase{"SELECT a FROM t LOCALE CODE 12345", "Expected locale code but instead found 12345 in SELECT SQL "
                    "statement", 1, 29},
         TErrorCase{"SELECT a FROM t LOCALE Klingon",
                    "Expected locale constant but instead found Klingon in SELECT SQL statement", 1, 24},
@@ -191,8 +191,9 @@ TEST(Options, IntoLocaleEncryptionAndJoinOptimisation) {
   EXPECT_EQ(q->FEncryptionPassword, "It's");
   EXPECT_TRUE(q->FNoJoinOptimizations);
   EXPECT_TRUE(q->FJoinOptimizeCosts);
-  testing::TParsed code = Parse("SELECT a FROM t LOCALE CODE 0");
+  testing::TParsed code = Parse("SELECT a FROM t LOCALE CODE 1040");  // Italian
   EXPECT_TRUE(code->FLocaleIDSet);
+  EXPECT_EQ(code->FLocaleID, 1040);
 }
 
 TEST(Options, AnEmptyPasswordLeavesTheResultUnencrypted) {
