@@ -8,20 +8,12 @@
 
 #include "engine/sql/expression/exp_functions_internal.h"
 #include "engine/sql/expression/exp_operators.h"
+#include "engine/sql/expression/exp_tree_utils.h"
 #include "engine/sql/expression/exp_value.h"
 #include "engine/storage/engine_error.h"
 
 namespace corvane {
 namespace {
-
-bool IsAggregate(TExpOperator op) {
-  switch (op) {
-    case eoSUM: case eoRUNSUM: case eoCOUNT: case eoMIN: case eoMAX: case eoAVG: case eoSTDDEV: case eoLIST:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Inside the walk an aggregate yields its argument's current value.
 void EvaluateAggregate(TExpToken& Token, const TEvaluateContext& c) {
@@ -98,7 +90,7 @@ void SetNullValue(TExpToken& Token) {
 
 void EvaluateFunction(TExpToken& Token, const TEvaluateContext& c) {
   const TExpOperator op = Token.TokenOperator();
-  if (IsAggregate(op)) return EvaluateAggregate(Token, c);
+  if (IsAggregateOperator(op)) return EvaluateAggregate(Token, c);
   switch (op) {
     case eoCAST: return AssignExpTokenValue(Token, EvaluatedArgument(Token, 0, c));
     case eoIF: return EvaluateIf(Token, c);
