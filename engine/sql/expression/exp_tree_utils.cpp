@@ -42,12 +42,17 @@ TExpToken* SwapExpTokenOperands(TExpToken* Node) {
 }
 
 TExpToken* MirrorComparisonOperator(TExpToken* Node) {
-  switch (Node->TokenOperator()) {
-    case eoGT: Node->SetTokenOperator(eoLT); break;
-    case eoLT: Node->SetTokenOperator(eoGT); break;
-    case eoGE: Node->SetTokenOperator(eoLE); break;
-    case eoLE: Node->SetTokenOperator(eoGE); break;
-    default: break;
+  static const struct {
+    TExpOperator From, To;
+    const char* Literal;
+  } kMirrors[] = {{eoGT, eoLT, "<"}, {eoLT, eoGT, ">"}, {eoGE, eoLE, "<="}, {eoLE, eoGE, ">="}};
+  for (const auto& m : kMirrors) {
+    if (Node->TokenOperator() != m.From) continue;
+    // The literal follows when it is the operator's own symbol.
+    static const char* const kSymbols[] = {"", "", "", "", "", ">", "<", ">=", "<="};
+    if (Node->TokenLiteral() == kSymbols[m.From]) Node->SetTokenLiteral(m.Literal);
+    Node->SetTokenOperator(m.To);
+    break;
   }
   return Node;
 }
