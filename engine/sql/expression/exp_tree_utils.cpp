@@ -170,7 +170,7 @@ void ExpTokenToText(const TExpToken* t, std::string& out) {
   switch (t->TokenType()) {
     case etUNARY:
       if (op == eoNOT) {
-        out += literal + " ";
+        out.append(literal).append(" ");
         ExpTokenToText(t->LeftExpToken(), out);
       } else {
         out += literal;
@@ -179,12 +179,12 @@ void ExpTokenToText(const TExpToken* t, std::string& out) {
     case etBINARY:
     case etCOMPARE:
       ExpTokenToText(t->LeftExpToken(), out);
-      out += " " + literal + " ";
+      out.append(" ").append(literal).append(" ");
       ExpTokenToText(t->RightExpToken(), out);
       return;
     case etEXTBINARY: {
       ArgumentText(t, 0, out);
-      out += " " + literal + " ";
+      out.append(" ").append(literal).append(" ");
       const bool in_list = op == eoIN || op == eoNOTIN;
       const bool between = op == eoBETWEEN || op == eoNOTBETWEEN;
       if (in_list) out += "(";
@@ -197,7 +197,7 @@ void ExpTokenToText(const TExpToken* t, std::string& out) {
       return;
     }
     case etFUNC:
-      out += literal + "(";
+      out.append(literal).append("(");
       if (op == eoTRIMLEADING || op == eoTRIMTRAILING || op == eoTRIMBOTH) {
         out += op == eoTRIMLEADING ? "LEADING " : op == eoTRIMTRAILING ? "TRAILING " : "BOTH ";
         ArgumentText(t, 0, out);
@@ -205,9 +205,9 @@ void ExpTokenToText(const TExpToken* t, std::string& out) {
         ArgumentText(t, 1, out);
       } else if (op == eoCAST) {
         ArgumentText(t, 0, out);
-        out += "," + DataTypeToSQLText(t->DataType(), t->SubType(), t->DataSize(), t->DataDecimals());
+        out.append(",").append(DataTypeToSQLText(t->DataType(), t->SubType(), t->DataSize(), t->DataDecimals()));
       } else if (op >= eoEXTRACTYEAR && op <= eoEXTRACTMSECOND) {
-        out += std::string(kExtractParts[op - eoEXTRACTYEAR]) + ",";
+        out.append(kExtractParts[op - eoEXTRACTYEAR]).append(",");
         ArgumentText(t, 0, out);
       } else {
         for (int32_t i = 0; i < t->ArgumentCount(); ++i) {
