@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/sql/expression/exp_engine_functions.h"
 #include "engine/sql/expression/exp_evaluator.h"
 #include "engine/sql/expression/exp_token_tree.h"
 #include "evaluation_test_support.h"
@@ -385,6 +386,62 @@ TEST(SourceFunctions, UnboundAreFalseOrZeroAndBoundAskTheSource) {
   EvaluateExpToken(*tree, c);
   EXPECT_TRUE(BooleanWord(*tree));
   EXPECT_EQ(Evaluate("LASTAUTOINC('t')"), "0");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+void RegisterTwice(void*, uint16_t& count, TFunctionDefinition** definitions) {
+  auto* d = new TFunctionDefinition{};
+  std::strcpy(d->FunctionName, "Twice");
+  d->ResultType = dtInteger;
+  d->ParamCount = 1;
+  d->ParamDefinitions[0] = dtInteger;
+  definitions[0] = d;
+  count = 1;
+}
+
+void Twice(void*, const std::string& name, uint16_t count, const void* definitions, const void* buffer, uint8_t,
+           uint8_t, int32_t& size, void*& result) {
+  EXPECT_EQ(name, "TWICE");
+  ASSERT_EQ(count, 1);
+  const auto* slots = static_cast<const TFieldDefinition* const*>(definitions);
+  const auto* params = static_cast<const uint8_t*>(buffer);
+  EXPECT_EQ(slots[0]->FieldName, "Param_1");
+  size = 4;
+  result = std::malloc(4);
+  WriteInt32(static_cast<uint8_t*>(result), 2 * ReadInt32(params + slots[0]->Offset + 1));
+}
+
+bool LookupTwice(void* hooks, const std::string& name, TCustomFunctionInfo& info) {
+  const TFunctionDefinition* d = static_cast<TEngineHooks*>(hooks)->GetFunctionDefinitionByName(name);
+  if (!d) return false;
+  info.Definition = d;
+  info.ResultType = d->ResultType;
+  info.ParamCount = d->ParamCount;
+  std::memcpy(info.ParamDefinitions, d->ParamDefinitions, sizeof info.ParamDefinitions);
+  return true;
+}
+
+TEST(EngineCustomFunctions, GoThroughTheEnginesHooks) {
+  TEngineHooks hooks;
+  hooks.SetGetCustomFunctionsCallback(nullptr, RegisterTwice);
+  hooks.SetCustomFunctionCallback(nullptr, Twice);
+  hooks.LoadCustomFunctions();
+  TExpressionParser parser;
+  parser.SetCustomFunctionLookup(&hooks, LookupTwice);
+  TExpTokenTreePtr tree = testing::Parse("twice(21)", testing::kAllOptions, &parser);
+  TExpressionVerifier v;
+  v.SetCustomFunctionLookup(&hooks, LookupTwice);
+  v.VerifyExpression(tree.get(), false, true);
+  TEngineCustomFunctions functions(&hooks);
+  TEvaluateContext c;
+  c.CustomFunctions = &functions;
+  EvaluateExpToken(*tree, c);
+  EXPECT_EQ(testing::ResultText(*tree), "42");
 }
 
 }  // namespace
