@@ -1,0 +1,75 @@
+#include "engine/storage/buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/buffered_file.h"
+
+namespace corvane {
+
+TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) { SetSize(owner.BufferDataSize()); }
+
+void TBuffer::SetSize(int32_t value) {
+  if (value == FSize) return;
+  if (value <= 0) {
+    FBuffer.reset();
+    FBufferSize = 0;
+  } else if (value > FBufferSize) {
+    auto grown = std::make_unique<uint8_t[]>(size_t(value));  // zero-filled
+    if (FBufferSize > 0) std::memcpy(grown.get(), FBuffer.get(), size_t(FBufferSize));
+    FBuffer = std::move(grown);
+    FBufferSize = value;
+  }
+  FSize = std::max(value, 0);
+}
+
+void TBuffer::Copy(const TBuffer& to_copy) {
+  FIsDirty = to_copy.FIsDirty;
+  FNumber = to_copy.FNumber;
+  int32_t count = std::min(FSize, to_copy.FSize);
+  if (count > 0) std::memcpy(FBuffer.get(), to_copy.FBuffer.get(), size_t(count));
+}
+
+void TBuffer::CopyBuffer(const void* source) {
+  if (FSize > 0) std::memcpy(FBuffer.get(), source, size_t(FSize));
+  FIsDirty = true;
+}
+
+void TBuffer::CopyToBuffer(void* target) const {
+  if (FSize > 0) std::memcpy(target, FBuffer.get(), size_t(FSize));
+}
+
+void TBuffer::Initialize(int32_t /*definition_pos*/) {
+  if (FBufferSize > 0) std::memset(FBuffer.get(), 0, size_t(FBufferSize));
+  FIsDirty = false;
+  FWriteFlag = false;
+  FReadFlag = false;
+}
+
+void TBuffer::Read(const uint8_t* read_buffer) {
+  if (FUseCount > 0 || FIsDirty || FReadFlag) {
+    FReadFlag = false;
+    return;
+  }
+  int32_t count = std::min(FSize, FBufferedFile.BufferDataSize());
+  if (count > 0) std::memcpy(FBuffer.get(), read_buffer, size_t(count));
+  FIsDirty = false;
+}
+
+void TBuffer::Write(uint8_t* write_buffer) {
+  int32_t count = std::min(FSize, FBufferedFile.BufferDataSize());
+  if (count > 0) std::memcpy(write_buffer, FBuffer.get(), size_t(count));
+  FWriteFlag = false;
+  FIsDirty = false;
+}
+
+bool TBuffer::IsEqualTo(const TBuffer& other) const {
+  if (other.FSize < FSize) return false;
+  return FSize == 0 || std::memcmp(FBuffer.get(), other.FBuffer.get(), size_t(FSize)) == 0;
+}
+
+bool TBuffer::IsEqualToBuffer(const void* bytes) const {
+  return FSize == 0 || std::memcmp(FBuffer.get(), bytes, size_t(FSize)) == 0;
+}
+
+}  // namespace corvane

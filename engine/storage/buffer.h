@@ -1,0 +1,89 @@
+// TBuffer: one cached block of a buffered file.
+//
+// A buffer is free (unused and clean), held (use count above 0), dirty
+// (changed since it was read or written), queued for writing (WriteFlag) or
+// flagged (ReadFlag: a flush wrote it while a read-ahead covering its block
+// was being distributed, so the stale bytes of that read must not replace
+// it). The record, page and block kinds override Copy, Initialize, Read and
+// Write to translate between the block image and their own layout.
+//
+// Threads: used under the serialisation of the owning file's table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace corvane {
+
+class TBufferedFile;
+
+class TBuffer {
+ public:
+  // Sized to the owner's BufferDataSize.
+  explicit TBuffer(TBufferedFile& owner);
+  virtual ~TBuffer() = default;
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // Takes the other's dirty flag, number and min(both sizes) bytes.
+  virtual void Copy(const TBuffer& to_copy);
+  // Takes Size() bytes and marks the buffer dirty.
+  virtual void CopyBuffer(const void* source);
+  // Gives Size() bytes.
+  virtual void CopyToBuffer(void* target) const;
+  // Zeroes the data and clears the dirty, write and read flags.
+  // definition_pos selects the index a page belongs to (index kind).
+  virtual void Initialize(int32_t definition_pos);
+  // Fills from one block image, unless the buffer is held, dirty or
+  // flagged: then its contents stay and only the read flag is cleared.
+  virtual void Read(const uint8_t* read_buffer);
+  // Writes the block image; clears the write flag and the dirty flag.
+  virtual void Write(uint8_t* write_buffer);
+  // Byte-wise equality of the first Size() bytes.
+  virtual bool IsEqualTo(const TBuffer& other) const;
+  virtual bool IsEqualToBuffer(const void* bytes) const;
+
+  // A new size grows the area with zero bytes; it shrinks only to nothing.
+  void SetSize(int32_t value);
+  int32_t Size() const { return FSize; }
+  uint8_t* Data() { return FBuffer.get(); }
+  const uint8_t* Data() const { return FBuffer.get(); }
+
+  int32_t Number() const { return FNumber; }
+  void SetNumber(int32_t value) { FNumber = value; }
+  bool IsDirty() const { return FIsDirty; }
+  void SetDirty(bool value) { FIsDirty = value; }
+  bool WriteFlag() const { return FWriteFlag; }
+  bool ReadFlag() const { return FReadFlag; }
+
+  uint16_t UseCount() const { return FUseCount; }
+  void IncUseCount() { ++FUseCount; }
+  // Never below 0.
+  void DecUseCount() {
+    if (FUseCount > 0) --FUseCount;
+  }
+  void ClearUseCount() { FUseCount = 0; }
+
+  TBufferedFile& BufferedFile() const { return FBufferedFile; }
+  // The next less recently used buffer, or nullptr.
+  TBuffer* NextBuffer() const { return FNextBuffer; }
+  TBuffer* PrevBuffer() const { return FPrevBuffer; }
+
+ protected:
+  TBufferedFile& FBufferedFile;
+  bool FIsDirty = false;
+  bool FWriteFlag = false;
+  bool FReadFlag = false;
+  uint16_t FUseCount = 0;
+  int32_t FNumber = 0;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  int32_t FBufferSize = 0;
+  int32_t FSize = 0;
+
+ private:
+  friend class TBufferedFile;  // the MRU links and the write and read flags
+  TBuffer* FNextBuffer = nullptr;
+  TBuffer* FPrevBuffer = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,436 @@
+#include "engine/storage/buffered_file.h"
+
+#include <algorithm>
+
+#include "engine/storage/base_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+
+namespace corvane {
+
+namespace {
+
+// A read-ahead never stages more than this.
+constexpr int64_t kMaxReadAheadBytes = 16 << 20;
+
+}  // namespace
+
+TBufferedFile::TBufferedFile(TDataEngine& engine, TBufferedFileOwner& owner)
+    : TEngineFile(engine), FDataTable(owner) {}
+
+TBufferedFile::~TBufferedFile() {
+  FreeBuffers();
+  if (IsOpen()) TEngineFile::CloseFile();
+}
+
+void TBufferedFile::CloseFile() {
+  if (IsOpen()) FreeBuffers();
+  TEngineFile::CloseFile();
+}
+
+void TBufferedFile::CreateFile() {
+  FreeBuffers();
+  TEngineFile::CreateFile();
+}
+
+int32_t TBufferedFile::ReadAheadBlocks(TDataCursor* /*data_cursor*/, TReadDirection /*direction*/) {
+  return 1;
+}
+
+int32_t TBufferedFile::CacheLimit(int32_t max_size, int32_t max_count, int32_t block_size) {
+  int32_t limit = block_size <= 0 ? max_count : max_size / (block_size + kBufferObjectSize);
+  return std::max(1, std::min(limit, max_count));
+}
+
+// --- Header ---
+
+void TBufferedFile::ClearHeader() {
+  {
+    TEngineFileLock lock(*this);
+    int64_t position = HeaderAreaSize();
+    if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
+    Write(nullptr, 0);
+  }
+  if (FDataTable.DataSession().ForceBufferFlush() && !Flush()) RaiseFileError(CORVANE_WRITEERR);
+  FDataTable.SetWrittenTo();
+}
+
+bool TBufferedFile::CheckForChanges() {
+  int32_t held = CurrentUpdateStamp();
+  ReadHeader();
+  return CurrentUpdateStamp() != held;
+}
+
+void TBufferedFile::ReadHeaderImage(void* image, int32_t size) {
+  TEngineFileLock lock(*this);
+  if (Seek(0, kSeekFromStart) != 0) RaiseFileError(CORVANE_READERR);
+  Read(image, size);
+}
+
+void TBufferedFile::WriteHeaderImage(const void* image, int32_t size) {
+  {
+    TEngineFileLock lock(*this);
+    if (Seek(0, kSeekFromStart) != 0) RaiseFileError(CORVANE_WRITEERR);
+    Write(image, size);
+  }
+  FDataTable.SetWrittenTo();
+}
+
+int64_t TBufferedFile::GetFileSize() const {
+  return HeaderAreaSize() + int64_t(BlocksInUse()) * BlockSize();
+}
+
+// --- Lists ---
+
+int32_t TBufferedFile::FindIndex(int32_t number, int32_t& insert_index) const {
+  auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), number,
+                             [](const std::unique_ptr<TBuffer>& b, int32_t n) {
+                               return b->Number() < n;
+                             });
+  insert_index = int32_t(it - FBuffers.begin());
+  return it != FBuffers.end() && (*it)->Number() == number ? insert_index : -1;
+}
+
+TBuffer* TBufferedFile::CachedBuffer(int32_t number) const {
+  int32_t insert_index = 0;
+  int32_t index = FindIndex(number, insert_index);
+  return index < 0 ? nullptr : FBuffers[size_t(index)].get();
+}
+
+void TBufferedFile::Unlink(TBuffer* buffer) {
+  if (buffer->FPrevBuffer != nullptr) buffer->FPrevBuffer->FNextBuffer = buffer->FNextBuffer;
+  else FFirstBuffer = buffer->FNextBuffer;
+  if (buffer->FNextBuffer != nullptr) buffer->FNextBuffer->FPrevBuffer = buffer->FPrevBuffer;
+  else FLastBuffer = buffer->FPrevBuffer;
+  buffer->FPrevBuffer = buffer->FNextBuffer = nullptr;
+}
+
+void TBufferedFile::LinkFront(TBuffer* buffer) {
+  buffer->FPrevBuffer = nullptr;
+  buffer->FNextBuffer = FFirstBuffer;
+  if (FFirstBuffer != nullptr) FFirstBuffer->FPrevBuffer = buffer;
+  FFirstBuffer = buffer;
+  if (FLastBuffer == nullptr) FLastBuffer = buffer;
+}
+
+void TBufferedFile::MoveToFront(TBuffer* buffer) {
+  if (buffer == FFirstBuffer) return;
+  Unlink(buffer);
+  LinkFront(buffer);
+}
+
+bool TBufferedFile::MayBeReused(const TBuffer& buffer) const {
+  // A flagged buffer holds contents newer than the read being distributed.
+  return !buffer.FIsDirty && buffer.FUseCount == 0 && !buffer.FWriteFlag && !buffer.FReadFlag;
+}
+
+TBuffer* TBufferedFile::FindVictim() const {
+  if (!Exclusive()) {
+    // The buffers that are not queued must outnumber the queued ones plus
+    // the read-ahead reserve.
+    int32_t queued = WriteQueueCount();
+    if (queued + FReadAheadBuffers >= BufferCount() - queued) return nullptr;
+  } else if (FBufferAll) {
+    return nullptr;
+  }
+  for (TBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer)
+    if (MayBeReused(*b)) return b;
+  return nullptr;
+}
+
+TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
+                                     int32_t& insert_index) {
+  if (BufferCount() >= FBufferLimit) {
+    TBuffer* victim = FindVictim();
+    if (victim == nullptr && Exclusive() && !FBufferAll && FlushBuffers()) victim = FindVictim();
+    if (victim != nullptr) {
+      int32_t ignored = 0;
+      int32_t index = FindIndex(victim->Number(), ignored);
+      if (index < 0 || FBuffers[size_t(index)].get() != victim) RaiseBuffersCorrupt();
+      std::unique_ptr<TBuffer> owned = std::move(FBuffers[size_t(index)]);
+      FBuffers.erase(FBuffers.begin() + index);
+      if (insert_index > index) --insert_index;
+      MoveToFront(victim);
+      victim->Initialize(definition_pos);
+      victim->SetNumber(number);
+      FBuffers.insert(FBuffers.begin() + insert_index, std::move(owned));
+      return victim;
+    }
+    FBufferLimit += BufferGrowStep();
+  }
+  std::unique_ptr<TBuffer> created = NewBuffer();
+  created->Initialize(definition_pos);
+  created->SetNumber(number);
+  TBuffer* buffer = created.get();
+  LinkFront(buffer);
+  FBuffers.insert(FBuffers.begin() + insert_index, std::move(created));
+  return buffer;
+}
+
+void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
+  if (buffer->FWriteFlag) std::erase(FWriteBuffers, buffer);
+  Unlink(buffer);
+  int32_t ignored = 0;
+  int32_t index = FindIndex(buffer->Number(), ignored);
+  if (index >= 0) FBuffers.erase(FBuffers.begin() + index);
+}
+
+// --- Fetch ---
+
+bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
+                              int32_t buffer_num, bool read_ahead, TReadDirection direction,
+                              TBuffer*& buffer_to_get) {
+  buffer_to_get = nullptr;
+  int32_t blocks_in_use = BlocksInUse();
+  if (buffer_num <= 0 || buffer_num > blocks_in_use + 1) RaiseBuffersCorrupt();
+
+  int32_t insert_index = 0;
+  if (buffer_num == blocks_in_use + 1) {
+    CheckFileLimits();
+    TBuffer* buffer = nullptr;
+    int32_t index = FindIndex(buffer_num, insert_index);
+    if (index >= 0) {
+      // Left over from before the header was cut back.
+      buffer = FBuffers[size_t(index)].get();
+      if (!MayBeReused(*buffer)) RaiseBuffersCorrupt();
+      buffer->Initialize(definition_pos);
+      MoveToFront(buffer);
+    } else {
+      buffer = ObtainBuffer(buffer_num, definition_pos, insert_index);
+    }
+    buffer->IncUseCount();
+    ++FCacheHits;
+    NoteBlockAppended();
+    buffer_to_get = buffer;
+    return true;
+  }
+
+  TBuffer* recent = FFirstBuffer;
+  for (int depth = RecentScanDepth(); recent != nullptr && depth > 0;
+       --depth, recent = recent->FNextBuffer) {
+    if (recent->Number() == buffer_num) break;
+  }
+  if (recent != nullptr && recent->Number() != buffer_num) recent = nullptr;
+  if (recent == nullptr) {
+    int32_t index = FindIndex(buffer_num, insert_index);
+    if (index >= 0) recent = FBuffers[size_t(index)].get();
+  }
+  if (recent != nullptr) {
+    MoveToFront(recent);
+    ++FCacheHits;
+    recent->IncUseCount();
+    buffer_to_get = recent;
+    return true;
+  }
+
+  if (!FDataTable.DataSession().StrictChangeDetection() &&
+      FDataTable.CursorLockTableForRead(data_cursor))
+    return false;
+  FindIndex(buffer_num, insert_index);
+
+  int32_t count = 1;
+  if (read_ahead && direction != rdNone)
+    count = LimitReadAhead(buffer_num, direction, ReadAheadBlocks(data_cursor, direction),
+                           insert_index);
+  TBuffer* buffer = Load(definition_pos, buffer_num, direction, count);
+  if (buffer == nullptr || buffer->Number() != buffer_num) RaiseBuffersCorrupt();
+  buffer->IncUseCount();
+  buffer_to_get = buffer;
+  return true;
+}
+
+int32_t TBufferedFile::LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
+                                      int32_t insert_index) const {
+  // The read stops short of the nearest cached block in its direction, so
+  // it never stages a block the cache holds.
+  int32_t limit = 0;
+  if (direction == rdForward) {
+    limit = BlocksInUse() - buffer_num + 1;
+    if (insert_index < BufferCount())
+      limit = std::min(limit, FBuffers[size_t(insert_index)]->Number() - buffer_num);
+  } else {
+    limit = buffer_num;
+    if (insert_index > 0)
+      limit = std::min(limit, buffer_num - FBuffers[size_t(insert_index) - 1]->Number());
+  }
+  limit = std::min<int64_t>(limit, std::max<int64_t>(1, kMaxReadAheadBytes / BlockSize()));
+  return std::clamp(count, 1, std::max(1, limit));
+}
+
+bool TBufferedFile::InReadWindow(int32_t number) const {
+  if (FReadSize <= 0) return false;
+  int64_t position = BlockPosition(number);
+  return position >= FReadFilePos && position < FReadFilePos + FReadSize;
+}
+
+void TBufferedFile::ResetReadWindow() {
+  if (FReadSize > 0) {
+    int32_t block_size = BlockSize();
+    int32_t first = int32_t((FReadFilePos - HeaderAreaSize()) / block_size) + 1;
+    for (int32_t n = first; n < first + FReadSize / block_size; ++n)
+      if (TBuffer* b = CachedBuffer(n)) b->FReadFlag = false;
+  }
+  FReadSize = 0;
+  FReadFilePos = 0;
+  FReadBuffer.clear();
+  FReadBuffer.shrink_to_fit();
+}
+
+TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,
+                             int32_t count) {
+  struct TWindowReset {
+    TBufferedFile& File;
+    ~TWindowReset() { File.ResetReadWindow(); }
+  } window_reset{*this};
+
+  ++FCacheMisses;
+  const int32_t block_size = BlockSize();
+  const int32_t read_size = count * block_size;
+  const int32_t first = direction == rdBackward ? buffer_num - count + 1 : buffer_num;
+  FReadBuffer.assign(size_t(read_size), 0);
+  FReadFilePos = BlockPosition(first);
+  FReadSize = read_size;
+
+  int32_t bytes = 0;
+  {
+    TEngineFileLock lock(*this);
+    if (Seek(FReadFilePos, kSeekFromStart) != FReadFilePos) RaiseFileError(CORVANE_READERR);
+    bytes = Read(FReadBuffer.data(), read_size, true);
+  }
+  if (bytes != read_size) {
+    // Blocks may exist only in the cache of an exclusive file or of a
+    // transaction after the table was written to.
+    bool accepted = bytes >= 0 && (Exclusive() || FDataTable.InTransaction()) &&
+                    FDataTable.WrittenTo();
+    if (!accepted) RaiseFileError(CORVANE_READERR);
+  }
+  ++FReads;
+  FTotalReads += std::max(bytes, 0);
+
+  const int32_t whole = std::max(bytes, 0) / block_size;
+  if (buffer_num - first >= whole) RaiseBuffersCorrupt();  // the block itself was not read
+  auto fill = [&](int32_t n) {
+    int32_t insert_index = 0;
+    int32_t index = FindIndex(n, insert_index);
+    TBuffer* buffer = nullptr;
+    if (index >= 0) {
+      buffer = FBuffers[size_t(index)].get();
+      MoveToFront(buffer);
+    } else {
+      buffer = ObtainBuffer(n, definition_pos, insert_index);
+    }
+    buffer->Read(FReadBuffer.data() + size_t(n - first) * size_t(block_size));
+    return buffer;
+  };
+  TBuffer* buffer = nullptr;
+  if (direction == rdBackward) {
+    for (int32_t n = first; n <= buffer_num; ++n) buffer = fill(n);
+  } else {
+    for (int32_t n = first + whole - 1; n >= buffer_num; --n) buffer = fill(n);
+  }
+  return buffer;
+}
+
+// --- Release and write ---
+
+void TBufferedFile::PutBuffer(TBuffer* buffer_to_release) {
+  if (buffer_to_release == nullptr) return;
+  buffer_to_release->DecUseCount();
+  if (buffer_to_release->IsDirty() && !buffer_to_release->FWriteFlag) {
+    buffer_to_release->FWriteFlag = true;
+    FWriteBuffers.push_back(buffer_to_release);
+  }
+}
+
+void TBufferedFile::WriteRun(size_t first, size_t count) {
+  const int32_t block_size = BlockSize();
+  for (size_t i = 0; i < count; ++i)
+    if (FWriteBuffers[first + i]->UseCount() > 0) RaiseBuffersCorrupt();
+  FWriteBuffer.assign(count * size_t(block_size), 0);
+  for (size_t i = 0; i < count; ++i) {
+    TBuffer* buffer = FWriteBuffers[first + i];
+    buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
+    if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
+  }
+  try {
+    TEngineFileLock lock(*this);
+    int64_t position = BlockPosition(FWriteBuffers[first]->Number());
+    if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
+    Write(FWriteBuffer.data(), int32_t(FWriteBuffer.size()));
+  } catch (...) {
+    // The disk may hold part of the run: the buffers stay dirty and queued.
+    FDataTable.SetWrittenTo();
+    for (size_t i = 0; i < count; ++i) {
+      TBuffer* buffer = FWriteBuffers[first + i];
+      buffer->FIsDirty = true;
+      buffer->FWriteFlag = true;
+      buffer->FReadFlag = false;
+    }
+    throw;
+  }
+  FDataTable.SetWrittenTo();
+  ++FWrites;
+}
+
+bool TBufferedFile::FlushBuffers() {
+  if (Exclusive()) {
+    FWriteBuffers.clear();
+    for (const auto& b : FBuffers)
+      if (b->FWriteFlag && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
+  }
+  bool written = false;
+  size_t start = 0;
+  try {
+    while (start < FWriteBuffers.size()) {
+      size_t end = start + 1;
+      while (end < FWriteBuffers.size() &&
+             FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
+        ++end;
+      WriteRun(start, end - start);
+      written = true;
+      start = end;
+    }
+  } catch (...) {
+    FWriteBuffers.erase(FWriteBuffers.begin(), FWriteBuffers.begin() + std::ptrdiff_t(start));
+    FWriteBuffer.clear();
+    FWriteBuffer.shrink_to_fit();
+    throw;
+  }
+  FWriteBuffers.clear();
+  FWriteBuffer.clear();
+  FWriteBuffer.shrink_to_fit();
+  return written;
+}
+
+// --- Whole cache ---
+
+void TBufferedFile::FreeBuffers() {
+  FWriteBuffers.clear();
+  FFirstBuffer = FLastBuffer = nullptr;
+  FBuffers.clear();
+}
+
+void TBufferedFile::AdjustBuffers() {
+  int32_t limit = std::max(1, MaxBufferCount());
+  auto least_recent_free = [this]() -> TBuffer* {
+    for (TBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer)
+      if (MayBeReused(*b)) return b;
+    return nullptr;
+  };
+  while (BufferCount() > limit) {
+    TBuffer* buffer = least_recent_free();
+    if (buffer == nullptr && Exclusive() && FlushBuffers()) buffer = least_recent_free();
+    if (buffer == nullptr) break;
+    DiscardBuffer(buffer);
+  }
+  FBufferLimit = std::max(BufferCount(), limit);
+}
+
+void TBufferedFile::InitializeBuffers() {
+  FCacheHits = FCacheMisses = FReads = FWrites = 0;
+  FTotalReads = 0;
+  FBufferLimit = std::max(1, MaxBufferCount());
+  FReadAheadBuffers = ReadAheadReserve();
+}
+
+}  // namespace corvane
