@@ -84,7 +84,7 @@ int64_t TBufferedFile::GetFileSize() const {
 
 int32_t TBufferedFile::FindIndex(int32_t number, int32_t& insert_index) const {
   auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), number,
-                             [](const std::unique_ptr<TBuffer>& b, int32_t n) {
+                             [](const TBuffer* b, int32_t n) {
                                return b->Number() < n;
                              });
   insert_index = int32_t(it - FBuffers.begin());
@@ -94,7 +94,7 @@ int32_t TBufferedFile::FindIndex(int32_t number, int32_t& insert_index) const {
 TBuffer* TBufferedFile::CachedBuffer(int32_t number) const {
   int32_t insert_index = 0;
   int32_t index = FindIndex(number, insert_index);
-  return index < 0 ? nullptr : FBuffers[size_t(index)].get();
+  return index < 0 ? nullptr : FBuffers[size_t(index)];
 }
 
 void TBufferedFile::Unlink(TBuffer* buffer) {
@@ -146,14 +146,19 @@ TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
     if (victim != nullptr) {
       int32_t ignored = 0;
       int32_t index = FindIndex(victim->Number(), ignored);
-      if (index < 0 || FBuffers[size_t(index)].get() != victim) RaiseBuffersCorrupt();
-      std::unique_ptr<TBuffer> owned = std::move(FBuffers[size_t(index)]);
-      FBuffers.erase(FBuffers.begin() + index);
+      if (index < 0 || FBuffers[size_t(index)] != victim) RaiseBuffersCorrupt();
       if (insert_index > index) --insert_index;
+      // One shift of the entries between the two places.
+      if (insert_index > index)
+        std::copy(FBuffers.begin() + index + 1, FBuffers.begin() + insert_index + 1,
+                  FBuffers.begin() + index);
+      else
+        std::copy_backward(FBuffers.begin() + insert_index, FBuffers.begin() + index,
+                           FBuffers.begin() + index + 1);
+      FBuffers[size_t(insert_index)] = victim;
       MoveToFront(victim);
       victim->Initialize(definition_pos);
       victim->SetNumber(number);
-      FBuffers.insert(FBuffers.begin() + insert_index, std::move(owned));
       return victim;
     }
     FBufferLimit += BufferGrowStep();
@@ -161,9 +166,9 @@ TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
   std::unique_ptr<TBuffer> created = NewBuffer();
   created->Initialize(definition_pos);
   created->SetNumber(number);
-  TBuffer* buffer = created.get();
+  FBuffers.insert(FBuffers.begin() + insert_index, created.get());
+  TBuffer* buffer = created.release();
   LinkFront(buffer);
-  FBuffers.insert(FBuffers.begin() + insert_index, std::move(created));
   return buffer;
 }
 
@@ -173,6 +178,7 @@ void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   int32_t ignored = 0;
   int32_t index = FindIndex(buffer->Number(), ignored);
   if (index >= 0) FBuffers.erase(FBuffers.begin() + index);
+  delete buffer;
 }
 
 // --- Fetch ---
@@ -191,7 +197,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
     int32_t index = FindIndex(buffer_num, insert_index);
     if (index >= 0) {
       // Left over from before the header was cut back.
-      buffer = FBuffers[size_t(index)].get();
+      buffer = FBuffers[size_t(index)];
       if (!MayBeReused(*buffer)) RaiseBuffersCorrupt();
       buffer->Initialize(definition_pos);
       MoveToFront(buffer);
@@ -213,7 +219,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
   if (recent != nullptr && recent->Number() != buffer_num) recent = nullptr;
   if (recent == nullptr) {
     int32_t index = FindIndex(buffer_num, insert_index);
-    if (index >= 0) recent = FBuffers[size_t(index)].get();
+    if (index >= 0) recent = FBuffers[size_t(index)];
   }
   if (recent != nullptr) {
     MoveToFront(recent);
@@ -314,7 +320,7 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
     int32_t index = FindIndex(n, insert_index);
     TBuffer* buffer = nullptr;
     if (index >= 0) {
-      buffer = FBuffers[size_t(index)].get();
+      buffer = FBuffers[size_t(index)];
       MoveToFront(buffer);
     } else {
       buffer = ObtainBuffer(n, definition_pos, insert_index);
@@ -375,8 +381,8 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (const auto& b : FBuffers)
-      if (b->FWriteFlag && b->UseCount() == 0) FWriteBuffers.push_back(b.get());
+    for (TBuffer* b : FBuffers)
+      if (b->FWriteFlag && b->UseCount() == 0) FWriteBuffers.push_back(b);
   }
   bool written = false;
   size_t start = 0;
@@ -406,8 +412,13 @@ bool TBufferedFile::FlushBuffers() {
 
 void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
-  FFirstBuffer = FLastBuffer = nullptr;
   FBuffers.clear();
+  while (FFirstBuffer != nullptr) {
+    TBuffer* next = FFirstBuffer->FNextBuffer;
+    delete FFirstBuffer;
+    FFirstBuffer = next;
+  }
+  FLastBuffer = nullptr;
 }
 
 void TBufferedFile::AdjustBuffers() {

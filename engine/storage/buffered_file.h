@@ -202,7 +202,9 @@ class TBufferedFile : public TEngineFile {
   std::vector<uint8_t> FWriteBuffer;
   TBuffer* FFirstBuffer = nullptr;
   TBuffer* FLastBuffer = nullptr;
-  std::vector<std::unique_ptr<TBuffer>> FBuffers;  // sorted by block number
+  // Sorted by block number. The buffers belong to the cache: each is on the
+  // MRU list exactly once and is freed when it leaves the cache.
+  std::vector<TBuffer*> FBuffers;
   int32_t FBufferLimit = 1;
   std::vector<TBuffer*> FWriteBuffers;
   int32_t FCacheHits = 0;
