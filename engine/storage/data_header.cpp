@@ -5,7 +5,7 @@
 #include "engine/storage/field_value.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/record_image.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/numbers.h"
 #include "engine/storage/table_names.h"
 
 namespace corvane {
@@ -74,13 +74,13 @@ TDataHeader NewDataHeader(const TMD5Digest& engine_digest) {
 }
 
 int32_t NextRecordID(TDataHeader& h) {
-  h.LastRecordID = seam::NextWrappedID(h.LastRecordID);
+  h.LastRecordID = NextWrappedID(h.LastRecordID);
   h.IsDirty = true;
   return h.LastRecordID;
 }
 
 int32_t NextBlobSignature(TDataHeader& h) {
-  h.LastBlobSignature = seam::NextWrappedID(h.LastBlobSignature);
+  h.LastBlobSignature = NextWrappedID(h.LastBlobSignature);
   h.IsDirty = true;
   return h.LastBlobSignature;
 }
@@ -155,7 +155,7 @@ void DefineFieldLayout(TDataHeader& h, const std::vector<TFieldDefinition>& fiel
     if (f.DataType == dtBlob && ++blob_fields > kMaxBlobFieldCount) RaiseError(CORVANE_BLOBLIMIT, context);
     if (!f.ExpressionField) running += f.DataSize + 1u;
   }
-  const int64_t length = seam::RoundUpToMultiple(running, 8);
+  const int64_t length = RoundUpToMultiple(running, 8);
   if (length > kMaxRecordLength) RaiseError(CORVANE_RECTOOBIG, context);
   h.FieldCount = static_cast<uint16_t>(fields.size());
   h.BlobFieldCount = static_cast<uint16_t>(blob_fields);

@@ -4,7 +4,8 @@
 #include "engine/storage/data_header.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/record_image.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/numbers.h"
+#include "engine/storage/text_utils.h"
 #include "engine/storage/sql_text.h"
 #include "engine/storage/table_names.h"
 
@@ -45,7 +46,7 @@ class THeaderExaminer {
 
   bool NameTakenByOther(size_t i, const std::string& upper) const {
     for (size_t j = 0; j < fields_.size(); ++j)
-      if (j != i && SameNameIgnoringCase(seam::TrimText(fields_[j].FieldName), upper)) return true;
+      if (j != i && SameNameIgnoringCase(TrimText(fields_[j].FieldName), upper)) return true;
     return false;
   }
 
@@ -118,7 +119,7 @@ class THeaderExaminer {
   }
 
   void ExamineFile(int64_t running, bool check_blob_count) {
-    const int64_t record_length = seam::RoundUpToMultiple(running, 8);
+    const int64_t record_length = RoundUpToMultiple(running, 8);
     if (record_length > kMaxRecordLength) {
       // No record length can describe these definitions; the counters cannot
       // be judged without one.

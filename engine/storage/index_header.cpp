@@ -4,7 +4,7 @@
 
 #include "engine/storage/index_header.h"
 #include "engine/storage/le_bytes.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/text_utils.h"
 #include "engine/storage/sql_text.h"
 #include "engine/storage/table_names.h"
 
@@ -249,9 +249,9 @@ void TIndexHeaderArea::AddSecondaryIndex(const TIndexDefinition& definition,
     RaiseError(CORVANE_INDEXLIMIT, context);
   if (definition.IndexName.empty()) RaiseError(CORVANE_INDEXNAMEREQUIRED, context);
   if (!IsIdentStartChar(definition.IndexName[0])) RaiseError(CORVANE_INVALIDINDEXNAME, context);
-  const std::string trimmed = seam::TrimText(definition.IndexName);
+  const std::string trimmed = TrimText(definition.IndexName);
   for (size_t pos = 1; pos <= Header.IndexCount; ++pos)
-    if (SameNameIgnoringCase(seam::TrimText(Definitions[pos].IndexName), trimmed))
+    if (SameNameIgnoringCase(TrimText(Definitions[pos].IndexName), trimmed))
       RaiseError(CORVANE_INDEXEXISTS, context);
   CheckNoBlobKeyField(definition, field_by_number, context);
   const uint8_t pos = ++Header.IndexCount;

@@ -3,7 +3,7 @@
 
 #include "engine/storage/field_value.h"
 #include "engine/storage/index_header.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/text_utils.h"
 #include "engine/storage/sql_text.h"
 #include "engine/storage/table_names.h"
 
@@ -29,7 +29,7 @@ uint32_t MaxKeySizeForPage(int32_t index_page_size) {
 
 bool SecondaryNameTaken(const TIndexHeaderArea& area, size_t pos, const std::string& trimmed) {
   for (size_t other = 1; other <= area.Header.IndexCount && other <= kMaxSecondaryIndexes; ++other)
-    if (other != pos && SameNameIgnoringCase(seam::TrimText(area.Definitions[other].IndexName), trimmed))
+    if (other != pos && SameNameIgnoringCase(TrimText(area.Definitions[other].IndexName), trimmed))
       return true;
   return false;
 }
@@ -52,7 +52,7 @@ void TIndexHeaderArea::CheckHeader(const TFieldLookup& field_by_number, int32_t 
     } else {
       fail_unless(!d.IndexName.empty() && IsIdentStartChar(d.IndexName[0]) &&
                   d.IndexName.size() <= kMaxIndexNameLength &&
-                  !SecondaryNameTaken(*this, pos, seam::TrimText(d.IndexName)));
+                  !SecondaryNameTaken(*this, pos, TrimText(d.IndexName)));
     }
     fail_unless(d.KeyFieldCount >= 1 && d.KeyFieldCount <= kMaxKeyFields);
     bool ended = false;
@@ -99,7 +99,7 @@ bool TIndexHeaderArea::RepairHeader(const TFieldLookup& field_by_number, int32_t
     d.RemoveIndex = false;
     const bool text_index = pos == kTextIndexPos;
     if (pos >= 1 && !text_index) {
-      const std::string trimmed_upper = UpperName(seam::TrimText(d.IndexName));
+      const std::string trimmed_upper = UpperName(TrimText(d.IndexName));
       if (trimmed_upper.empty() || !IsIdentStartChar(trimmed_upper[0])) {
         report("Invalid index name for index " + d.IndexName, fixed);
         if (!verify_only) d.IndexName = CutIndexName("_" + d.IndexName);
@@ -108,7 +108,7 @@ bool TIndexHeaderArea::RepairHeader(const TFieldLookup& field_by_number, int32_t
         report("Invalid index name (too long) for index " + d.IndexName, fixed);
         if (!verify_only) d.IndexName = CutIndexName(d.IndexName);
       }
-      if (SecondaryNameTaken(*this, pos, seam::TrimText(d.IndexName))) {
+      if (SecondaryNameTaken(*this, pos, TrimText(d.IndexName))) {
         report("Duplicate index name for index " + d.IndexName, fixed);
         if (!verify_only) d.IndexName = CutIndexName("_" + d.IndexName);
       }

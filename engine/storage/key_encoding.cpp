@@ -3,10 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/storage/bcd.h"
 #include "engine/storage/key_encoding.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_compare.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/numbers.h"
 
 namespace corvane {
 
@@ -71,9 +72,14 @@ void FieldValueToKey(const TFieldDefinition& d, const uint8_t* value, uint8_t* k
     case dtFloat: case dtTimeStamp:
       FloatToKey(GetLEFloat64(value), dest);
       return;
-    case dtBCD:
-      CurrencyToKey(seam::EngineBCDToCurrency(value), dest);
+    case dtBCD: {
+      // A damaged value that does not convert (a digit above 9, beyond the
+      // currency range) sorts at the end of its sign instead of raising.
+      TCurrency c;
+      if (!TryEngineBCDToCurrency(value, c)) c = (value[1] & 0x80) != 0 ? MinCurrency : MaxCurrency;
+      CurrencyToKey(c, dest);
       return;
+    }
     case dtLargeInt:
       LargeIntToKey(GetLEInt64(value), dest);
       return;

@@ -7,9 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/storage/bcd.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/le_bytes.h"
-#include "engine/storage/seam_baselib.h"
+#include "engine/storage/numbers.h"
 
 namespace corvane {
 namespace {
@@ -92,7 +93,7 @@ TEST(KeyEncoding, FieldValuesGoAfterTheFlagByte) {
 
   const TFieldDefinition bcd = Field(dtBCD);
   uint8_t packed[34];
-  seam::CurrencyToEngineBCD(4, packed, 125000);  // 12.5
+  CurrencyToEngineBCD(4, packed, 125000);  // 12.5
   Bytes bcd_key(9, 0);
   FieldValueToKey(bcd, packed, bcd_key.data(), 0, false);
   EXPECT_EQ(bcd_key, (Bytes{0, 0x80, 0, 0, 0, 0, 0x01, 0xE8, 0x48}));
@@ -105,13 +106,31 @@ TEST(KeyEncoding, FieldValuesGoAfterTheFlagByte) {
 }
 
 TEST(KeyEncoding, BcdKeysRoundToFourDecimals) {
+  const TFieldDefinition bcd = Field(dtBCD);
+  auto key_of = [&](const uint8_t* packed) {
+    Bytes key(9, 0);
+    FieldValueToKey(bcd, packed, key.data(), 0, false);
+    return Bytes(key.begin() + 1, key.end());
+  };
+  Bytes want(8);
   // 1.23456 as a packed decimal of precision 6 with 5 places.
   uint8_t packed[34] = {6, 5, 0x12, 0x34, 0x56};
-  EXPECT_EQ(seam::EngineBCDToCurrency(packed), 12346);
+  CurrencyToKey(12346, want.data());
+  EXPECT_EQ(key_of(packed), want);
   packed[1] |= 0x80;
-  EXPECT_EQ(seam::EngineBCDToCurrency(packed), -12346);
+  CurrencyToKey(-12346, want.data());
+  EXPECT_EQ(key_of(packed), want);
   packed[0] = 0;
-  EXPECT_EQ(seam::EngineBCDToCurrency(packed), 0);
+  CurrencyToKey(0, want.data());
+  EXPECT_EQ(key_of(packed), want);
+
+  // A damaged value (a digit above 9) sorts at the end of its sign.
+  uint8_t damaged[34] = {2, 0, 0x1F};
+  CurrencyToKey(MaxCurrency, want.data());
+  EXPECT_EQ(key_of(damaged), want);
+  damaged[1] = 0x80;
+  CurrencyToKey(MinCurrency, want.data());
+  EXPECT_EQ(key_of(damaged), want);
 }
 
 TEST(FieldValue, DataSizesAndKeySizes) {
