@@ -9,6 +9,8 @@
 #include "engine/storage/data_password.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/tests/raised_code.h"
+#include "engine/storage/tests/table_fields.h"
 
 namespace corvane {
 namespace {
@@ -17,37 +19,6 @@ const TMD5Digest kEngine = MD5DigestOfString("engine signature");
 const TMD5Digest kDefault = MD5DigestOfString("default signature");
 const TAcceptedSignatures kAccepted{kEngine, kDefault};
 const TErrorContext kTable{.DatabaseName = "db", .TableName = "T"};
-
-TFieldDefinition Field(uint16_t number, const std::string& name, uint8_t type, uint16_t length = 0,
-                       uint8_t sub_type = 0) {
-  TFieldDefinition f;
-  f.FieldNum = number;
-  f.FieldName = name;
-  f.DataType = type;
-  f.SubType = sub_type;
-  f.Length = length;
-  SetFieldDataSize(f);
-  return f;
-}
-
-// Definitions with running offsets from 25, as table creation lays them out.
-std::vector<TFieldDefinition> Layout(std::vector<TFieldDefinition> fields) {
-  uint16_t offset = 25;
-  for (TFieldDefinition& f : fields) {
-    f.Offset = offset;
-    offset = static_cast<uint16_t>(offset + f.DataSize + 1);
-  }
-  return fields;
-}
-
-uint16_t RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ECorvaneEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TDataHeader OneIntegerTable(std::vector<TFieldDefinition>& fields) {
   TDataHeader h = NewDataHeader(kEngine);
