@@ -184,14 +184,6 @@ void TDataFileLayout::UpdateFieldDefinitionByPos(int32_t FieldIndex, const TFiel
   FFieldsAreDirty = true;
 }
 
-int32_t DataFileMaxBufferCount(const TDataEngineSettings& settings, uint16_t record_length) {
-  int64_t count = record_length == 0
-                      ? settings.MaxDataBufferCount
-                      : settings.MaxDataBufferSize / (int64_t{record_length} + kRecordBufferOverhead);
-  count = std::min<int64_t>(count, settings.MaxDataBufferCount);
-  return static_cast<int32_t>(std::max<int64_t>(count, 1));
-}
-
 bool DataFileFull(const TDataEngineLockLayout& layout, const TDataFileLayout& file) {
   const int64_t blocks = file.BlocksInUse();
   if (blocks >= layout.MaximumNumRecords) return true;

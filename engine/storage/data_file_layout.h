@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/storage/data_engine_lock_layout.h"
-#include "engine/storage/data_engine_settings.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/field_definition.h"
@@ -136,14 +135,6 @@ class TDataFileLayout {
   TFieldDefinition FRecordIDField;
   TFieldDefinition FRecordHashField;
 };
-
-// Size accounted per cached record object beside its RecordLength bytes.
-inline constexpr int32_t kRecordBufferOverhead = 64;
-
-// The data cache limit: MaxDataBufferSize / (record length + overhead), or
-// MaxDataBufferCount for record length 0; at most MaxDataBufferCount, at
-// least 1.
-int32_t DataFileMaxBufferCount(const TDataEngineSettings& settings, uint16_t record_length);
 
 // Whether one more record is refused: BlocksInUse at the engine's maximum
 // number of records, or the file would grow beyond its maximum size.

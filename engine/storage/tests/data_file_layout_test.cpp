@@ -222,15 +222,7 @@ TEST(DataFileLayout, HeaderImageStampsAndChangeDetection) {
   EXPECT_EQ(other.GetLastAutoIncID(), 11);
 }
 
-TEST(DataFileLayout, CacheLimitAndFullTable) {
-  TDataEngineSettings settings;
-  settings.MaxDataBufferSize = 32768;
-  settings.MaxDataBufferCount = 100;
-  EXPECT_EQ(DataFileMaxBufferCount(settings, 0), 100);
-  EXPECT_EQ(DataFileMaxBufferCount(settings, 32), 100);  // 341 capped
-  EXPECT_EQ(DataFileMaxBufferCount(settings, 448), 64);  // 32768 / 512
-  EXPECT_EQ(DataFileMaxBufferCount(settings, 65528), 1);
-
+TEST(DataFileLayout, FullTable) {
   TDataFileLayout file;
   file.NewHeader(kEngine);
   file.DefineFields(Layout({Field(1, "ID", dtInteger)}), kTable);
