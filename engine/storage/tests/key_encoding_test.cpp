@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/storage/bcd.h"
+#include "engine/storage/date_time.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/numbers.h"
@@ -39,7 +40,8 @@ TEST(KeyEncoding, ExamplesByteForByte) {
        {0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"float 0", Encode<8>([](uint8_t* d) { FloatToKey(0.0, d); }), {0x80, 0, 0, 0, 0, 0, 0, 0}},
       {"float -0", Encode<8>([](uint8_t* d) { FloatToKey(-0.0, d); }), {0x80, 0, 0, 0, 0, 0, 0, 0}},
-      {"date 2024-01-01", Encode<4>([](uint8_t* d) { IntegerToKey(738886, d); }), {0x80, 0x0B, 0x46, 0x46}},
+      {"date 2024-01-01", Encode<4>([](uint8_t* d) { IntegerToKey(DateToDayNumber(2024, 1, 1), d); }),
+       {0x80, 0x0B, 0x46, 0x46}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
