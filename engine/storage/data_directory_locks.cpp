@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/storage/critical_section.h"
 #include "engine/storage/data_directory_base.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -143,7 +142,7 @@ std::vector<uint8_t> TDataDirectoryLocks::EncodedEntries() const {
 
 bool TDataDirectoryLocks::LoadLockFile() {
   if (FReadOnly) return false;
-  TSectionGuard guard(FLockFile.FileSection());
+  TEngineFileLock lock(FLockFile.EngineFile());
   const uint32_t update_count = FLockFile.ReadUpdateCount();
   if (FUpdateCountKnown && update_count == FUpdateCount) return false;
   const std::vector<uint8_t> block = FLockFile.ReadNameBlock();
@@ -166,7 +165,7 @@ bool TDataDirectoryLocks::LoadLockFile() {
 
 void TDataDirectoryLocks::SaveLockFile() {
   if (FReadOnly) return;
-  TSectionGuard guard(FLockFile.FileSection());
+  TEngineFileLock lock(FLockFile.EngineFile());
   const uint32_t update_count = uint32_t(NextWrappedID(int32_t(FUpdateCount)));
   FLockFile.WriteImage(LockFileImage(update_count, EncodedEntries()));
   FUpdateCount = update_count;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/storage/base_file.h"
-#include "engine/storage/critical_section.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/le_bytes.h"
@@ -12,116 +11,104 @@
 namespace corvane {
 
 TLockFile::TLockFile(TDataEngine& engine, const std::string& file_name, bool in_memory)
-    : FEngine(engine), FFileName(file_name), FInMemory(in_memory) {}
+    : FEngine(engine), FFile(engine) {
+  FFile.SetFileName(file_name);
+  FFile.SetInMemory(in_memory);
+  FFile.SetHidden(true);
+}
 
 TLockFile::~TLockFile() { Close(); }
 
-void TLockFile::RaiseFileError(uint16_t code) const {
-  RaiseError(code, {.TableName = FFileName});
+void TLockFile::RaiseCorrupt() const {
+  RaiseError(CORVANE_HEADERCORRUPT, {.TableName = FileName()});
 }
 
-bool TLockFile::Exists() { return FEngine.FileRegistry().FileExists(FFileName, FInMemory, true); }
+bool TLockFile::Exists() { return FFile.Exists(); }
 
 std::string TLockFile::TemporaryName() const {
-  return FFileName + "." + std::to_string(CurrentProcessID()) + "." +
+  return FileName() + "." + std::to_string(CurrentProcessID()) + "." +
          std::to_string(CurrentThreadID()) + ".new";
 }
 
 bool TLockFile::CreateIfAbsent(const std::vector<uint8_t>& image) {
-  TFileRegistry& registry = FEngine.FileRegistry();
-  const std::string temporary = TemporaryName();
-  TBaseFile* file = nullptr;
-  int32_t handle = registry.CreateFile(temporary, FInMemory, file, false, true);
-  if (handle <= 0) RaiseError(uint16_t(-handle), {.TableName = temporary});
-  bool written = false;
-  {
-    TSectionGuard guard(file->FileSection());
-    written = file->Seek(handle, 0, kSeekFromStart) == 0 &&
-              file->Write(handle, image.data(), int32_t(image.size())) == int32_t(image.size()) &&
-              (FInMemory || file->Flush(handle));
+  TEngineFile temporary(FEngine);
+  temporary.SetFileName(TemporaryName());
+  temporary.SetInMemory(InMemory());
+  temporary.SetHidden(true);
+  temporary.CreateFile();
+  try {
+    temporary.Write(image.data(), int32_t(image.size()));
+    if (!temporary.Flush()) RaiseError(CORVANE_WRITEERR, {.TableName = temporary.FileName()});
+    temporary.CloseFile();
+    // Never replaces a file that is there: the opener that renames first
+    // made the lock file.
+    temporary.RenameFile(FileName());
+    return true;
+  } catch (const ECorvaneEngineError&) {
+    temporary.CloseFile();
+    FEngine.FileRegistry().DeleteFile(temporary.FileName(), InMemory());
+    if (Exists()) return false;
+    throw;
   }
-  registry.CloseFile(file, FInMemory, handle);
-  if (!written) {
-    registry.DeleteFile(temporary, FInMemory);
-    RaiseError(CORVANE_WRITEERR, {.TableName = temporary});
-  }
-  int32_t result = registry.RenameFile(temporary, FInMemory, FFileName);
-  if (result == 0) return true;
-  registry.DeleteFile(temporary, FInMemory);
-  if (Exists()) return false;
-  RaiseFileError(uint16_t(-result));
 }
 
 void TLockFile::Open() {
-  if (IsOpen()) return;
-  bool marked_read_only = false;
-  bool read_only = false;
-  TBaseFile* file = nullptr;
-  int32_t handle = FEngine.FileRegistry().OpenFile(FFileName, FInMemory, file, marked_read_only,
-                                                   read_only, false, false, true);
-  if (handle <= 0) RaiseFileError(uint16_t(-handle));
-  FFile = file;
-  FHandle = handle;
-  FReadOnly = read_only || marked_read_only;
+  FFile.SetReadOnly(false);
+  FFile.OpenFile();
 }
 
-void TLockFile::Close() {
-  if (!IsOpen()) return;
-  FEngine.FileRegistry().CloseFile(FFile, FInMemory, FHandle);
-  FFile = nullptr;
-  FHandle = 0;
-}
+void TLockFile::Close() { FFile.CloseFile(); }
 
-TCriticalSection& TLockFile::FileSection() { return FFile->FileSection(); }
-
-int64_t TLockFile::GetSize() {
-  TSectionGuard guard(FFile->FileSection());
-  return FFile->Seek(FHandle, 0, kSeekFromEnd);
-}
+int64_t TLockFile::GetSize() { return FFile.GetSize(); }
 
 void TLockFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
-  if (FFile->Seek(FHandle, offset, kSeekFromStart) != offset ||
-      FFile->Read(FHandle, buffer, count) != count)
-    RaiseFileError(CORVANE_READERR);
+  if (FFile.Seek(offset, kSeekFromStart) != offset) RaiseError(CORVANE_READERR, {.TableName = FileName()});
+  FFile.Read(buffer, count);
 }
 
 uint32_t TLockFile::ReadUpdateCount() {
-  TSectionGuard guard(FFile->FileSection());
-  if (GetSize() < kLockFileHeaderSize) RaiseFileError(CORVANE_HEADERCORRUPT);
+  TEngineFileLock lock(FFile);
+  if (GetSize() < kLockFileHeaderSize) RaiseCorrupt();
   uint8_t bytes[4];
   ReadAt(0, bytes, 4);
   return GetLE32(bytes);
 }
 
 std::vector<uint8_t> TLockFile::ReadNameBlock() {
-  TSectionGuard guard(FFile->FileSection());
+  TEngineFileLock lock(FFile);
   const int64_t size = GetSize();
-  if (size < kLockFileHeaderSize) RaiseFileError(CORVANE_HEADERCORRUPT);
+  if (size < kLockFileHeaderSize) RaiseCorrupt();
   uint8_t bytes[4];
   ReadAt(4, bytes, 4);
   const uint32_t block_size = GetLE32(bytes);
   if (block_size < 4 || block_size > kMaxLockFileNameBlock ||
       int64_t(block_size) - 4 > size - kLockFileHeaderSize)
-    RaiseFileError(CORVANE_HEADERCORRUPT);
+    RaiseCorrupt();
   std::vector<uint8_t> block(block_size - 4);
   if (!block.empty()) ReadAt(kLockFileHeaderSize, block.data(), int32_t(block.size()));
   return block;
 }
 
 void TLockFile::WriteImage(const std::vector<uint8_t>& image) {
-  TSectionGuard guard(FFile->FileSection());
-  if (FFile->Seek(FHandle, 0, kSeekFromStart) != 0 ||
-      FFile->Write(FHandle, image.data(), int32_t(image.size())) != int32_t(image.size()) ||
-      (!FInMemory && !FFile->Flush(FHandle)))
-    RaiseFileError(CORVANE_WRITEERR);
+  TEngineFileLock lock(FFile);
+  // The entries go first and the header last, each flushed: a write torn
+  // anywhere leaves the old header over entries it still describes.
+  auto write_at = [&](int64_t offset, const uint8_t* bytes, size_t count) {
+    if (FFile.Seek(offset, kSeekFromStart) != offset) RaiseError(CORVANE_WRITEERR, {.TableName = FileName()});
+    FFile.Write(bytes, int32_t(count));
+    if (!FFile.Flush()) RaiseError(CORVANE_WRITEERR, {.TableName = FileName()});
+  };
+  if (image.size() > size_t(kLockFileHeaderSize))
+    write_at(kLockFileHeaderSize, image.data() + kLockFileHeaderSize, image.size() - kLockFileHeaderSize);
+  write_at(0, image.data(), size_t(kLockFileHeaderSize));
 }
 
 bool TLockFile::LockRegion(const TLockRegion& region) {
-  return FFile->Lock(region.Start, region.Length);
+  return FFile.LockRegion(region.Start, region.Length, true);
 }
 
 bool TLockFile::UnlockRegion(const TLockRegion& region) {
-  return FFile->Unlock(region.Start, region.Length);
+  return FFile.LockRegion(region.Start, region.Length, false);
 }
 
 std::vector<uint8_t> LockFileImage(uint32_t update_count, const std::vector<uint8_t>& entries) {

@@ -16,19 +16,18 @@
 //
 // Threads: a TLockFile belongs to one directory object. Several lock files
 // of one process may share the registry's file object; each read or write
-// runs inside one hold of that object's file section.
+// runs inside one hold of that object's file section (TEngineFileLock).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/storage/engine_file.h"
 #include "engine/storage/lock_map.h"
 
 namespace corvane {
 
-class TBaseFile;
-class TCriticalSection;
 class TDataEngine;
 
 inline constexpr int64_t kLockFileHeaderSize = 8;
@@ -44,8 +43,8 @@ class TLockFile {
   TLockFile(const TLockFile&) = delete;
   TLockFile& operator=(const TLockFile&) = delete;
 
-  const std::string& FileName() const { return FFileName; }
-  bool InMemory() const { return FInMemory; }
+  const std::string& FileName() const { return FFile.FileName(); }
+  bool InMemory() const { return FFile.InMemory(); }
 
   bool Exists();
   // Puts a file holding exactly image under the lock file's name when no
@@ -58,9 +57,9 @@ class TLockFile {
   // it, else read-only. Raises the file's engine error on failure.
   void Open();
   void Close();
-  bool IsOpen() const { return FFile != nullptr; }
+  bool IsOpen() const { return FFile.IsOpen(); }
   // Open for reading only (marked read-only, or no write access).
-  bool ReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const { return FFile.ReadOnly() || FFile.MarkedReadOnly(); }
 
   // REQUIRES for the rest: open.
   int64_t GetSize();
@@ -71,28 +70,27 @@ class TLockFile {
   // the size is below 4, above kMaxLockFileNameBlock or past the end of
   // the file.
   std::vector<uint8_t> ReadNameBlock();
-  // Writes the whole image at offset 0 and flushes it; raises 9218.
+  // Writes the image at offset 0: the entries, then the header, each
+  // flushed, so a failure leaves a file that its header still describes.
+  // Raises 9218.
   void WriteImage(const std::vector<uint8_t>& image);
   // Non-waiting lock and unlock of a region.
   bool LockRegion(const TLockRegion& region);
   bool UnlockRegion(const TLockRegion& region);
-  // Orders reads and writes of several handles of this process.
-  TCriticalSection& FileSection();
+  // The engine file; a TEngineFileLock on it orders the reads and writes
+  // of several handles of this process.
+  TEngineFile& EngineFile() { return FFile; }
 
   // The private name a new lock file is written under before its rename.
   std::string TemporaryName() const;
 
  private:
-  [[noreturn]] void RaiseFileError(uint16_t code) const;
+  [[noreturn]] void RaiseCorrupt() const;
   // REQUIRES: the file section is held.
   void ReadAt(int64_t offset, void* buffer, int32_t count);
 
   TDataEngine& FEngine;
-  std::string FFileName;
-  bool FInMemory;
-  TBaseFile* FFile = nullptr;
-  int32_t FHandle = 0;
-  bool FReadOnly = false;
+  TEngineFile FFile;
 };
 
 // The image of a lock file: update count, the name block's size word, and

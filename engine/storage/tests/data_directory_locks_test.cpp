@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -207,6 +210,32 @@ TEST_F(DataDirectoryLocksTest, ReadOnlyLockFileLocksNothing) {
   EXPECT_EQ(counter.Count(), 0);
   EXPECT_EQ(FileBytes(LockPath()), before);
   holder.Send('x');
+}
+
+// A save torn after two bytes of the new entry adds no entry here and
+// leaves a file whose header still describes it, for this process and
+// others; the next save writes it whole.
+TEST_F(DataDirectoryLocksTest, TornSaveAddsNoEntryAndKeepsTheFileReadable) {
+  TLockEngine engine;
+  TLockParty party(engine, Folder.Path());
+  SetOSFaultHook([](TOSFileOperation operation, TOSHandle, int32_t& count) {
+    if (operation != foWrite) return 0;
+    count = std::min(count, 2);
+    return ENOSPC;
+  });
+  const uint16_t code = RaisedCode([&] { party.Table("DATI"); });
+  SetOSFaultHook(nullptr);
+  EXPECT_EQ(code, CORVANE_WRITEERR);
+  EXPECT_TRUE(party.Locks->DataTableLocksList().empty());
+  TBytes torn = kEmptyLockFile;
+  torn.insert(torn.end(), {0x04, 'D'});
+  EXPECT_EQ(FileBytes(LockPath()), torn);
+  TLockParty other(engine, Folder.Path());
+  EXPECT_TRUE(other.Locks->DataTableLocksList().empty());
+
+  EXPECT_EQ(party.Table("DATI").TableID(), 1);
+  EXPECT_EQ(FileBytes(LockPath()), kLockFileWithDati);
+  EXPECT_EQ(other.Table("DATI").TableID(), 1);
 }
 
 TEST_F(DataDirectoryLocksTest, NoLockFileMakesTheDirectoryReadOnly) {
