@@ -34,8 +34,8 @@ void TSqliteSltDatabase::Open(const std::string& Folder) {
     Close();
     throw std::runtime_error("cannot open " + path + ": " + message);
   }
-  Execute("PRAGMA synchronous=OFF");
-  Execute("PRAGMA journal_mode=MEMORY");
+  Run("PRAGMA synchronous=OFF");
+  Run("PRAGMA journal_mode=MEMORY");
 }
 
 void TSqliteSltDatabase::Close() {
@@ -43,8 +43,9 @@ void TSqliteSltDatabase::Close() {
   FDatabase = nullptr;
 }
 
-void TSqliteSltDatabase::Execute(const std::string& Sql) {
-  // Runs every statement of the text to its end.
+void TSqliteSltDatabase::Execute(const std::string& Sql) { Run(Sql); }
+
+void TSqliteSltDatabase::Run(const std::string& Sql) {
   if (!FDatabase) Raise("not open");
   char* error = nullptr;
   if (sqlite3_exec(FDatabase, Sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {

@@ -31,6 +31,8 @@ class TSqliteSltDatabase : public TSltDatabase {
 
  private:
   [[noreturn]] void Raise(const std::string& What) const;
+  // Runs every statement of the text to its end.
+  void Run(const std::string& Sql);
 
   sqlite3* FDatabase = nullptr;
 };
