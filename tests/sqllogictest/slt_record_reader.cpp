@@ -75,6 +75,10 @@ bool TSltRecordReader::Next(TSltRecord& Record) {
 
   for (;;) {
     if (AtBlank()) Fail(int(FPos), "condition without a record after it");
+    if (FLines[FPos][0] == '#') {
+      ++FPos;
+      continue;
+    }
     const int line = int(FPos) + 1;
     const std::vector<std::string> words = SplitSltWords(FLines[FPos++]);
     if (words[0] == "skipif" || words[0] == "onlyif") {

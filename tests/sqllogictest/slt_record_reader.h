@@ -2,8 +2,9 @@
 // expected to succeed or fail, queries with their column types, sort mode,
 // label and expected values, hash thresholds and halts, each with the
 // skipif/onlyif conditions written before it. Lines may end in LF or CR LF;
-// records are separated by blank lines and "#" lines between records are
-// comments. A malformed file raises ESltFormatError naming the file and line.
+// records are separated by blank lines, and "#" lines before a record's
+// command are comments. A malformed file raises ESltFormatError naming the
+// file and line.
 //
 // One thread at a time; a reader holds the whole file.
 #pragma once

@@ -16,6 +16,7 @@ TEST(SltRecordReader, ReadsEveryRecordKind) {
       "CREATE TABLE t(a INTEGER)\r\n"
       "\r\n"
       "skipif mysql\n"
+      "# comment between conditions\n"
       "onlyif sqlite\n"
       "statement error\n"
       "SELECT\n"
@@ -45,7 +46,7 @@ TEST(SltRecordReader, ReadsEveryRecordKind) {
   EXPECT_FALSE(records[2].Conditions[0].OnlyIf);
   EXPECT_EQ(records[2].Conditions[0].Engine, "mysql");
   EXPECT_TRUE(records[2].Conditions[1].OnlyIf);
-  EXPECT_EQ(records[2].Line, 9);
+  EXPECT_EQ(records[2].Line, 10);
 
   EXPECT_EQ(records[3].Kind, TSltRecordKind::rkQuery);
   EXPECT_EQ(records[3].Types, "IT");
