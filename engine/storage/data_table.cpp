@@ -1,0 +1,183 @@
+#include "engine/storage/data_table.h"
+
+#include "engine/storage/data_directory_base.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_password.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/record.h"
+
+namespace corvane {
+
+namespace {
+
+TDataCursorCalls& CursorCalls() {
+  static TDataCursorCalls calls;
+  return calls;
+}
+
+}  // namespace
+
+void SetDataCursorCalls(const TDataCursorCalls& calls) { CursorCalls() = calls; }
+
+TDataTable::TDataTable(TDataDirectoryBase& owner, TDataDirectoryLocks* locks)
+    : FDataDirectory(owner), FLocks(locks) {
+  FRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FTransactionRecordLocks.SetBitCount(kInitialRecordLockBits);
+  FSemaphoreLocks.SetBitCount(uint32_t(DataEngine().LockLayout().SemaphoreLockRange));
+  FDataFile = std::make_unique<TDataFile>(DataEngine(), *this);
+}
+
+TDataTable::~TDataTable() {
+  try {
+    if (FIsOpen) {
+      // The directory frees a table only when nobody uses it any more.
+      FInTransaction = false;
+      FUseCount = FUseCount > 0 ? 1 : 0;
+      CloseTable(true, false);
+    }
+  } catch (...) {
+    // Closing the file handles below releases every byte-range lock.
+  }
+  try {
+    CloseFiles();
+  } catch (...) {
+  }
+}
+
+TDataEngine& TDataTable::DataEngine() const { return FDataDirectory.DataSession().DataEngine(); }
+
+TDataSession& TDataTable::DataSession() const { return FDataDirectory.DataSession(); }
+
+TErrorContext TDataTable::ErrorContext() const {
+  return {.DatabaseName = ProperDataDirectoryName(), .TableName = ProperTableName()};
+}
+
+void TDataTable::RaiseTableError(uint16_t code) const { RaiseError(code, ErrorContext()); }
+
+// --- Headers ---
+
+void TDataTable::ReadHeaders() {
+  FDataFile->ReadHeader();
+}
+
+void TDataTable::CheckHeaders() {
+  FDataFile->CheckHeader();
+}
+
+void TDataTable::RepairHeaders(TDataCursor* data_cursor, bool verify_only, bool& data_valid,
+                               bool& index_valid, bool& blob_valid) {
+  data_valid = FDataFile->RepairHeader(data_cursor, verify_only);
+  index_valid = true;
+  blob_valid = true;
+}
+
+void TDataTable::ClearHeaders() {
+  for (TBufferedFile* file : OpenFiles()) file->ClearHeader();
+}
+
+void TDataTable::UpdateDataHeader(const TTableHeaderSettings& s) {
+  const TMD5Digest digest = s.Encrypted ? GetDigestForPassword(s.Password) : TMD5Digest{};
+  FDataFile->UpdateHeader(s.LocaleID, s.UserMajorVersion, s.UserMinorVersion, s.Encrypted, digest,
+                          s.Description, s.IndexPageSize, s.BlobBlockSize,
+                          s.LastAutoIncID == -1 ? 0 : s.LastAutoIncID);
+}
+
+// --- Records ---
+
+bool TDataTable::GetRecord(TDataCursor* data_cursor, int32_t record_num, bool read_ahead,
+                           TReadDirection direction, TRecord*& record_to_get) {
+  TBuffer* buffer = nullptr;
+  record_to_get = nullptr;
+  if (!FDataFile->GetBuffer(data_cursor, 0, record_num, read_ahead, direction, buffer)) return false;
+  record_to_get = static_cast<TRecord*>(buffer);
+  return true;
+}
+
+void TDataTable::PutRecord(TRecord* record_to_release) { FDataFile->PutBuffer(record_to_release); }
+
+std::unique_ptr<TRecord> TDataTable::CreateRecord() {
+  auto record = std::make_unique<TRecord>(*FDataFile);
+  record->Initialize(0);
+  return record;
+}
+
+// --- Passwords ---
+
+void TDataTable::TakePassword(TDataPassword& password) {
+  if (FDataPassword == nullptr) FDataPassword = std::make_unique<TDataPassword>(&DataSession(), DataEngine());
+  FDataPassword->Copy(password);
+}
+
+TMD5Digest TDataTable::GetDigestForPassword(const std::string& value) {
+  TDataSession& session = DataSession();
+  for (;;) {
+    if (TDataPassword* password = session.GetDataPassword(value)) {
+      TakePassword(*password);
+      return FDataPassword->EncryptedDigest();
+    }
+    // A hook that answers true must have added a password; otherwise the
+    // search would never end.
+    const size_t known = session.PasswordCount();
+    if (!session.AskForPassword() || session.PasswordCount() == known)
+      RaiseTableError(CORVANE_NOTSUFFTABLERIGHTS);
+  }
+}
+
+TDataPassword* TDataTable::CheckForDigest(const TMD5Digest& digest) const {
+  TDataSession& session = DataSession();
+  for (size_t i = 0; i < session.PasswordCount(); ++i)
+    if (TDataPassword* password = session.Password(i); password->CompareDigest(digest)) return password;
+  return nullptr;
+}
+
+void TDataTable::VerifyDigest(const TMD5Digest& digest) {
+  TDataSession& session = DataSession();
+  for (;;) {
+    if (TDataPassword* password = CheckForDigest(digest)) {
+      TakePassword(*password);
+      return;
+    }
+    const size_t known = session.PasswordCount();
+    if (!session.AskForPassword() || session.PasswordCount() == known)
+      RaiseTableError(CORVANE_NOTSUFFTABLERIGHTS);
+  }
+}
+
+bool TDataTable::AskForPassword() { return DataSession().AskForPassword(); }
+
+TDataPassword* TDataTable::GetDataPassword(const std::string& value) const {
+  return DataSession().GetDataPassword(value);
+}
+
+std::string TDataTable::Password() const {
+  return FDataPassword == nullptr ? std::string() : FDataPassword->Password();
+}
+
+void TDataTable::Encrypt(void* buffer, int64_t buffer_size) {
+  if (FDataPassword == nullptr) RaiseTableError(CORVANE_NOTSUFFTABLERIGHTS);
+  FDataPassword->Encrypt(buffer, buffer_size);
+}
+
+void TDataTable::Decrypt(void* buffer, int64_t buffer_size) {
+  if (FDataPassword == nullptr) RaiseTableError(CORVANE_NOTSUFFTABLERIGHTS);
+  FDataPassword->Decrypt(buffer, buffer_size);
+}
+
+// --- Calls back into the cursor ---
+
+bool TDataTable::CursorLockTableForRead(TDataCursor* data_cursor) {
+  auto call = CursorCalls().LockTableForRead;
+  return data_cursor != nullptr && call != nullptr && call(data_cursor);
+}
+
+int32_t TDataTable::RecordReadAhead(TDataCursor* data_cursor, TReadDirection direction) {
+  auto call = CursorCalls().RecordReadAhead;
+  return data_cursor != nullptr && call != nullptr ? call(data_cursor, direction) : 1;
+}
+
+void TDataTable::CursorLog(TDataCursor* data_cursor, const std::string& line) {
+  auto call = CursorCalls().Log;
+  if (data_cursor != nullptr && call != nullptr) call(data_cursor, line);
+}
+
+}  // namespace corvane

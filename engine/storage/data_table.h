@@ -1,0 +1,414 @@
+// TDataTable: one table of one open database directory, shared by every
+// cursor of that directory that has the table open.
+//
+// It owns the table's files with their buffer caches, counts its users and
+// holds the locks that its directory holds on the table: the lock-file
+// locks through its entry (TDataTableLocks), and the record, whole-table and
+// semaphore locks on bytes of the data file (lock_map.h). Record, table and
+// semaphore locks are tried without waiting and retried with the session's
+// LockRetries and LockWait. Another process's changes are noticed by
+// re-reading the data header's update stamp whenever a lock-file lock is
+// newly taken; every flush that writes the index or BLOB header writes the
+// data header too, so that one stamp covers the whole table.
+//
+// Transactions keep no log: while the table is in one, a flush only moves
+// the update stamps on in memory and the changed buffers stay in the
+// caches; commit writes them, rollback drops them and re-reads the headers.
+// Released record and table locks are kept until the transaction ends.
+//
+// The directory creates the table with its own base and lock file, sets the
+// name and flags, and calls OpenTable / CreateTable, the transaction
+// operations and CloseTable; it decides restricted or unrestricted when it
+// starts a transaction. Cursors reach records through GetRecord/PutRecord;
+// the calls the table makes back into a cursor (read lock on a cache miss,
+// read-ahead count, repair log) go through SetDataCursorCalls, which the
+// cursor layer installs.
+//
+// Threads: used by one thread at a time, the thread of the directory's
+// session. Other sessions and processes are kept out only by the locks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/data_bitmap.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_header.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_definition.h"
+
+namespace corvane {
+
+class TDataDirectoryBase;
+class TDataDirectoryLocks;
+class TDataPassword;
+class TDataSession;
+class TDataTableLocks;
+class TRecord;
+
+// What the shared table asks of a cursor that passed itself to it. The
+// cursor layer installs its routines once, before any cursor exists; a
+// missing routine or a null cursor gives false, 1 and no log line.
+struct TDataCursorCalls {
+  // The cursor's table read lock on a cache miss; true when it showed that
+  // the table changed (the read then fails and the walk restarts).
+  bool (*LockTableForRead)(TDataCursor* data_cursor) = nullptr;
+  int32_t (*RecordReadAhead)(TDataCursor* data_cursor, TReadDirection direction) = nullptr;
+  void (*Log)(TDataCursor* data_cursor, const std::string& line) = nullptr;
+};
+void SetDataCursorCalls(const TDataCursorCalls& calls);
+
+// The header settings of a new table, also taken by UpdateDataHeader.
+struct TTableHeaderSettings {
+  int32_t LocaleID = 0;
+  uint16_t UserMajorVersion = 1;
+  uint16_t UserMinorVersion = 0;
+  bool Encrypted = false;
+  std::string Password;
+  std::string Description;
+  int32_t IndexPageSize = 4096;
+  int32_t BlobBlockSize = 512;
+  // -1 is stored as 0.
+  int32_t LastAutoIncID = 0;
+};
+
+// Runs a release once: through Release, whose errors propagate, or at the
+// end of the scope, where an error is dropped because another one is
+// already on its way.
+class TReleaseGuard {
+ public:
+  explicit TReleaseGuard(std::function<void()> release) : FRelease(std::move(release)) {}
+  ~TReleaseGuard() {
+    try {
+      Release();
+    } catch (...) {
+    }
+  }
+  TReleaseGuard(const TReleaseGuard&) = delete;
+  TReleaseGuard& operator=(const TReleaseGuard&) = delete;
+  void Release() {
+    if (!FRelease) return;
+    std::function<void()> release = std::move(FRelease);
+    FRelease = nullptr;
+    release();
+  }
+
+ private:
+  std::function<void()> FRelease;
+};
+
+// Records the table starts with in its record-lock bitmaps.
+inline constexpr uint32_t kInitialRecordLockBits = 8192;
+
+class TDataTable : public TDataFileOwner {
+ public:
+  // locks: the directory's lock file, nullptr when it has none (the table
+  // then never has a lock entry).
+  TDataTable(TDataDirectoryBase& owner, TDataDirectoryLocks* locks);
+  // Closes the table as its last normal user (a temporary exclusive table
+  // drops its buffers), then frees the files.
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // --- Names and flags (set by the directory while the table is closed) ---
+  TDataDirectoryBase& DataDirectory() const { return FDataDirectory; }
+  TDataEngine& DataEngine() const;
+  // The directory path without its trailing delimiter; "Memory" for the
+  // in-memory directory.
+  std::string ProperDataDirectoryName() const;
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& value) { FTableName = value; }
+  const std::string& ErrorTableName() const { return FErrorTableName; }
+  void SetErrorTableName(const std::string& value) { FErrorTableName = value; }
+  // FErrorTableName, or the table name when that is empty.
+  std::string ProperTableName() const;
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool MarkedReadOnly() const { return FMarkedReadOnly; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  bool IsOpen() const { return FIsOpen; }
+  bool IsRemote() const { return false; }
+  bool Connected() const { return false; }
+  bool MissingIndex() const { return FMissingIndex; }
+  TDataTableLocks* DataTableLocks() const { return FDataTableLocks; }
+
+  // --- Users ---
+  uint16_t UseCount() const { return FUseCount; }
+  uint16_t ClientUseCount() const { return FClientUseCount; }
+  void IncUseCount() { ++FUseCount; }
+  void DecUseCount() {
+    if (FUseCount > 0) --FUseCount;
+  }
+  void IncClientUseCount() { ++FClientUseCount; }
+  void DecClientUseCount() {
+    if (FClientUseCount > 0) --FClientUseCount;
+  }
+
+  // --- Files (data_table_files.cpp) ---
+  TDataFile& DataFile() const { return *FDataFile; }
+  // Names each file after the directory path and the table name, with the
+  // engine's (or, for a temporary table, the temporary) extensions, and
+  // gives it the table's exclusive and read-only flags, the in-memory
+  // placement of the "Memory" directory and, with use_temporary_flag, the
+  // temporary attribute of a temporary table.
+  void AssignTableParams(bool use_temporary_flag, bool is_result_set);
+  // Unless system_open, one user more; nothing more when open. Opens the
+  // files, takes the lock entry unless exclusive or marked read-only, and
+  // reads (and with do_header_checks checks) the headers under a table read
+  // lock. Any failure closes the table again with the use count restored.
+  void OpenTable(bool system_open, bool do_header_checks);
+  // Unless system_open, one user less. At the last user and outside a
+  // transaction: an exclusive writable table writes its buffers (drops
+  // them when free_if_temporary and temporary), every record, table and
+  // semaphore lock and the read and write locks are released, and the files
+  // are closed unless the directory keeps tables open (exclusive tables
+  // and system closes always close).
+  void CloseTable(bool free_if_temporary, bool system_open);
+  // One user, open, exclusive work on new files. Raises the files' errors;
+  // a failure closes and deletes every file this call made.
+  void CreateTable(const TTableHeaderSettings& settings,
+                   const std::vector<TFieldDefinition>& field_definitions,
+                   bool use_temporary_flag, bool is_result_set);
+  // Deletes the files (the BLOB file only when it exists); a missing data
+  // file raises the file layer's 11010. REQUIRES: the table is closed.
+  void DeleteTable();
+  // Renames each existing file into new_directory under new_table_name's
+  // file-name part, with the table extensions or, with backup_extensions,
+  // the backup extensions (an existing backup file is deleted first).
+  // REQUIRES: the table is closed.
+  void RenameTable(const TDataDirectoryBase& new_directory, const std::string& new_table_name,
+                   bool backup_extensions);
+  // Every buffer dropped, every header cleared (the files cut back to
+  // their header areas), the caches trimmed.
+  void EmptyTable();
+
+  // --- Locks and change detection (data_table_lock_ops.cpp) ---
+  // Re-reads the data header; when its stamp moved, drops the buffers of
+  // every file and re-reads the other headers. True when it moved.
+  bool PerformChangeDetection();
+  // The lock-file read lock; true when it was newly taken and showed a
+  // change. False at once without a lock entry or under the table lock.
+  bool ReadLockTable();
+  void ReadUnlockTable();
+  // The lock-file write lock, with the transaction byte outside a
+  // transaction; true when the transaction byte was newly taken and the
+  // table had changed.
+  bool WriteLockTable();
+  void WriteUnlockTable();
+
+  // False (covered) under the table lock. Raises 10258 for a record outside
+  // 1..MaximumNumRecords, one already locked here, or one that stays
+  // locked past the retries; a record kept from earlier in the transaction
+  // is locked again without touching the file. True when a change was
+  // detected while locking.
+  bool LockRecord(int32_t record_to_lock);
+  // Nothing under the table lock. Raises 10242 for a record not locked
+  // here; in a transaction the record stays locked until it ends.
+  void UnlockRecord(int32_t record_to_unlock);
+  // Unlocks every record of the transaction bitmap (true) or the record
+  // bitmap (false), then the kept or the held table lock.
+  void UnlockAll(bool transaction_locks);
+  // Raises 10241 while the table lock or any record lock is held here, or
+  // when the range stays locked past the retries. True when a change was
+  // detected (only when no lock-file lock of the table was held).
+  bool LockTable();
+  // Raises 10242 without the table lock; kept until the end of a
+  // transaction.
+  void UnlockTable();
+  // False outside 1..SemaphoreLockRange, for a semaphore this table already
+  // holds, and when it stays taken past the retries.
+  bool LockSemaphore(int32_t semaphore_to_lock);
+  bool UnlockSemaphore(int32_t semaphore_to_unlock);
+  void UnlockAllSemaphores();
+
+  bool CheckForRecordLock(int32_t record_num) const;
+  bool CheckForTransactionRecordLock(int32_t record_num) const;
+  bool RecordIsLocked(int32_t record_num) const {
+    return record_num != 0 && CheckForRecordLock(record_num);
+  }
+  bool TableIsLocked() const { return FTableLock; }
+  bool SemaphoreIsLocked(int32_t semaphore) const;
+
+  // --- Transactions and flushing (data_table_transactions.cpp) ---
+  bool InTransaction() const override { return FInTransaction; }
+  // restricted: the directory lists the tables of the transaction, and
+  // this table takes its own transaction byte; otherwise the directory
+  // holds every table's byte already.
+  void StartTransaction(bool restricted);
+  // release_locks: ends the transaction (kept locks are released);
+  // otherwise only writes and the transaction goes on.
+  void CommitTransaction(bool force_flush, bool release_locks);
+  // Drops every buffer (dirty ones too), re-reads the headers and releases
+  // the kept locks.
+  void RollbackTransaction();
+  // Outside a transaction writes each open file's dirty buffers, its header
+  // when forced, written to or changed, and its changed definitions; the
+  // data header follows any index or BLOB header write. In a transaction
+  // only UpdateHeaderStamps.
+  void FlushBuffers(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                    bool force_blob_header, bool force_os_flush);
+  void UpdateHeaderStamps(bool update_data_header, bool update_index_header,
+                          bool update_blob_header);
+  void FreeBuffers(bool adjust_buffers, bool read_headers, bool read_indexes);
+  void FlushOSBuffers();
+
+  // --- Headers ---
+  void ReadHeaders();
+  void CheckHeaders();
+  void RepairHeaders(TDataCursor* data_cursor, bool verify_only, bool& data_valid,
+                     bool& index_valid, bool& blob_valid);
+  void ClearHeaders();
+  // The digest of settings.Password when encrypted (10498 without a usable
+  // password), 16 zero bytes otherwise; then every header value.
+  void UpdateDataHeader(const TTableHeaderSettings& settings);
+  void GetDataHeader(TDataHeader& header) const { FDataFile->GetHeader(header); }
+
+  // --- Data header values ---
+  int32_t RecordCount() const { return FDataFile->RecordCount(); }
+  void SetRecordCount(int32_t value) { FDataFile->SetRecordCount(value); }
+  void IncRecordCount() { FDataFile->IncRecordCount(); }
+  void DecRecordCount() { FDataFile->DecRecordCount(); }
+  uint16_t FieldCount() const { return FDataFile->FieldCount(); }
+  uint16_t BlobFieldCount() const { return FDataFile->BlobFieldCount(); }
+  int32_t BlobBlockSize() const { return FDataFile->BlobBlockSize(); }
+  int32_t IndexPageSize() const { return FDataFile->IndexPageSize(); }
+  int32_t LocaleID() const { return FDataFile->LocaleID(); }
+  uint16_t UserMajorVersion() const { return FDataFile->UserMajorVersion(); }
+  uint16_t UserMinorVersion() const { return FDataFile->UserMinorVersion(); }
+  uint8_t VersionNum() const { return FDataFile->VersionNum(); }
+  const std::string& Description() const { return FDataFile->Description(); }
+  TDateTime LastUpdated() const { return FDataFile->LastUpdated(); }
+  bool Encrypted() const { return FDataFile->Encrypted(); }
+  int32_t RecordSize() const { return FDataFile->BlockSize(); }
+  int32_t RecordBufferSize() const { return FDataFile->BufferDataSize(); }
+  int32_t PhysicalRecordsUsed() const { return FDataFile->BlocksInUse(); }
+  int32_t LastDataUpdateStamp() const { return FDataFile->UpdateStamp(); }
+  int64_t DataFileSize() const { return FDataFile->GetFileSize(); }
+  int32_t DataCacheHits() const { return FDataFile->CacheHits(); }
+  int32_t DataCacheMisses() const { return FDataFile->CacheMisses(); }
+  int32_t DataReads() const { return FDataFile->Reads(); }
+  int32_t DataWrites() const { return FDataFile->Writes(); }
+
+  int32_t GetLastRecordID() const { return FDataFile->GetLastRecordID(); }
+  void SetLastRecordID(int32_t value) { FDataFile->SetLastRecordID(value); }
+  int32_t GetNextRecordID() { return FDataFile->GetNextRecordID(); }
+  int32_t GetLastAutoIncID() const { return FDataFile->GetLastAutoIncID(); }
+  void SetLastAutoIncID(int32_t value) { FDataFile->SetLastAutoIncID(value); }
+  int32_t GetLastBlobSignature() const { return FDataFile->GetLastBlobSignature(); }
+  void SetLastBlobSignature(int32_t value) { FDataFile->SetLastBlobSignature(value); }
+  int32_t GetNextBlobSignature() { return FDataFile->GetNextBlobSignature(); }
+  int32_t GetNextFreeRecordNumber() const { return FDataFile->GetNextFreeRecordNumber(); }
+  void SetNextFreeRecordNumber(int32_t value) { FDataFile->SetNextFreeRecordNumber(value); }
+
+  // --- Field definitions ---
+  TFieldDefinition* GetFieldDefinitionByPos(int32_t field_index) {
+    return FDataFile->GetFieldDefinitionByPos(field_index);
+  }
+  void UpdateFieldDefinitionByPos(int32_t field_index, const TFieldDefinition& buffer) {
+    FDataFile->UpdateFieldDefinitionByPos(field_index, buffer);
+  }
+  TFieldDefinition* GetFieldDefinitionByNumber(int32_t field_num) {
+    return FDataFile->GetFieldDefinitionByNumber(field_num);
+  }
+  TFieldDefinition* GetFieldDefinitionByName(const std::string& name_of_field) {
+    return FDataFile->GetFieldDefinitionByName(name_of_field);
+  }
+  uint16_t GetFieldNumber(const std::string& name_of_field) const {
+    return FDataFile->GetFieldNumber(name_of_field);
+  }
+
+  // --- Records ---
+  // The cached record record_num, held; record BlocksInUse() + 1 is
+  // appended. False when the table changed: re-synchronise and retry.
+  bool GetRecord(TDataCursor* data_cursor, int32_t record_num, bool read_ahead,
+                 TReadDirection direction, TRecord*& record_to_get);
+  void PutRecord(TRecord* record_to_release);
+  // A private record buffer of the data file, zeroed.
+  std::unique_ptr<TRecord> CreateRecord();
+
+  // --- Passwords ---
+  // The session's password Value (asking the session's password hook while
+  // it adds passwords) becomes the table's; its proof for the header.
+  // Raises 10498 when the hook gives up or adds nothing.
+  TMD5Digest GetDigestForPassword(const std::string& value);
+  // The session password whose proof is digest, or nullptr.
+  TDataPassword* CheckForDigest(const TMD5Digest& digest) const;
+  bool AskForPassword();
+  TDataPassword* GetDataPassword(const std::string& value) const;
+  // The table's password text; empty without one.
+  std::string Password() const;
+  TDataPassword* DataPassword() const { return FDataPassword.get(); }
+  // Whole 8-byte blocks in place with the table's password (10498 without).
+  void Encrypt(void* buffer, int64_t buffer_size);
+  void Decrypt(void* buffer, int64_t buffer_size);
+
+  // --- What the files ask of the table ---
+  TDataSession& DataSession() const override;
+  bool WrittenTo() const override { return FWrittenTo; }
+  void SetWrittenTo() override { FWrittenTo = true; }
+  bool CursorLockTableForRead(TDataCursor* data_cursor) override;
+  std::string GetProperTableName() const override { return ProperTableName(); }
+  std::string DatabaseName() const override { return ProperDataDirectoryName(); }
+  // Raises 10498 when no session password proves digest (after asking).
+  void VerifyDigest(const TMD5Digest& digest) override;
+  TDataPassword* TablePassword() const override { return FDataPassword.get(); }
+  int32_t RecordReadAhead(TDataCursor* data_cursor, TReadDirection direction) override;
+  void CursorLog(TDataCursor* data_cursor, const std::string& line) override;
+
+  // The table and database names of the table's errors.
+  TErrorContext ErrorContext() const;
+
+ private:
+  // Each open table file in the order data, index, BLOB.
+  std::vector<TBufferedFile*> OpenFiles() const;
+  bool InMemory() const;
+  // dir + the file-name part of table_name with the data extension
+  // replaced by (or extended with) extension.
+  std::string TableFileName(const std::string& dir, const std::string& table_name,
+                            const std::string& extension) const;
+  static std::string TableFileName(const std::string& dir, const std::string& table_name,
+                                   const std::string& data_extension, const std::string& extension);
+  void CloseFiles();
+  void RaiseTableError(uint16_t code) const;
+  // Makes the bitmap hold bit number, growing in steps.
+  static void GrowBitmap(TDataBitmap& bitmap, uint32_t number);
+  bool ValidRecordNumber(int32_t record_num) const;
+  void TakePassword(TDataPassword& password);
+  // Writes one file's buffers, header and definitions; true when its
+  // header was written.
+  bool FlushFile(TBufferedFile& file, bool adjust_buffers, bool force_header, bool force_os_flush);
+  void FlushOSFile(TBufferedFile& file);
+
+  TDataDirectoryBase& FDataDirectory;
+  TDataDirectoryLocks* FLocks;
+  uint16_t FUseCount = 0;
+  uint16_t FClientUseCount = 0;
+  std::string FTableName;
+  std::string FErrorTableName;
+  bool FIsOpen = false;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool FMarkedReadOnly = false;
+  bool FTemporary = false;
+  TDataTableLocks* FDataTableLocks = nullptr;  // owned by the lock file object
+  TDataBitmap FRecordLocks;
+  TDataBitmap FTransactionRecordLocks;
+  bool FTableLock = false;
+  bool FTransactionTableLock = false;
+  TDataBitmap FSemaphoreLocks;
+  std::unique_ptr<TDataFile> FDataFile;
+  bool FMissingIndex = false;
+  bool FInTransaction = false;
+  bool FRestrictedTransaction = false;
+  bool FWrittenTo = false;
+  std::unique_ptr<TDataPassword> FDataPassword;
+};
+
+}  // namespace corvane

@@ -1,0 +1,248 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ostream>
+
+#include "engine/storage/data_table.h"
+#include "engine/storage/data_table_locks.h"
+#include "engine/storage/tests/child_process.h"
+#include "engine/storage/tests/raised_code.h"
+#include "engine/storage/tests/table_party.h"
+#include "engine/storage/tests/test_folder.h"
+
+namespace corvane {
+namespace {
+
+class DataTableLockOpsTest : public ::testing::Test {
+ protected:
+  std::string DataPath() const { return Folder / "DATI.dat"; }
+
+  TTestFolder Folder;
+};
+
+// Whether another process holds a lock on the byte at offset of the file.
+bool ByteLockedElsewhere(const std::string& path, off_t offset) {
+  int fd = open(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = offset;
+  probe.l_len = 1;
+  const bool locked = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  close(fd);
+  return locked;
+}
+
+// A record this table holds raises at once: no lock call reaches the OS.
+TEST_F(DataTableLockOpsTest, RecordLockedHereRaisesAtOnce) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  auto table = party.Open("DATI");
+  party.Session().SetLockRetries(15);
+  party.Session().SetLockWait(100);
+  EXPECT_FALSE(table->LockRecord(5));
+  EXPECT_TRUE(table->RecordIsLocked(5));
+  TLockCallCounter counter;
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(5); }), CORVANE_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(0); }), CORVANE_RECLOCKFAILED);
+  EXPECT_EQ(RaisedCode([&] { table->LockRecord(-3); }), CORVANE_RECLOCKFAILED);
+  EXPECT_EQ(counter.Count(), 0);
+  table->UnlockRecord(5);
+  EXPECT_FALSE(table->RecordIsLocked(5));
+}
+
+// Another process holds record 7: with 15 retries the record byte is tried
+// 16 times, and the table read lock is not left behind.
+TEST_F(DataTableLockOpsTest, RecordHeldElsewhereFailsAfterRetries) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  TChildProcess holder([&](const TPipeChannel& parent) {
+    TLockEngine child_engine;
+    TTableParty child(child_engine, Folder.Path());
+    auto table = child.Open("DATI");
+    table->LockRecord(7);
+    parent.Send('L');
+    parent.Receive();
+    return 0;
+  });
+  ASSERT_EQ(holder.Receive(), 'L');
+
+  auto table = party.Open("DATI");
+  party.Session().SetLockRetries(15);
+  party.Session().SetLockWait(100);
+  {
+    TFileLockCounter counter(DataPath());
+    EXPECT_EQ(RaisedCode([&] { table->LockRecord(7); }), CORVANE_RECLOCKFAILED);
+    EXPECT_EQ(counter.Count(), 16);
+  }
+  EXPECT_FALSE(table->RecordIsLocked(7));
+  EXPECT_TRUE(table->DataTableLocks()->LockStates().Empty());
+  // Another record is free.
+  EXPECT_FALSE(table->LockRecord(8));
+  table->UnlockRecord(8);
+  holder.Send('q');
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+struct TLockMisuse {
+  const char* Name;
+  void (*Prepare)(TDataTable& table);
+  void (*Run)(TDataTable& table);
+  uint16_t Code;
+};
+
+void PrintTo(const TLockMisuse& misuse, std::ostream* os) { *os << misuse.Name; }
+
+const TLockMisuse kLockMisuses[] = {
+    {"LockTableWhileRecordLocked", [](TDataTable& t) { t.LockRecord(3); },
+     [](TDataTable& t) { t.LockTable(); }, CORVANE_LOCKED},
+    {"LockTableTwice", [](TDataTable& t) { t.LockTable(); }, [](TDataTable& t) { t.LockTable(); },
+     CORVANE_LOCKED},
+    {"UnlockUnlockedRecord", [](TDataTable&) {}, [](TDataTable& t) { t.UnlockRecord(9); },
+     CORVANE_UNLOCKFAILED},
+    {"UnlockRecordZero", [](TDataTable&) {}, [](TDataTable& t) { t.UnlockRecord(0); },
+     CORVANE_UNLOCKFAILED},
+    {"UnlockUnlockedTable", [](TDataTable&) {}, [](TDataTable& t) { t.UnlockTable(); },
+     CORVANE_UNLOCKFAILED},
+    {"UnlockRecordTwice",
+     [](TDataTable& t) {
+       t.LockRecord(4);
+       t.UnlockRecord(4);
+     },
+     [](TDataTable& t) { t.UnlockRecord(4); }, CORVANE_UNLOCKFAILED},
+};
+
+class DataTableLockMisuseTest : public DataTableLockOpsTest,
+                                public ::testing::WithParamInterface<TLockMisuse> {};
+
+TEST_P(DataTableLockMisuseTest, Raises) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  auto table = party.Open("DATI");
+  GetParam().Prepare(*table);
+  EXPECT_EQ(RaisedCode([&] { GetParam().Run(*table); }), GetParam().Code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataTableLockMisuseTest, ::testing::ValuesIn(kLockMisuses),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The table lock covers every record: record locks answer false without a
+// byte, and another process can lock neither the table nor a record. (The
+// other process starts before any lock is taken here, so that it inherits
+// none of this process's lock bookkeeping.)
+TEST_F(DataTableLockOpsTest, TableLockCoversRecords) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  TChildProcess other([&](const TPipeChannel& parent) {
+    TLockEngine child_engine;
+    TTableParty child(child_engine, Folder.Path());
+    auto t = child.Open("DATI");
+    parent.Send('r');
+    if (parent.Receive() != 'g') return 9;
+    if (RaisedCode([&] { t->LockRecord(2); }) != CORVANE_RECLOCKFAILED) return 1;
+    return RaisedCode([&] { t->LockTable(); }) == CORVANE_LOCKED ? 0 : 2;
+  });
+  ASSERT_EQ(other.Receive(), 'r');
+  auto table = party.Open("DATI");
+  EXPECT_FALSE(table->LockTable());
+  EXPECT_TRUE(table->TableIsLocked());
+  EXPECT_FALSE(table->LockRecord(2));
+  EXPECT_FALSE(table->RecordIsLocked(2));
+  other.Send('g');
+  EXPECT_EQ(other.Wait(), 0);
+  table->UnlockTable();
+  EXPECT_FALSE(table->TableIsLocked());
+  EXPECT_FALSE(table->LockRecord(2));
+}
+
+// Semaphores 1..1024: semaphore 1 is the byte just below the record range
+// (0xF4143DFE), seen by another process; 0 and 1025 are refused.
+TEST_F(DataTableLockOpsTest, Semaphores) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  TChildProcess other([&](const TPipeChannel& parent) {
+    TLockEngine child_engine;
+    TTableParty child(child_engine, Folder.Path());
+    auto t = child.Open("DATI");
+    parent.Send('r');
+    if (parent.Receive() != 'g') return 9;
+    if (!ByteLockedElsewhere(DataPath(), 0xF4143DFE)) return 1;
+    if (ByteLockedElsewhere(DataPath(), 0xF4143DFD) || ByteLockedElsewhere(DataPath(), 0xF4143DFF)) return 2;
+    if (!ByteLockedElsewhere(DataPath(), 0xF4143DFF - 1024)) return 3;
+    if (t->LockSemaphore(1)) return 4;
+    return t->LockSemaphore(2) ? 0 : 5;
+  });
+  ASSERT_EQ(other.Receive(), 'r');
+  auto table = party.Open("DATI");
+  EXPECT_FALSE(table->LockSemaphore(0));
+  EXPECT_FALSE(table->LockSemaphore(1025));
+  EXPECT_FALSE(table->UnlockSemaphore(1025));
+  ASSERT_TRUE(table->LockSemaphore(1));
+  EXPECT_TRUE(table->SemaphoreIsLocked(1));
+  EXPECT_FALSE(table->LockSemaphore(1));
+  ASSERT_TRUE(table->LockSemaphore(1024));
+  other.Send('g');
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_TRUE(table->UnlockSemaphore(1));
+  EXPECT_FALSE(table->SemaphoreIsLocked(1));
+  table->UnlockAllSemaphores();
+  EXPECT_FALSE(table->SemaphoreIsLocked(1024));
+  EXPECT_FALSE(ByteLockedElsewhere(DataPath(), 0xF4143DFF - 1024));
+}
+
+// A table opened exclusively has no lock entry: its table read and write
+// locks answer false and the lock file is never touched.
+TEST_F(DataTableLockOpsTest, ExclusiveTableLocksNothingInTheLockFile) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  const auto lock_file = FileBytes(Folder / "corvane.lck");
+  auto table = party.Open("DATI", true);
+  EXPECT_EQ(table->DataTableLocks(), nullptr);
+  EXPECT_FALSE(table->ReadLockTable());
+  EXPECT_FALSE(table->WriteLockTable());
+  table->WriteUnlockTable();
+  table->ReadUnlockTable();
+  EXPECT_FALSE(table->LockRecord(1));
+  table->UnlockRecord(1);
+  table->CloseTable(false, false);
+  EXPECT_EQ(FileBytes(Folder / "corvane.lck"), lock_file);
+  EXPECT_TRUE(party.Lock.Locks->DataTableLocksList().empty());
+}
+
+// Another process's append moves the data header's stamp: the next newly
+// taken read lock here reports the change and drops the stale records.
+TEST_F(DataTableLockOpsTest, ReadLockDetectsAnotherProcessAppend) {
+  TLockEngine engine;
+  TTableParty party(engine, Folder.Path());
+  party.Make("DATI");
+  auto table = party.Open("DATI");
+  EXPECT_FALSE(table->ReadLockTable());
+  table->ReadUnlockTable();
+  TChildProcess writer([&](const TPipeChannel&) {
+    TLockEngine child_engine;
+    TTableParty child(child_engine, Folder.Path());
+    auto t = child.Open("DATI");
+    AppendShared(*t, 41);
+    return t->RecordCount() == 1 ? 0 : 1;
+  });
+  ASSERT_EQ(writer.Wait(), 0);
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_TRUE(table->ReadLockTable());
+  EXPECT_EQ(table->RecordCount(), 1);
+  // Held already: nothing newly taken, nothing to report.
+  EXPECT_FALSE(table->ReadLockTable());
+  table->ReadUnlockTable();
+  EXPECT_FALSE(table->ReadLockTable());
+  table->ReadUnlockTable();
+}
+
+}  // namespace
+}  // namespace corvane
