@@ -1,9 +1,11 @@
 #include "engine/storage/data_table.h"
 
+#include "engine/storage/block.h"
 #include "engine/storage/data_directory_base.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_password.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/page.h"
 #include "engine/storage/record.h"
 
 namespace corvane {
@@ -25,6 +27,8 @@ TDataTable::TDataTable(TDataDirectoryBase& owner, TDataDirectoryLocks* locks)
   FTransactionRecordLocks.SetBitCount(kInitialRecordLockBits);
   FSemaphoreLocks.SetBitCount(uint32_t(DataEngine().LockLayout().SemaphoreLockRange));
   FDataFile = std::make_unique<TDataFile>(DataEngine(), *this);
+  FIndexFile = std::make_unique<TIndexFile>(DataEngine(), *this);
+  FBlobFile = std::make_unique<TBlobFile>(DataEngine(), *this);
 }
 
 TDataTable::~TDataTable() {
@@ -58,22 +62,29 @@ void TDataTable::RaiseTableError(uint16_t code) const { RaiseError(code, ErrorCo
 
 void TDataTable::ReadHeaders() {
   FDataFile->ReadHeader();
+  FIndexFile->ReadHeader();
+  if (HasBlobFile()) FBlobFile->ReadHeader();
 }
 
 void TDataTable::CheckHeaders() {
   FDataFile->CheckHeader();
+  // An index file made afresh at this open has nothing to check yet.
+  if (!FMissingIndex) FIndexFile->CheckHeader();
+  if (HasBlobFile()) FBlobFile->CheckHeader();
 }
 
 void TDataTable::RepairHeaders(TDataCursor* data_cursor, bool verify_only, bool& data_valid,
                                bool& index_valid, bool& blob_valid) {
   data_valid = FDataFile->RepairHeader(data_cursor, verify_only);
-  index_valid = true;
-  blob_valid = true;
+  index_valid = FIndexFile->RepairHeader(data_cursor, verify_only);
+  blob_valid = !HasBlobFile() || FBlobFile->RepairHeader(data_cursor, verify_only);
 }
 
 void TDataTable::ClearHeaders() {
   for (TBufferedFile* file : OpenFiles()) file->ClearHeader();
 }
+
+void TDataTable::ClearIndexHeader() { FIndexFile->ClearHeader(); }
 
 void TDataTable::UpdateDataHeader(const TTableHeaderSettings& s) {
   const TMD5Digest digest = s.Encrypted ? GetDigestForPassword(s.Password) : TMD5Digest{};
@@ -100,6 +111,24 @@ std::unique_ptr<TRecord> TDataTable::CreateRecord() {
   record->Initialize(0);
   return record;
 }
+
+// --- Pages and blocks ---
+
+bool TDataTable::GetPage(TDataCursor* data_cursor, int32_t definition_pos, int32_t page_num,
+                         TPage*& page_to_get) {
+  return FIndexFile->GetPage(data_cursor, definition_pos, page_num, page_to_get);
+}
+
+void TDataTable::PutPage(TPage* page_to_release) { FIndexFile->PutBuffer(page_to_release); }
+
+std::unique_ptr<TPage> TDataTable::CreatePage(int32_t index_pos) { return FIndexFile->CreatePage(index_pos); }
+
+bool TDataTable::GetBlock(TDataCursor* data_cursor, int32_t block_num, bool read_ahead,
+                          TReadDirection direction, TBlock*& block_to_get) {
+  return FBlobFile->GetBlock(data_cursor, block_num, read_ahead, direction, block_to_get);
+}
+
+void TDataTable::PutBlock(TBlock* block_to_release) { FBlobFile->PutBuffer(block_to_release); }
 
 // --- Passwords ---
 

@@ -28,17 +28,22 @@
 // session. Other sessions and processes are kept out only by the locks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/storage/blob_file.h"
+#include "engine/storage/blob_header.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/index_header.h"
 
 namespace corvane {
 
@@ -47,6 +52,8 @@ class TDataDirectoryLocks;
 class TDataPassword;
 class TDataSession;
 class TDataTableLocks;
+class TBlock;
+class TPage;
 class TRecord;
 
 // What the shared table asks of a cursor that passed itself to it. The
@@ -103,7 +110,11 @@ class TReleaseGuard {
 // Records the table starts with in its record-lock bitmaps.
 inline constexpr uint32_t kInitialRecordLockBits = 8192;
 
-class TDataTable : public TDataFileOwner {
+// The index definitions of a new table: position 0 the primary index,
+// 1 to the count the secondary ones, 31 the full-text index.
+using TIndexDefinitions = std::array<TIndexDefinition, kIndexPositions>;
+
+class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFileOwner {
  public:
   // locks: the directory's lock file, nullptr when it has none (the table
   // then never has a lock entry).
@@ -153,16 +164,24 @@ class TDataTable : public TDataFileOwner {
 
   // --- Files (data_table_files.cpp) ---
   TDataFile& DataFile() const { return *FDataFile; }
+  TIndexFile& IndexFile() const { return *FIndexFile; }
+  // Opened, flushed and asked only while the table has BLOB fields.
+  TBlobFile& BlobFile() const { return *FBlobFile; }
+  bool HasBlobFile() const { return BlobFieldCount() > 0; }
   // Names each file after the directory path and the table name, with the
   // engine's (or, for a temporary table, the temporary) extensions, and
   // gives it the table's exclusive and read-only flags, the in-memory
   // placement of the "Memory" directory and, with use_temporary_flag, the
-  // temporary attribute of a temporary table.
+  // temporary attribute of a temporary table. The index file of a result
+  // set on disk keeps every page in its cache.
   void AssignTableParams(bool use_temporary_flag, bool is_result_set);
   // Unless system_open, one user more; nothing more when open. Opens the
   // files, takes the lock entry unless exclusive or marked read-only, and
   // reads (and with do_header_checks checks) the headers under a table read
-  // lock. Any failure closes the table again with the use count restored.
+  // lock. A missing or unreadable index file (11010, 9217) is made anew
+  // with the automatic primary index and "Sys Text" (MissingIndex); an
+  // unreadable one is first kept under the index backup extension. Any
+  // failure closes the table again with the use count restored.
   void OpenTable(bool system_open, bool do_header_checks);
   // Unless system_open, one user less. At the last user and outside a
   // transaction: an exclusive writable table writes its buffers (drops
@@ -171,13 +190,17 @@ class TDataTable : public TDataFileOwner {
   // are closed unless the directory keeps tables open (exclusive tables
   // and system closes always close).
   void CloseTable(bool free_if_temporary, bool system_open);
-  // One user, open, exclusive work on new files. Raises the files' errors;
-  // a failure closes and deletes every file this call made.
+  // One user, open, exclusive work on new files: the data file, the index
+  // file with index_definitions[0] as the primary index, 1 to
+  // number_of_indexes as secondary ones and 31 as the full-text index, and
+  // with BLOB fields the BLOB file. Raises the files' and definitions'
+  // errors; a failure closes and deletes every file this call made.
   void CreateTable(const TTableHeaderSettings& settings,
                    const std::vector<TFieldDefinition>& field_definitions,
+                   uint8_t number_of_indexes, const TIndexDefinitions& index_definitions,
                    bool use_temporary_flag, bool is_result_set);
   // Deletes the files (the BLOB file only when it exists); a missing data
-  // file raises the file layer's 11010. REQUIRES: the table is closed.
+  // or index file raises the file layer's 11010. REQUIRES: closed.
   void DeleteTable();
   // Renames each existing file into new_directory under new_table_name's
   // file-name part, with the table extensions or, with backup_extensions,
@@ -188,6 +211,17 @@ class TDataTable : public TDataFileOwner {
   // Every buffer dropped, every header cleared (the files cut back to
   // their header areas), the caches trimmed.
   void EmptyTable();
+  // The index header cleared and its buffers dropped.
+  void EmptyIndex();
+  // Writes every buffer, then copies the index file to temp_directory as
+  // the table name with the index backup extension.
+  void InternalBackupIndex(const TDataDirectoryBase& temp_directory);
+  // Unless remove_only, copies that backup over the index file (whose
+  // buffers, header and definitions are then read again). Then, with
+  // remove_backup, deletes the backup; otherwise moves it into the table's
+  // own directory when it is elsewhere.
+  void InternalRestoreIndex(const TDataDirectoryBase& temp_directory, bool remove_only,
+                            bool remove_backup);
 
   // --- Locks and change detection (data_table_lock_ops.cpp) ---
   // Re-reads the data header; when its stamp moved, drops the buffers of
@@ -265,10 +299,16 @@ class TDataTable : public TDataFileOwner {
   void RepairHeaders(TDataCursor* data_cursor, bool verify_only, bool& data_valid,
                      bool& index_valid, bool& blob_valid);
   void ClearHeaders();
+  void ClearIndexHeader();
   // The digest of settings.Password when encrypted (10498 without a usable
   // password), 16 zero bytes otherwise; then every header value.
   void UpdateDataHeader(const TTableHeaderSettings& settings);
   void GetDataHeader(TDataHeader& header) const { FDataFile->GetHeader(header); }
+  void GetIndexHeader(TIndexHeader& header) const { header = FIndexFile->Header(); }
+  // Only with BLOB fields.
+  void GetBlobHeader(TBlobHeader& header) const {
+    if (HasBlobFile()) header = FBlobFile->Header();
+  }
 
   // --- Data header values ---
   int32_t RecordCount() const { return FDataFile->RecordCount(); }
@@ -277,15 +317,15 @@ class TDataTable : public TDataFileOwner {
   void DecRecordCount() { FDataFile->DecRecordCount(); }
   uint16_t FieldCount() const { return FDataFile->FieldCount(); }
   uint16_t BlobFieldCount() const { return FDataFile->BlobFieldCount(); }
-  int32_t BlobBlockSize() const { return FDataFile->BlobBlockSize(); }
-  int32_t IndexPageSize() const { return FDataFile->IndexPageSize(); }
+  int32_t BlobBlockSize() const override { return FDataFile->BlobBlockSize(); }
+  int32_t IndexPageSize() const override { return FDataFile->IndexPageSize(); }
   int32_t LocaleID() const { return FDataFile->LocaleID(); }
   uint16_t UserMajorVersion() const { return FDataFile->UserMajorVersion(); }
   uint16_t UserMinorVersion() const { return FDataFile->UserMinorVersion(); }
   uint8_t VersionNum() const { return FDataFile->VersionNum(); }
   const std::string& Description() const { return FDataFile->Description(); }
   TDateTime LastUpdated() const { return FDataFile->LastUpdated(); }
-  bool Encrypted() const { return FDataFile->Encrypted(); }
+  bool Encrypted() const override { return FDataFile->Encrypted(); }
   int32_t RecordSize() const { return FDataFile->BlockSize(); }
   int32_t RecordBufferSize() const { return FDataFile->BufferDataSize(); }
   int32_t PhysicalRecordsUsed() const { return FDataFile->BlocksInUse(); }
@@ -295,6 +335,39 @@ class TDataTable : public TDataFileOwner {
   int32_t DataCacheMisses() const { return FDataFile->CacheMisses(); }
   int32_t DataReads() const { return FDataFile->Reads(); }
   int32_t DataWrites() const { return FDataFile->Writes(); }
+
+  // --- Index and BLOB header values ---
+  uint8_t IndexCount() const { return FIndexFile->IndexCount(); }
+  void SetIndexCount(uint8_t value) { FIndexFile->SetIndexCount(value); }
+  bool AutoPrimaryIndex() const { return FIndexFile->AutoPrimaryIndex(); }
+  int32_t IndexPageBufferSize() const { return FIndexFile->BufferDataSize(); }
+  int32_t BlobBlockBufferSize() const { return HasBlobFile() ? FBlobFile->BufferDataSize() : 0; }
+  int32_t PhysicalPagesUsed() const { return FIndexFile->BlocksInUse(); }
+  int32_t PhysicalBlocksUsed() const { return HasBlobFile() ? FBlobFile->BlocksInUse() : 0; }
+  int32_t LastIndexUpdateStamp() const { return FIndexFile->CurrentUpdateStamp(); }
+  // 0 without BLOB fields.
+  int32_t LastBlobUpdateStamp() const { return HasBlobFile() ? FBlobFile->CurrentUpdateStamp() : 0; }
+  int64_t IndexFileSize() const { return FIndexFile->GetFileSize(); }
+  int64_t BlobFileSize() const { return HasBlobFile() ? FBlobFile->GetFileSize() : 0; }
+  int32_t IndexCacheHits() const { return FIndexFile->CacheHits(); }
+  int32_t IndexCacheMisses() const { return FIndexFile->CacheMisses(); }
+  int32_t IndexReads() const { return FIndexFile->Reads(); }
+  int32_t IndexWrites() const { return FIndexFile->Writes(); }
+  int32_t BlobCacheHits() const { return FBlobFile->CacheHits(); }
+  int32_t BlobCacheMisses() const { return FBlobFile->CacheMisses(); }
+  int32_t BlobReads() const { return FBlobFile->Reads(); }
+  int32_t BlobWrites() const { return FBlobFile->Writes(); }
+
+  int32_t GetRootPageNumber(uint8_t index_pos) const { return FIndexFile->GetRootPageNumber(index_pos); }
+  void SetRootPageNumber(uint8_t index_pos, int32_t value) { FIndexFile->SetRootPageNumber(index_pos, value); }
+  int32_t GetDataRootPageNumber(uint8_t index_pos) const { return FIndexFile->GetDataRootPageNumber(index_pos); }
+  void SetDataRootPageNumber(uint8_t index_pos, int32_t value) {
+    FIndexFile->SetDataRootPageNumber(index_pos, value);
+  }
+  int32_t GetNextFreePageNumber() const { return FIndexFile->GetNextFreePageNumber(); }
+  void SetNextFreePageNumber(int32_t value) { FIndexFile->SetNextFreePageNumber(value); }
+  int32_t GetNextFreeBlockNumber() const { return FBlobFile->GetNextFreeBlockNumber(); }
+  void SetNextFreeBlockNumber(int32_t value) { FBlobFile->SetNextFreeBlockNumber(value); }
 
   int32_t GetLastRecordID() const { return FDataFile->GetLastRecordID(); }
   void SetLastRecordID(int32_t value) { FDataFile->SetLastRecordID(value); }
@@ -323,6 +396,27 @@ class TDataTable : public TDataFileOwner {
   uint16_t GetFieldNumber(const std::string& name_of_field) const {
     return FDataFile->GetFieldNumber(name_of_field);
   }
+  // The index file's look-up of key fields.
+  const TFieldDefinition* GetFieldDefinitionByNumber(uint16_t field_num) const override {
+    return FDataFile->GetFieldDefinitionByNumber(field_num);
+  }
+
+  // --- Index definitions (REQUIRES: index_pos < 32) ---
+  const TIndexDefinition& GetIndexDefinition(uint8_t index_pos) const {
+    return FIndexFile->GetIndexDefinition(index_pos);
+  }
+  void SetIndexDefinition(uint8_t index_pos, const TIndexDefinition& buffer) {
+    FIndexFile->SetIndexDefinition(index_pos, buffer);
+  }
+  void UpdateIndexDefinition(uint8_t index_pos, const TIndexDefinition& buffer) {
+    FIndexFile->UpdateIndexDefinition(index_pos, buffer);
+  }
+  bool IndexExists(const std::string& new_name) const { return FIndexFile->IndexExists(new_name); }
+  void AddPrimaryIndex(const TIndexDefinition& definition) { FIndexFile->AddPrimaryIndex(definition); }
+  void AddSecondaryIndex(const TIndexDefinition& definition) { FIndexFile->AddSecondaryIndex(definition); }
+  void DeleteIndex(uint8_t index_pos, bool adjust_index_definitions) {
+    FIndexFile->DeleteIndex(index_pos, adjust_index_definitions);
+  }
 
   // --- Records ---
   // The cached record record_num, held; record BlocksInUse() + 1 is
@@ -332,6 +426,17 @@ class TDataTable : public TDataFileOwner {
   void PutRecord(TRecord* record_to_release);
   // A private record buffer of the data file, zeroed.
   std::unique_ptr<TRecord> CreateRecord();
+
+  // --- Pages and blocks (false: the table changed; re-synchronise) ---
+  // The page page_num of the index at definition_pos, held; never read
+  // ahead.
+  bool GetPage(TDataCursor* data_cursor, int32_t definition_pos, int32_t page_num, TPage*& page_to_get);
+  void PutPage(TPage* page_to_release);
+  // A private page buffer initialised for index_pos.
+  std::unique_ptr<TPage> CreatePage(int32_t index_pos);
+  bool GetBlock(TDataCursor* data_cursor, int32_t block_num, bool read_ahead, TReadDirection direction,
+                TBlock*& block_to_get);
+  void PutBlock(TBlock* block_to_release);
 
   // --- Passwords ---
   // The session's password Value (asking the session's password hook while
@@ -346,8 +451,8 @@ class TDataTable : public TDataFileOwner {
   std::string Password() const;
   TDataPassword* DataPassword() const { return FDataPassword.get(); }
   // Whole 8-byte blocks in place with the table's password (10498 without).
-  void Encrypt(void* buffer, int64_t buffer_size);
-  void Decrypt(void* buffer, int64_t buffer_size);
+  void Encrypt(void* buffer, int64_t buffer_size) override;
+  void Decrypt(void* buffer, int64_t buffer_size) override;
 
   // --- What the files ask of the table ---
   TDataSession& DataSession() const override;
@@ -369,6 +474,12 @@ class TDataTable : public TDataFileOwner {
   // Each open table file in the order data, index, BLOB.
   std::vector<TBufferedFile*> OpenFiles() const;
   bool InMemory() const;
+  static bool InMemory(const TDataDirectoryBase& directory);
+  // The index file's backup in directory.
+  std::string IndexBackupName(const TDataDirectoryBase& directory) const;
+  // Opens the index file, making it anew when it is missing or unreadable.
+  void OpenIndexFile();
+  void RebuildIndexFile(bool keep_unreadable);
   // dir + the file-name part of table_name with the data extension
   // replaced by (or extended with) extension.
   std::string TableFileName(const std::string& dir, const std::string& table_name,
@@ -404,6 +515,8 @@ class TDataTable : public TDataFileOwner {
   bool FTransactionTableLock = false;
   TDataBitmap FSemaphoreLocks;
   std::unique_ptr<TDataFile> FDataFile;
+  std::unique_ptr<TIndexFile> FIndexFile;
+  std::unique_ptr<TBlobFile> FBlobFile;
   bool FMissingIndex = false;
   bool FInTransaction = false;
   bool FRestrictedTransaction = false;

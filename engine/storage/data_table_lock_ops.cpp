@@ -14,6 +14,14 @@ namespace corvane {
 bool TDataTable::PerformChangeDetection() {
   if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
   FDataFile->FreeBuffers();
+  if (FIndexFile->IsOpen()) {
+    FIndexFile->ReadHeader();
+    FIndexFile->FreeBuffers();
+  }
+  if (HasBlobFile() && FBlobFile->IsOpen()) {
+    FBlobFile->ReadHeader();
+    FBlobFile->FreeBuffers();
+  }
   return true;
 }
 

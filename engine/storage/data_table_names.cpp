@@ -5,7 +5,11 @@
 
 namespace corvane {
 
-bool TDataTable::InMemory() const { return IsMemoryDatabaseName(FDataDirectory.Name()); }
+bool TDataTable::InMemory(const TDataDirectoryBase& directory) {
+  return IsMemoryDatabaseName(directory.Name());
+}
+
+bool TDataTable::InMemory() const { return InMemory(FDataDirectory); }
 
 std::string TDataTable::ProperDataDirectoryName() const {
   if (InMemory()) return "Memory";

@@ -78,6 +78,7 @@ bool TDataTable::FlushFile(TBufferedFile& file, bool adjust_buffers, bool force_
   const bool header_written = file.WriteHeader(force_header || buffers_written);
   bool definitions_written = false;
   if (&file == FDataFile.get()) definitions_written = FDataFile->WriteFieldDefinitions();
+  if (&file == FIndexFile.get()) definitions_written = FIndexFile->WriteIndexDefinitions(false);
   if ((buffers_written || header_written || definitions_written) &&
       (force_os_flush || DataSession().ForceBufferFlush()))
     FlushOSFile(file);
@@ -96,7 +97,8 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
   bool other_header_written = false;
   for (TBufferedFile* file : OpenFiles()) {
     const bool is_data = file == FDataFile.get();
-    const bool force = is_data ? force_data_header : force_index_header;
+    const bool force = is_data ? force_data_header
+                               : (file == FIndexFile.get() ? force_index_header : force_blob_header);
     const bool written = FlushFile(*file, adjust_buffers, force, force_os_flush);
     (is_data ? data_header_written : other_header_written) |= written;
   }
@@ -107,20 +109,25 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
   }
 }
 
-void TDataTable::UpdateHeaderStamps(bool update_data_header, bool /*update_index_header*/,
-                                    bool /*update_blob_header*/) {
-  if (update_data_header && FDataFile->IsOpen()) {
-    FDataFile->UpdateHeaderStamp();
+void TDataTable::UpdateHeaderStamps(bool update_data_header, bool update_index_header,
+                                    bool update_blob_header) {
+  for (TBufferedFile* file : OpenFiles()) {
+    const bool update = file == FDataFile.get()    ? update_data_header
+                        : file == FIndexFile.get() ? update_index_header
+                                                   : update_blob_header;
+    if (!update) continue;
+    file->UpdateHeaderStamp();
     FWrittenTo = true;
   }
 }
 
-void TDataTable::FreeBuffers(bool adjust_buffers, bool read_headers, bool /*read_indexes*/) {
+void TDataTable::FreeBuffers(bool adjust_buffers, bool read_headers, bool read_indexes) {
   for (TBufferedFile* file : OpenFiles()) {
     file->FreeBuffers();
     if (adjust_buffers) file->AdjustBuffers();
     if (read_headers) file->ReadHeader();
   }
+  if (read_indexes && FIndexFile->IsOpen()) FIndexFile->ReadIndexDefinitions();
 }
 
 void TDataTable::FlushOSBuffers() {

@@ -30,6 +30,14 @@ inline std::vector<TFieldDefinition> BlobFields() {
   return Layout({Field(1, "ID", dtInteger), Field(2, "NOTE", dtBlob, 0, stMemo)});
 }
 
+// The automatic primary index and an empty full-text index.
+inline TIndexDefinitions DefaultIndexes() {
+  TIndexDefinitions indexes;
+  indexes[0] = AutoPrimaryIndexDefinition();
+  indexes[kTextIndexPos] = NewTextIndexDefinition();
+  return indexes;
+}
+
 class TTableParty {
  public:
   TTableParty(TLockEngine& engine, const std::string& folder) : Lock(engine, folder) {
@@ -47,9 +55,11 @@ class TTableParty {
   }
   // A new table left open exclusively.
   std::unique_ptr<TDataTable> Create(const std::string& name, const std::vector<TFieldDefinition>& fields,
-                                     const TTableHeaderSettings& settings = {}) {
+                                     const TTableHeaderSettings& settings = {},
+                                     uint8_t number_of_indexes = 0,
+                                     const TIndexDefinitions& indexes = DefaultIndexes()) {
     auto table = NewTable(name, true);
-    table->CreateTable(settings, fields, false, false);
+    table->CreateTable(settings, fields, number_of_indexes, indexes, false, false);
     return table;
   }
   // A new table, made and closed.
