@@ -265,5 +265,36 @@ TEST_F(DataTableFilesTest, IndexBackupAndRestore) {
   EXPECT_FALSE(Exists("DATI.ibk"));
 }
 
+// An encrypted table keeps its password's proof in the data header; a
+// session that knows the password opens all three files, one that does not
+// is refused, also when its password hook answers yes without adding one.
+TEST_F(DataTableFilesTest, EncryptedTable) {
+  TTableHeaderSettings settings;
+  settings.Encrypted = true;
+  settings.Password = "segreta";
+  Party.Create("DATI", BlobFields(), settings)->CloseTable(false, false);
+  EXPECT_TRUE(Party.Session().CheckForPassword("segreta"));
+
+  TTableParty knows(Engine, Folder.Path());
+  knows.Session().AddPassword("segreta");
+  auto table = knows.Open("DATI");
+  EXPECT_TRUE(table->Encrypted());
+  EXPECT_EQ(table->Password(), "segreta");
+  EXPECT_EQ(table->GetIndexDefinition(kTextIndexPos).IndexName, "Sys Text");
+  table->CloseTable(false, false);
+
+  TTableParty stranger(Engine, Folder.Path());
+  auto refused = stranger.NewTable("DATI");
+  EXPECT_EQ(RaisedCode([&] { refused->OpenTable(false, true); }), CORVANE_NOTSUFFTABLERIGHTS);
+  int asked = 0;
+  stranger.Session().SetPasswordCallback(&asked, [](void* data) {
+    ++*static_cast<int*>(data);
+    return true;
+  });
+  EXPECT_EQ(RaisedCode([&] { refused->OpenTable(false, true); }), CORVANE_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(refused->IsOpen());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -19,6 +19,8 @@ class DataTableLockOpsTest : public ::testing::Test {
   std::string DataPath() const { return Folder / "DATI.dat"; }
 
   TTestFolder Folder;
+  TLockEngine Engine;
+  TTableParty Party{Engine, Folder.Path()};
 };
 
 // Whether another process holds a lock on the byte at offset of the file.
@@ -37,12 +39,10 @@ bool ByteLockedElsewhere(const std::string& path, off_t offset) {
 
 // A record this table holds raises at once: no lock call reaches the OS.
 TEST_F(DataTableLockOpsTest, RecordLockedHereRaisesAtOnce) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  auto table = party.Open("DATI");
-  party.Session().SetLockRetries(15);
-  party.Session().SetLockWait(100);
+  Party.Make("DATI");
+  auto table = Party.Open("DATI");
+  Party.Session().SetLockRetries(15);
+  Party.Session().SetLockWait(100);
   EXPECT_FALSE(table->LockRecord(5));
   EXPECT_TRUE(table->RecordIsLocked(5));
   TLockCallCounter counter;
@@ -57,23 +57,18 @@ TEST_F(DataTableLockOpsTest, RecordLockedHereRaisesAtOnce) {
 // Another process holds record 7: with 15 retries the record byte is tried
 // 16 times, and the table read lock is not left behind.
 TEST_F(DataTableLockOpsTest, RecordHeldElsewhereFailsAfterRetries) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  TChildProcess holder([&](const TPipeChannel& parent) {
-    TLockEngine child_engine;
-    TTableParty child(child_engine, Folder.Path());
-    auto table = child.Open("DATI");
-    table->LockRecord(7);
+  Party.Make("DATI");
+  auto holder = OtherProcess(Folder.Path(), "DATI", [](TDataTable& t, const TPipeChannel& parent) {
+    t.LockRecord(7);
     parent.Send('L');
     parent.Receive();
     return 0;
   });
-  ASSERT_EQ(holder.Receive(), 'L');
+  ASSERT_EQ(holder->Receive(), 'L');
 
-  auto table = party.Open("DATI");
-  party.Session().SetLockRetries(15);
-  party.Session().SetLockWait(100);
+  auto table = Party.Open("DATI");
+  Party.Session().SetLockRetries(15);
+  Party.Session().SetLockWait(100);
   {
     TFileLockCounter counter(DataPath());
     EXPECT_EQ(RaisedCode([&] { table->LockRecord(7); }), CORVANE_RECLOCKFAILED);
@@ -84,8 +79,8 @@ TEST_F(DataTableLockOpsTest, RecordHeldElsewhereFailsAfterRetries) {
   // Another record is free.
   EXPECT_FALSE(table->LockRecord(8));
   table->UnlockRecord(8);
-  holder.Send('q');
-  EXPECT_EQ(holder.Wait(), 0);
+  holder->Send('q');
+  EXPECT_EQ(holder->Wait(), 0);
 }
 
 struct TLockMisuse {
@@ -120,10 +115,8 @@ class DataTableLockMisuseTest : public DataTableLockOpsTest,
                                 public ::testing::WithParamInterface<TLockMisuse> {};
 
 TEST_P(DataTableLockMisuseTest, Raises) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  auto table = party.Open("DATI");
+  Party.Make("DATI");
+  auto table = Party.Open("DATI");
   GetParam().Prepare(*table);
   EXPECT_EQ(RaisedCode([&] { GetParam().Run(*table); }), GetParam().Code);
 }
@@ -136,26 +129,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataTableLockMisuseTest, ::testing::ValuesIn(kLo
 // other process starts before any lock is taken here, so that it inherits
 // none of this process's lock bookkeeping.)
 TEST_F(DataTableLockOpsTest, TableLockCoversRecords) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  TChildProcess other([&](const TPipeChannel& parent) {
-    TLockEngine child_engine;
-    TTableParty child(child_engine, Folder.Path());
-    auto t = child.Open("DATI");
+  Party.Make("DATI");
+  auto other = OtherProcess(Folder.Path(), "DATI", [](TDataTable& t, const TPipeChannel& parent) {
     parent.Send('r');
     if (parent.Receive() != 'g') return 9;
-    if (RaisedCode([&] { t->LockRecord(2); }) != CORVANE_RECLOCKFAILED) return 1;
-    return RaisedCode([&] { t->LockTable(); }) == CORVANE_LOCKED ? 0 : 2;
+    if (RaisedCode([&] { t.LockRecord(2); }) != CORVANE_RECLOCKFAILED) return 1;
+    return RaisedCode([&] { t.LockTable(); }) == CORVANE_LOCKED ? 0 : 2;
   });
-  ASSERT_EQ(other.Receive(), 'r');
-  auto table = party.Open("DATI");
+  ASSERT_EQ(other->Receive(), 'r');
+  auto table = Party.Open("DATI");
   EXPECT_FALSE(table->LockTable());
   EXPECT_TRUE(table->TableIsLocked());
   EXPECT_FALSE(table->LockRecord(2));
   EXPECT_FALSE(table->RecordIsLocked(2));
-  other.Send('g');
-  EXPECT_EQ(other.Wait(), 0);
+  other->Send('g');
+  EXPECT_EQ(other->Wait(), 0);
   table->UnlockTable();
   EXPECT_FALSE(table->TableIsLocked());
   EXPECT_FALSE(table->LockRecord(2));
@@ -164,23 +152,19 @@ TEST_F(DataTableLockOpsTest, TableLockCoversRecords) {
 // Semaphores 1..1024: semaphore 1 is the byte just below the record range
 // (0xF4143DFE), seen by another process; 0 and 1025 are refused.
 TEST_F(DataTableLockOpsTest, Semaphores) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  TChildProcess other([&](const TPipeChannel& parent) {
-    TLockEngine child_engine;
-    TTableParty child(child_engine, Folder.Path());
-    auto t = child.Open("DATI");
+  Party.Make("DATI");
+  const std::string path = DataPath();
+  auto other = OtherProcess(Folder.Path(), "DATI", [path](TDataTable& t, const TPipeChannel& parent) {
     parent.Send('r');
     if (parent.Receive() != 'g') return 9;
-    if (!ByteLockedElsewhere(DataPath(), 0xF4143DFE)) return 1;
-    if (ByteLockedElsewhere(DataPath(), 0xF4143DFD) || ByteLockedElsewhere(DataPath(), 0xF4143DFF)) return 2;
-    if (!ByteLockedElsewhere(DataPath(), 0xF4143DFF - 1024)) return 3;
-    if (t->LockSemaphore(1)) return 4;
-    return t->LockSemaphore(2) ? 0 : 5;
+    if (!ByteLockedElsewhere(path, 0xF4143DFE)) return 1;
+    if (ByteLockedElsewhere(path, 0xF4143DFD) || ByteLockedElsewhere(path, 0xF4143DFF)) return 2;
+    if (!ByteLockedElsewhere(path, 0xF4143DFF - 1024)) return 3;
+    if (t.LockSemaphore(1)) return 4;
+    return t.LockSemaphore(2) ? 0 : 5;
   });
-  ASSERT_EQ(other.Receive(), 'r');
-  auto table = party.Open("DATI");
+  ASSERT_EQ(other->Receive(), 'r');
+  auto table = Party.Open("DATI");
   EXPECT_FALSE(table->LockSemaphore(0));
   EXPECT_FALSE(table->LockSemaphore(1025));
   EXPECT_FALSE(table->UnlockSemaphore(1025));
@@ -188,8 +172,8 @@ TEST_F(DataTableLockOpsTest, Semaphores) {
   EXPECT_TRUE(table->SemaphoreIsLocked(1));
   EXPECT_FALSE(table->LockSemaphore(1));
   ASSERT_TRUE(table->LockSemaphore(1024));
-  other.Send('g');
-  EXPECT_EQ(other.Wait(), 0);
+  other->Send('g');
+  EXPECT_EQ(other->Wait(), 0);
   EXPECT_TRUE(table->UnlockSemaphore(1));
   EXPECT_FALSE(table->SemaphoreIsLocked(1));
   table->UnlockAllSemaphores();
@@ -200,11 +184,9 @@ TEST_F(DataTableLockOpsTest, Semaphores) {
 // A table opened exclusively has no lock entry: its table read and write
 // locks answer false and the lock file is never touched.
 TEST_F(DataTableLockOpsTest, ExclusiveTableLocksNothingInTheLockFile) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
+  Party.Make("DATI");
   const auto lock_file = FileBytes(Folder / "corvane.lck");
-  auto table = party.Open("DATI", true);
+  auto table = Party.Open("DATI", true);
   EXPECT_EQ(table->DataTableLocks(), nullptr);
   EXPECT_FALSE(table->ReadLockTable());
   EXPECT_FALSE(table->WriteLockTable());
@@ -214,26 +196,21 @@ TEST_F(DataTableLockOpsTest, ExclusiveTableLocksNothingInTheLockFile) {
   table->UnlockRecord(1);
   table->CloseTable(false, false);
   EXPECT_EQ(FileBytes(Folder / "corvane.lck"), lock_file);
-  EXPECT_TRUE(party.Lock.Locks->DataTableLocksList().empty());
+  EXPECT_TRUE(Party.Lock.Locks->DataTableLocksList().empty());
 }
 
 // Another process's append moves the data header's stamp: the next newly
 // taken read lock here reports the change and drops the stale records.
 TEST_F(DataTableLockOpsTest, ReadLockDetectsAnotherProcessAppend) {
-  TLockEngine engine;
-  TTableParty party(engine, Folder.Path());
-  party.Make("DATI");
-  auto table = party.Open("DATI");
+  Party.Make("DATI");
+  auto table = Party.Open("DATI");
   EXPECT_FALSE(table->ReadLockTable());
   table->ReadUnlockTable();
-  TChildProcess writer([&](const TPipeChannel&) {
-    TLockEngine child_engine;
-    TTableParty child(child_engine, Folder.Path());
-    auto t = child.Open("DATI");
-    AppendShared(*t, 41);
-    return t->RecordCount() == 1 ? 0 : 1;
+  auto writer = OtherProcess(Folder.Path(), "DATI", [](TDataTable& t, const TPipeChannel&) {
+    AppendShared(t, 41);
+    return t.RecordCount() == 1 ? 0 : 1;
   });
-  ASSERT_EQ(writer.Wait(), 0);
+  ASSERT_EQ(writer->Wait(), 0);
   EXPECT_EQ(table->RecordCount(), 0);
   EXPECT_TRUE(table->ReadLockTable());
   EXPECT_EQ(table->RecordCount(), 1);

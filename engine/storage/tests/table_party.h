@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/storage/os_file.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/tests/child_process.h"
 #include "engine/storage/tests/lock_party.h"
 #include "engine/storage/tests/table_fields.h"
 
@@ -74,6 +76,20 @@ class TTableParty {
 
   TLockParty Lock;
 };
+
+// Another process with its own engine and party on folder, the table open
+// shared there; body's answer is the process's exit status. Start it while
+// this process holds no byte-range lock, so it inherits none of them.
+inline std::unique_ptr<TChildProcess> OtherProcess(
+    const std::string& folder, const std::string& table_name,
+    std::function<int(TDataTable& table, const TPipeChannel& parent)> body) {
+  return std::make_unique<TChildProcess>([=](const TPipeChannel& parent) {
+    TLockEngine engine;
+    TTableParty party(engine, folder);
+    auto table = party.Open(table_name);
+    return body(*table, parent);
+  });
+}
 
 // Appends a record with this id through the cache (no flush). The caller
 // holds what the record needs (a write lock on a shared table).
