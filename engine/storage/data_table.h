@@ -124,6 +124,8 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   ~TDataTable() override;
   TDataTable(const TDataTable&) = delete;
   TDataTable& operator=(const TDataTable&) = delete;
+  // A directory's reset reaches its tables; a table has nothing to reset.
+  void Reset() {}
 
   // --- Names and flags (set by the directory while the table is closed) ---
   TDataDirectoryBase& DataDirectory() const { return FDataDirectory; }
