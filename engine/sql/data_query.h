@@ -10,7 +10,6 @@
 // partly filled; the owner discards it. One thread at a time.
 #pragma once
 
-#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/expression/exp_token_types.h"
 #include "engine/sql/sql_statement_model.h"
+#include "engine/storage/text_utils.h"
 
 namespace corvane {
 
@@ -46,7 +46,6 @@ const char* QueryTypeName(uint8_t QueryType);
 // -1 for none.
 int QueryTypeRight(uint8_t QueryType);
 
-using TCharSet = std::bitset<256>;
 
 class TDataQuery {
  public:

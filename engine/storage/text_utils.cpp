@@ -155,14 +155,14 @@ std::string TrimText(const std::string& Text) { return std::string(TrimControls(
 std::string CharSetToText(const TCharSet& Set) {
   std::string out;
   for (int c = 1; c < 256; ++c)
-    if (Set.Has(uint8_t(c))) out += char(c);
+    if (Set.test(size_t(c))) out += char(c);
   return out;
 }
 
 TCharSet TextToCharSet(const std::string& Text) {
   TCharSet set;
   for (char c : Text)
-    if (c != '\0') set.Include(uint8_t(c));
+    if (c != '\0') set.set(uint8_t(c));
   return set;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,14 +43,8 @@ std::string SplitFirstToken(std::string& Text, const std::string& Delimiter);
 void SplitToStrings(std::string Text, const std::string& Delimiter, TStringList& List);
 std::string TrimText(const std::string& Text);  // without leading and trailing chars <= ' '
 
-// 256-bit character set, member n at bit n % 8 of byte n / 8.
-struct TCharSet {
-  uint8_t Bits[32] = {};
-  bool Has(uint8_t c) const { return (Bits[c / 8] >> (c % 8)) & 1; }
-  void Include(uint8_t c) { Bits[c / 8] |= uint8_t(1u << (c % 8)); }
-  void Exclude(uint8_t c) { Bits[c / 8] &= uint8_t(~(1u << (c % 8))); }
-  bool operator==(const TCharSet&) const = default;
-};
+// A set of 8-bit characters, member n at bit n.
+using TCharSet = std::bitset<256>;
 std::string CharSetToText(const TCharSet& Set);  // members 1 to 255 in byte order
 TCharSet TextToCharSet(const std::string& Text);
 

@@ -7,15 +7,15 @@
 // characters). Pure functions and plain values; safe from any thread.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/storage/text_utils.h"
+
 namespace corvane {
 
-using TCharSet = std::bitset<256>;
 
 inline constexpr size_t kMaxTextIndexWordLength = 61;
 

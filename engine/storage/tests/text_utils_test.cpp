@@ -62,13 +62,13 @@ TEST(TextUtils, SplitsTokens) {
 
 TEST(TextUtils, CharSetsRoundTripThroughText) {
   TCharSet set;
-  set.Include(' ');
-  set.Include('-');
-  set.Include(0xE0);
-  set.Include(0);  // byte 0 has no text form
+  set.set(' ');
+  set.set('-');
+  set.set(0xE0);
+  set.set(0);  // byte 0 has no text form
   EXPECT_EQ(CharSetToText(set), " -\xE0");
   TCharSet back = TextToCharSet(" -\xE0");
-  set.Exclude(0);
+  set.reset(0);
   EXPECT_EQ(back, set);
 }
 
