@@ -325,7 +325,14 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
     } else {
       buffer = ObtainBuffer(n, definition_pos, insert_index);
     }
-    buffer->Read(FReadBuffer.data() + size_t(n - first) * size_t(block_size));
+    try {
+      buffer->Read(FReadBuffer.data() + size_t(n - first) * size_t(block_size));
+    } catch (...) {
+      // What a failed read left in the buffer is not the block: drop it, so
+      // that the next access reads the block again.
+      if (MayBeReused(*buffer)) DiscardBuffer(buffer);
+      throw;
+    }
     return buffer;
   };
   TBuffer* buffer = nullptr;
@@ -352,20 +359,24 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
   const int32_t block_size = BlockSize();
   for (size_t i = 0; i < count; ++i)
     if (FWriteBuffers[first + i]->UseCount() > 0) RaiseBuffersCorrupt();
-  FWriteBuffer.assign(count * size_t(block_size), 0);
-  for (size_t i = 0; i < count; ++i) {
-    TBuffer* buffer = FWriteBuffers[first + i];
-    buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
-    if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
-  }
+  bool transferring = false;
   try {
+    FWriteBuffer.assign(count * size_t(block_size), 0);
+    for (size_t i = 0; i < count; ++i) {
+      TBuffer* buffer = FWriteBuffers[first + i];
+      buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
+      if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
+    }
+    transferring = true;
     TEngineFileLock lock(*this);
     int64_t position = BlockPosition(FWriteBuffers[first]->Number());
     if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
     Write(FWriteBuffer.data(), int32_t(FWriteBuffer.size()));
   } catch (...) {
-    // The disk may hold part of the run: the buffers stay dirty and queued.
-    FDataTable.SetWrittenTo();
+    // Staging cleared the flags of the buffers it passed, and a failed
+    // transfer may have left part of the run on disk: every buffer of the
+    // run stays dirty and queued.
+    if (transferring) FDataTable.SetWrittenTo();
     for (size_t i = 0; i < count; ++i) {
       TBuffer* buffer = FWriteBuffers[first + i];
       buffer->FIsDirty = true;

@@ -11,7 +11,8 @@
 // blocks in one transfer in the direction the cursor moves; a short scan of
 // the most recently used buffers precedes a binary search of the sorted
 // list. A failed flush leaves the unwritten buffers dirty and queued, so
-// the next flush writes them.
+// the next flush writes them; a buffer whose Read raised while its block
+// was loaded leaves the cache, so the next access reads the block again.
 //
 // The data, index and BLOB file kinds supply the sizes, limits, header and
 // buffer objects through the abstract operations.
@@ -115,16 +116,17 @@ class TBufferedFile : public TEngineFile {
   // BlocksInUse() + 1 is appended without a read. False (and no buffer)
   // when a miss found that the table changed: the caller re-synchronises
   // and retries. Raises the kind's corrupt code for a block number outside
-  // 1..BlocksInUse() + 1, 9217 for a failed read, 9479 at the limits.
+  // 1..BlocksInUse() + 1, 9217 for a failed read, 9479 at the limits, and
+  // what a buffer's Read raises (the blocks filled before it stay cached).
   bool GetBuffer(TDataCursor* data_cursor, int32_t definition_pos, int32_t buffer_num,
                  bool read_ahead, TReadDirection direction, TBuffer*& buffer_to_get);
   // Releases one hold; a dirty buffer not yet queued is queued. nullptr is
   // ignored.
   void PutBuffer(TBuffer* buffer_to_release);
   // Writes the queued buffers in runs of consecutive blocks; true when a
-  // run was written. Raises 9218 for a failed write, leaving that run and
-  // the later ones dirty and queued; the kind's corrupt code for a held
-  // buffer in a run.
+  // run was written. Raises 9218 for a failed write, the kind's corrupt
+  // code for a held buffer in a run, and what a buffer's Write raises; the
+  // failed run and the later ones stay dirty and queued.
   bool FlushBuffers();
   // Drops every buffer; unflushed changes are lost.
   void FreeBuffers();

@@ -194,12 +194,7 @@ bool TIndexFile::GetPage(TDataCursor* data_cursor, int32_t definition_pos, int32
   page_to_get = nullptr;
   TBuffer* buffer = nullptr;
   if (!GetBuffer(data_cursor, definition_pos, page_num, false, rdNone, buffer)) return false;
-  auto* page = static_cast<TPage*>(buffer);
-  if (page->Damaged()) {
-    PutBuffer(page);
-    RaiseBuffersCorrupt();
-  }
-  page_to_get = page;
+  page_to_get = static_cast<TPage*>(buffer);
   return true;
 }
 

@@ -61,7 +61,6 @@ void TPage::Copy(const TBuffer& to_copy) {
     FHeader = other->FHeader;
     FLayout = other->FLayout;
     FDefinitionPos = other->FDefinitionPos;
-    FDamaged = other->FDamaged;
   }
 }
 
@@ -69,7 +68,6 @@ void TPage::Initialize(int32_t definition_pos) {
   TBuffer::Initialize(definition_pos);
   FHeader = TPageHeader{};
   FDefinitionPos = definition_pos;
-  FDamaged = false;
   FLayout = definition_pos >= 0 && definition_pos < int32_t(kIndexPositions)
                 ? TPageKeyLayout::Of(IndexFile().GetIndexDefinition(uint8_t(definition_pos)))
                 : TPageKeyLayout{};
@@ -135,11 +133,9 @@ void TPage::UnpackKeys(const uint8_t* image) {
   } catch (...) {
     FHeader = TPageHeader{};
     ResizeTo(0);
-    FDamaged = true;
     throw;
   }
   FHeader = header;
-  FDamaged = false;
 }
 
 void TPage::AllocateBuffer() { ResizeTo(IndexFile().BufferDataSize()); }

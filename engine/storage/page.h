@@ -9,10 +9,10 @@
 // enciphers it, so a cached page is always plain and unpacked.
 //
 // A page whose image does not unpack (counts beyond the key size, entries
-// beyond the page, more keys than the page can hold) raises 8965 and stays
-// in the cache marked Damaged() with no entries; TIndexFile::GetPage raises
-// 8965 again for it until the cache is freed. KeyCounter arguments are
-// 1-based; one outside the page's entries raises 8965.
+// beyond the page, more keys than the page can hold) raises 8965 and is
+// left with no entries; the cache then drops it, so every access reads and
+// raises again. KeyCounter arguments are 1-based; one outside the page's
+// entries raises 8965.
 //
 // Threads: used under the serialisation of the owning file's table.
 #pragma once
@@ -105,9 +105,6 @@ class TPage : public TBuffer {
   bool NoKeyStatistics() const { return FLayout.NoKeyStatistics; }
   int32_t DefinitionPos() const { return FDefinitionPos; }
 
-  // The last read of this page failed; it holds no entries.
-  bool Damaged() const { return FDamaged; }
-
   TIndexFile& IndexFile() const;
 
  private:
@@ -126,7 +123,6 @@ class TPage : public TBuffer {
   TPageHeader FHeader;
   TPageKeyLayout FLayout;
   int32_t FDefinitionPos = 0;
-  bool FDamaged = false;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -79,6 +80,22 @@ class BufferedFileTest : public ::testing::Test {
     ASSERT_EQ(FFile.BufferCount(), 100);
     ASSERT_EQ(FFile.WriteQueueCount(), queued);
     Get(150);
+  }
+  // The MRU list links both ways, and it and the sorted list hold the same
+  // buffers; gives their block numbers in order.
+  std::vector<int32_t> CachedBlocks() {
+    std::vector<int32_t> numbers;
+    const TBuffer* previous = nullptr;
+    for (TBuffer* b = FFile.FirstBuffer(); b != nullptr; b = b->NextBuffer()) {
+      EXPECT_EQ(b->PrevBuffer(), previous);
+      EXPECT_EQ(FFile.CachedBuffer(b->Number()), b);
+      numbers.push_back(b->Number());
+      previous = b;
+    }
+    EXPECT_EQ(FFile.LastBuffer(), previous);
+    EXPECT_EQ(int32_t(numbers.size()), FFile.BufferCount());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
   }
   bool HoldsDiskImage(const TBuffer* buffer, int32_t n) {
     return buffer != nullptr && buffer->Number() == n &&
@@ -322,6 +339,84 @@ TEST_F(BufferedFileTest, AFailedFlushOfAnExclusiveFileIsRetriedByTheNextFlush) {
   }
   for (int32_t n : {3, 4}) EXPECT_EQ(OnDisk(n)[4], 0xE1);
 }
+
+class FailedStagingTest : public BufferedFileTest, public ::testing::WithParamInterface<bool> {};
+
+// Runs 5-7, 9-10 and 12; staging block 10 raises after 9 was staged.
+TEST_P(FailedStagingTest, KeepsTheFailedRunAndTheLaterOnesDirtyAndQueued) {
+  Make(20, GetParam());
+  for (int32_t n : {5, 6, 7, 9, 10, 12}) Change(n, 0xE2);
+  FFile.ClearTransfers();
+  FFile.FFailWrite = 10;
+  EXPECT_EQ(RaisedCode([&] { FFile.FlushBuffers(); }), CORVANE_FILECORRUPT);
+  EXPECT_EQ(FFile.FWrites, (std::vector<TTransfer>{{FFile.Position(5), 3 * kBlock}}));
+  for (int32_t n : {5, 6, 7}) {
+    EXPECT_FALSE(FFile.CachedBuffer(n)->IsDirty()) << n;
+    EXPECT_FALSE(FFile.CachedBuffer(n)->WriteFlag()) << n;
+  }
+  for (int32_t n : {9, 10, 12}) {
+    EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty()) << n;
+    EXPECT_TRUE(FFile.CachedBuffer(n)->WriteFlag()) << n;
+  }
+  EXPECT_EQ(FFile.WriteQueueCount(), 3);
+  EXPECT_EQ(CachedBlocks(), (std::vector<int32_t>{5, 6, 7, 9, 10, 12}));
+
+  FFile.FFailWrite = 0;
+  FFile.ClearTransfers();
+  EXPECT_TRUE(FFile.FlushBuffers());
+  EXPECT_EQ(FFile.FWrites, (std::vector<TTransfer>{{FFile.Position(9), 2 * kBlock},
+                                                   {FFile.Position(12), kBlock}}));
+  for (int32_t n : {5, 6, 7, 9, 10, 12}) EXPECT_EQ(OnDisk(n)[4], 0xE2) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailedStagingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Exclusive" : "Shared"; });
+
+struct TFailedLoadCase {
+  const char* Name;
+  std::vector<int32_t> Cached;  // before, in a cache of MaxBuffers
+  int32_t MaxBuffers;
+  int32_t ReadAhead;  // forward from block 10
+  std::vector<int32_t> CachedAfter;
+};
+
+class FailedLoadTest : public BufferedFileTest,
+                       public ::testing::WithParamInterface<TFailedLoadCase> {};
+
+// Block 12 fills its buffer and then raises.
+TEST_P(FailedLoadTest, LeavesNoBufferForTheBlock) {
+  const TFailedLoadCase& c = GetParam();
+  Make(20);
+  FFile.FMaxBuffers = c.MaxBuffers;
+  FFile.FReserve = 1;
+  FFile.InitializeBuffers();
+  for (int32_t n : c.Cached) FFile.PutBuffer(Get(n));
+  FFile.FReadAhead = c.ReadAhead;
+  FFile.FFailRead = 12;
+  const int32_t block = c.ReadAhead > 1 ? 10 : 12;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    FFile.ClearTransfers();
+    TBuffer* buffer = nullptr;
+    EXPECT_EQ(RaisedCode([&] { FFile.GetBuffer(nullptr, 0, block, true, rdForward, buffer); }),
+              CORVANE_FILECORRUPT);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(FFile.FReads.size(), 1u) << "read again";
+    EXPECT_EQ(FFile.CachedBuffer(12), nullptr);
+    EXPECT_EQ(CachedBlocks(), c.CachedAfter);
+  }
+  FFile.FFailRead = 0;
+  TBuffer* buffer = Get(block, rdForward, true);
+  EXPECT_TRUE(HoldsDiskImage(buffer, block));
+  EXPECT_TRUE(HoldsDiskImage(FFile.CachedBuffer(12), 12));
+  FFile.PutBuffer(buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedLoadTest,
+    ::testing::Values(TFailedLoadCase{"NewBuffer", {3}, 100, 1, {3}},
+                      TFailedLoadCase{"ReusedVictim", {1, 2, 3, 4}, 4, 1, {2, 3, 4}},
+                      TFailedLoadCase{"ReadAheadKeepsTheBlocksFilledBefore", {}, 100, 4, {13}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BufferedFileTest, FreeBuffersDropsUnflushedChanges) {
   Make(20);

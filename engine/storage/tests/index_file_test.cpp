@@ -299,12 +299,9 @@ TEST_F(IndexFileTest, DamagedPagesRaiseIndexCorruptEveryTime) {
       page = nullptr;
       EXPECT_EQ(RaisedCode([&] { FFile.GetPage(nullptr, 1, 1, page); }), CORVANE_INDEXCORRUPT);
       EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(FFile.CachedBuffer(1), nullptr);
+      EXPECT_EQ(FFile.BufferCount(), 0);
     }
-    TPage* cached = static_cast<TPage*>(FFile.CachedBuffer(1));
-    ASSERT_NE(cached, nullptr);
-    EXPECT_TRUE(cached->Damaged());
-    EXPECT_EQ(cached->NumberOfKeys(), 0);
-    EXPECT_EQ(cached->UseCount(), 0);
     FFile.CloseFile();
   }
 }

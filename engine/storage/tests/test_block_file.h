@@ -2,7 +2,9 @@
 // the update stamp at 0 and the next-ending block number at 4, then blocks
 // of a chosen size. Every transfer through the engine file is recorded
 // (position and size), which is how the tests count the reads and writes
-// that reach the file object.
+// that reach the file object. Its buffers raise the corrupt code from Read
+// or Write for the block the file names, as a kind does for an image that
+// does not unpack or contents that do not pack.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +54,7 @@ class TTestBlockFile : public TBufferedFile {
       : TBufferedFile(engine, table), FBlockSize(block_size) {}
   ~TTestBlockFile() override { CloseFile(); }
 
-  std::unique_ptr<TBuffer> NewBuffer() override { return std::make_unique<TBuffer>(*this); }
+  std::unique_ptr<TBuffer> NewBuffer() override;
   [[noreturn]] void RaiseBuffersCorrupt() override {
     RaiseError(CORVANE_FILECORRUPT, {.TableName = ErrorFileName()});
   }
@@ -125,8 +127,31 @@ class TTestBlockFile : public TBufferedFile {
   int32_t FReserve = 25;
   int32_t FReadAhead = 1;
   int32_t FMaxBlocks = 1'000'000;
+  int32_t FFailRead = 0;   // Read of this block fills the buffer, then raises
+  int32_t FFailWrite = 0;  // Write of this block raises before staging it
   std::vector<TTransfer> FReads, FWrites;
 };
+
+class TTestBuffer : public TBuffer {
+ public:
+  explicit TTestBuffer(TTestBlockFile& owner) : TBuffer(owner), FFile(owner) {}
+  void Read(const uint8_t* read_buffer) override {
+    bool fills = UseCount() == 0 && !IsDirty() && !ReadFlag();
+    TBuffer::Read(read_buffer);
+    if (fills && Number() == FFile.FFailRead) FFile.RaiseBuffersCorrupt();
+  }
+  void Write(uint8_t* write_buffer) override {
+    if (Number() == FFile.FFailWrite) FFile.RaiseBuffersCorrupt();
+    TBuffer::Write(write_buffer);
+  }
+
+ private:
+  TTestBlockFile& FFile;
+};
+
+inline std::unique_ptr<TBuffer> TTestBlockFile::NewBuffer() {
+  return std::make_unique<TTestBuffer>(*this);
+}
 
 // The bytes block n holds on disk in the tests: its number, then n & 0xFF.
 inline std::vector<uint8_t> BlockImage(int32_t n, int32_t block_size) {
