@@ -59,4 +59,9 @@ using TDataDirectoryFactory = std::unique_ptr<TDataDirectoryBase> (*)(TDataSessi
                                                                       const std::string& name,
                                                                       const std::string& directory);
 
+// The engine's database directory (data_directory.h): every session's
+// factory unless one is set.
+std::unique_ptr<TDataDirectoryBase> NewDataDirectory(TDataSession& owner, const std::string& name,
+                                                     const std::string& directory);
+
 }  // namespace corvane

@@ -12,7 +12,7 @@
 namespace corvane {
 namespace {
 
-TDataDirectoryFactory gDefaultDataDirectoryFactory = nullptr;
+TDataDirectoryFactory gDefaultDataDirectoryFactory = &NewDataDirectory;
 
 std::string TrimBlanks(const std::string& text) {
   size_t first = 0, last = text.size();
