@@ -327,23 +327,8 @@ TEST_F(DirectoryTest, AnUnrestrictedTransactionKeepsOtherWritersOut) {
   TFakeDirectoryTable& orders = Open(directory, "orders");
 
   const std::string folder = Folder.Path();
-  TChildProcess b([folder](const TPipeChannel& a) {
-    TLockEngine engine;
-    TDataSession* session = engine.Engine.StartDataSession();
-    TDataDirectory& other = OpenFakeDirectory(*session, "Tables", folder);
-    auto& table = static_cast<TFakeDirectoryTable&>(
-        *other.OpenDataTable("orders", "", false, false, false, false, false, true));
-    TDataTableLocks* locks = other.Locks()->AddDataTable("orders");
-    a.Receive();
-    int status = 0;
-    if (RaisedCode([&] { table.Append("in B"); }) != CORVANE_WRITELOCK) status |= 1;
-    if (!locks->ReadLock()) status |= 2;
-    locks->ReadUnlock();
-    a.Send('r');
-    a.Receive();
-    if (RaisedCode([&] { table.Append("in B"); }) != 0) status |= 4;
-    return status;
-  });
+  TChildProcess b([folder](const TPipeChannel& a) { return WriterAndReaderChild(folder, "orders", a); });
+  ASSERT_EQ(b.Receive(), 'o');
   directory.StartTransaction(false);
   orders.Append("in A");
   b.Send('w');
