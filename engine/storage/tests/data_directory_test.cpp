@@ -203,9 +203,12 @@ TEST_F(DirectoryTest, MembersAreResetAndFreedByTheDirectory) {
   int freed = 0;
   TDataDirectory& directory = Directory();
   auto* cursor = new TCountingMember(directory, freed);
-  TCountingMember stranger(directory, freed);
   directory.AddDataCursor(cursor);
-  directory.RemoveDataCursor(&stranger);
+  {
+    TCountingMember stranger(directory, freed);
+    directory.RemoveDataCursor(&stranger);
+  }
+  freed = 0;
   EXPECT_EQ(directory.DataCursorCount(), 1u);
   EXPECT_EQ(directory.FindCursorByRemoteID(7), cursor);
   EXPECT_EQ(directory.FindCursorByRemoteID(8), nullptr);
