@@ -285,6 +285,44 @@ void TCursorFields::CalculateExpressionFields(uint8_t* RecordBuffer) {
   FExpressionFieldCalculator->CalculateExpressionFields(RecordBuffer);
 }
 
+// --- Record prefix ---
+
+uint32_t TCursorFields::GetRecordNo(const uint8_t* RecordBuffer) { return GetRecordNumberWord(RecordBuffer); }
+void TCursorFields::PutRecordNo(uint8_t* RecordBuffer, uint32_t RecordNo) {
+  SetRecordNumberWord(RecordBuffer, RecordNo);
+}
+int32_t TCursorFields::GetRecordID(const uint8_t* RecordBuffer) { return corvane::GetRecordID(RecordBuffer); }
+void TCursorFields::PutRecordID(uint8_t* RecordBuffer, int32_t RecordID) {
+  corvane::SetRecordID(RecordBuffer, RecordID);
+}
+TMD5Digest TCursorFields::GetRecordHash(const uint8_t* RecordBuffer) {
+  return MD5DigestFromBytes(RecordHashBytes(RecordBuffer));
+}
+void TCursorFields::PutRecordHash(uint8_t* RecordBuffer, const TMD5Digest& RecordHash) {
+  uint8_t bytes[MD5_DIGEST_BYTES];
+  MD5DigestToBytes(RecordHash, bytes);
+  SetRecordHashBytes(RecordBuffer, bytes);
+}
+
+const TFieldDefinition& TCursorFields::BlobField(uint16_t FieldNum, bool UsePhysicalFields) {
+  return UsePhysicalFields ? *GetPhysicalFieldDefinitionByNumber(FieldNum) : *GetFieldDefinition(FieldNum);
+}
+
+// Slot layout of a BLOB field: flag byte, 32-bit first block, 32-bit signature.
+int32_t TCursorFields::GetBlobSignature(uint16_t FieldNum, const uint8_t* RecordBuffer,
+                                        bool UsePhysicalFields) {
+  return GetLEInt32(RecordBuffer + BlobField(FieldNum, UsePhysicalFields).Offset + 5);
+}
+
+void TCursorFields::PutBlobSignature(uint16_t FieldNum, uint8_t* RecordBuffer, int32_t Signature,
+                                     bool UsePhysicalFields) {
+  PutLEInt32(RecordBuffer + BlobField(FieldNum, UsePhysicalFields).Offset + 5, Signature);
+}
+
+void TCursorFields::ResetBlobNull(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  RecordBuffer[BlobField(FieldNum, UsePhysicalFields).Offset] = 1;
+}
+
 void TCursorFields::ClearRecord(uint8_t* RecordBuffer) const {
   std::memset(RecordBuffer, 0, FRecordSize);
 }

@@ -117,6 +117,25 @@ class TCursorFields {
   void PutPhysicalField(uint16_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer,
                         bool BlobEmpty = false);
 
+  // --- Record prefix (no checking; REQUIRES: a whole record image) ---
+  static uint8_t GetRecordStatus(const uint8_t* RecordBuffer) { return RecordBuffer[0]; }
+  static void PutRecordStatus(uint8_t* RecordBuffer, uint8_t Status) { RecordBuffer[0] = Status; }
+  // The next free record of a free record, the original number otherwise.
+  static uint32_t GetRecordNo(const uint8_t* RecordBuffer);
+  static void PutRecordNo(uint8_t* RecordBuffer, uint32_t RecordNo);
+  static int32_t GetRecordID(const uint8_t* RecordBuffer);
+  static void PutRecordID(uint8_t* RecordBuffer, int32_t RecordID);
+  static TMD5Digest GetRecordHash(const uint8_t* RecordBuffer);
+  static void PutRecordHash(uint8_t* RecordBuffer, const TMD5Digest& RecordHash);
+
+  // A BLOB field's slot: flag, first block, signature. UsePhysicalFields:
+  // FieldNum is a physical field number, else one of the cursor's fields.
+  int32_t GetBlobSignature(uint16_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void PutBlobSignature(uint16_t FieldNum, uint8_t* RecordBuffer, int32_t Signature,
+                        bool UsePhysicalFields);
+  // The field's flag becomes 1 (not NULL).
+  void ResetBlobNull(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields);
+
   // --- Records ---
   // REQUIRES for each: RecordBuffer holds RecordSize bytes.
   void ClearRecord(uint8_t* RecordBuffer) const;
@@ -168,6 +187,7 @@ class TCursorFields {
   void StoreDefault(const TFieldDefinition& Field, uint8_t* RecordBuffer);
   void CheckBounds(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
   void CalculateExpressionFields(uint8_t* RecordBuffer);
+  const TFieldDefinition& BlobField(uint16_t FieldNum, bool UsePhysicalFields);
 
   const std::vector<TFieldDefinition>* FPhysicalFields = nullptr;
   uint16_t FPhysicalRecordSize = 0;

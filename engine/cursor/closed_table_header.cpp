@@ -1,0 +1,61 @@
+#include "engine/cursor/closed_table_header.h"
+
+#include <array>
+
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_password.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_file.h"
+#include "engine/storage/file_identity.h"
+
+namespace corvane {
+
+namespace {
+
+// The data file under the table's proper name in its errors.
+class THeaderFile : public TEngineFile {
+ public:
+  THeaderFile(TDataEngine& engine, std::string table_name) : TEngineFile(engine), FTableName(std::move(table_name)) {}
+  std::string ErrorFileName() const override { return FTableName; }
+
+ private:
+  std::string FTableName;
+};
+
+// A password the session knows whose proof is Digest, asking the session's
+// prompt while it adds passwords.
+TDataPassword& FindPassword(TDataSession& session, const TMD5Digest& digest, const TErrorContext& context) {
+  for (;;) {
+    for (size_t i = 0; i < session.PasswordCount(); ++i)
+      if (TDataPassword* p = session.Password(i); p->CompareDigest(digest)) return *p;
+    const size_t known = session.PasswordCount();
+    if (!session.AskForPassword() || session.PasswordCount() == known)
+      RaiseError(CORVANE_NOTSUFFTABLERIGHTS, context);
+  }
+}
+
+}  // namespace
+
+void ReadClosedTableHeader(TDataSession& Session, const std::string& FileName, bool InMemory,
+                           const TErrorContext& Context, TDataHeader& Header, std::string& Password) {
+  TDataEngine& engine = Session.DataEngine();
+  std::array<uint8_t, kDataHeaderSize> image{};
+  {
+    THeaderFile file(engine, Context.TableName);
+    file.SetFileName(FileName);
+    file.SetInMemory(InMemory);
+    file.OpenFile();  // closed again by the destructor on every path
+    TEngineFileLock section(file);
+    file.Seek(0, kSeekFromStart);
+    file.Read(image.data(), static_cast<int32_t>(image.size()));
+  }
+  TDataHeader header;
+  ReadDataHeader(image.data(), header);
+  CheckFileIdentity(header.VersionNum, header.FileSignature, engine.AcceptedSignatures(), Context);
+  Password.clear();
+  if (header.Encrypted) Password = FindPassword(Session, header.Digest, Context).Password();
+  header.IsDirty = false;
+  Header = header;
+}
+
+}  // namespace corvane
