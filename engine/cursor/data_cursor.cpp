@@ -1,0 +1,363 @@
+#include "engine/cursor/data_cursor.h"
+
+#include "engine/cursor/closed_table_header.h"
+#include "engine/cursor/cursor_table_name.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/page.h"
+#include "engine/storage/record.h"
+
+namespace corvane {
+
+namespace {
+
+// What the shared table asks of a cursor it was handed. The table read
+// lock on a cache miss arrives with the cursor's lock operations.
+void InstallDataCursorCalls() {
+  static const bool installed = [] {
+    TDataCursorCalls calls;
+    calls.RecordReadAhead = [](TDataCursor* cursor, TReadDirection) { return cursor->ReadAheadRecords(); };
+    calls.Log = [](TDataCursor* cursor, const std::string& line) { cursor->DoLog(line); };
+    SetDataCursorCalls(calls);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+// --- Life ---
+
+TDataCursor::TDataCursor(TDataDirectory& Owner, bool NoRemoteCall) : FDataDirectory(Owner) {
+  InstallDataCursorCalls();
+  FDataDirectory.AddDataCursor(this);
+}
+
+TDataCursor::~TDataCursor() {
+  FDataDirectory.RemoveDataCursor(this);
+  try {
+    Reset();
+  } catch (...) {
+    // A close that fails while the cursor goes has no one to report to.
+  }
+}
+
+void TDataCursor::Reset() { CloseCursor(true); }
+
+void TDataCursor::CheckCallbacks(void* NewClientData) { TCursorCallbacks::CheckCallbacks(NewClientData); }
+
+// --- Names ---
+
+void TDataCursor::SetTableName(const std::string& Value) {
+  CheckNotOpen();
+  FTableName = CursorTableName(Value, FDataDirectory.DataEngine().Settings().DataExtension);
+}
+
+void TDataCursor::SetErrorTableName(const std::string& Value) {
+  FErrorTableName = CursorTableName(Value, FDataDirectory.DataEngine().Settings().DataExtension);
+}
+
+const std::string& TDataCursor::ProperTableName() const {
+  return FErrorTableName.empty() ? FTableName : FErrorTableName;
+}
+
+TErrorContext TDataCursor::ErrorContext() const {
+  return {.DatabaseName = ProperDataDirectoryName(), .TableName = ProperTableName()};
+}
+
+void TDataCursor::RaiseCursorError(uint16_t Code) const { RaiseError(Code, ErrorContext()); }
+
+// --- Guards ---
+
+void TDataCursor::CheckExclusive() const {
+  if (!FExclusive) RaiseCursorError(CORVANE_NEEDEXCLACCESS);
+}
+
+void TDataCursor::CheckNotReadOnly() const {
+  if (FReadOnly) RaiseCursorError(CORVANE_OSEACCES);
+}
+
+void TDataCursor::CheckNotOpen() const {
+  if (FIsOpen) RaiseCursorError(CORVANE_TABLEOPEN);
+}
+
+void TDataCursor::CheckTransaction() const {
+  if (!FResultSet || FSourceTable) FDataDirectory.CheckTransaction();
+}
+
+TDataTable& TDataCursor::Table() const {
+  if (FDataTable == nullptr) RaiseCursorError(CORVANE_OSENOENT);
+  return *FDataTable;
+}
+
+// --- Opening and closing ---
+
+void TDataCursor::BindDataTable(TDirectoryTable* Table) {
+  FDirectoryTable = Table;
+  FDataTable = dynamic_cast<TDataTable*>(Table);
+}
+
+void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
+  if (FIsOpen) return;
+  FIndexPos = kNoIndexChosenPos;
+  if (!InitializeOnly)
+    BindDataTable(FDataDirectory.OpenDataTable(FTableName, FErrorTableName, FExclusive, FTemporary,
+                                               FResultSet, FSourceTable, FSystemOpen,
+                                               !FRepairing && !FAlteringStructure));
+  FIsOpen = true;
+  try {
+    OpenBoundTable();
+  } catch (...) {
+    CloseCursor(true);
+    throw;
+  }
+}
+
+void TDataCursor::OpenBoundTable() {
+  TDataTable& table = Table();
+  if (table.ReadOnly()) FReadOnly = true;
+  FMarkedReadOnly = table.MarkedReadOnly();
+  if (FMarkedReadOnly) FReadOnly = true;
+  const TFieldOriginKind origin = !FResultSet     ? TFieldOriginKind::foTable
+                                  : FSourceTable ? TFieldOriginKind::foSourceTable
+                                                 : TFieldOriginKind::foResultSet;
+  LoadFieldDefinitions(table.DataFile().FieldDefinitions(), static_cast<uint16_t>(table.RecordSize()),
+                       table.LocaleID(), origin, FTableName, ProperDataDirectoryName());
+  SynchLastUpdateStamps();
+  FCurrentRecord = table.CreateRecord();
+  FLastRecord = table.CreateRecord();
+  FScratchRecord = table.CreateRecord();
+  FHashRecord = table.CreateRecord();
+  FCurrentPage = table.CreatePage(0);
+  FCurKeyCounter = 1;
+  FSequenceNumber = 1;
+  FBeginSequenceNumber = 1;
+  FEndSequenceNumber = static_cast<uint32_t>(table.RecordCount());
+  FBeginBuffer.fill(0);
+  FEndBuffer.fill(0);
+  FRangeInEffect = false;
+  FFilterRecordCount = 0;
+  FFilterKeyPos = 0;
+  FBOF = FEOF = false;
+  if (FRepairing) return;
+  SelectIndex(FSourceTable ? kPhysicalOrderPos : 0);
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TDataCursor::CloseCursor(bool FreeIfTemporary) {
+  if (!FIsOpen) return;
+  FBeginBuffer.fill(0);
+  FEndBuffer.fill(0);
+  FRangeInEffect = false;
+  FCurrentRecord.reset();
+  FLastRecord.reset();
+  FScratchRecord.reset();
+  FHashRecord.reset();
+  FCurrentPage.reset();
+  FCurKeyCounter = FSequenceNumber = FBeginSequenceNumber = FEndSequenceNumber = 0;
+  FFilterRecordCount = 0;
+  FBOF = FEOF = false;
+  TDirectoryTable* table = FDirectoryTable;
+  FDirectoryTable = nullptr;
+  FDataTable = nullptr;
+  // Whatever the directory raises, the cursor ends up closed.
+  struct TFinish {
+    TDataCursor& Cursor;
+    ~TFinish() {
+      Cursor.FreeFieldDefinitions();
+      Cursor.ClearIndexState();
+      Cursor.FIndexPos = kNoIndexChosenPos;
+      Cursor.ClearCallbacks();
+      Cursor.FIsOpen = false;
+    }
+  } finish{*this};
+  if (table != nullptr)
+    FDataDirectory.CloseDataTable(table, FreeIfTemporary, FResultSet, FSourceTable, FSystemOpen);
+}
+
+// --- Index selection ---
+
+const TIndexDefinition& TDataCursor::GetIndexDefinition(uint8_t IndexPos) const {
+  return Table().GetIndexDefinition(IndexPos);
+}
+
+void TDataCursor::SelectIndex(uint8_t IndexPos) {
+  if (IndexPos == kPhysicalOrderPos) {
+    ClearIndexState();
+    return;
+  }
+  TDataTable& table = Table();
+  if (IndexPos != kTextIndexPos && IndexPos > table.IndexCount()) {
+    TErrorContext context = ErrorContext();
+    context.IndexName = std::to_string(IndexPos);
+    RaiseError(CORVANE_INDEXCORRUPT, context);
+  }
+  LoadIndexState(IndexPos, table.GetIndexDefinition(IndexPos),
+                 FDataDirectory.DataEngine().LocaleList().GetLocaleCharMap(FLocaleID));
+}
+
+// --- Change detection ---
+
+void TDataCursor::SynchLastUpdateStamps() {
+  TDataTable& table = Table();
+  FLastDataUpdateStamp = table.LastDataUpdateStamp();
+  FLastIndexUpdateStamp = table.LastIndexUpdateStamp();
+  FLastBlobUpdateStamp = table.LastBlobUpdateStamp();
+}
+
+bool TDataCursor::PerformChangeDetection() const {
+  if (FExclusive || FMarkedReadOnly) return false;
+  TDataTable& table = Table();
+  return table.LastDataUpdateStamp() != FLastDataUpdateStamp ||
+         table.LastIndexUpdateStamp() != FLastIndexUpdateStamp ||
+         table.LastBlobUpdateStamp() != FLastBlobUpdateStamp;
+}
+
+void TDataCursor::DetectChanges() {
+  if (FNoCursorChangeDetection || !PerformChangeDetection()) return;
+  SynchLastUpdateStamps();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TDataCursor::CheckTableChanges() {
+  if (FDataDirectory.DataSession().StrictChangeDetection()) {
+    Refresh();
+    return;
+  }
+  DetectChanges();
+}
+
+void TDataCursor::Refresh() {
+  TDataTable& table = Table();
+  TReleaseGuard unlock([&] { table.ReadUnlockTable(); });
+  table.ReadLockTable();
+  DetectChanges();
+  unlock.Release();
+}
+
+void TDataCursor::ForceRefresh() {
+  SynchLastUpdateStamps();
+  RefreshRangeAndFilters();
+  RepositionCurrentRecord();
+}
+
+void TDataCursor::RefreshRangeAndFilters() {
+  FBeginSequenceNumber = 1;
+  FEndSequenceNumber = static_cast<uint32_t>(Table().RecordCount());
+  if (FEndSequenceNumber == 0) FBeginSequenceNumber = 0;
+}
+
+void TDataCursor::RepositionCurrentRecord() {
+  if (FSequenceNumber > FEndSequenceNumber) SetToBegin();
+}
+
+void TDataCursor::SetToBegin() {
+  FSequenceNumber = 0;
+  FBOF = true;
+  FEOF = false;
+}
+
+// --- Header properties ---
+
+TDataHeader TDataCursor::ClosedHeader(std::string* Password) {
+  TDataHeader header;
+  std::string password;
+  const std::string file_name =
+      FDataDirectory.Directory() + FTableName + FDataDirectory.DataEngine().Settings().DataExtension;
+  ReadClosedTableHeader(FDataDirectory.DataSession(), file_name, FDataDirectory.InMemory(), ErrorContext(),
+                        header, password);
+  if (Password) *Password = password;
+  return header;
+}
+
+void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
+  if (!FIsOpen) {
+    Header = ClosedHeader(&Password);
+    return;
+  }
+  Table().GetDataHeader(Header);
+  Password = Table().Password();
+}
+
+void TDataCursor::GetIndexHeader(TIndexHeader& Header) const {
+  if (FIsOpen) Table().GetIndexHeader(Header);
+}
+
+void TDataCursor::GetBlobHeader(TBlobHeader& Header) const {
+  if (FIsOpen) Table().GetBlobHeader(Header);
+}
+
+int32_t TDataCursor::BlobBlockSize() { return FIsOpen ? Table().BlobBlockSize() : ClosedHeader().BlobBlockSize; }
+int32_t TDataCursor::IndexPageSize() { return FIsOpen ? Table().IndexPageSize() : ClosedHeader().IndexPageSize; }
+int32_t TDataCursor::LocaleID() { return FIsOpen ? Table().LocaleID() : ClosedHeader().LocaleID; }
+uint16_t TDataCursor::UserMajorVersion() {
+  return FIsOpen ? Table().UserMajorVersion() : ClosedHeader().UserMajorVersion;
+}
+uint16_t TDataCursor::UserMinorVersion() {
+  return FIsOpen ? Table().UserMinorVersion() : ClosedHeader().UserMinorVersion;
+}
+std::string TDataCursor::VersionNum() {
+  return TDataEngine::VersionToStr(FIsOpen ? Table().VersionNum() : ClosedHeader().VersionNum);
+}
+int32_t TDataCursor::LastAutoIncID() {
+  return FIsOpen ? Table().GetLastAutoIncID() : ClosedHeader().LastAutoIncID;
+}
+std::string TDataCursor::Description() { return FIsOpen ? Table().Description() : ClosedHeader().Description; }
+TDateTime TDataCursor::LastUpdated() {
+  return FIsOpen ? Table().LastUpdated() : LastUpdatedDateTime(ClosedHeader());
+}
+bool TDataCursor::Encrypted() { return FIsOpen ? Table().Encrypted() : ClosedHeader().Encrypted; }
+std::string TDataCursor::Password() {
+  if (FIsOpen) return Table().Password();
+  std::string password;
+  ClosedHeader(&password);
+  return password;
+}
+
+// --- Shared-table counters ---
+
+int32_t TDataCursor::LastRecordID() const { return Table().GetLastRecordID(); }
+void TDataCursor::SetLastRecordID(int32_t Value) { Table().SetLastRecordID(Value); }
+int32_t TDataCursor::NextRecordID() { return Table().GetNextRecordID(); }
+void TDataCursor::SetLastAutoIncID(int32_t Value) { Table().SetLastAutoIncID(Value); }
+int32_t TDataCursor::LastBlobSignature() const { return Table().GetLastBlobSignature(); }
+void TDataCursor::SetLastBlobSignature(int32_t Value) { Table().SetLastBlobSignature(Value); }
+int32_t TDataCursor::NextBlobSignature() { return Table().GetNextBlobSignature(); }
+int32_t TDataCursor::NextFreeRecordNumber() const { return Table().GetNextFreeRecordNumber(); }
+void TDataCursor::SetNextFreeRecordNumber(int32_t Value) { Table().SetNextFreeRecordNumber(Value); }
+int32_t TDataCursor::PhysicalRecordsUsed() const { return Table().PhysicalRecordsUsed(); }
+int32_t TDataCursor::PhysicalPagesUsed() const { return Table().PhysicalPagesUsed(); }
+int32_t TDataCursor::PhysicalBlocksUsed() const { return Table().PhysicalBlocksUsed(); }
+int32_t TDataCursor::TotalRecordCount() const { return Table().RecordCount(); }
+void TDataCursor::SetTotalRecordCount(int32_t Value) { Table().SetRecordCount(Value); }
+bool TDataCursor::InTransaction() const { return FIsOpen && Table().InTransaction(); }
+
+int64_t TDataCursor::GetDataFileSize() const { return FIsOpen ? Table().DataFileSize() : 0; }
+int64_t TDataCursor::GetIndexFileSize() const { return FIsOpen ? Table().IndexFileSize() : 0; }
+int64_t TDataCursor::GetBlobFileSize() const { return FIsOpen ? Table().BlobFileSize() : 0; }
+int64_t TDataCursor::GetTableSize() const {
+  return GetDataFileSize() + GetIndexFileSize() + GetBlobFileSize();
+}
+
+// --- Record rules over the table's counters ---
+
+void TDataCursor::SetAutoIncFields(uint8_t* RecordBuffer, bool Increment) {
+  TDataTable& table = Table();
+  int32_t last = table.GetLastAutoIncID();
+  SetAutoIncFields(RecordBuffer, Increment, last);
+  if (!Increment) return;
+  table.SetLastAutoIncID(last);
+  FDataDirectory.DataSession().SetSessionLastAutoInc(last);
+}
+
+void TDataCursor::SetRecordID(uint8_t* RecordBuffer, bool Increment) {
+  TDataTable& table = Table();
+  int32_t last = table.GetLastRecordID();
+  SetRecordID(RecordBuffer, Increment, FSuppressRecordIDs, last);
+  if (Increment) table.SetLastRecordID(last);
+}
+
+}  // namespace corvane
