@@ -87,32 +87,39 @@ TEST(BTreeIndex, AnAbsentKeyAndADuplicateRaiseTheirCodes) {
 // Interior pages of four entries: 1,024-byte pages and 200-byte keys.
 constexpr TTreeForm kNarrow{200, kcNone, true, false, 1024};
 
+// Keys 1 to 64 ascending, then deleted from one end: shapes after the
+// given deletions. An interior page left with one entry (below 4 / 2)
+// borrows when its sibling and it hold 4 entries and merges when fewer;
+// the first child uses its right sibling, the others the left one.
+struct TUnderflowCase {
+  bool FromFront;
+  int Deleted;
+  const char* Shape;
+};
+
 TEST(BTreeIndex, InteriorUnderflowBorrowsOrMergesAndTheRootCollapses) {
-  TTestTree t(kNarrow);
-  TBTreeIndex tree = t.Tree();
-  std::set<int32_t> model;
-  for (int32_t v = 1; v <= 64; ++v) {
-    tree.AddKey(t.Key(v).data(), v);
-    model.insert(v);
-  }
-  ASSERT_GE(t.Height(), 3);
-  const int height = t.Height();
-  TLeaves leaves;
-  // Deleting from the front empties the first leaves one after the other;
-  // their parents take entries from or merge into the right sibling.
-  while (!model.empty()) {
-    const int32_t v = *model.begin();
-    tree.RemoveKey(t.Key(v).data());
-    model.erase(model.begin());
-    t.Check(leaves);
-    ASSERT_EQ(leaves.size(), model.size());
-    if (testing::Test::HasFatalFailure()) return;
-    if (model.size() == 4) {
-      EXPECT_LT(t.Height(), height);
+  const TUnderflowCase cases[] = {
+      {true, 0, "2 | 3 4 | 3 3 3 3 3 3 3 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 4"},
+      {true, 6, "2 | 3 4 | 2 2 3 3 3 3 3 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 4"},    // borrow from the right
+      {true, 9, "2 | 2 4 | 3 3 3 3 3 3 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 4"},        // merge into the right
+      {true, 35, "2 | 2 2 | 2 2 3 3 | 1 3 3 3 3 3 3 3 3 4"},
+      {true, 36, "3 | 3 3 3 | 3 3 3 3 3 3 3 3 4"},                                    // the root collapses
+      {true, 60, "4"},
+      {false, 7, "2 | 3 4 | 3 3 3 3 3 2 2 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3"},    // borrow from the left
+      {false, 10, "2 | 3 3 | 3 3 3 3 3 3 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3"},       // merge into the left
+  };
+  for (const TUnderflowCase& c : cases) {
+    TTestTree t(kNarrow);
+    TBTreeIndex tree = t.Tree();
+    for (int32_t v = 1; v <= 64; ++v) tree.AddKey(t.Key(v).data(), v);
+    TLeaves leaves;
+    for (int i = 0; i < c.Deleted; ++i) {
+      tree.RemoveKey(t.Key(c.FromFront ? 1 + i : 64 - i).data());
+      t.Check(leaves);
+      ASSERT_EQ(leaves.size(), size_t(64 - i - 1));
     }
+    EXPECT_EQ(t.Shape(), c.Shape) << (c.FromFront ? "front " : "back ") << c.Deleted;
   }
-  EXPECT_EQ(t.Root(), 0);
-  EXPECT_EQ(t.FreePages(), t.FFile.BlocksInUse());
 }
 
 TEST(BTreeIndex, DeletingEveryKeyFreesEveryPageAndTheFreedPagesServeNewKeys) {

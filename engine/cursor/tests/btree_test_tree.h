@@ -114,6 +114,26 @@ class TTestTree {
     return h;
   }
 
+  // Entries per page, level by level from the root: "2 | 3 4 | ...".
+  std::string Shape() {
+    std::string shape;
+    std::vector<int32_t> level;
+    if (Root() != 0) level.push_back(Root());
+    while (!level.empty()) {
+      std::vector<int32_t> next;
+      for (int32_t number : level) {
+        const std::unique_ptr<TPage> p = Page(number);
+        shape += std::to_string(p->NumberOfKeys()) + " ";
+        if (IsInteriorPage(p->PageType()))
+          for (uint32_t k = 1; k <= p->NumberOfKeys(); ++k) next.push_back(p->GetRecordNumber(uint16_t(k)));
+      }
+      level = std::move(next);
+      if (!level.empty()) shape += "| ";
+    }
+    if (!shape.empty()) shape.pop_back();
+    return shape;
+  }
+
   // Every level chained both ways in order, every separator its child's
   // first key, every count its subtree's keys, keys ascending across the
   // leaves, and every page either in the tree or on the free chain. The
