@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_file.h"
@@ -37,6 +39,8 @@ class TBTreePages {
   // Moves whenever any file of the table is written.
   virtual int32_t UpdateStamp() const = 0;
   virtual TErrorContext ErrorContext() const = 0;
+  // A private page initialised for index_pos, in no cache list.
+  virtual std::unique_ptr<TPage> CreatePage(int32_t index_pos) = 0;
   [[noreturn]] void RaiseCorrupt() const { RaiseError(CORVANE_INDEXCORRUPT, ErrorContext()); }
 };
 
@@ -54,6 +58,7 @@ class TIndexFilePages : public TBTreePages {
   int32_t PhysicalPagesUsed() const override { return FFile.BlocksInUse(); }
   int32_t UpdateStamp() const override { return FFile.CurrentUpdateStamp(); }
   TErrorContext ErrorContext() const override { return FFile.ErrorContext(); }
+  std::unique_ptr<TPage> CreatePage(int32_t index_pos) override { return FFile.CreatePage(index_pos); }
 
  private:
   TIndexFile& FFile;
