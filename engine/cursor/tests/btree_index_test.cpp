@@ -152,8 +152,8 @@ TEST_P(BTreeRandomTest, MatchesTheModelAfterEveryThousandOperations) {
   TTestTree t(GetParam());
   TBTreeIndex tree = t.Tree();
   std::mt19937 random(GetParam().Compression * 2 + GetParam().NoKeyStatistics);
-  std::set<std::vector<uint8_t>> model;
-  std::map<std::vector<uint8_t>, int32_t> records;
+  // The model: every key image with its record number, in key order.
+  std::map<std::vector<uint8_t>, int32_t> model;
   std::vector<std::vector<uint8_t>> live;
   int inserts = 0, deletes = 0, operations = 0;
   TLeaves leaves;
@@ -161,9 +161,10 @@ TEST_P(BTreeRandomTest, MatchesTheModelAfterEveryThousandOperations) {
     t.Check(leaves);
     ASSERT_EQ(leaves.size(), model.size());
     size_t i = 0;
-    for (const auto& key : model) {
-      ASSERT_EQ(leaves[i].first, key);
-      ASSERT_EQ(leaves[i].second, records[key]);
+    for (const auto& [key, record] : model) {
+      if (leaves[i].first != key || leaves[i].second != record) {
+        FAIL() << "leaf key " << i << " differs from the model";
+      }
       ++i;
     }
   };
@@ -183,8 +184,7 @@ TEST_P(BTreeRandomTest, MatchesTheModelAfterEveryThousandOperations) {
       std::vector<uint8_t> key = t.Key(value, record);
       while (GetParam().Unique && model.count(key) != 0) key = t.Key(++value, record);
       tree.AddKey(key.data(), record);
-      model.insert(key);
-      records[key] = record;
+      model.emplace(key, record);
       live.push_back(key);
     } else {
       remove_one();
