@@ -17,6 +17,12 @@ namespace {
 
 bool IsOrdering(TExpOperator Op) { return Op == eoGT || Op == eoLT || Op == eoGE || Op == eoLE; }
 
+// A NULL constant that the evaluator compares as a text (typed text, met by
+// a text column).
+bool NullText(const TFieldDefinition& Field, const TExpToken* Constant) {
+  return Field.DataType == dtString && Constant && Constant->DataType() == dtString;
+}
+
 TExpOperator Reversed(TExpOperator Op) {
   switch (Op) {
     case eoGT: return eoLT;
@@ -70,10 +76,10 @@ bool TFilterOptimizer::SetOptimizationRange(TExpOperator Operator, const TFieldD
   Ranges = TFilterKeyRanges();
   const bool text = Field.DataType == dtString;
   const bool is_null = !Constant || Constant->IsNull();
-  // The evaluator: an ordering comparison of a non-text value with NULL is
-  // false (>= and <= included); a NULL text counts as the empty text, below
-  // every other.
-  if (is_null && IsOrdering(Operator) && (!text || Operator == eoLT)) return false;
+  // The evaluator: an ordering comparison with NULL is false (>= and <=
+  // included) unless both sides are texts; then a NULL text counts as the
+  // empty text, below every other.
+  if (is_null && IsOrdering(Operator) && (!NullText(Field, Constant) || Operator == eoLT)) return false;
   TFilterKeyImage image;
   BuildConstantKeyImage(Field, Constant, image.data());
   const uint32_t significant =
@@ -124,13 +130,12 @@ bool TFilterOptimizer::SetBetweenRange(TExpOperator Operator, const TFieldDefini
                                        const TExpToken* LowToken, const TExpToken* HighToken,
                                        TFilterKeyRanges& Ranges) {
   Ranges = TFilterKeyRanges();
-  const bool text = Field.DataType == dtString;
   const bool low_null = !LowToken || LowToken->IsNull();
   const bool high_null = !HighToken || HighToken->IsNull();
   const bool negated = Operator == eoNOTBETWEEN;
   if (negated) Ranges.All = true;
-  // Non-text: any NULL bound makes BETWEEN false for every record.
-  if (!text && (low_null || high_null)) return negated;
+  // A NULL bound not compared as a text makes BETWEEN false for every record.
+  if ((low_null && !NullText(Field, LowToken)) || (high_null && !NullText(Field, HighToken))) return negated;
   TFilterKeyImage low, high;
   BuildConstantKeyImage(Field, LowToken, low.data());
   BuildConstantKeyImage(Field, HighToken, high.data());
