@@ -1,0 +1,141 @@
+#include "engine/cursor/stream_image_writer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "engine/storage/engine_error.h"
+#include "engine/storage/le_bytes.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+constexpr size_t kStagingSize = 65536;
+}
+
+bool TStreamImageSource::GetField(const TFieldDefinition& Field, const uint8_t* Record, uint8_t* Value) {
+  if (FieldIsNull(Record, Field)) return false;
+  std::memcpy(Value, FieldValue(Record, Field), Field.DataSize);
+  return true;
+}
+
+TStreamImageWriter::TStreamImageWriter(std::vector<uint8_t>& Output, uint8_t Mode, TStreamImageSource& Source,
+                                       uint16_t ProgressStep, TProgressRoutine Progress)
+    : FOutput(Output), FMode(Mode), FSource(Source), FProgress(ProgressStep, std::move(Progress)),
+      FStaging(kStagingSize) {
+  FOutput.clear();
+}
+
+void TStreamImageWriter::CheckRoom(uint64_t Count) const {
+  if (uint64_t(FOutput.size()) + FStaged + Count > std::numeric_limits<uint32_t>::max())
+    RaiseError(CORVANE_SAVESTREAMERROR, {.DatabaseName = FDatabaseName,
+                                         .TableName = FTableName,
+                                         .Message = "Stream data exceeds 4 GB"});
+}
+
+void TStreamImageWriter::AppendStaged() {
+  FOutput.insert(FOutput.end(), FStaging.begin(), FStaging.begin() + ptrdiff_t(FStaged));
+  FStaged = 0;
+}
+
+void TStreamImageWriter::Stage(const void* Data, size_t Count) {
+  CheckRoom(Count);
+  if (FStaged + Count > kStagingSize) AppendStaged();
+  const auto* bytes = static_cast<const uint8_t*>(Data);
+  if (Count > kStagingSize) {
+    FOutput.insert(FOutput.end(), bytes, bytes + Count);
+    return;
+  }
+  std::memcpy(FStaging.data() + FStaged, bytes, Count);
+  FStaged += Count;
+}
+
+void TStreamImageWriter::StageLE16(uint16_t v) {
+  uint8_t b[2];
+  PutLE16(b, v);
+  Stage(b, 2);
+}
+
+void TStreamImageWriter::StageLE32(uint32_t v) {
+  uint8_t b[4];
+  PutLE32(b, v);
+  Stage(b, 4);
+}
+
+void TStreamImageWriter::WriteHeader(const TMD5Digest& Signature, const std::vector<TFieldDefinition>& Fields) {
+  FFields = Fields;
+  uint8_t bytes[16];
+  MD5DigestToBytes(Signature, bytes);
+  Stage(bytes, 16);
+  uint8_t version[8];
+  PutLEInt64(version, kStreamImageVersion);
+  Stage(version, 8);
+  StageLE16(uint16_t(FFields.size()));
+  for (const TFieldDefinition& f : FFields) {
+    StageU8(f.DataType);
+    StageLE16(f.DataSize);
+    StageU8(f.DataDecimals);
+    const size_t length = std::min<size_t>(f.FieldName.size(), 255);
+    StageU8(uint8_t(length));
+    Stage(f.FieldName.data(), length);
+  }
+}
+
+void TStreamImageWriter::WriteRecord(const uint8_t* Record) {
+  ++FVisited;
+  const uint8_t status = GetRecordStatus(Record);
+  if (FMode != smChangesOnly || status != rsInUse) {
+    if (FMode != smPlain) {
+      StageLE32(GetRecordNumberWord(Record));
+      StageLE32(uint32_t(GetRecordID(Record)));
+      Stage(RecordHashBytes(Record), 16);
+      StageU8(status);
+    }
+    std::vector<uint8_t> value;
+    for (const TFieldDefinition& f : FFields) {
+      value.assign(std::max<size_t>(f.DataSize, 8), 0);
+      const bool present = FSource.GetField(f, Record, value.data());
+      StageU8(present ? 1 : 0);
+      if (!present) continue;
+      if (f.DataType == dtBlob)
+        WriteBlob(f, Record);
+      else
+        Stage(value.data(), f.DataSize);
+    }
+  }
+  FProgress.ReportFraction(FVisited, FTotal);
+}
+
+void TStreamImageWriter::WriteBlob(const TFieldDefinition& Field, const uint8_t* Record) {
+  struct TBlobGuard {
+    TStreamImageSource& Source;
+    const TFieldDefinition& Field;
+    const uint8_t* Record;
+    ~TBlobGuard() {
+      try {
+        Source.FreeBlob(Field, Record);
+      } catch (...) {
+        // The failure that unwinds here is the one to report.
+      }
+    }
+  };
+  const uint32_t size = FSource.OpenBlob(Field, Record);
+  TBlobGuard guard{FSource, Field, Record};
+  StageLE32(size);
+  CheckRoom(size);
+  AppendStaged();
+  const size_t length_at = FOutput.size() - 4;
+  const size_t start = FOutput.size();
+  FOutput.resize(start + size);
+  const uint32_t got = std::min(FSource.GetBlob(Field, Record, FOutput.data() + start, size), size);
+  // The length always tells the bytes that follow.
+  FOutput.resize(start + got);
+  PutLE32(FOutput.data() + length_at, got);
+}
+
+void TStreamImageWriter::Finish() {
+  AppendStaged();
+  FProgress.Finish();
+}
+
+}  // namespace corvane
