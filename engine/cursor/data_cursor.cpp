@@ -1,6 +1,8 @@
 #include "engine/cursor/data_cursor.h"
 
+#include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/closed_table_header.h"
+#include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/cursor_table_name.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -12,11 +14,11 @@ namespace corvane {
 
 namespace {
 
-// What the shared table asks of a cursor it was handed. The table read
-// lock on a cache miss arrives with the cursor's lock operations.
+// What the shared table asks of a cursor it was handed.
 void InstallDataCursorCalls() {
   static const bool installed = [] {
     TDataCursorCalls calls;
+    calls.LockTableForRead = [](TDataCursor* cursor) { return cursor->LockTableForRead(); };
     calls.RecordReadAhead = [](TDataCursor* cursor, TReadDirection) { return cursor->ReadAheadRecords(); };
     calls.Log = [](TDataCursor* cursor, const std::string& line) { cursor->DoLog(line); };
     SetDataCursorCalls(calls);
@@ -130,6 +132,8 @@ void TDataCursor::OpenBoundTable() {
   FScratchRecord = table.CreateRecord();
   FHashRecord = table.CreateRecord();
   FCurrentPage = table.CreatePage(0);
+  FPages = std::make_unique<TCursorTablePages>(table, this);
+  FCurRecordNumber = 0;
   FCurKeyCounter = 1;
   FSequenceNumber = 1;
   FBeginSequenceNumber = 1;
@@ -156,6 +160,9 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   FScratchRecord.reset();
   FHashRecord.reset();
   FCurrentPage.reset();
+  FTreeCursor.reset();
+  FPages.reset();
+  FCurRecordNumber = 0;
   FCurKeyCounter = FSequenceNumber = FBeginSequenceNumber = FEndSequenceNumber = 0;
   FFilterRecordCount = 0;
   FBOF = FEOF = false;
@@ -184,6 +191,12 @@ const TIndexDefinition& TDataCursor::GetIndexDefinition(uint8_t IndexPos) const 
 }
 
 void TDataCursor::SelectIndex(uint8_t IndexPos) {
+  SelectKeyIndex(IndexPos);
+  AttachTreeCursor();
+}
+
+void TDataCursor::SelectKeyIndex(uint8_t IndexPos) {
+  if (IndexPos == FIndexPos) return;
   if (IndexPos == kPhysicalOrderPos) {
     ClearIndexState();
     return;
@@ -215,21 +228,6 @@ bool TDataCursor::PerformChangeDetection() const {
          table.LastBlobUpdateStamp() != FLastBlobUpdateStamp;
 }
 
-void TDataCursor::DetectChanges() {
-  if (FNoCursorChangeDetection || !PerformChangeDetection()) return;
-  SynchLastUpdateStamps();
-  RefreshRangeAndFilters();
-  RepositionCurrentRecord();
-}
-
-void TDataCursor::CheckTableChanges() {
-  if (FDataDirectory.DataSession().StrictChangeDetection()) {
-    Refresh();
-    return;
-  }
-  DetectChanges();
-}
-
 void TDataCursor::Refresh() {
   TDataTable& table = Table();
   TReleaseGuard unlock([&] { table.ReadUnlockTable(); });
@@ -242,22 +240,6 @@ void TDataCursor::ForceRefresh() {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
   RepositionCurrentRecord();
-}
-
-void TDataCursor::RefreshRangeAndFilters() {
-  FBeginSequenceNumber = 1;
-  FEndSequenceNumber = static_cast<uint32_t>(Table().RecordCount());
-  if (FEndSequenceNumber == 0) FBeginSequenceNumber = 0;
-}
-
-void TDataCursor::RepositionCurrentRecord() {
-  if (FSequenceNumber > FEndSequenceNumber) SetToBegin();
-}
-
-void TDataCursor::SetToBegin() {
-  FSequenceNumber = 0;
-  FBOF = true;
-  FEOF = false;
 }
 
 // --- Header properties ---

@@ -10,8 +10,11 @@
 // update stamps, and the callbacks of long operations (TCursorCallbacks).
 // Its header properties also answer on a closed cursor, from the data file.
 //
-// Navigation, B-tree search and insert, record operations, filters and
-// BLOB I/O extend this class in files of their own.
+// Navigation over the active index's B-tree or physical order, ranges and
+// bookmarks (cursor_navigation.cpp, cursor_bookmarks.cpp), the cursor's use
+// of the table locks (cursor_locks.cpp) and the record operations with
+// their triggers and error hook (record_operations.cpp) are in files of
+// their own; filters and BLOB I/O extend the class likewise.
 //
 // Threads: a cursor is used by one thread at a time and takes no lock of
 // its own; other cursors and processes are kept consistent by the shared
@@ -19,13 +22,17 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
 #include "engine/storage/blob_header.h"
+#include "engine/storage/buffered_file.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/date_time.h"
@@ -34,9 +41,22 @@
 
 namespace corvane {
 
+class TBTreeCursor;
+class TCursorTablePages;
 class TDataTable;
 class TPage;
 class TRecord;
+
+// Answers of the engine's error hook to a failed record operation.
+enum TRecordErrorResponse : uint8_t { erFail = 0, erAbort = 1, erRetry = 2 };
+// Kinds the error hook receives with a failed record operation.
+enum TRecordErrorKind : uint8_t { ekAppend = 0, ekModify = 1, ekDelete = 3 };
+
+// The silent abort an error hook asks for: callers stop without a message.
+class ECorvaneAbort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
 
 class TDataCursor : public THandleObject,
                     public TDataDirectoryMember,
@@ -184,12 +204,14 @@ class TDataCursor : public THandleObject,
   // 255); the key state is taken from its definition.
   void SelectIndex(uint8_t IndexPos);
 
-  // --- Position (the navigation code moves it) ---
+  // --- Position ---
   bool IsBOF() const { return FBOF; }
   bool IsEOF() const { return FEOF; }
   uint32_t SequenceNumber() const { return FSequenceNumber; }
   uint32_t BeginSequenceNumber() const { return FBeginSequenceNumber; }
   uint32_t EndSequenceNumber() const { return FEndSequenceNumber; }
+  // The physical number of the record at the position; 0 without one.
+  uint32_t CurRecordNumber() const { return FCurRecordNumber; }
   TRecord* CurrentRecord() const { return FCurrentRecord.get(); }
   TRecord* LastRecord() const { return FLastRecord.get(); }
   TRecord* ScratchRecord() const { return FScratchRecord.get(); }
@@ -198,6 +220,120 @@ class TDataCursor : public THandleObject,
   // Records read ahead per cache miss.
   int32_t ReadAheadRecords() const { return FReadAheadRecords; }
   void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value < 1 ? 1 : Value; }
+
+  // --- Locks (cursor_locks.cpp) ---
+  // Exclusive cursors and cursors of a table marked read-only take and
+  // release no table or record lock: these return at once for them.
+  // The read lock; refreshes when it showed a change or the stamps differ.
+  void ReadLockTable();
+  void ReadUnlockTable();
+  // The read lock without a refresh; true when the table changed. The
+  // shared table calls it on a cache miss.
+  bool LockTableForRead();
+  // The write lock (with the transaction byte outside a transaction);
+  // refreshes like ReadLockTable.
+  void WriteLockTable();
+  void WriteUnlockTable();
+  void LockTable();
+  void UnlockTable();
+  bool TableIsLocked() const;
+  // RecordToLock 0: the current record. Raises 10258 after the retries.
+  void LockRecord(uint32_t RecordToLock = 0);
+  void UnlockRecord(uint32_t RecordToUnlock = 0, bool NoRemoteCall = false);
+  // The current record is locked by this process.
+  bool RecordIsLocked() const;
+  bool LockSemaphore(int32_t SemaphoreToLock);
+  bool UnlockSemaphore(int32_t SemaphoreToUnlock);
+  // First step of every read: a read lock under strict change detection,
+  // otherwise a refresh when the stamps differ. Reads end with
+  // ReadUnlockTable.
+  void CheckTableChanges();
+  // Stamps taken over, range and filters refreshed and the position kept,
+  // when the cursor's stamps differ from the table's.
+  void DetectChanges();
+
+  // --- Index, navigation and ranges (cursor_navigation.cpp) ---
+  // 10022 for a name no index of the table has. The range is dropped and
+  // the cursor stays on its record in the new order.
+  void SetIndexName(const std::string& Value);
+  void SetIndexPos(uint8_t Value);
+  // Before the first / after the last visible record.
+  void SetToBegin();
+  void SetToEnd();
+  // The Value-th visible record; false (and EOF past the end) when there
+  // is no such record.
+  bool SetToRecordNumber(int32_t Value);
+  // 0 and the record in RecordBuffer (when given), or 8706 / 8705 with the
+  // buffer cleared.
+  uint16_t GetNextRecord(uint8_t* RecordBuffer);
+  uint16_t GetPriorRecord(uint8_t* RecordBuffer);
+  // 1-based position among the visible records (0 at BOF or EOF), and
+  // their number.
+  int32_t RecordNumber() const;
+  int32_t RecordCount() const;
+  // Back onto the current record by its key (physical order: its number).
+  void RepositionCurrentRecord();
+  // Off any record that is not visible, in Direction (rdBackward or
+  // forward); BOF and EOF both set when nothing is visible.
+  void VerifyCurrentRecord(TReadDirection Direction);
+  void RefreshRangeAndFilters();
+  // After an append (OldRecordBuffer nullptr) or a modify.
+  void RefreshRangeAndFilterUpdate(uint32_t RecordUpdated, const uint8_t* RecordBuffer,
+                                   const uint8_t* OldRecordBuffer);
+  void RefreshRangeAndFilterDelete(uint32_t RecordDeleted, const uint8_t* RecordBuffer);
+  // A non-zero code raised with the message and the cursor's names.
+  void CheckError(uint16_t ErrorCode, const std::string& ErrorMsg) const;
+  // The active index's keys from the begin to the end key. KeysProvided:
+  // the buffers are key images, else record images. A field count below
+  // the key's, or any count on a non-unique index (0: all fields), pads
+  // the begin key lowest and the end key highest after that many fields.
+  // No buffer: an all-zero key.
+  void SetRange(bool KeysProvided, const uint8_t* BeginBuffer, uint8_t BeginFieldCount,
+                const uint8_t* EndBuffer, uint8_t EndFieldCount);
+  void ResetRange();
+  bool RangeInEffect() const { return FRangeInEffect; }
+
+  // --- Bookmarks (cursor_bookmarks.cpp) ---
+  // Index order: the current key image; physical order: the 4-byte number.
+  uint16_t BookmarkSize() const;
+  void GetBookmark(uint8_t* BookmarkBuffer) const;
+  void ClearBookmark(uint8_t* BookmarkBuffer) const;
+  // NearSet: the nearest position, always true; otherwise whether the
+  // bookmark's own record was found.
+  bool SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection = false);
+  int CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* SecondBuffer) const;
+
+  // --- Record operations (record_operations.cpp) ---
+  // Rereads the record at the position (an empty record numbered 0
+  // without one).
+  void RefreshCurrentRecord(TReadDirection Direction);
+  // Physical record RecNumber becomes the current record (empty outside
+  // the used slots).
+  void SetCurrentRecord(uint32_t RecNumber);
+  uint8_t* GetCurrentRecordBuffer();
+  // 0 with the current record copied, 8705 / 8706 / 8709 with the buffer
+  // cleared. LockIt: the edit starts here; the record is locked under the
+  // pessimistic protocol, and a RecordBuffer whose hash is not the current
+  // record's raises 8708; without a current record 8709 is raised.
+  uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
+  // REQUIRES (all three): RecordBuffer holds RecordSize() bytes.
+  // 11013 on a read-only cursor; key violations raise 9729. RecordBuffer's
+  // record-number field receives the new record's number.
+  void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
+                    bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
+  // Writes RecordBuffer over the record the edit started on; 8708 when it
+  // changed meanwhile (optimistic protocol).
+  void ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt = true, bool RefreshFilter = true,
+                    bool SkipKeyChecks = false);
+  // Ends an edit without writing.
+  void CancelRecord();
+  // Deletes the current record; 8708 when RecordBuffer is a stale copy,
+  // 8709 without a current record.
+  void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
+  void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                    bool ForceBlobHeader);
+  void FlushOSBuffers();
+  void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
 
   // The table and directory names of the cursor's errors.
   TErrorContext ErrorContext() const;
@@ -211,18 +347,42 @@ class TDataCursor : public THandleObject,
   // Reads the data header of the closed table.
   TDataHeader ClosedHeader(std::string* Password = nullptr);
   void OpenBoundTable();
-  // Runs the three steps of detection when the stamps show a change.
-  void DetectChanges();
-  // Run before reads: a read lock under strict change detection, the
-  // stamps as last read otherwise.
-  void CheckTableChanges();
-  // No range and no filters: every record of the index is visible.
-  void RefreshRangeAndFilters();
-  // Keeps the position valid after a change; with no current record there
-  // is nothing to move.
-  void RepositionCurrentRecord();
-  // Before the first visible record.
-  void SetToBegin();
+  // The index state of IndexPos without touching the navigation tree
+  // (the record operations walk every index this way).
+  void SelectKeyIndex(uint8_t IndexPos);
+  // The navigation tree for the active index (none in physical order).
+  void AttachTreeCursor();
+  // Position fields taken from the tree after it moved.
+  void SyncFromTree();
+  // One visible record forward / back; false when none is left (EOF / BOF
+  // set, the position stays).
+  void StepForward();
+  void StepBackward();
+  void MoveToFirst();
+  void MoveToLast();
+  bool RecordVisible();
+  // Physical order.
+  bool PhysicalVisible(uint32_t RecordNumber);
+  uint32_t PhysicalNext(uint32_t From);
+  uint32_t PhysicalPrior(uint32_t From);
+  // Reads physical record Number into Target (one retry after a change).
+  void ReadRecord(uint32_t Number, TRecord& Target, TReadDirection Direction);
+  static void EmptyRecord(TRecord& Record, uint32_t Number = 0);
+  // The record slot Number of the table, held (the caller puts it back).
+  TRecord* HoldRecord(TDataTable& Table, uint32_t Number);
+  TBTreeIndexState ActiveTreeState() const;
+  void FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer);
+  // Runs Body again while the error hook answers retry.
+  template <typename F>
+  void WithErrorHook(uint8_t Kind, uint8_t* RecordBuffer, const F& Body);
+  void InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                      bool SkipAutoInc, bool CopyRecordNo);
+  void InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks);
+  void InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter);
+  // The table write lock outside a transaction (a change check inside
+  // one); the returned release undoes it.
+  std::function<void()> BeginWrite();
+  bool LocksSkipped() const { return FExclusive || FMarkedReadOnly; }
 
   TDataDirectory& FDataDirectory;
   TDirectoryTable* FDirectoryTable = nullptr;
@@ -249,6 +409,8 @@ class TDataCursor : public THandleObject,
 
   std::unique_ptr<TRecord> FCurrentRecord, FLastRecord, FScratchRecord, FHashRecord;
   std::unique_ptr<TPage> FCurrentPage;
+  std::unique_ptr<TCursorTablePages> FPages;
+  std::unique_ptr<TBTreeCursor> FTreeCursor;
 
   uint32_t FCurKeyCounter = 0;
   uint32_t FSequenceNumber = 0;

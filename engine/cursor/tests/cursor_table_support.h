@@ -124,27 +124,12 @@ class CursorTableTest : public testing::Test {
     cursor->SetTableName(name);
     return cursor;
   }
-  // A record appended through the shared table with the cursor's rules.
+  // A record appended through the cursor with every index kept.
   void Append(TDataCursor& cursor, int32_t amount) {
-    TDataTable& table = *cursor.DataTable();
     std::vector<uint8_t> record(cursor.RecordSize());
     cursor.InitRecord(record.data());
     cursor.PutField(3, record.data(), &amount);
-    cursor.SetRecordID(record.data(), false);
-    cursor.SetAutoIncFields(record.data(), false);
-    TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
-    table.WriteLockTable();
-    TRecord* slot = nullptr;
-    ASSERT_TRUE(table.GetRecord(nullptr, table.PhysicalRecordsUsed() + 1, false, rdNone, slot));
-    std::memcpy(slot->Data(), record.data(), record.size());
-    slot->SetStatus(rsInUse);
-    slot->SetOriginalNumber(uint32_t(slot->Number()));
-    table.PutRecord(slot);
-    cursor.SetRecordID(record.data(), true);
-    cursor.SetAutoIncFields(record.data(), true);
-    table.IncRecordCount();
-    table.FlushBuffers(true, true, false, false, false);
-    unlock.Release();
+    cursor.AppendRecord(record.data());
   }
 
   TTestFolder Folder;

@@ -1,0 +1,86 @@
+// The cursor's use of its shared table's locks, and change detection at
+// the start of every read and write.
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+
+namespace corvane {
+
+void TDataCursor::DetectChanges() {
+  if (FNoCursorChangeDetection || !PerformChangeDetection()) return;
+  ForceRefresh();
+}
+
+void TDataCursor::CheckTableChanges() {
+  if (FDataDirectory.DataSession().StrictChangeDetection()) {
+    ReadLockTable();
+    return;
+  }
+  DetectChanges();
+}
+
+void TDataCursor::ReadLockTable() {
+  if (LocksSkipped()) return;
+  if (Table().ReadLockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::ReadUnlockTable() {
+  if (LocksSkipped()) return;
+  Table().ReadUnlockTable();
+}
+
+bool TDataCursor::LockTableForRead() {
+  if (LocksSkipped() || !FIsOpen) return false;
+  return Table().ReadLockTable();
+}
+
+void TDataCursor::WriteLockTable() {
+  if (LocksSkipped()) return;
+  if (Table().WriteLockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::WriteUnlockTable() {
+  if (LocksSkipped()) return;
+  Table().WriteUnlockTable();
+}
+
+void TDataCursor::LockTable() {
+  if (LocksSkipped()) return;
+  if (Table().LockTable() || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::UnlockTable() {
+  if (LocksSkipped()) return;
+  Table().UnlockTable();
+}
+
+bool TDataCursor::TableIsLocked() const { return FIsOpen && Table().TableIsLocked(); }
+
+void TDataCursor::LockRecord(uint32_t RecordToLock) {
+  if (LocksSkipped()) return;
+  if (RecordToLock == 0) RecordToLock = FCurRecordNumber;
+  if (Table().LockRecord(int32_t(RecordToLock)) || PerformChangeDetection()) ForceRefresh();
+}
+
+void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool /*NoRemoteCall*/) {
+  if (LocksSkipped()) return;
+  if (RecordToUnlock == 0) RecordToUnlock = FCurRecordNumber;
+  Table().UnlockRecord(int32_t(RecordToUnlock));
+}
+
+bool TDataCursor::RecordIsLocked() const { return FIsOpen && Table().RecordIsLocked(int32_t(FCurRecordNumber)); }
+
+bool TDataCursor::LockSemaphore(int32_t SemaphoreToLock) { return Table().LockSemaphore(SemaphoreToLock); }
+
+bool TDataCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) { return Table().UnlockSemaphore(SemaphoreToUnlock); }
+
+std::function<void()> TDataCursor::BeginWrite() {
+  if (Table().InTransaction()) {
+    DetectChanges();
+    return [] {};
+  }
+  WriteLockTable();
+  return [this] { WriteUnlockTable(); };
+}
+
+}  // namespace corvane

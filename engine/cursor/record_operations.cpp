@@ -1,0 +1,417 @@
+// Reading and writing whole records through a data cursor: the current
+// record, append, modify, cancel and delete with every index kept current,
+// the table counters, the free record chain, triggers and the error hook.
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/btree_index.h"
+#include "engine/cursor/cursor_table_pages.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+// Puts the active index back when an operation that walked every index ends.
+class TIndexRestorer {
+ public:
+  TIndexRestorer(TDataCursor& Cursor, uint8_t Pos, void (*Select)(TDataCursor&, uint8_t))
+      : FCursor(Cursor), FPos(Pos), FSelect(Select) {}
+  ~TIndexRestorer() {
+    try {
+      FSelect(FCursor, FPos);
+    } catch (...) {
+    }
+  }
+  TIndexRestorer(const TIndexRestorer&) = delete;
+  TIndexRestorer& operator=(const TIndexRestorer&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  uint8_t FPos;
+  void (*FSelect)(TDataCursor&, uint8_t);
+};
+
+bool SameHash(const uint8_t* A, const uint8_t* B) {
+  return TCursorFields::GetRecordHash(A) == TCursorFields::GetRecordHash(B);
+}
+
+}  // namespace
+
+// --- Buffers ---
+
+TBTreeIndexState TDataCursor::ActiveTreeState() const {
+  return {FIndexPos, FKeySize, FKeyUnique, FNoKeyStatistics, FIndexName};
+}
+
+TRecord* TDataCursor::HoldRecord(TDataTable& Table, uint32_t Number) {
+  TRecord* slot = nullptr;
+  // A change found while filling the cache was taken in; read it again.
+  if (!Table.GetRecord(this, int32_t(Number), false, rdNone, slot) &&
+      !Table.GetRecord(nullptr, int32_t(Number), false, rdNone, slot))
+    RaiseCursorError(CORVANE_FILECORRUPT);
+  return slot;
+}
+
+void TDataCursor::EmptyRecord(TRecord& Record, uint32_t Number) {
+  std::memset(Record.Data(), 0, size_t(Record.Size()));
+  Record.SetNumber(int32_t(Number));
+  Record.SetDirty(false);
+}
+
+void TDataCursor::ReadRecord(uint32_t Number, TRecord& Target, TReadDirection Direction) {
+  TDataTable& table = Table();
+  TRecord* slot = nullptr;
+  for (int attempt = 0; attempt < 2 && slot == nullptr; ++attempt)
+    table.GetRecord(this, int32_t(Number), Direction != rdNone && FReadAheadRecords > 1, Direction, slot);
+  if (slot == nullptr && !table.GetRecord(nullptr, int32_t(Number), false, rdNone, slot))
+    RaiseCursorError(CORVANE_FILECORRUPT);
+  std::memcpy(Target.Data(), slot->Data(), size_t(Target.Size()));
+  table.PutRecord(slot);
+  Target.SetNumber(int32_t(Number));
+  Target.SetDirty(false);
+}
+
+void TDataCursor::RefreshCurrentRecord(TReadDirection Direction) {
+  if (FCurRecordNumber != 0 && FCurRecordNumber <= uint32_t(Table().PhysicalRecordsUsed()))
+    ReadRecord(FCurRecordNumber, *FCurrentRecord, Direction);
+  else
+    EmptyRecord(*FCurrentRecord);
+}
+
+void TDataCursor::SetCurrentRecord(uint32_t RecNumber) {
+  if (RecNumber < 1 || RecNumber > uint32_t(Table().PhysicalRecordsUsed())) {
+    EmptyRecord(*FCurrentRecord);
+    return;
+  }
+  TReleaseGuard unlock([this] { ReadUnlockTable(); });
+  CheckTableChanges();
+  ReadRecord(RecNumber, *FCurrentRecord, rdNone);
+  FCurRecordNumber = RecNumber;
+  FBOF = FEOF = false;
+}
+
+uint8_t* TDataCursor::GetCurrentRecordBuffer() { return FCurrentRecord->Data(); }
+
+uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+  TReleaseGuard unlock([this] { ReadUnlockTable(); });
+  CheckTableChanges();
+  if (LockIt && FBOF && FEOF) {
+    ClearRecord(RecordBuffer);
+    RaiseCursorError(CORVANE_NOCURRREC);
+  }
+  if (LockIt && FCurRecordNumber != 0) {
+    const TLockProtocol protocol = FDataDirectory.DataSession().LockProtocol();
+    if (protocol == lpPessimistic) LockRecord(FCurRecordNumber);
+    FLastRecord->Copy(*FCurrentRecord);
+    FLastRecord->SetNumber(int32_t(FCurRecordNumber));
+    if (!FExclusive && (!SameHash(RecordBuffer, FCurrentRecord->Data()) ||
+                        GetRecordStatus(FCurrentRecord->Data()) == rsFree)) {
+      if (protocol == lpPessimistic) UnlockRecord(FCurRecordNumber);
+      RaiseCursorError(CORVANE_KEYORRECDELETED);
+    }
+  }
+  uint16_t result = 0;
+  if (FBOF && FEOF) result = CORVANE_NOCURRREC;
+  else if (FBOF) result = CORVANE_BOF;
+  else if (FEOF) result = CORVANE_EOF;
+  if (result != 0)
+    ClearRecord(RecordBuffer);
+  else
+    std::memcpy(RecordBuffer, FCurrentRecord->Data(), RecordSize());
+  unlock.Release();
+  return result;
+}
+
+// --- Triggers and the error hook ---
+
+void TDataCursor::FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer) {
+  if (FSuppressTriggers) return;
+  FDataDirectory.DataEngine().Hooks().Trigger(Kind, &FDataDirectory.DataSession(), &FDataDirectory, this,
+                                              RecordNumber, NewBuffer, OldBuffer);
+}
+
+template <typename F>
+void TDataCursor::WithErrorHook(uint8_t Kind, uint8_t* RecordBuffer, const F& Body) {
+  for (;;) {
+    try {
+      Body();
+      return;
+    } catch (const ECorvaneAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (FSuppressTriggers) throw;
+      uint8_t response = erFail;
+      const int32_t number = Kind == ekAppend ? -1 : FLastRecord->Number();
+      FDataDirectory.DataEngine().Hooks().Error(Kind, &FDataDirectory.DataSession(), &FDataDirectory, this,
+                                                number, RecordBuffer, e, response);
+      if (response == erRetry) continue;
+      if (response == erAbort) throw ECorvaneAbort();
+      throw;
+    }
+  }
+}
+
+// --- Append ---
+
+void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                               bool SkipAutoInc, bool CopyRecordNo) {
+  CheckNotReadOnly();
+  WithErrorHook(ekAppend, RecordBuffer, [&] {
+    TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
+    InternalAppend(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
+  });
+}
+
+void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
+                                 bool SkipAutoInc, bool CopyRecordNo) {
+  EmptyRecord(*FLastRecord);
+  FireTrigger(0, -1, RecordBuffer, FLastRecord->Data());
+  TDataTable& table = Table();
+  TReleaseGuard write_unlock(BeginWrite());
+  const uint32_t number = uint32_t(table.GetNextFreeRecordNumber());
+  LockRecord(number);
+  TReleaseGuard record_unlock([this, number] { UnlockRecord(number); });
+  uint32_t written = 0;
+  {
+    TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
+    TRecord& scratch = *FScratchRecord;
+    EmptyRecord(scratch, number);
+    std::memcpy(scratch.Data(), RecordBuffer, size_t(scratch.Size()));
+    if (!CopyRecordNo) PutRecordNo(scratch.Data(), 0);
+    PutRecordStatus(scratch.Data(), rsInUse);
+    if (HasAutoIncFields() && !SkipAutoInc) SetAutoIncFields(scratch.Data(), false);
+    if (HasValidityChecks()) CheckRecordValidity(scratch.Data());
+    SetRecordID(scratch.Data(), false);
+    if (SetRecordHash) {
+      TMD5Digest digest;
+      CalcRecordHash(scratch.Data(), digest);
+      PutRecordHash(scratch.Data(), digest);
+    }
+    std::vector<uint8_t> key(kKeyBufferSize);
+    const uint8_t index_count = table.IndexCount();
+    if (!SkipKeyChecks) {
+      for (uint8_t pos = 0; pos <= index_count; ++pos) {
+        if (!table.GetIndexDefinition(pos).KeyUnique) continue;
+        SelectKeyIndex(pos);
+        GetKeyValues(scratch.Data(), key.data());
+        TBTreeIndex index(*FPages, *this, ActiveTreeState());
+        if (index.KeyExists(key.data())) index.RaiseKeyViolation();
+      }
+    }
+    // The free slot: the head of the free chain or a new record at the end.
+    TRecord* slot = nullptr;
+    const bool from_chain = int32_t(number) <= table.PhysicalRecordsUsed();
+    if (!table.GetRecord(this, int32_t(number), false, rdNone, slot) &&
+        !table.GetRecord(nullptr, int32_t(number), false, rdNone, slot))
+      RaiseCursorError(CORVANE_FILECORRUPT);
+    TReleaseGuard put([&] { table.PutRecord(slot); });
+    if (from_chain) {
+      if (slot->Status() != rsFree) RaiseCursorError(CORVANE_FILECORRUPT);
+      table.SetNextFreeRecordNumber(int32_t(slot->NextFreeNumber()));
+    }
+    slot->CopyBuffer(scratch.Data());
+    if (FCachedUpdates) slot->SetStatus(rsCachedChange);
+    table.IncRecordCount();
+    if (HasAutoIncFields()) SetAutoIncFields(slot->Data(), true);
+    SetRecordID(slot->Data(), true);
+    for (uint8_t pos = 0; pos <= index_count; ++pos) {
+      SelectKeyIndex(pos);
+      GetKeyValues(slot->Data(), key.data());
+      TBTreeIndex(*FPages, *this, ActiveTreeState())
+          .AddKey(key.data(), int32_t(number));
+    }
+    std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
+    FCurrentRecord->SetNumber(int32_t(number));
+    put.Release();
+    written = number;
+  }
+  FCurRecordNumber = written;
+  PutRecordNo(RecordBuffer, written);
+  FlushBuffers(false, false, true, true, false);
+  FireTrigger(1, int32_t(written), FCurrentRecord->Data(), FLastRecord->Data());
+  EmptyRecord(*FLastRecord);
+  if (RefreshFilter) {
+    RefreshRangeAndFilterUpdate(written, FCurrentRecord->Data(), nullptr);
+    FBOF = FEOF = false;
+    RepositionCurrentRecord();
+  } else {
+    RefreshRangeAndFilters();
+  }
+  record_unlock.Release();
+  write_unlock.Release();
+}
+
+// --- Modify ---
+
+void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+  CheckNotReadOnly();
+  TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
+  WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });
+}
+
+void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+  const uint32_t number = FCurRecordNumber;
+  FireTrigger(2, int32_t(number), RecordBuffer, FLastRecord->Data());
+  TDataTable& table = Table();
+  TReleaseGuard write_unlock(BeginWrite());
+  const TLockProtocol protocol = FDataDirectory.DataSession().LockProtocol();
+  std::function<void()> unlock_after = [] {};
+  if (protocol == lpOptimistic && !FExclusive) {
+    if (FCurRecordNumber == 0 || uint32_t(FLastRecord->Number()) != FCurRecordNumber ||
+        !SameHash(FLastRecord->Data(), FCurrentRecord->Data()) ||
+        GetRecordStatus(FCurrentRecord->Data()) == rsFree)
+      RaiseCursorError(CORVANE_KEYORRECDELETED);
+    LockRecord(number);
+    unlock_after = [this, number] { UnlockRecord(number); };
+  }
+  if (number == 0 || (FBOF && FEOF)) RaiseCursorError(CORVANE_NOCURRREC);
+  TReleaseGuard record_unlock(unlock_after);
+  bool index_changed = false;
+  {
+    TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
+    TRecord& scratch = *FScratchRecord;
+    EmptyRecord(scratch, number);
+    std::memcpy(scratch.Data(), RecordBuffer, size_t(scratch.Size()));
+    PutRecordStatus(scratch.Data(), GetRecordStatus(FCurrentRecord->Data()));
+    PutRecordNo(scratch.Data(), GetRecordNo(FCurrentRecord->Data()));
+    if (HasValidityChecks()) CheckRecordValidity(scratch.Data());
+    if (!FSuppressRecordIDs) PutRecordID(scratch.Data(), GetRecordID(FCurrentRecord->Data()));
+    if (!FCachedUpdates) {
+      TMD5Digest digest;
+      CalcRecordHash(scratch.Data(), digest);
+      PutRecordHash(scratch.Data(), digest);
+    }
+    std::vector<uint8_t> old_key(kKeyBufferSize), new_key(kKeyBufferSize);
+    const uint8_t index_count = table.IndexCount();
+    if (!SkipKeyChecks) {
+      for (uint8_t pos = 0; pos <= index_count; ++pos) {
+        if (!table.GetIndexDefinition(pos).KeyUnique) continue;
+        SelectKeyIndex(pos);
+        GetKeyValues(scratch.Data(), new_key.data());
+        GetKeyValues(FCurrentRecord->Data(), old_key.data());
+        if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+        TBTreeIndex index(*FPages, *this, ActiveTreeState());
+        if (index.KeyExists(new_key.data())) index.RaiseKeyViolation();
+      }
+    }
+    TRecord* slot = HoldRecord(table, number);
+    TReleaseGuard put([&] { table.PutRecord(slot); });
+    slot->CopyBuffer(scratch.Data());
+    if (FCachedUpdates) slot->SetStatus(rsCachedChange);
+    SetRecordID(slot->Data(), true);
+    for (uint8_t pos = 0; pos <= index_count; ++pos) {
+      SelectKeyIndex(pos);
+      GetKeyValues(FCurrentRecord->Data(), old_key.data());
+      GetKeyValues(slot->Data(), new_key.data());
+      if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+      TBTreeIndex(*FPages, *this, ActiveTreeState())
+          .ModifyKey(old_key.data(), new_key.data(), int32_t(number));
+      index_changed = true;
+    }
+    std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
+    std::memcpy(FScratchRecord->Data(), slot->Data(), size_t(FScratchRecord->Size()));
+  }
+  FlushBuffers(false, false, true, index_changed, false);
+  FireTrigger(3, int32_t(number), FCurrentRecord->Data(), FLastRecord->Data());
+  if (UnlockIt && protocol == lpPessimistic && RecordIsLocked()) UnlockRecord(number);
+  if (RefreshFilter) {
+    RefreshRangeAndFilterUpdate(number, FCurrentRecord->Data(), FLastRecord->Data());
+    if (index_changed || FRangeInEffect) RepositionCurrentRecord();
+  } else {
+    RefreshRangeAndFilters();
+  }
+  EmptyRecord(*FLastRecord);
+  record_unlock.Release();
+  write_unlock.Release();
+}
+
+void TDataCursor::CancelRecord() {
+  if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
+    UnlockRecord(FCurRecordNumber);
+  EmptyRecord(*FLastRecord);
+}
+
+// --- Delete ---
+
+void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+  CheckNotReadOnly();
+  TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
+  WithErrorHook(ekDelete, RecordBuffer, [&] { InternalDelete(RecordBuffer, RefreshFilter); });
+}
+
+void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
+  const uint32_t number = FCurRecordNumber;
+  FLastRecord->Copy(*FCurrentRecord);
+  FLastRecord->SetNumber(int32_t(number));
+  FireTrigger(4, int32_t(number), FCurrentRecord->Data(), FLastRecord->Data());
+  TDataTable& table = Table();
+  TReleaseGuard write_unlock(BeginWrite());
+  if (number == 0 || (FBOF && FEOF)) {
+    ClearRecord(RecordBuffer);
+    RaiseCursorError(CORVANE_NOCURRREC);
+  }
+  // A record locked by this edit already stays locked until the end.
+  if (LocksSkipped() || !table.RecordIsLocked(int32_t(number))) LockRecord(number);
+  TReleaseGuard record_unlock([this, number] { UnlockRecord(number); });
+  if (!FExclusive && (!SameHash(RecordBuffer, FCurrentRecord->Data()) ||
+                      GetRecordStatus(FCurrentRecord->Data()) == rsFree))
+    RaiseCursorError(CORVANE_KEYORRECDELETED);
+  {
+    TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
+    TRecord* slot = HoldRecord(table, number);
+    TReleaseGuard put([&] { table.PutRecord(slot); });
+    std::vector<uint8_t> key(kKeyBufferSize);
+    for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
+      SelectKeyIndex(pos);
+      GetKeyValues(slot->Data(), key.data());
+      TBTreeIndex(*FPages, *this, ActiveTreeState())
+          .RemoveKey(key.data());
+    }
+    table.DecRecordCount();
+    slot->SetStatus(rsFree);
+    if (!FCachedUpdates) {
+      const int32_t head = table.GetNextFreeRecordNumber();
+      slot->SetNextFreeNumber(head == table.PhysicalRecordsUsed() + 1 ? 0 : uint32_t(head));
+      table.SetNextFreeRecordNumber(int32_t(number));
+    }
+    std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
+  }
+  FlushBuffers(false, false, true, true, false);
+  EmptyRecord(*FScratchRecord, number);
+  FireTrigger(5, int32_t(number), FScratchRecord->Data(), FLastRecord->Data());
+  EmptyRecord(*FLastRecord);
+  record_unlock.Release();
+  if (RefreshFilter) {
+    RefreshRangeAndFilterDelete(number, FCurrentRecord->Data());
+    RepositionCurrentRecord();
+  } else {
+    RefreshRangeAndFilters();
+  }
+  write_unlock.Release();
+}
+
+// --- Flushing ---
+
+void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                               bool ForceBlobHeader) {
+  TDataTable& table = Table();
+  if (ForceFlush || !FExclusive)
+    table.FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
+  else
+    table.UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
+  SynchLastUpdateStamps();
+}
+
+void TDataCursor::FlushOSBuffers() { Table().FlushOSBuffers(); }
+
+void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
+  Table().FreeBuffers(AdjustBuffers, ReadHeaders, ReadIndexes);
+}
+
+}  // namespace corvane
