@@ -283,6 +283,11 @@ class TDataCursor : public THandleObject,
   void TextWordList(const TFieldDefinition& Field, const uint8_t* Text, int32_t Size, TLocaleWordList& Words);
   void ChangeTextKey(uint16_t FieldNum, const std::string& Word, int32_t RecordID, int32_t RecordNumber,
                      bool Insert);
+  // Where a memo's words come from.
+  static constexpr uint8_t kTextFromChain = 0, kTextFromNewBuffer = 1, kTextFromOldBuffer = 2;
+  bool FieldTextWords(const TFieldDefinition& Field, const uint8_t* RecordBuffer, uint8_t Source,
+                      TLocaleWordList& Words);
+  void InsertTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber, uint8_t Source);
   bool StoredTextValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer, std::string& Value);
   TBlobBuffer* DirtyTextBuffer(uint16_t FieldNum) const;
   int32_t MatchSearchWords(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,

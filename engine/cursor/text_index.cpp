@@ -306,51 +306,48 @@ void ForEachTextField(TDataCursor& cursor, F&& on_field) {
 
 }  // namespace
 
-void TDataCursor::AddTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber) {
+// The words of one indexed field of a record: a string's text; a memo's
+// content from its chain (stored), or from the dirty buffer of the field
+// (its new or its old content). False when the field gives no value.
+bool TDataCursor::FieldTextWords(const TFieldDefinition& Field, const uint8_t* RecordBuffer, uint8_t Source,
+                                 TLocaleWordList& Words) {
+  std::string text;
+  if (Field.DataType == dtString || Source == kTextFromChain) {
+    if (!StoredTextValue(Field, RecordBuffer, text)) return false;
+    TextWordList(Field, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), Words);
+    return true;
+  }
+  const TBlobBuffer* buffer = DirtyTextBuffer(Field.FieldNum);
+  if (buffer == nullptr) return false;
+  if (Source == kTextFromOldBuffer) TextWordList(Field, buffer->OldBuffer().data(), buffer->OldSize(), Words);
+  else TextWordList(Field, buffer->Buffer(), buffer->Size(), Words);
+  return true;
+}
+
+void TDataCursor::InsertTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber, uint8_t Source) {
   const int32_t id = GetRecordID(RecordBuffer);
   ForEachTextField(*this, [&](const TFieldDefinition& field) {
     TLocaleWordList words(Table().LocaleID());
-    if (field.DataType == dtString) {
-      std::string text;
-      if (!StoredTextValue(field, RecordBuffer, text)) return;
-      TextWordList(field, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), words);
-    } else {
-      const TBlobBuffer* buffer = DirtyTextBuffer(field.FieldNum);
-      if (buffer == nullptr) return;
-      TextWordList(field, buffer->Buffer(), buffer->Size(), words);
-    }
+    if (!FieldTextWords(field, RecordBuffer, Source, words)) return;
     int index = 0;
     for (const auto& entry : words.Entries())
       if (!FTextStopWords.Find(entry.Word, index)) ChangeTextKey(field.FieldNum, entry.Word, id, RecordNumber, true);
   });
 }
 
+void TDataCursor::AddTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber) {
+  InsertTextWords(RecordBuffer, RecordNumber, kTextFromNewBuffer);
+}
+
 void TDataCursor::AddStoredTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber) {
-  const int32_t id = GetRecordID(RecordBuffer);
-  ForEachTextField(*this, [&](const TFieldDefinition& field) {
-    std::string text;
-    if (!StoredTextValue(field, RecordBuffer, text)) return;
-    TLocaleWordList words(Table().LocaleID());
-    TextWordList(field, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), words);
-    int index = 0;
-    for (const auto& entry : words.Entries())
-      if (!FTextStopWords.Find(entry.Word, index)) ChangeTextKey(field.FieldNum, entry.Word, id, RecordNumber, true);
-  });
+  InsertTextWords(RecordBuffer, RecordNumber, kTextFromChain);
 }
 
 void TDataCursor::RemoveTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber) {
   const int32_t id = GetRecordID(RecordBuffer);
   ForEachTextField(*this, [&](const TFieldDefinition& field) {
     TLocaleWordList words(Table().LocaleID());
-    if (field.DataType == dtString) {
-      std::string text;
-      if (!StoredTextValue(field, RecordBuffer, text)) return;
-      TextWordList(field, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), words);
-    } else {
-      const TBlobBuffer* buffer = DirtyTextBuffer(field.FieldNum);
-      if (buffer == nullptr) return;
-      TextWordList(field, buffer->OldBuffer().data(), buffer->OldSize(), words);
-    }
+    if (!FieldTextWords(field, RecordBuffer, kTextFromOldBuffer, words)) return;
     // Stop words too: the parameters may have changed since the insert.
     for (const auto& entry : words.Entries()) ChangeTextKey(field.FieldNum, entry.Word, id, RecordNumber, false);
   });
@@ -363,18 +360,9 @@ bool TDataCursor::UpdateTextWords(const uint8_t* OldRecordBuffer, const uint8_t*
   bool changed = false;
   ForEachTextField(*this, [&](const TFieldDefinition& field) {
     TLocaleWordList old_words(Table().LocaleID()), new_words(Table().LocaleID());
-    if (field.DataType == dtString) {
-      std::string old_text, new_text;
-      StoredTextValue(field, OldRecordBuffer, old_text);
-      StoredTextValue(field, NewRecordBuffer, new_text);
-      TextWordList(field, reinterpret_cast<const uint8_t*>(new_text.data()), int32_t(new_text.size()), new_words);
-      TextWordList(field, reinterpret_cast<const uint8_t*>(old_text.data()), int32_t(old_text.size()), old_words);
-    } else {
-      const TBlobBuffer* buffer = DirtyTextBuffer(field.FieldNum);
-      if (buffer == nullptr) return;
-      TextWordList(field, buffer->Buffer(), buffer->Size(), new_words);
-      TextWordList(field, buffer->OldBuffer().data(), buffer->OldSize(), old_words);
-    }
+    if (field.DataType == dtBlob && DirtyTextBuffer(field.FieldNum) == nullptr) return;
+    FieldTextWords(field, NewRecordBuffer, kTextFromNewBuffer, new_words);
+    FieldTextWords(field, OldRecordBuffer, kTextFromOldBuffer, old_words);
     if (same_record) {
       for (int i = old_words.Count() - 1; i >= 0; --i) {
         const std::string& word = old_words.Entries()[size_t(i)].Word;
@@ -404,10 +392,8 @@ bool TDataCursor::VerifyTextWords(const uint8_t* RecordBuffer, int32_t RecordNum
   const int32_t id = GetRecordID(RecordBuffer);
   bool sound = true;
   ForEachTextField(*this, [&](const TFieldDefinition& field) {
-    std::string text;
-    if (!sound || !StoredTextValue(field, RecordBuffer, text)) return;
     TLocaleWordList words(table.LocaleID());
-    TextWordList(field, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), words);
+    if (!sound || !FieldTextWords(field, RecordBuffer, kTextFromChain, words)) return;
     TIndexFilePages pages(table.IndexFile(), this);
     const TTextKeyOrder order(table.LocaleID());
     TBTreeIndex tree(pages, order, TextIndexState());
