@@ -152,6 +152,7 @@ void TDataCursor::OpenBoundTable() {
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
+  CloseBlobsAndTextParams();
   FBeginBuffer.fill(0);
   FEndBuffer.fill(0);
   FRangeInEffect = false;

@@ -31,6 +31,7 @@
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/buffered_file.h"
 #include "engine/storage/data_directory.h"
@@ -38,12 +39,15 @@
 #include "engine/storage/date_time.h"
 #include "engine/storage/handle_objects.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/locale_string_list.h"
+#include "engine/storage/text_utils.h"
 
 namespace corvane {
 
 class TBTreeCursor;
 class TCursorTablePages;
 class TDataTable;
+class TLocaleWordList;
 class TPage;
 class TRecord;
 
@@ -337,6 +341,101 @@ class TDataCursor : public THandleObject,
 
   // The table and directory names of the cursor's errors.
   TErrorContext ErrorContext() const;
+
+  // --- BLOB I/O (blob_io.cpp) ---
+  // A slot of an open BLOB holds its negated handle; otherwise its first
+  // block. UsePhysicalFields: FieldNum is a physical field number.
+  // Opens (or shares) the BLOB of the field in the record; NewSize its
+  // size. 9998 for a negative slot that is no open handle, 8708 when the
+  // record behind a rewritten BLOB is gone, 8963 / 8711 for a damaged
+  // chain. A failed open leaves no buffer behind.
+  void OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
+                bool SystemBlob, int32_t& NewSize, bool NoRemoteCall = false);
+  // One use released; the last one frees the buffer and puts its first
+  // block back into the slot (unwritten changes are lost).
+  void FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool SystemBlob);
+  // These raise 10030 when the slot holds no open handle.
+  void GetBlob(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t Offset, void* Buffer,
+               uint32_t ReadBytes, uint32_t& ActualBytes, bool UsePhysicalFields);
+  // Nothing unless opened read-write.
+  void PutBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t Offset, const void* Buffer,
+               uint32_t WriteBytes, bool UsePhysicalFields);
+  void TruncateBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t NewBytes, bool UsePhysicalFields);
+  void GetBlobSize(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t& Size, bool UsePhysicalFields);
+  bool ValidBlobHandle(uint16_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields);
+  TBlobBuffer* FindBlobBuffer(int32_t Handle) const;
+  uint32_t OpenBlobCount() const;
+  void FreeAllBlobs(bool ForceFree, bool NoRemoteCall = false);
+  void CancelAllBlobs(uint8_t* RecordBuffer);
+  void DeleteAllBlobs(uint8_t* RecordBuffer);
+  void CopyBlobBlocks(const uint8_t* SourceRecordBuffer, uint8_t* DestRecordBuffer, bool UsePhysicalFields);
+  void CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  void UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields);
+  // The record operations' entry point, under the table write lock: new
+  // signatures for the dirty buffers, their chains written, the first
+  // blocks back in the slots. True when any BLOB was written.
+  bool WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  bool WriteDirtyBlobs();
+  void RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  int64_t GetBlobSpaceUsed();
+
+  // --- Full-text index (text_index.cpp) ---
+  // Loaded once from the index file (8965 for a damaged chain), else the
+  // engine's defaults.
+  void GetTextIndexParams();
+  const TLocaleStringList& TextStopWords();
+  const TCharSet& TextSpaceChars();
+  const TCharSet& TextIncludeChars();
+  // Replaces the parameters (nullptr clears the stop words); dirty. Used
+  // by table creation, emptying and repair.
+  void SetTextIndexParams(const TStringList* StopWords, const TCharSet& SpaceChars,
+                          const TCharSet& IncludeChars);
+  // Dirty parameters into the index file's data pages of position 31.
+  void WriteTextIndexParams();
+  // Word maintenance of one record with physical number RecordNumber,
+  // under the table write lock. Memo contents come from the cursor's dirty
+  // BLOB buffers (new content to add, old content to remove).
+  void AddTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  void AddStoredTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  void RemoveTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  // True when any key was deleted or inserted.
+  bool UpdateTextWords(const uint8_t* OldRecordBuffer, const uint8_t* NewRecordBuffer, int32_t RecordNumber);
+  bool VerifyTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber);
+  bool TextSearch(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,
+                  int32_t SearchWordBufferSize, const void* ValueWordBuffer, int32_t ValueWordBufferSize);
+  int32_t TextOccurs(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,
+                     int32_t SearchWordBufferSize, const void* ValueWordBuffer, int32_t ValueWordBufferSize);
+  // Run by CloseCursor: the open BLOBs freed, dirty text parameters written.
+  void CloseBlobsAndTextParams();
+
+ private:
+  const TFieldDefinition& BlobSlotField(uint16_t FieldNum, bool UsePhysicalFields);
+  TBlobBuffer* SlotBlobBuffer(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
+  void PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer, const TBlobBuffer& Buffer) const;
+  void ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer);
+  void WriteBlobChain(TBlobBuffer& Buffer);
+  bool IsTextIndexField(uint16_t FieldNum);
+  void TextWordList(const TFieldDefinition& Field, const uint8_t* Text, int32_t Size, TLocaleWordList& Words);
+  void ChangeTextKey(uint16_t FieldNum, const std::string& Word, int32_t RecordID, int32_t RecordNumber,
+                     bool Insert);
+  // Where a memo's words come from.
+  static constexpr uint8_t kTextFromChain = 0, kTextFromNewBuffer = 1, kTextFromOldBuffer = 2;
+  bool FieldTextWords(const TFieldDefinition& Field, const uint8_t* RecordBuffer, uint8_t Source,
+                      TLocaleWordList& Words);
+  void InsertTextWords(const uint8_t* RecordBuffer, int32_t RecordNumber, uint8_t Source);
+  bool StoredTextValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer, std::string& Value);
+  TBlobBuffer* DirtyTextBuffer(uint16_t FieldNum) const;
+  int32_t MatchSearchWords(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,
+                           int32_t SearchWordBufferSize, const void* ValueWordBuffer, int32_t ValueWordBufferSize,
+                           bool Occurrences);
+
+  std::unique_ptr<THandleObjects> FBlobBuffers;
+  TLocaleStringList FTextStopWords;
+  TCharSet FTextSpaceChars;
+  TCharSet FTextIncludeChars;
+  bool FTextParamsRead = false;
+  bool FTextParamsDirty = false;
 
  protected:
   TErrorContext CursorErrorContext() const override { return ErrorContext(); }

@@ -1,0 +1,426 @@
+// BLOB I/O of the data cursor: open BLOB buffers keyed by handle, the
+// signature protocol against other users' rewrites, chain reads and writes
+// through the BLOB file, and the bulk operations of the record code.
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/blob_file.h"
+#include "engine/storage/block.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/le_bytes.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr uint32_t kBlobBufferCapacity = 256;
+
+// Slot layout of a BLOB field: flag byte, 32-bit value, 32-bit signature.
+int32_t SlotValue(const TFieldDefinition& field, const uint8_t* record) {
+  return GetLEInt32(record + field.Offset + 1);
+}
+void PutSlotValue(const TFieldDefinition& field, uint8_t* record, int32_t value) {
+  PutLEInt32(record + field.Offset + 1, value);
+}
+int32_t SlotSignature(const TFieldDefinition& field, const uint8_t* record) {
+  return GetLEInt32(record + field.Offset + 5);
+}
+void PutSlotSignature(const TFieldDefinition& field, uint8_t* record, int32_t value) {
+  PutLEInt32(record + field.Offset + 5, value);
+}
+bool SlotNull(const TFieldDefinition& field, const uint8_t* record) { return record[field.Offset] == 0; }
+
+// Takes a held block of the BLOB file and gives it back on every path.
+class TBlockHold {
+ public:
+  explicit TBlockHold(TBlobFile& file) : FFile(file) {}
+  ~TBlockHold() { FFile.PutBuffer(FBlock); }
+  TBlockHold(const TBlockHold&) = delete;
+  TBlockHold& operator=(const TBlockHold&) = delete;
+  TBlock*& Slot() { return FBlock; }
+  TBlock* operator->() const { return FBlock; }
+
+ private:
+  TBlobFile& FFile;
+  TBlock* FBlock = nullptr;
+};
+
+// The cached record, held; a fetch that keeps finding the table changed
+// is a damaged file.
+void GetStoredRecord(TDataTable& table, TDataCursor* cursor, int32_t number, TRecord*& record) {
+  for (int attempt = 0; !table.GetRecord(cursor, number, false, rdNone, record); ++attempt)
+    if (attempt >= 2) RaiseError(CORVANE_FILECORRUPT, cursor->ErrorContext());
+}
+
+}  // namespace
+
+// --- Slots and handles ---
+
+const TFieldDefinition& TDataCursor::BlobSlotField(uint16_t FieldNum, bool UsePhysicalFields) {
+  const TFieldDefinition* field =
+      UsePhysicalFields ? GetPhysicalFieldDefinitionByNumber(FieldNum) : GetFieldDefinition(FieldNum);
+  if (field->DataType != dtBlob) RaiseCursorError(CORVANE_INVALIDBLOBHANDLE);
+  return *field;
+}
+
+TBlobBuffer* TDataCursor::FindBlobBuffer(int32_t Handle) const {
+  THandleObject* object = FBlobBuffers ? FBlobBuffers->FindObject(Handle) : nullptr;
+  if (object == nullptr) RaiseCursorError(CORVANE_INVALIDBLOBHANDLE);
+  return static_cast<TBlobBuffer*>(object);
+}
+
+uint32_t TDataCursor::OpenBlobCount() const {
+  uint32_t count = 0;
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FBlobBuffers && FBlobBuffers->NextObject(handle, object)) ++count;
+  return count;
+}
+
+TBlobBuffer* TDataCursor::SlotBlobBuffer(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const {
+  const int32_t value = SlotValue(Field, RecordBuffer);
+  // A block number (or nothing) is no open BLOB.
+  if (value >= 0) RaiseCursorError(CORVANE_INVALIDBLOBHANDLE);
+  return FindBlobBuffer(int32_t(-int64_t(value)));
+}
+
+void TDataCursor::PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer,
+                                const TBlobBuffer& Buffer) const {
+  PutSlotValue(Field, RecordBuffer, -Buffer.Handle());
+  RecordBuffer[Field.Offset] = Buffer.Size() > 0 ? 1 : 0;
+}
+
+bool TDataCursor::ValidBlobHandle(uint16_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  const int32_t value = SlotValue(BlobSlotField(FieldNum, UsePhysicalFields), RecordBuffer);
+  return value < 0 && FBlobBuffers && FBlobBuffers->ObjectExists(int32_t(-int64_t(value)));
+}
+
+// --- Opening and freeing ---
+
+void TDataCursor::ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer) {
+  TDataTable& table = Table();
+  TBlobFile& file = table.BlobFile();
+  const int32_t area = file.BufferDataSize();
+  const TFieldDefinition& field = *Buffer.FieldDefinition();
+  bool read_locked = false;
+  TReleaseGuard unlock([&] {
+    if (read_locked) table.ReadUnlockTable();
+  });
+  for (int attempt = 0;; ++attempt) {
+    std::vector<uint8_t> content;
+    TBlobChainResult result = bcDone;
+    if (Buffer.BlockNumber() != 0) {
+      // The stored length is checked against the file before the chain
+      // walk sizes anything by it.
+      TBlockHold first(file);
+      if (!file.GetBlock(this, Buffer.BlockNumber(), false, rdNone, first.Slot())) {
+        result = bcChanged;
+      } else if (first->Signature() == Buffer.Signature() &&
+                 int64_t(first->TotalLength()) > int64_t(file.BlocksInUse()) * area) {
+        RaiseCursorError(CORVANE_MEMOCORRUPT);
+      }
+    }
+    if (result == bcDone) result = file.ReadChain(this, Buffer.BlockNumber(), Buffer.Signature(), content);
+    if (result == bcDone) {
+      Buffer.TakeContent(std::move(content));
+      Buffer.DecompressData();
+      Buffer.SetDirty(false);
+      return;
+    }
+    if (attempt >= 2) RaiseCursorError(CORVANE_MEMOCORRUPT);
+    if (result == bcChanged) continue;
+    // The chain belongs to another value now: the record is read anew.
+    if (!FExclusive && !FMarkedReadOnly && !read_locked) {
+      table.ReadLockTable();
+      read_locked = true;
+    }
+    if (attempt >= 1) RaiseCursorError(CORVANE_MEMOCORRUPT);
+    TRecord* stored = nullptr;
+    if (Buffer.RecordNumber() < 1 || Buffer.RecordNumber() > table.PhysicalRecordsUsed())
+      RaiseCursorError(CORVANE_KEYORRECDELETED);
+    GetStoredRecord(table, this, Buffer.RecordNumber(), stored);
+    TReleaseGuard put_back([&] { table.PutRecord(stored); });
+    const uint8_t* fresh = stored->Data();
+    if (GetRecordStatus(fresh) == rsFree || GetRecordID(fresh) != GetRecordID(RecordBuffer))
+      RaiseCursorError(CORVANE_KEYORRECDELETED);
+    const TFieldDefinition& physical = *GetPhysicalFieldDefinitionByNumber(field.FieldNum);
+    const int32_t block = SlotValue(physical, fresh);
+    const int32_t signature = SlotSignature(physical, fresh);
+    put_back.Release();
+    PutSlotValue(field, RecordBuffer, block);
+    PutSlotSignature(field, RecordBuffer, signature);
+    Buffer.SetBlockNumber(block);
+    Buffer.SetSignature(signature);
+  }
+}
+
+void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
+                           bool SystemBlob, int32_t& NewSize, bool /*NoRemoteCall*/) {
+  const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
+  CheckTableChanges();
+  const int32_t value = SlotValue(field, RecordBuffer);
+  if (value < 0) {
+    THandleObject* object = FBlobBuffers ? FBlobBuffers->FindObject(int32_t(-int64_t(value))) : nullptr;
+    if (object == nullptr) RaiseCursorError(CORVANE_INVALIDBLOBOFFSET);
+    auto* shared = static_cast<TBlobBuffer*>(object);
+    if (Mode == bomReadWrite && shared->EngineAllocated() && !SystemBlob) shared->SetEngineAllocated(false);
+    else shared->IncUseCount();
+    NewSize = shared->Size();
+    return;
+  }
+  if (!FBlobBuffers) FBlobBuffers = std::make_unique<THandleObjects>(kBlobBufferCapacity, false);
+  auto owned = std::make_unique<TBlobBuffer>(FDataDirectory.DataEngine(), this);
+  TBlobBuffer& buffer = *owned;
+  FBlobBuffers->AddObject(owned.release(), false);
+  bool kept = false;
+  TReleaseGuard drop([&] {
+    if (kept) return;
+    FBlobBuffers->RemoveObject(&buffer, false);
+    delete &buffer;
+  });
+  buffer.SetFieldDefinition(&field);
+  buffer.SetBlockNumber(value);
+  buffer.SetRecordNumber(int32_t(GetRecordNo(RecordBuffer)));
+  buffer.SetOpenMode(Mode);
+  buffer.SetEngineAllocated(SystemBlob);
+  buffer.SetSignature(SlotSignature(field, RecordBuffer));
+  ReadBlobContent(buffer, RecordBuffer);
+  buffer.IncUseCount();
+  if (IsTextIndexField(field.FieldNum)) buffer.SaveBuffer();
+  kept = true;
+  PutSlotHandle(field, RecordBuffer, buffer);
+  NewSize = buffer.Size();
+}
+
+void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool /*SystemBlob*/) {
+  const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
+  TBlobBuffer* buffer = SlotBlobBuffer(field, RecordBuffer);
+  buffer->DecUseCount();
+  if (buffer->UseCount() > 0) return;
+  PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
+  FBlobBuffers->RemoveObject(buffer, false);
+  delete buffer;
+}
+
+// --- Reading and writing the content ---
+
+void TDataCursor::GetBlob(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t Offset, void* Buffer,
+                          uint32_t ReadBytes, uint32_t& ActualBytes, bool UsePhysicalFields) {
+  const TBlobBuffer& blob = *SlotBlobBuffer(BlobSlotField(FieldNum, UsePhysicalFields), RecordBuffer);
+  const uint64_t size = uint64_t(blob.Size());
+  ActualBytes = uint64_t(Offset) + ReadBytes <= size ? ReadBytes : Offset < size ? uint32_t(size - Offset) : 0;
+  if (ActualBytes > 0) std::memcpy(Buffer, blob.Buffer() + Offset, ActualBytes);
+}
+
+void TDataCursor::PutBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t Offset, const void* Buffer,
+                          uint32_t WriteBytes, bool UsePhysicalFields) {
+  const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
+  TBlobBuffer& blob = *SlotBlobBuffer(field, RecordBuffer);
+  if (blob.OpenMode() != bomReadWrite) return;
+  const uint64_t end = uint64_t(Offset) + WriteBytes;
+  if (end > uint64_t(kMaxBlobSize)) RaiseCursorError(CORVANE_INVALIDBLOBOFFSET);
+  blob.SetDirty(true);
+  if (end > uint64_t(blob.Size())) blob.SetSize(int32_t(end));
+  if (WriteBytes > 0) std::memcpy(blob.Buffer() + Offset, Buffer, WriteBytes);
+  PutSlotHandle(field, RecordBuffer, blob);
+}
+
+void TDataCursor::TruncateBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t NewBytes,
+                               bool UsePhysicalFields) {
+  const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
+  TBlobBuffer& blob = *SlotBlobBuffer(field, RecordBuffer);
+  if (blob.OpenMode() != bomReadWrite) return;
+  if (NewBytes > uint32_t(kMaxBlobSize)) RaiseCursorError(CORVANE_INVALIDBLOBOFFSET);
+  blob.SetDirty(true);
+  blob.SetSize(int32_t(NewBytes));
+  PutSlotHandle(field, RecordBuffer, blob);
+}
+
+void TDataCursor::GetBlobSize(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t& Size,
+                              bool UsePhysicalFields) {
+  Size = uint32_t(SlotBlobBuffer(BlobSlotField(FieldNum, UsePhysicalFields), RecordBuffer)->Size());
+}
+
+// --- Writing chains ---
+
+void TDataCursor::WriteBlobChain(TBlobBuffer& Buffer) {
+  TBlobFile& file = Table().BlobFile();
+  std::vector<uint8_t> content(Buffer.Buffer(), Buffer.Buffer() + Buffer.Size());
+  Buffer.CompressData();
+  std::vector<uint8_t> stored(Buffer.Buffer(), Buffer.Buffer() + Buffer.Size());
+  Buffer.TakeContent(std::move(content));
+  int32_t first = Buffer.BlockNumber();
+  for (int attempt = 0;; ++attempt) {
+    if (file.WriteChain(this, first, Buffer.Signature(), stored.data(), int32_t(stored.size())) == bcDone) break;
+    if (attempt >= 2) RaiseCursorError(CORVANE_MEMOCORRUPT);
+  }
+  Buffer.SetBlockNumber(first);
+}
+
+bool TDataCursor::WriteDirtyBlobs() {
+  if (!FBlobBuffers) return false;
+  bool written = false;
+  int32_t record_number = 0;
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FBlobBuffers->NextObject(handle, object)) {
+    auto& buffer = *static_cast<TBlobBuffer*>(object);
+    if (!buffer.IsDirty() || buffer.OpenMode() == bomCopy) continue;
+    if (written && buffer.RecordNumber() != record_number) RaiseCursorError(CORVANE_MEMOCORRUPT);
+    record_number = buffer.RecordNumber();
+    // An empty value only marks its chain empty (WriteChain with size 0).
+    WriteBlobChain(buffer);
+    buffer.SetDirty(false);
+    written = true;
+  }
+  return written;
+}
+
+bool TDataCursor::WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  UpdateBlobSignatures(RecordBuffer, UsePhysicalFields);
+  const bool written = WriteDirtyBlobs();
+  RestoreBlobBlockNumbers(RecordBuffer, UsePhysicalFields);
+  return written;
+}
+
+// --- Bulk operations ---
+
+void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) {
+  if (!FBlobBuffers) return;
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  std::vector<TBlobBuffer*> doomed;
+  while (FBlobBuffers->NextObject(handle, object)) {
+    auto* buffer = static_cast<TBlobBuffer*>(object);
+    if (ForceFree || buffer->EngineAllocated()) doomed.push_back(buffer);
+  }
+  for (TBlobBuffer* buffer : doomed) {
+    FBlobBuffers->RemoveObject(buffer, false);
+    delete buffer;
+  }
+}
+
+// Calls on_field for each BLOB field of the cursor (or the physical ones).
+template <typename F>
+static void ForEachBlobField(TDataCursor& cursor, bool physical, F&& on_field) {
+  const uint16_t count = physical ? cursor.PhysicalFieldCount() : cursor.FieldCount();
+  for (uint16_t pos = 1; pos <= count; ++pos) {
+    const TFieldDefinition& field =
+        physical ? *cursor.GetPhysicalFieldDefinitionByPos(pos) : *cursor.GetFieldDefinitionByPos(pos);
+    if (field.DataType == dtBlob) on_field(field);
+  }
+}
+
+void TDataCursor::CancelAllBlobs(uint8_t* RecordBuffer) {
+  ForEachBlobField(*this, false, [&](const TFieldDefinition& field) {
+    const int32_t value = SlotValue(field, RecordBuffer);
+    if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
+    TBlobBuffer* buffer = FindBlobBuffer(-value);
+    if (buffer->IsDirty() && !buffer->EngineAllocated()) return;
+    PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
+    FBlobBuffers->RemoveObject(buffer, false);
+    delete buffer;
+  });
+}
+
+void TDataCursor::DeleteAllBlobs(uint8_t* RecordBuffer) {
+  ForEachBlobField(*this, true, [&](const TFieldDefinition& field) {
+    int32_t size = 0;
+    OpenBlob(field.FieldNum, RecordBuffer, bomReadWrite, true, true, size);
+    TruncateBlob(field.FieldNum, RecordBuffer, 0, true);
+  });
+}
+
+void TDataCursor::CopyBlobBlocks(const uint8_t* SourceRecordBuffer, uint8_t* DestRecordBuffer,
+                                 bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    std::memcpy(DestRecordBuffer + field.Offset + 1, SourceRecordBuffer + field.Offset + 1, 8);
+  });
+}
+
+void TDataCursor::CreateBlobCopies(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    int32_t size = 0;
+    OpenBlob(field.FieldNum, RecordBuffer, bomCopy, UsePhysicalFields, false, size, true);
+  });
+}
+
+void TDataCursor::UpdateBlobSignatures(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    const int32_t value = SlotValue(field, RecordBuffer);
+    if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
+    TBlobBuffer* buffer = FindBlobBuffer(-value);
+    if (!buffer->IsDirty() || buffer->OpenMode() == bomCopy) return;
+    buffer->SetSignature(NextBlobSignature());
+    PutSlotSignature(field, RecordBuffer, buffer->Signature());
+  });
+}
+
+void TDataCursor::UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers, bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    const int32_t value = SlotValue(field, RecordBuffer);
+    if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
+    TBlobBuffer* buffer = FindBlobBuffer(-value);
+    if (buffer->OpenMode() == bomCopy) return;
+    if (!ReuseBlockNumbers || buffer->BlockNumber() != 0) PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
+    else buffer->SetBlockNumber(value);
+  });
+}
+
+void TDataCursor::RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    const int32_t value = SlotValue(field, RecordBuffer);
+    if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
+    PutSlotValue(field, RecordBuffer, FindBlobBuffer(-value)->BlockNumber());
+  });
+}
+
+// --- Space ---
+
+int64_t TDataCursor::GetBlobSpaceUsed() {
+  TDataTable& table = Table();
+  if (table.BlobFieldCount() == 0) return 0;
+  TBlobFile& file = table.BlobFile();
+  const int64_t block_size = file.BlockSize();
+  const int64_t area = file.BufferDataSize();
+  int64_t used = 0;
+  const auto block_of = [&](int32_t number, TBlockHold& hold) {
+    for (int attempt = 0; !file.GetBlock(this, number, false, rdNone, hold.Slot()); ++attempt)
+      if (attempt >= 2) RaiseCursorError(CORVANE_MEMOCORRUPT);
+  };
+  for (int32_t number = 1; number <= table.PhysicalRecordsUsed(); ++number) {
+    TRecord* record = nullptr;
+    GetStoredRecord(table, this, number, record);
+    TReleaseGuard put_back([&] { table.PutRecord(record); });
+    ForEachBlobField(*this, true, [&](const TFieldDefinition& field) {
+      const int32_t first = SlotValue(field, record->Data());
+      if (SlotNull(field, record->Data()) || first <= 0) return;
+      TBlockHold hold(file);
+      block_of(first, hold);
+      used += (int64_t(hold->TotalLength()) + area - 1) / area * block_size;
+    });
+  }
+  const TBlobHeader& header = file.Header();
+  std::unordered_set<int32_t> visited;
+  for (int32_t free = file.GetNextFreeBlockNumber(); free != 0 && free != header.NextEndingBlock;) {
+    if (!visited.insert(free).second) RaiseCursorError(CORVANE_MEMOCORRUPT);
+    TBlockHold hold(file);
+    block_of(free, hold);
+    used += block_size;
+    free = hold->NextNumber();
+  }
+  return used;
+}
+
+void TDataCursor::CloseBlobsAndTextParams() {
+  FreeAllBlobs(true);
+  FBlobBuffers.reset();
+  if (FTextParamsDirty && FDataTable != nullptr && !FReadOnly) WriteTextIndexParams();
+}
+
+}  // namespace corvane
