@@ -1,0 +1,173 @@
+// TPreparedQuery: what preparing one TDataQuery opens and decides, beside the
+// parsed query itself. For every source table it holds the directory use,
+// the open cursor and the current-record buffer (TPreparedSource); for the
+// query it holds the live-or-canned decision, the ordering chosen, the
+// summary flags of the select list and the result object (the directory
+// and the not yet opened cursor of a result table, or of the target table
+// of a maintenance statement). Sub-queries and set-operation branches get
+// prepared queries of their own, owned here in the same order as in the
+// parsed query.
+//
+// PrepareQuery raises on the first error (11949 through the statement's
+// verifier at the offending token); whatever was opened before is released
+// when the prepared query is freed. Freeing closes every cursor and then
+// releases every directory use, the result table's last.
+//
+// Threads: one thread at a time, the statement's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/data_query.h"
+
+namespace corvane {
+
+class TDataCursor;
+class TDataDirectory;
+class TQueryStatement;
+struct TFieldDefinition;
+
+// The open side of one TSourceTable.
+struct TPreparedSource {
+  TPreparedSource() = default;
+  ~TPreparedSource();
+  TPreparedSource(const TPreparedSource&) = delete;
+  TPreparedSource& operator=(const TPreparedSource&) = delete;
+
+  TSourceTable* Table = nullptr;
+  TDataDirectory* DataDirectory = nullptr;  // one use of the session's directory
+  std::unique_ptr<TDataCursor> DataCursor;
+  std::vector<uint8_t> CurRecordBuffer;
+};
+
+class TPreparedQuery {
+ public:
+  TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TPreparedQuery* Parent);
+  ~TPreparedQuery();
+  TPreparedQuery(const TPreparedQuery&) = delete;
+  TPreparedQuery& operator=(const TPreparedQuery&) = delete;
+
+  // Prepares the sub-queries, then the merge queries, then this statement.
+  void PrepareQuery();
+
+  TQueryStatement& Statement() const { return FStatement; }
+  TDataQuery& Query() const { return FQuery; }
+  TPreparedQuery* Parent() const { return FParent; }
+  const std::vector<std::unique_ptr<TPreparedQuery>>& SubQueries() const { return FSubQueries; }
+  const std::vector<std::unique_ptr<TPreparedQuery>>& MergeQueries() const { return FMergeQueries; }
+
+  // The open side of a source table of this query (FROM or extra), or nullptr.
+  TPreparedSource* Source(const TSourceTable* Table) const;
+  // The cursor of the source with join order 1, or nullptr before opening.
+  TDataCursor* DrivingCursor() const;
+  // Live: the driving table's cursor. Canned and maintenance: the result
+  // object's cursor (created, not opened). Otherwise nullptr.
+  TDataCursor* ResultTable() const;
+  TDataDirectory* ResultDataDirectory() const { return FResultDataDirectory; }
+  // The name the result table shows in messages ("query (...)" for a work table).
+  const std::string& ResultErrorTableName() const { return FResultErrorTableName; }
+  // Number of result columns without the hidden aggregate columns.
+  size_t VisibleColumnCount() const;
+
+  // --- Decisions of preparation ---
+  bool FLiveResult = false;
+  bool FInPlaceResult = false;
+  bool FSingleRowResult = false;
+  bool FSimpleFunctionResult = false;
+  uint8_t FSimpleFunctionIndexPos = 0;
+  bool FOrderByExistingIndex = false;
+  uint8_t FOrderByIndexPos = 0;
+  bool FOrderByContainsExpressions = false;
+  bool FHasAvgs = false;
+  bool FHasStdDevs = false;
+  bool FHasRunSums = false;
+  bool FHasBlobExpressions = false;
+  bool FHasBlobFields = false;
+  bool FContainsCalcFields = false;
+  bool FContainsNonCalcFields = false;
+
+  // --- Column binding (select_list.cpp, query_preparation.cpp) ---
+  // The source table with that alias holding the column (any column for
+  // "*"), or without an alias the first table holding it; FieldPos is the
+  // column's position in the table (0 for "*").
+  TSourceTable* FindSourceColumn(const std::string& Alias, const std::string& FieldName, uint16_t& FieldPos) const;
+  // The definition of a column of a source table.
+  const TFieldDefinition& SourceField(const TSourceTable& Table, uint16_t FieldPos) const;
+  // Fills a field token from a column of a source table.
+  void BindFieldToken(TExpToken& Token, TSourceTable& Table, uint16_t FieldPos) const;
+
+  enum class TBinder : uint8_t { bdSource, bdAggregateArgument, bdResult };
+  // Verifies a tree with one of the binders.
+  void Verify(TExpToken* Tree, TBinder Binder, bool TransformBooleans, bool AllowUnknownTypes);
+
+ private:
+  void OpenSources();
+  void OpenSource(TSourceTable& Table, std::vector<std::unique_ptr<TPreparedSource>>& Into, bool ReadOnly);
+  void InitializeRecordBuffers();
+  void PrepareSelect();
+  void PrepareInsert();
+  void PrepareUpdateOrDelete();
+  void VerifyWhere(bool AllowUnknownTypes);
+  void ResolveTargetColumns(bool AllowAllColumns);
+  void MakeInsertSelectValues();
+  void VerifyValues();
+  void DecideSimpleFunction();
+  void ChooseExistingIndexOrdering();
+  bool CanBeLive() const;
+  void PrepareHaving();
+  // The result object for FResultTableName (an empty name: a work table in
+  // the session's private directory).
+  void MakeResultObject();
+  TDataDirectory* OpenDirectory(const std::string& DirectoryName);
+
+  // select_list.cpp
+  void ResolveSelectList();
+  void MakeHiddenColumns();
+  void ExpandAllColumns();
+  void TypeColumns();
+  void ClassifyAndNameColumns();
+  void ReplaceAggregateCalls();
+  void CheckMergeQueries();
+  void CheckOrderBy();
+  void CheckGroupBy();
+  void CheckDistinct();
+  // Finds the result column an ORDER BY or GROUP BY item names and sets its
+  // FFieldNum; Clause is "ORDER BY" or "GROUP BY".
+  void ResolveItem(TGroupByField& Item, const char* Clause);
+  // The naming rule: the requested name, else one made from the column
+  // name (nullptr: none) and the kind, made unique against the columns
+  // before Position.
+  std::string ResultColumnName(const std::string* ColumnName, const std::string& Requested,
+                               TResultCalculation Kind, size_t Position) const;
+  // A visible result column by alias and source column name, or without an
+  // alias by source column name or result name (only plain columns match
+  // by source column name when PlainOnly).
+  TResultField* FindResultColumn(const std::string& Alias, const std::string& Name, bool PlainOnly = false) const;
+
+  static bool BindField(void* ClientData, TExpToken* FieldToken);
+
+  TQueryStatement& FStatement;
+  TDataQuery& FQuery;
+  TPreparedQuery* FParent;
+  std::vector<std::unique_ptr<TPreparedQuery>> FSubQueries;
+  std::vector<std::unique_ptr<TPreparedQuery>> FMergeQueries;
+  std::vector<std::unique_ptr<TPreparedSource>> FSources;
+  std::vector<std::unique_ptr<TPreparedSource>> FExtraSources;
+  TBinder FBinder = TBinder::bdSource;
+  TDataDirectory* FResultDataDirectory = nullptr;  // one use, when a result object was made
+  std::unique_ptr<TDataCursor> FResultCursor;      // canned or maintenance
+  TDataCursor* FLiveCursor = nullptr;              // the driving cursor of a live result
+  std::string FResultErrorTableName;
+};
+
+// Largest select list, ORDER BY, GROUP BY and DISTINCT.
+inline constexpr size_t kMaxResultColumns = 1024;
+// Longest result column name.
+inline constexpr size_t kMaxResultNameLength = 60;
+// Longest string or byte-string result value.
+inline constexpr int32_t kMaxResultValueSize = 512;
+
+}  // namespace corvane
