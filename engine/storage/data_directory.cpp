@@ -6,11 +6,22 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_directory_names.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
 
 namespace corvane {
 namespace {
 
-TDataTableFactory gDefaultDataTableFactory = nullptr;
+// The engine's shared table on the directory's own lock file.
+std::unique_ptr<TDirectoryTable> NewSharedDataTable(TDataDirectory& owner,
+                                                    const std::string& table_name,
+                                                    const std::string& error_table_name) {
+  auto table = std::make_unique<TDataTable>(owner, owner.Locks());
+  table->SetTableName(table_name);
+  table->SetErrorTableName(error_table_name);
+  return table;
+}
+
+TDataTableFactory gDefaultDataTableFactory = &NewSharedDataTable;
 
 void RemoveMember(std::vector<TDataDirectoryMember*>& list, TDataDirectoryMember* member) {
   auto it = std::find(list.begin(), list.end(), member);
@@ -34,8 +45,12 @@ std::unique_ptr<TDataDirectoryBase> NewDataDirectory(TDataSession& owner, const 
   return std::make_unique<TDataDirectory>(owner, name, directory);
 }
 
+void TDataDirectory::SetDataTableFactory(TDataTableFactory factory) {
+  FDataTableFactory = factory != nullptr ? factory : &NewSharedDataTable;
+}
+
 void TDataDirectory::SetDefaultDataTableFactory(TDataTableFactory factory) {
-  gDefaultDataTableFactory = factory;
+  gDefaultDataTableFactory = factory != nullptr ? factory : &NewSharedDataTable;
 }
 
 TDataDirectory::TDataDirectory(TDataSession& owner, const std::string& name,

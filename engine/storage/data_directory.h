@@ -108,9 +108,9 @@ class TDataDirectory : public TDataDirectoryBase {
     return FTransactionDataTableList;
   }
 
-  // How new table objects are made; TDataDirectory's own default is the
-  // engine's shared table class once it is installed.
-  void SetDataTableFactory(TDataTableFactory factory) { FDataTableFactory = factory; }
+  // How new table objects are made: by default the engine's shared table
+  // (data_table.h) on the directory's lock file; nullptr restores that.
+  void SetDataTableFactory(TDataTableFactory factory);
   static void SetDefaultDataTableFactory(TDataTableFactory factory);
 
   // --- Life ---

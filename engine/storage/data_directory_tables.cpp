@@ -1,7 +1,6 @@
 // The directory's shared tables: the sorted list and the opens, creates,
 // closes, renames and deletes that go through it.
 #include <algorithm>
-#include <stdexcept>
 
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_directory_names.h"
@@ -65,8 +64,6 @@ TDirectoryTable* TDataDirectory::FindDataTable(const std::string& TableName) con
 
 std::unique_ptr<TDirectoryTable> TDataDirectory::NewDataTable(const std::string& table_name,
                                                               const std::string& error_table_name) {
-  if (!FDataTableFactory)
-    throw std::logic_error("No shared table class is installed in the database directory");
   return FDataTableFactory(*this, table_name, error_table_name);
 }
 
@@ -159,7 +156,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
     table->SetTemporary(IsTemporary);
     table->OpenTable(false, DoHeaderChecks);
     if (client) table->IncClientUseCount();
-    if (joins && !table->InTransaction()) table->StartTransaction();
+    if (joins && !table->InTransaction()) table->StartTransaction(false);
     return table;
   }
   std::unique_ptr<TDirectoryTable> table = NewDataTable(name, ExistingErrorTableName);
@@ -169,7 +166,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
   table->OpenTable(IsSystemOpen, DoHeaderChecks);
   try {
     if (client && !IsSystemOpen) table->IncClientUseCount();
-    if (joins) table->StartTransaction();
+    if (joins) table->StartTransaction(false);
   } catch (...) {
     table->CloseTable(true, IsSystemOpen);
     throw;

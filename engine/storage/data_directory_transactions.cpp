@@ -68,7 +68,7 @@ void TDataDirectory::StartTransaction(bool NoRemoteCall,
                        [](const TDirectoryTable* a, const TDirectoryTable* b) {
                          return a->LockTableID() < b->LockTableID();
                        });
-      for (TDirectoryTable* table : FTransactionDataTableList) table->StartTransaction();
+      for (TDirectoryTable* table : FTransactionDataTableList) table->StartTransaction(true);
       FInTransaction = true;
       CallTransactionTrigger(kTransactionStart, &TablesList);
     } catch (...) {
@@ -90,7 +90,7 @@ void TDataDirectory::StartTransaction(bool NoRemoteCall,
   std::vector<TDirectoryTable*> tables;
   for (auto& table : FDataTableList) tables.push_back(table.get());
   try {
-    for (TDirectoryTable* table : tables) table->StartTransaction();
+    for (TDirectoryTable* table : tables) table->StartTransaction(false);
     FInTransaction = true;
     CallTransactionTrigger(kTransactionStart, nullptr);
   } catch (...) {

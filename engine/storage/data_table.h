@@ -18,8 +18,8 @@
 //
 // The directory creates the table with its own base and lock file, sets the
 // name and flags, and calls OpenTable / CreateTable, the transaction
-// operations and CloseTable; it decides restricted or unrestricted when it
-// starts a transaction. Cursors reach records through GetRecord/PutRecord;
+// operations and CloseTable through TDirectoryTable (directory_table.h); it
+// decides restricted or unrestricted when it starts a transaction. Cursors reach records through GetRecord/PutRecord;
 // the calls the table makes back into a cursor (read lock on a cache miss,
 // read-ahead count, repair log) go through SetDataCursorCalls, which the
 // cursor layer installs.
@@ -40,6 +40,7 @@
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_header.h"
+#include "engine/storage/directory_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_file.h"
@@ -114,7 +115,10 @@ inline constexpr uint32_t kInitialRecordLockBits = 8192;
 // 1 to the count the secondary ones, 31 the full-text index.
 using TIndexDefinitions = std::array<TIndexDefinition, kIndexPositions>;
 
-class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFileOwner {
+class TDataTable : public TDataFileOwner,
+                   public TIndexFileOwner,
+                   public TBlobFileOwner,
+                   public TDirectoryTable {
  public:
   // locks: the directory's lock file, nullptr when it has none (the table
   // then never has a lock entry).
@@ -125,7 +129,7 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   TDataTable(const TDataTable&) = delete;
   TDataTable& operator=(const TDataTable&) = delete;
   // A directory's reset reaches its tables; a table has nothing to reset.
-  void Reset() {}
+  void Reset() override {}
 
   // --- Names and flags (set by the directory while the table is closed) ---
   TDataDirectoryBase& DataDirectory() const { return FDataDirectory; }
@@ -133,42 +137,44 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   // The directory path without its trailing delimiter; "Memory" for the
   // in-memory directory.
   std::string ProperDataDirectoryName() const;
-  const std::string& TableName() const { return FTableName; }
-  void SetTableName(const std::string& value) { FTableName = value; }
+  const std::string& TableName() const override { return FTableName; }
+  void SetTableName(const std::string& value) override { FTableName = value; }
   const std::string& ErrorTableName() const { return FErrorTableName; }
   void SetErrorTableName(const std::string& value) { FErrorTableName = value; }
   // FErrorTableName, or the table name when that is empty.
-  std::string ProperTableName() const;
-  bool Exclusive() const { return FExclusive; }
-  void SetExclusive(bool value) { FExclusive = value; }
+  std::string ProperTableName() const override;
+  bool Exclusive() const override { return FExclusive; }
+  void SetExclusive(bool value) override { FExclusive = value; }
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool value) { FReadOnly = value; }
+  void SetReadOnly(bool value) override { FReadOnly = value; }
   bool MarkedReadOnly() const { return FMarkedReadOnly; }
   bool Temporary() const { return FTemporary; }
-  void SetTemporary(bool value) { FTemporary = value; }
+  void SetTemporary(bool value) override { FTemporary = value; }
   bool IsOpen() const { return FIsOpen; }
   bool IsRemote() const { return false; }
   bool Connected() const { return false; }
   bool MissingIndex() const { return FMissingIndex; }
   TDataTableLocks* DataTableLocks() const { return FDataTableLocks; }
+  // The lock-file entry's id; 0 without an entry.
+  int32_t LockTableID() const override;
 
   // --- Users ---
-  uint16_t UseCount() const { return FUseCount; }
+  uint16_t UseCount() const override { return FUseCount; }
   uint16_t ClientUseCount() const { return FClientUseCount; }
   void IncUseCount() { ++FUseCount; }
   void DecUseCount() {
     if (FUseCount > 0) --FUseCount;
   }
-  void IncClientUseCount() { ++FClientUseCount; }
-  void DecClientUseCount() {
+  void IncClientUseCount() override { ++FClientUseCount; }
+  void DecClientUseCount() override {
     if (FClientUseCount > 0) --FClientUseCount;
   }
 
   // --- Files (data_table_files.cpp) ---
-  TDataFile& DataFile() const { return *FDataFile; }
-  TIndexFile& IndexFile() const { return *FIndexFile; }
+  TDataFile& DataFile() const override { return *FDataFile; }
+  TIndexFile& IndexFile() const override { return *FIndexFile; }
   // Opened, flushed and asked only while the table has BLOB fields.
-  TBlobFile& BlobFile() const { return *FBlobFile; }
+  TBlobFile& BlobFile() const override { return *FBlobFile; }
   bool HasBlobFile() const { return BlobFieldCount() > 0; }
   // Names each file after the directory path and the table name, with the
   // engine's (or, for a temporary table, the temporary) extensions, and
@@ -184,14 +190,14 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   // with the automatic primary index and "Sys Text" (MissingIndex); an
   // unreadable one is first kept under the index backup extension. Any
   // failure closes the table again with the use count restored.
-  void OpenTable(bool system_open, bool do_header_checks);
+  void OpenTable(bool system_open, bool do_header_checks) override;
   // Unless system_open, one user less. At the last user and outside a
   // transaction: an exclusive writable table writes its buffers (drops
   // them when free_if_temporary and temporary), every record, table and
   // semaphore lock and the read and write locks are released, and the files
   // are closed unless the directory keeps tables open (exclusive tables
   // and system closes always close).
-  void CloseTable(bool free_if_temporary, bool system_open);
+  void CloseTable(bool free_if_temporary, bool system_open) override;
   // One user, open, exclusive work on new files: the data file, the index
   // file with index_definitions[0] as the primary index, 1 to
   // number_of_indexes as secondary ones and 31 as the full-text index, and
@@ -201,15 +207,19 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
                    const std::vector<TFieldDefinition>& field_definitions,
                    uint8_t number_of_indexes, const TIndexDefinitions& index_definitions,
                    bool use_temporary_flag, bool is_result_set);
+  // The directory's create: its header settings and definitions (without
+  // index definitions the automatic primary index), an empty full-text
+  // index. Raises 9487 for more secondary indexes than a table holds.
+  void CreateTable(const TDataTableCreateParams& params) override;
   // Deletes the files (the BLOB file only when it exists); a missing data
   // or index file raises the file layer's 11010. REQUIRES: closed.
-  void DeleteTable();
+  void DeleteTable() override;
   // Renames each existing file into new_directory under new_table_name's
   // file-name part, with the table extensions or, with backup_extensions,
   // the backup extensions (an existing backup file is deleted first).
   // REQUIRES: the table is closed.
   void RenameTable(const TDataDirectoryBase& new_directory, const std::string& new_table_name,
-                   bool backup_extensions);
+                   bool backup_extensions) override;
   // Every buffer dropped, every header cleared (the files cut back to
   // their header areas), the caches trimmed.
   void EmptyTable();
@@ -277,13 +287,13 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   // restricted: the directory lists the tables of the transaction, and
   // this table takes its own transaction byte; otherwise the directory
   // holds every table's byte already.
-  void StartTransaction(bool restricted);
+  void StartTransaction(bool restricted) override;
   // release_locks: ends the transaction (kept locks are released);
   // otherwise only writes and the transaction goes on.
-  void CommitTransaction(bool force_flush, bool release_locks);
+  void CommitTransaction(bool force_flush, bool release_locks) override;
   // Drops every buffer (dirty ones too), re-reads the headers and releases
   // the kept locks.
-  void RollbackTransaction();
+  void RollbackTransaction() override;
   // Outside a transaction writes each open file's dirty buffers, its header
   // when forced, written to or changed, and its changed definitions; the
   // data header follows any index or BLOB header write. In a transaction
@@ -318,7 +328,7 @@ class TDataTable : public TDataFileOwner, public TIndexFileOwner, public TBlobFi
   void IncRecordCount() { FDataFile->IncRecordCount(); }
   void DecRecordCount() { FDataFile->DecRecordCount(); }
   uint16_t FieldCount() const { return FDataFile->FieldCount(); }
-  uint16_t BlobFieldCount() const { return FDataFile->BlobFieldCount(); }
+  uint16_t BlobFieldCount() const override { return FDataFile->BlobFieldCount(); }
   int32_t BlobBlockSize() const override { return FDataFile->BlobBlockSize(); }
   int32_t IndexPageSize() const override { return FDataFile->IndexPageSize(); }
   int32_t LocaleID() const { return FDataFile->LocaleID(); }

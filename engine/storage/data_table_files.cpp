@@ -195,6 +195,27 @@ void TDataTable::CreateTable(const TTableHeaderSettings& settings,
   }
 }
 
+void TDataTable::CreateTable(const TDataTableCreateParams& params) {
+  const std::vector<TIndexDefinition>& given = params.IndexDefinitions;
+  if (given.size() > size_t(kMaxSecondaryIndexes) + 1) RaiseTableError(CORVANE_INDEXLIMIT);
+  TIndexDefinitions indexes;
+  indexes[0] = given.empty() ? AutoPrimaryIndexDefinition() : given[0];
+  for (size_t pos = 1; pos < given.size(); ++pos) indexes[pos] = given[pos];
+  indexes[kTextIndexPos] = NewTextIndexDefinition();
+  const TTableHeaderSettings settings{.LocaleID = params.NewLocaleID,
+                                      .UserMajorVersion = params.NewUserMajorVersion,
+                                      .UserMinorVersion = params.NewUserMinorVersion,
+                                      .Encrypted = params.NewEncrypted,
+                                      .Password = params.NewPassword,
+                                      .Description = params.NewDescription,
+                                      .IndexPageSize = params.NewIndexPageSize,
+                                      .BlobBlockSize = params.NewBlobBlockSize,
+                                      .LastAutoIncID = params.NewLastAutoIncID};
+  const uint8_t secondary = given.empty() ? 0 : uint8_t(given.size() - 1);
+  CreateTable(settings, params.FieldDefinitions, secondary, indexes, params.UseTemporaryFlag,
+              params.IsResultSet);
+}
+
 void TDataTable::DeleteTable() {
   AssignTableParams(true, false);
   FDataFile->DeleteFile();

@@ -25,6 +25,10 @@ bool TDataTable::PerformChangeDetection() {
   return true;
 }
 
+int32_t TDataTable::LockTableID() const {
+  return FDataTableLocks != nullptr ? FDataTableLocks->TableID() : 0;
+}
+
 bool TDataTable::ReadLockTable() {
   if (FDataTableLocks == nullptr || FTableLock) return false;
   return FDataTableLocks->ReadLock() && PerformChangeDetection();

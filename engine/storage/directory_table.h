@@ -1,8 +1,8 @@
 // TDirectoryTable: what a database directory asks of a shared table it
-// lists. The shared table class implements it; the directory creates its
-// tables through a TDataTableFactory, keeps them sorted by name, and drives
-// their opens, closes, renames, deletes, transactions and backups through
-// this interface only.
+// lists. The shared table class (data_table.h) implements it; the directory
+// creates its tables through a TDataTableFactory (by default the shared
+// table class), keeps them sorted by name, and drives their opens, closes,
+// renames, deletes, transactions and backups through this interface only.
 //
 // Threads: used by the thread of the directory's session.
 #pragma once
@@ -18,6 +18,7 @@
 namespace corvane {
 
 class TDataDirectory;
+class TDataDirectoryBase;
 class TEngineFile;
 
 // The description of a new table, as CreateDataTable receives it.
@@ -67,26 +68,26 @@ class TDirectoryTable {
   virtual void DeleteTable() = 0;
   // The files move to new_directory's folder under new_table_name (with
   // the backup extensions when backup_extensions).
-  virtual void RenameTable(TDataDirectory& new_directory, const std::string& new_table_name,
-                           bool backup_extensions) = 0;
+  virtual void RenameTable(const TDataDirectoryBase& new_directory,
+                           const std::string& new_table_name, bool backup_extensions) = 0;
   // Nothing by default.
   virtual void Reset() {}
 
   // The table's id in the directory's lock file; 0 without a lock entry
   // (exclusive or read-only tables).
   virtual int32_t LockTableID() const = 0;
-  // The table's part of a transaction; whether it is restricted is the
-  // directory's RestrictedTransaction().
-  virtual void StartTransaction() = 0;
+  // The table's part of a transaction. restricted: the table takes its own
+  // transaction byte; otherwise the directory holds the transaction range.
+  virtual void StartTransaction(bool restricted) = 0;
   virtual void CommitTransaction(bool ForceFlush, bool ReleaseLocks) = 0;
   virtual void RollbackTransaction() = 0;
 
   // For backups: the number of BLOB fields (the BLOB file exists only with
   // one or more) and the open files.
-  virtual uint32_t BlobFieldCount() const = 0;
-  virtual TEngineFile& DataFile() = 0;
-  virtual TEngineFile& IndexFile() = 0;
-  virtual TEngineFile& BlobFile() = 0;
+  virtual uint16_t BlobFieldCount() const = 0;
+  virtual TEngineFile& DataFile() const = 0;
+  virtual TEngineFile& IndexFile() const = 0;
+  virtual TEngineFile& BlobFile() const = 0;
 };
 
 // Makes the table object of a directory for a name (no path, no extension)

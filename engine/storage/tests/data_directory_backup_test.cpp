@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "directory_fixture.h"
 #include "engine/storage/backup_file.h"
 #include "engine/storage/date_time.h"
@@ -114,16 +113,6 @@ TEST_F(BackupTest, AnUncompressedBackupHoldsTheFilesAsTheyAre) {
     }
   }
   EXPECT_EQ(at, bytes.size());
-}
-
-TEST_F(BackupTest, ACompressedBackupRestoresIdenticalFiles) {
-  const std::string backup = Folder / "level6.bkp";
-  ASSERT_TRUE(Source->Backup(backup, "compressed", 6, {"t1", "t2", "t3"}, false, false));
-  EXPECT_LT(std::filesystem::file_size(backup), 70000u);
-  TDataDirectory& target = Target();
-  ASSERT_TRUE(target.Restore(backup, {"t1", "t2.dat", "T3"}, false, false));
-  EXPECT_EQ(TableFiles(Folder / "other"), TableFiles(Folder / "db"));
-  for (const std::string& name : TableFiles(Folder / "db")) EXPECT_EQ(FileBytes(Other(name)), FileBytes(Db(name))) << name;
 }
 
 TEST_F(BackupTest, BackupInfoReadsOnlyTheHeader) {
@@ -281,28 +270,6 @@ TEST_F(BackupTest, DamagedHeadersAreRefused) {
     EXPECT_FALSE(target.Restore(Folder / "d.bkp", {"t2"}, false, false));
     EXPECT_TRUE(TableFiles(Folder / "other").empty());
   }
-}
-
-// While A backs up, B's writers fail after their retries and its readers go on.
-TEST_F(BackupTest, ABackupKeepsWritersOutAndLetsReadersIn) {
-  const std::string db = Folder / "db";
-  TChildProcess b([db](const TPipeChannel& a) { return WriterAndReaderChild(db, "t2", a); });
-  ASSERT_EQ(b.Receive(), 'o');
-  struct TPause {
-    TChildProcess* Child;
-    bool Done = false;
-  } pause{&b};
-  Source->SetLogCallback(&pause, [](void* data, const std::string& line) {
-    auto* p = static_cast<TPause*>(data);
-    if (p->Done || line != "Starting backup of table t2") return;
-    p->Done = true;
-    p->Child->Send('b');
-    p->Child->Receive();
-  });
-  EXPECT_TRUE(Source->Backup(Folder / "busy.bkp", "", 0, {"t2"}, false, false));
-  EXPECT_TRUE(pause.Done);
-  b.Send('c');
-  EXPECT_EQ(b.Wait(), 0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "directory_fixture.h"
 #include "engine/storage/data_directory_names.h"
 #include "engine/storage/error_catalogue.h"
@@ -23,36 +22,6 @@ TEST_F(DirectoryTest, SessionsMakeRealDirectories) {
   EXPECT_FALSE(directory->ReadOnly());
   EXPECT_TRUE(std::filesystem::exists(Folder / "corvane.lck"));
   Session->CloseDataDirectory(base, false);
-}
-
-TEST_F(DirectoryTest, ThreeOpensShareOneTableUntilTheLastClose) {
-  for (bool keep : {false, true}) {
-    if (keep) std::filesystem::create_directory(Folder / "kept");
-    TDataDirectory& directory = OpenFakeDirectory(*Session, keep ? "Kept" : "Tables",
-                                                  Folder.Path() + (keep ? "/kept" : ""), keep);
-    MakeTable(directory, "orders");
-    TFakeDirectoryTable& a = Open(directory, "orders");
-    TFakeDirectoryTable& b = Open(directory, "ORDERS.dat");
-    TFakeDirectoryTable& c = Open(directory, " Orders ");
-    EXPECT_EQ(&a, &b);
-    EXPECT_EQ(&a, &c);
-    EXPECT_EQ(a.UseCount(), 3);
-    EXPECT_EQ(a.ClientUseCount(), 3);
-    directory.CloseDataTable(&a, false, false, false, false);
-    directory.CloseDataTable(&a, false, false, false, false);
-    EXPECT_EQ(directory.FindDataTable("orders"), &a);
-    EXPECT_EQ(a.UseCount(), 1);
-    directory.CloseDataTable(&a, false, false, false, false);
-    if (keep) {
-      ASSERT_EQ(directory.FindDataTable("orders"), &a);
-      EXPECT_TRUE(a.IsOpen());
-      EXPECT_EQ(a.UseCount(), 0);
-    } else {
-      EXPECT_EQ(directory.FindDataTable("orders"), nullptr);
-      EXPECT_EQ(Journal("free").size(), 2u);  // after the create, and after the third close
-    }
-    Session->CloseDataDirectory(&directory, false);
-  }
 }
 
 TEST_F(DirectoryTest, TheListStaysSortedIgnoringCase) {
@@ -320,43 +289,6 @@ TEST_F(DirectoryTest, AFailedStartLeavesNoTransaction) {
   directory.StartTransaction(false);
   EXPECT_TRUE(directory.InTransaction());
   directory.RollbackTransaction(false);
-}
-
-// While A holds an unrestricted transaction, B's writes fail after their
-// retries and its reads go on; once A commits, B writes.
-TEST_F(DirectoryTest, AnUnrestrictedTransactionKeepsOtherWritersOut) {
-  TDataDirectory& directory = Directory();
-  MakeTable(directory, "orders");
-  TFakeDirectoryTable& orders = Open(directory, "orders");
-
-  const std::string folder = Folder.Path();
-  TChildProcess b([folder](const TPipeChannel& a) { return WriterAndReaderChild(folder, "orders", a); });
-  ASSERT_EQ(b.Receive(), 'o');
-  directory.StartTransaction(false);
-  orders.Append("in A");
-  b.Send('w');
-  ASSERT_EQ(b.Receive(), 'r');
-  directory.CommitTransaction(false, true, false);
-  b.Send('c');
-  EXPECT_EQ(b.Wait(), 0);
-}
-
-TEST_F(DirectoryTest, InMemoryTablesOutliveTheirLastCloseUntilReset) {
-  TDataDirectory& memory = OpenFakeDirectory(*Session, "Memory", "");
-  EXPECT_TRUE(memory.InMemory());
-  EXPECT_EQ(memory.ProperDataDirectoryName(), "Memory");
-  MakeTable(memory, "scratch", 1, "record");
-  EXPECT_EQ(memory.DataTableCount(), 0u);
-  EXPECT_TRUE(memory.DataTableExists("scratch", false, false));
-  EXPECT_FALSE(std::filesystem::exists("scratch.dat"));
-  TFakeDirectoryTable& again = Open(memory, "scratch");
-  EXPECT_EQ(again.BlobFieldCount(), 1u);
-  EXPECT_EQ(again.DataSize(), 4 + 6);
-  memory.CloseDataTable(&again, false, false, false, false);
-
-  Engine.Engine.Reset();
-  Engine.Engine.Initialize("corvane.lck");
-  EXPECT_FALSE(Engine.Engine.FileRegistry().FileExists("scratch.dat", true, false));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
-#include "child_process.h"
 #include "engine/storage/error_catalogue.h"
 #include "fake_directory_table.h"
 #include "lock_party.h"
@@ -35,30 +34,6 @@ inline TDataTableCreateParams FakeTableParams(int blob_fields) {
   params.FieldDefinitions[1].DataType = 6;
   for (int i = 0; i < blob_fields; ++i) params.FieldDefinitions[2 + size_t(i)].DataType = 3;
   return params;
-}
-
-// The body of a second process on folder: opens table and says 'o'; on
-// the next message checks that a write fails with 10227 after its retries
-// while a read lock succeeds, says 'r'; on the next message checks that a
-// write succeeds. The exit status has a bit per failed check.
-inline int WriterAndReaderChild(const std::string& folder, const std::string& table_name,
-                                const TPipeChannel& a) {
-  TLockEngine engine;
-  TDataSession* session = engine.Engine.StartDataSession();
-  TDataDirectory& other = OpenFakeDirectory(*session, "Other", folder);
-  auto& table = static_cast<TFakeDirectoryTable&>(
-      *other.OpenDataTable(table_name, "", false, false, false, false, false, true));
-  TDataTableLocks* locks = other.Locks()->AddDataTable(table_name);
-  a.Send('o');
-  a.Receive();
-  int status = 0;
-  if (RaisedCode([&] { table.Append("in B"); }) != CORVANE_WRITELOCK) status |= 1;
-  if (!locks->ReadLock()) status |= 2;
-  locks->ReadUnlock();
-  a.Send('r');
-  a.Receive();
-  if (RaisedCode([&] { table.Append("in B"); }) != 0) status |= 4;
-  return status;
 }
 
 class DirectoryTest : public ::testing::Test {

@@ -68,7 +68,7 @@ class TFakeDirectoryTable : public TDirectoryTable {
       uint8_t count[4];
       FData.Seek(0, kSeekFromStart);
       FData.Read(count, 4);
-      FBlobFields = GetLE32(count);
+      FBlobFields = uint16_t(GetLE32(count));
       FIndex.OpenFile();
       if (FBlobFields > 0) FBlob.OpenFile();
       if (!FExclusive && !FReadOnly) FLocks = FDirectory.Locks()->AddDataTable(FName);
@@ -112,7 +112,7 @@ class TFakeDirectoryTable : public TDirectoryTable {
       if (file->Exists()) file->DeleteFile();
     Note("delete");
   }
-  void RenameTable(TDataDirectory& new_directory, const std::string& new_table_name,
+  void RenameTable(const TDataDirectoryBase& new_directory, const std::string& new_table_name,
                    bool) override {
     AssignNames();
     const TDataEngineSettings& s = FDirectory.DataEngine().Settings();
@@ -124,9 +124,9 @@ class TFakeDirectoryTable : public TDirectoryTable {
   }
 
   int32_t LockTableID() const override { return FLocks ? FLocks->TableID() : 0; }
-  void StartTransaction() override {
+  void StartTransaction(bool restricted) override {
     if (FReadOnly || FInTransaction) return;
-    if (FDirectory.RestrictedTransaction() && FLocks) FLocks->TransLock();
+    if (restricted && FLocks) FLocks->TransLock();
     FInTransaction = true;
     Note("start");
   }
@@ -150,10 +150,10 @@ class TFakeDirectoryTable : public TDirectoryTable {
     Note("rollback");
   }
 
-  uint32_t BlobFieldCount() const override { return FBlobFields; }
-  TEngineFile& DataFile() override { return FData; }
-  TEngineFile& IndexFile() override { return FIndex; }
-  TEngineFile& BlobFile() override { return FBlob; }
+  uint16_t BlobFieldCount() const override { return FBlobFields; }
+  TEngineFile& DataFile() const override { return FData; }
+  TEngineFile& IndexFile() const override { return FIndex; }
+  TEngineFile& BlobFile() const override { return FBlob; }
 
   // A record: kept in memory in a transaction, else written at the end of
   // the data file under the table's write lock.
@@ -195,10 +195,10 @@ class TFakeDirectoryTable : public TDirectoryTable {
 
   TDataDirectory& FDirectory;
   std::string FName, FErrorName;
-  TEngineFile FData, FIndex, FBlob;
+  mutable TEngineFile FData, FIndex, FBlob;
   TDataTableLocks* FLocks = nullptr;
   uint16_t FUseCount = 0, FClientUseCount = 0;
-  uint32_t FBlobFields = 0;
+  uint16_t FBlobFields = 0;
   bool FExclusive = false, FReadOnly = false, FInTransaction = false, FIsOpen = false;
   std::vector<std::string> FPending;
 };
