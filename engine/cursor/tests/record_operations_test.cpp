@@ -336,7 +336,6 @@ class TwoProcesses : public RecordOps {
     session->SetLockRetries(2);
     session->SetLockWait(1);
     auto* dir = static_cast<TDataDirectory*>(session->OpenDataDirectory("Tables", folder, false, false, false));
-    dir->SetDataTableFactory(&TDirectorySharedTable::Make);
     TDataCursor c(*dir);
     c.SetTableName("Orders");
     c.OpenCursor();

@@ -22,10 +22,8 @@ using ::testing::HasSubstr;
 class QueryStatementTest : public CursorTableTest {
  protected:
   QueryStatementTest() {
-    TDataDirectory::SetDefaultDataTableFactory(&TDirectorySharedTable::Make);
     MakeTables(*Directory);
   }
-  ~QueryStatementTest() override { TDataDirectory::SetDefaultDataTableFactory(nullptr); }
 
   static void MakeTables(TDataDirectory& directory) {
     TDataTableCreateParams t;
