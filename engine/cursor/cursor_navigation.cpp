@@ -8,6 +8,7 @@
 #include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/filter_list.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
@@ -65,6 +66,7 @@ void TDataCursor::SyncFromTree() {
 bool TDataCursor::PhysicalVisible(uint32_t RecordNumber) {
   TDataTable& table = Table();
   if (RecordNumber == 0 || RecordNumber > uint32_t(table.PhysicalRecordsUsed())) return false;
+  if (!FilterPasses(RecordNumber)) return false;
   ReadRecord(RecordNumber, *FHashRecord, rdNone);
   return GetRecordStatus(FHashRecord->Data()) != rsFree;
 }
@@ -142,9 +144,11 @@ void TDataCursor::StepBackward() {
 
 bool TDataCursor::RecordVisible() {
   if (Table().PhysicalRecordsUsed() == 0 || FCurRecordNumber == 0) return false;
+  // The tree's steps keep range and filter bits, but a record changed by
+  // this cursor may have lost its bit while under the position.
+  if (!FilterPasses(FCurRecordNumber)) return false;
   if (IsPhysicalNavigation()) return true;
-  // Range and filter bits are kept by the tree's steps; a free slot under
-  // a key is left behind.
+  // A free slot under a key is left behind.
   return GetRecordStatus(FCurrentRecord->Data()) != rsFree;
 }
 
@@ -223,7 +227,13 @@ void TDataCursor::SetToEnd() {
 
 bool TDataCursor::SetToRecordNumber(int32_t Value) {
   TReadOperation read(*this);
-  if (FTreeCursor) {
+  if (FTreeCursor && FilterActive()) {
+    // Sequence numbers count every key: step over the visible ones.
+    FTreeCursor->SetToFirstKey();
+    if (Value < 1) FTreeCursor->MoveBy(-1);
+    else if (Value > 1) FTreeCursor->MoveBy(Value - 1);
+    SyncFromTree();
+  } else if (FTreeCursor) {
     FTreeCursor->SeekSequenceNumber(Value);
     SyncFromTree();
   } else if (Value < 1) {
@@ -248,6 +258,7 @@ bool TDataCursor::SetToRecordNumber(int32_t Value) {
 
 int32_t TDataCursor::RecordNumber() const {
   if (FBOF || FEOF || FCurRecordNumber == 0) return 0;
+  if (FTreeCursor && FilterActive()) return FilteredTreeRecordNumber();
   if (FTreeCursor) return FTreeCursor->RecordNumber();
   // Physical order: the visible records up to the current one.
   TDataCursor& self = const_cast<TDataCursor&>(*this);
@@ -258,6 +269,7 @@ int32_t TDataCursor::RecordNumber() const {
 
 int32_t TDataCursor::RecordCount() const {
   if (FTreeCursor) return FTreeCursor->RecordCount();
+  if (FilterActive()) return int32_t(FFilterList->FilterRecordCount());
   return FIsOpen ? Table().RecordCount() : 0;
 }
 
@@ -331,11 +343,17 @@ void TDataCursor::RepositionCurrentRecord() {
 }
 
 void TDataCursor::RefreshRangeAndFilters() {
+  if (FilterActive()) FFilterList->RefreshRangeAndFilters();
+  RefreshRangeBounds();
+}
+
+void TDataCursor::RefreshRangeBounds() {
   if (FTreeCursor) {
     if (FRangeInEffect)
       FTreeCursor->CalcRangeBounds();
     else
       FTreeCursor->ClearRangeState(Table().RecordCount());
+    ApplyFilterToTree();
     FBeginSequenceNumber = uint32_t(std::max(0, FTreeCursor->BeginSequenceNumber()));
     FEndSequenceNumber = uint32_t(std::max(0, FTreeCursor->EndSequenceNumber()));
     return;
@@ -345,15 +363,16 @@ void TDataCursor::RefreshRangeAndFilters() {
   if (FEndSequenceNumber == 0) FBeginSequenceNumber = 0;
 }
 
-// Filters keep their bitmaps current per record here once they exist; the
-// range bounds are all a cursor without filters has to refresh.
-void TDataCursor::RefreshRangeAndFilterUpdate(uint32_t /*RecordUpdated*/, const uint8_t* /*RecordBuffer*/,
-                                              const uint8_t* /*OldRecordBuffer*/) {
-  RefreshRangeAndFilters();
+// The changed record alone is checked against the range and the filters.
+void TDataCursor::RefreshRangeAndFilterUpdate(uint32_t RecordUpdated, const uint8_t* RecordBuffer,
+                                              const uint8_t* OldRecordBuffer) {
+  if (FilterActive()) FFilterList->RefreshRangeAndFilterUpdate(RecordUpdated, RecordBuffer, OldRecordBuffer);
+  RefreshRangeBounds();
 }
 
-void TDataCursor::RefreshRangeAndFilterDelete(uint32_t /*RecordDeleted*/, const uint8_t* /*RecordBuffer*/) {
-  RefreshRangeAndFilters();
+void TDataCursor::RefreshRangeAndFilterDelete(uint32_t RecordDeleted, const uint8_t* RecordBuffer) {
+  if (FilterActive()) FFilterList->RefreshRangeAndFilterDelete(RecordDeleted, RecordBuffer);
+  RefreshRangeBounds();
 }
 
 void TDataCursor::CheckError(uint16_t ErrorCode, const std::string& ErrorMsg) const {

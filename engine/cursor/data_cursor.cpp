@@ -4,6 +4,8 @@
 #include "engine/cursor/closed_table_header.h"
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/cursor_table_name.h"
+#include "engine/cursor/cursor_filter_host.h"
+#include "engine/cursor/filter_list.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -153,6 +155,10 @@ void TDataCursor::OpenBoundTable() {
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   if (!FIsOpen) return;
   CloseBlobsAndTextParams();
+  // Filters belong to one open of the table.
+  FFilterList.reset();
+  FFilterHost.reset();
+  FFilterRecord.reset();
   FBeginBuffer.fill(0);
   FEndBuffer.fill(0);
   FRangeInEffect = false;

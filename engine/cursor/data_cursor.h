@@ -31,6 +31,7 @@
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
+#include "engine/cursor/filter.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/buffered_file.h"
@@ -45,6 +46,8 @@
 namespace corvane {
 
 class TBTreeCursor;
+class TCursorFilterHost;
+class TFilterList;
 class TCursorTablePages;
 class TDataTable;
 class TLocaleWordList;
@@ -339,6 +342,40 @@ class TDataCursor : public THandleObject,
   void FlushOSBuffers();
   void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
 
+  // --- Filters (cursor_filter_host.cpp) ---
+  // The filter list's operations in the cursor's change check; activating,
+  // deactivating, resetting and dropping recompute the range bounds and
+  // keep the cursor on its record when that still passes, else on the next.
+  int32_t AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
+                    pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts, bool CaseInsensitive,
+                    bool NoPartialMatch);
+  TFilter* FindFilter(int32_t FilterHandle);
+  void DropFilter(int32_t FilterHandle);
+  void ActivateFilter(int32_t FilterHandle);
+  void DeactivateFilter(int32_t FilterHandle);
+  void ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
+                   pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID);
+  TOptimizeLevel FilterOptimizeLevel();
+  // REQUIRES (both): open. Made with the first filter call, gone on close.
+  TFilterList& FilterList();
+  TCursorFilterHost& FilterHost();
+  // Some filter is active: navigation skips records whose bit is clear.
+  bool FilterActive() const;
+
+ private:
+  friend class TCursorFilterHost;
+  bool FilterPasses(uint32_t RecordNumber) const;
+  void ApplyFilterToTree();
+  // Index order under filters: the visible keys up to the current one.
+  int32_t FilteredTreeRecordNumber() const;
+  // The tree's range bounds and filter anew, without rebuilding bitmaps.
+  void RefreshRangeBounds();
+  void WithFilterChange(const std::function<void()>& Change);
+  std::unique_ptr<TCursorFilterHost> FFilterHost;
+  std::unique_ptr<TFilterList> FFilterList;
+  std::unique_ptr<TRecord> FFilterRecord;
+
+ public:
   // The table and directory names of the cursor's errors.
   TErrorContext ErrorContext() const;
 

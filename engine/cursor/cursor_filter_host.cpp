@@ -1,0 +1,177 @@
+// The data cursor's answers to its filters, and the cursor's filter
+// operations: the filter list wrapped in the cursor's change check, range
+// bounds and repositioning.
+#include "engine/cursor/cursor_filter_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/btree_cursor.h"
+#include "engine/cursor/cursor_table_pages.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/filter_list.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+// --- TCursorFilterHost ---
+
+uint32_t TCursorFilterHost::PhysicalRecordsUsed() { return uint32_t(std::max(0, FCursor.PhysicalRecordsUsed())); }
+uint32_t TCursorFilterHost::TotalRecordCount() { return uint32_t(std::max(0, FCursor.TotalRecordCount())); }
+uint16_t TCursorFilterHost::PhysicalRecordSize() { return FCursor.TCursorFields::PhysicalRecordSize(); }
+int32_t TCursorFilterHost::FilterLocaleID() { return FCursor.TCursorFields::LocaleID(); }
+TErrorContext TCursorFilterHost::FilterErrorContext() { return FCursor.ErrorContext(); }
+
+TFilterRecordRead TCursorFilterHost::ReadFilterRecord(uint32_t RecordNumber, uint8_t* Buffer) {
+  if (RecordNumber == 0 || RecordNumber > PhysicalRecordsUsed()) return frDeleted;
+  if (!FCursor.FFilterRecord) FCursor.FFilterRecord = FCursor.Table().CreateRecord();
+  TRecord& scratch = *FCursor.FFilterRecord;
+  FCursor.ReadRecord(RecordNumber, scratch, rdNone);
+  std::memcpy(Buffer, scratch.Data(), PhysicalRecordSize());
+  return GetRecordStatus(Buffer) == rsFree ? frDeleted : frOK;
+}
+
+const TFieldDefinition* TCursorFilterHost::FilterFieldByName(const std::string& FieldName) {
+  return FCursor.GetPhysicalFieldDefinitionByName(FieldName);
+}
+
+const TFieldDefinition* TCursorFilterHost::FilterFieldByNumber(uint16_t FieldNum) {
+  return FCursor.GetPhysicalFieldDefinitionByNumber(FieldNum);
+}
+
+void TCursorFilterHost::GetFilterFieldValue(const uint8_t* RecordBuffer, TExpToken& FieldToken) {
+  if (FieldToken.DataSource() == nullptr) FieldToken.SetDataSource(this);
+  const TFieldDefinition* d = FilterFieldByNumber(FieldToken.FieldNumber());
+  if (d == nullptr) {
+    FieldToken.SetIsNull(true);
+    return;
+  }
+  FieldToken.SetDataSize(d->DataSize);
+  if (d->DataSize > 0) std::memcpy(FieldToken.Value(), FieldValue(RecordBuffer, *d), d->DataSize);
+  FieldToken.SetIsNull(FieldIsNull(RecordBuffer, *d));
+}
+
+uint8_t TCursorFilterHost::SecondaryIndexCount() { return FCursor.Table().IndexCount(); }
+const TIndexDefinition& TCursorFilterHost::FilterIndexDefinition(uint8_t Pos) {
+  return FCursor.GetIndexDefinition(Pos);
+}
+uint8_t TCursorFilterHost::ActiveIndexPos() { return FCursor.IndexPos(); }
+void TCursorFilterHost::SetActiveIndexPos(uint8_t Pos) { FCursor.SelectKeyIndex(Pos); }
+
+const TKeyImageComparer& TCursorFilterHost::FilterKeyComparer() { return FCursor; }
+void TCursorFilterHost::FilterSetKeyLowValues(uint8_t* Key, uint32_t Length) { FCursor.SetKeyLowValues(Key, Length); }
+void TCursorFilterHost::FilterSetKeyHighValues(uint8_t* Key, uint32_t Length) {
+  FCursor.SetKeyHighValues(Key, Length);
+}
+void TCursorFilterHost::FilterGetKeyValues(const uint8_t* RecordBuffer, uint8_t* Key) {
+  FCursor.GetKeyValues(RecordBuffer, Key);
+}
+const TLocaleCharMap& TCursorFilterHost::FilterCharMap() {
+  return FCursor.FDataDirectory.DataEngine().LocaleList().GetLocaleCharMap(FilterLocaleID());
+}
+
+uint32_t TCursorFilterHost::CountKeysInRange(const uint8_t* Low, const uint8_t* High) {
+  if (FCursor.NoKeyStatistics() || FCursor.IsPhysicalNavigation()) return 0;
+  TBTreeCursor tree(*FCursor.FPages, FCursor, FCursor.ActiveTreeState());
+  tree.ClearRangeState(FCursor.Table().RecordCount());
+  tree.SetRange(Low, High);
+  return uint32_t(std::max(0, tree.RecordCount()));
+}
+
+void TCursorFilterHost::SetFilterBitsInRange(const uint8_t* Low, const uint8_t* High, TDataBitmap& Bitmap) {
+  if (FCursor.IsPhysicalNavigation()) return;
+  TBTreeCursor tree(*FCursor.FPages, FCursor, FCursor.ActiveTreeState());
+  tree.ClearRangeState(FCursor.Table().RecordCount());
+  tree.SetRange(Low, High);
+  for (tree.SetToFirstKey(); tree.HasPosition() && !tree.AtEOF(); tree.MoveBy(1))
+    Bitmap.SetBit(uint32_t(tree.PhysicalRecordNumber()));
+}
+
+bool TCursorFilterHost::RangeInEffect() { return FCursor.FRangeInEffect && !FCursor.IsPhysicalNavigation(); }
+const uint8_t* TCursorFilterHost::RangeBeginKey() { return FCursor.FBeginBuffer.data(); }
+const uint8_t* TCursorFilterHost::RangeEndKey() { return FCursor.FEndBuffer.data(); }
+
+// --- The cursor's filter operations ---
+
+TFilterList& TDataCursor::FilterList() {
+  if (!FFilterList) {
+    FFilterHost = std::make_unique<TCursorFilterHost>(*this);
+    FFilterList = std::make_unique<TFilterList>(*FFilterHost);
+  }
+  return *FFilterList;
+}
+
+TCursorFilterHost& TDataCursor::FilterHost() {
+  FilterList();
+  return *FFilterHost;
+}
+
+bool TDataCursor::FilterActive() const {
+  if (!FFilterList) return false;
+  const auto& filters = FFilterList->Filters();
+  return std::any_of(filters.begin(), filters.end(), [](const auto& f) { return f->IsActive(); });
+}
+
+bool TDataCursor::FilterPasses(uint32_t RecordNumber) const {
+  return !FilterActive() || FFilterList->FilterBitmap().BitSet(RecordNumber);
+}
+
+void TDataCursor::ApplyFilterToTree() {
+  if (!FTreeCursor) return;
+  if (FilterActive())
+    FTreeCursor->SetFilter(&FFilterList->FilterBitmap(), int32_t(FFilterList->FilterRecordCount()));
+  else
+    FTreeCursor->SetFilter(nullptr, 0);
+}
+
+int32_t TDataCursor::FilteredTreeRecordNumber() const {
+  TBTreeCursor tree(*FPages, *this, ActiveTreeState());
+  tree.ClearRangeState(Table().RecordCount());
+  tree.SetFilter(&FFilterList->FilterBitmap(), int32_t(FFilterList->FilterRecordCount()));
+  int32_t number = 1;
+  for (tree.SetToFirstKey(); tree.HasPosition() && !tree.AtEOF(); tree.MoveBy(1), ++number)
+    if (uint32_t(tree.PhysicalRecordNumber()) == FCurRecordNumber) return number;
+  return 0;
+}
+
+void TDataCursor::WithFilterChange(const std::function<void()>& Change) {
+  TReleaseGuard unlock([this] { ReadUnlockTable(); });
+  CheckTableChanges();
+  Change();
+  RefreshRangeBounds();
+  RepositionCurrentRecord();
+}
+
+int32_t TDataCursor::AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
+                               pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts,
+                               bool CaseInsensitive, bool NoPartialMatch) {
+  return FilterList().AddFilter(ClientData, FilterExpr, NextToken, FreeTokens, FilterCallBack, UseExisting,
+                                CalculateCosts, CaseInsensitive, NoPartialMatch);
+}
+
+TFilter* TDataCursor::FindFilter(int32_t FilterHandle) { return FilterList().FindFilter(FilterHandle); }
+
+void TDataCursor::DropFilter(int32_t FilterHandle) {
+  WithFilterChange([&] { FilterList().DropFilter(FilterHandle); });
+}
+
+void TDataCursor::ActivateFilter(int32_t FilterHandle) {
+  WithFilterChange([&] { FilterList().ActivateFilter(FilterHandle); });
+}
+
+void TDataCursor::DeactivateFilter(int32_t FilterHandle) {
+  WithFilterChange([&] { FilterList().DeactivateFilter(FilterHandle); });
+}
+
+void TDataCursor::ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
+                              pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID) {
+  WithFilterChange(
+      [&] { FilterList().ResetFilter(FilterHandle, RecordBuffer, ClientData, FieldCallback, FilterLocaleID); });
+}
+
+TOptimizeLevel TDataCursor::FilterOptimizeLevel() { return FilterList().FilterOptimizeLevel(); }
+
+}  // namespace corvane

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cursor_table_support.h"
+#include "engine/cursor/filter_list.h"
+
+namespace corvane {
+namespace {
+
+// Items: ID auto-increment, Amount integer, Name and Code strings of 10.
+std::vector<TFieldDefinition> ItemFields() {
+  return Layout({Field(1, "ID", dtInteger, 0, stAutoInc), Field(2, "Amount", dtInteger),
+                 Field(3, "Name", dtString, 10), Field(4, "Code", dtString, 10)});
+}
+
+TIndexDefinition Index(const char* name, uint16_t field, bool descending = false, bool case_insensitive = false) {
+  TIndexDefinition d;
+  d.IndexName = name;
+  d.KeyFieldCount = 1;
+  d.KeyFields[0] = field;
+  d.KeyDescendingFields[0] = descending;
+  d.KeyDescending = descending;
+  d.KeyCaseInsensitive = case_insensitive;
+  static const std::vector<TFieldDefinition> fields = ItemFields();
+  d.KeySize = uint16_t(ComputeIndexKeySize(d, [](uint16_t n) { return &fields[n - 1u]; }));
+  return d;
+}
+
+struct TItem {
+  std::optional<int32_t> Amount;
+  std::optional<std::string> Name, Code;
+};
+
+class CursorFilters : public CursorTableTest {
+ protected:
+  // Indexed: Amount, Name case-insensitive, Code descending.
+  std::unique_ptr<TDataCursor> OpenItems(const std::string& name, bool indexed) {
+    TDataTableCreateParams p;
+    p.FieldDefinitions = ItemFields();
+    p.IndexDefinitions = {AutoPrimaryIndexDefinition()};
+    if (indexed) {
+      p.IndexDefinitions.push_back(Index("ByAmount", 2));
+      p.IndexDefinitions.push_back(Index("ByName", 3, false, true));
+      p.IndexDefinitions.push_back(Index("ByCode", 4, true));
+    }
+    MakeTable(name, p);
+    auto c = NewCursor(name);
+    c->OpenCursor();
+    return c;
+  }
+  static std::vector<uint8_t> Rec(TDataCursor& c, const TItem& v) {
+    std::vector<uint8_t> r(c.RecordSize());
+    c.InitRecord(r.data());
+    if (v.Amount) c.PutField(2, r.data(), &*v.Amount);
+    if (v.Name) c.PutField(3, r.data(), v.Name->c_str());
+    if (v.Code) c.PutField(4, r.data(), v.Code->c_str());
+    return r;
+  }
+  static void Add(TDataCursor& c, const TItem& v) {
+    auto r = Rec(c, v);
+    c.AppendRecord(r.data());
+  }
+  static int32_t Filter(TDataCursor& c, const char* text) {
+    const int32_t h = c.AddFilter(nullptr, text, nullptr, false, nullptr, false, true, false, false);
+    c.ActivateFilter(h);
+    return h;
+  }
+  static int32_t Amount(TDataCursor& c, const std::vector<uint8_t>& r) {
+    int32_t v = 0;
+    bool blank = false;
+    c.GetField(2, r.data(), &v, blank);
+    return blank ? -1 : v;
+  }
+  // Record IDs in the cursor's order, forwards and then backwards.
+  static std::vector<int32_t> Walk(TDataCursor& c, bool backward = false) {
+    std::vector<uint8_t> r(c.RecordSize());
+    std::vector<int32_t> ids;
+    if (backward) {
+      c.SetToEnd();
+      while (c.GetPriorRecord(r.data()) == 0) ids.push_back(TCursorFields::GetRecordID(r.data()));
+    } else {
+      c.SetToBegin();
+      while (c.GetNextRecord(r.data()) == 0) ids.push_back(TCursorFields::GetRecordID(r.data()));
+    }
+    return ids;
+  }
+};
+
+TEST_F(CursorFilters, NavigationSkipsFilteredRecordsInEveryOrder) {
+  auto c = OpenItems("Items", true);
+  for (int i = 1; i <= 60; ++i) Add(*c, {.Amount = (i * 7) % 10, .Name = i % 4 ? "axb" : "ab", .Code = "c"});
+  struct TCase {
+    const char* Filter;
+    bool (*Expected)(int);
+  } cases[] = {
+      {"Amount = 3", [](int i) { return (i * 7) % 10 == 3; }},
+      {"Name LIKE '%x%' AND Amount < 5", [](int i) { return i % 4 != 0 && (i * 7) % 10 < 5; }},
+  };
+  for (const TCase& k : cases) {
+    const int32_t h = Filter(*c, k.Filter);
+    std::vector<int32_t> expected;
+    for (int i = 1; i <= 60; ++i)
+      if (k.Expected(i)) expected.push_back(i);
+    for (uint8_t pos : {uint8_t(0), uint8_t(kPhysicalOrderPos), uint8_t(1)}) {
+      c->SetIndexPos(pos);
+      std::vector<int32_t> forward = Walk(*c);
+      std::vector<int32_t> backward = Walk(*c, true);
+      std::reverse(backward.begin(), backward.end());
+      EXPECT_EQ(forward, backward) << k.Filter << " index " << int(pos);
+      std::sort(forward.begin(), forward.end());
+      EXPECT_EQ(forward, expected) << k.Filter << " index " << int(pos);
+      EXPECT_EQ(c->RecordCount(), int32_t(expected.size())) << k.Filter << " index " << int(pos);
+      EXPECT_TRUE(c->SetToRecordNumber(2));
+      EXPECT_EQ(c->RecordNumber(), 2);
+      EXPECT_FALSE(c->SetToRecordNumber(int32_t(expected.size()) + 1));
+      EXPECT_TRUE(c->IsEOF());
+    }
+    c->DropFilter(h);
+    EXPECT_EQ(c->RecordCount(), 60);
+  }
+}
+
+TEST_F(CursorFilters, FilterAndRangeTogether) {
+  auto c = OpenItems("Items", true);
+  for (int i = 1; i <= 40; ++i) Add(*c, {.Amount = i % 8, .Name = i % 2 ? "odd" : "even"});
+  c->SetIndexPos(1);
+  auto low = Rec(*c, {.Amount = 2});
+  auto high = Rec(*c, {.Amount = 4});
+  c->SetRange(false, low.data(), 1, high.data(), 1);
+  Filter(*c, "Name = 'odd'");
+  std::vector<uint8_t> r(c->RecordSize());
+  int32_t n = 0;
+  for (c->SetToBegin(); c->GetNextRecord(r.data()) == 0; ++n) {
+    EXPECT_GE(Amount(*c, r), 2);
+    EXPECT_LE(Amount(*c, r), 4);
+  }
+  // Amounts 3 only: the odd records among 2..4.
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(c->RecordCount(), 5);
+}
+
+TEST_F(CursorFilters, BitmapsFollowChangesOfThisAndAnotherCursor) {
+  auto a = OpenItems("Items", true);
+  for (int i = 1; i <= 20; ++i) Add(*a, {.Amount = i});
+  auto b = NewCursor("Items");
+  b->OpenCursor();
+  for (uint8_t pos : {uint8_t(1), uint8_t(kPhysicalOrderPos)}) {
+    SCOPED_TRACE(int(pos));
+    a->SetIndexPos(pos);
+    const int32_t h = Filter(*a, "Amount <= 5");
+    const int32_t base = a->RecordCount();
+    EXPECT_EQ(base, pos == 1 ? 5 : 6);  // the first round left one more
+    Add(*a, {.Amount = 1});  // this cursor: a passing append
+    EXPECT_EQ(a->RecordCount(), base + 1);
+    Add(*a, {.Amount = 50});  // and one that fails
+    EXPECT_EQ(a->RecordCount(), base + 1);
+    std::vector<uint8_t> r(a->RecordSize());
+    a->SetToBegin();
+    ASSERT_EQ(a->GetNextRecord(r.data()), 0);
+    ASSERT_EQ(a->GetCurrentRecord(r.data(), true), 0);
+    const int32_t moved = 99;
+    a->PutField(2, r.data(), &moved);
+    a->ModifyRecord(r.data());  // no longer passes
+    EXPECT_EQ(a->RecordCount(), base);
+    a->SetToBegin();
+    ASSERT_EQ(a->GetNextRecord(r.data()), 0);
+    EXPECT_LE(Amount(*a, r), 5);
+    a->DeleteRecord(r.data());
+    EXPECT_EQ(a->RecordCount(), base - 1);
+    // Another cursor: an append that passes and a modify that makes one pass.
+    Add(*b, {.Amount = 3});
+    b->SetIndexPos(0);
+    b->SetToBegin();
+    while (b->GetNextRecord(r.data()) == 0 && Amount(*b, r) <= 5) {
+    }
+    ASSERT_EQ(b->GetCurrentRecord(r.data(), true), 0);
+    const int32_t small = 2;
+    b->PutField(2, r.data(), &small);
+    b->ModifyRecord(r.data());
+    std::vector<int32_t> seen;
+    for (int32_t id : Walk(*a)) seen.push_back(id);
+    EXPECT_EQ(a->RecordCount(), base + 1);
+    EXPECT_EQ(seen.size(), size_t(base + 1));
+    for (a->SetToBegin(); a->GetNextRecord(r.data()) == 0;) EXPECT_LE(Amount(*a, r), 5);
+    a->DropFilter(h);
+  }
+}
+
+// Generated filters over generated data with NULLs give the same records
+// through real indexes (descending, case-insensitive) as by evaluating
+// every record of a table without secondary indexes.
+TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
+  auto plain = OpenItems("Plain", false);
+  auto indexed = OpenItems("Indexed", true);
+  std::mt19937 rng(7331);
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const char* words[] = {"ab", "abc", "Abd", "b", "ba", "zz", "AB"};
+  for (int i = 0; i < 250; ++i) {
+    TItem v;
+    if (pick(6)) v.Amount = pick(20) - 5;
+    if (pick(6)) v.Name = words[pick(7)];
+    if (pick(6)) v.Code = words[pick(7)];
+    Add(*plain, v);
+    Add(*indexed, v);
+  }
+  const char* ops[] = {"=", "<>", ">", "<", ">=", "<="};
+  auto number = [&] { return pick(8) == 0 ? std::string("NULL") : std::to_string(pick(20) - 6); };
+  auto text = [&] { return pick(8) == 0 ? std::string("NULL") : "'" + std::string(words[pick(7)]) + "'"; };
+  auto condition = [&]() -> std::string {
+    switch (pick(7)) {
+      case 0: return "Amount " + std::string(ops[pick(6)]) + " " + number();
+      case 1: return "Name " + std::string(ops[pick(6)]) + " " + text();
+      case 2: return "Code " + std::string(ops[pick(6)]) + " " + text();
+      case 3: return "Amount IN (" + number() + ", " + number() + ")";
+      case 4: return "Code BETWEEN " + text() + " AND " + text();
+      case 5: return "Name = '" + std::string(words[pick(7)]) + "*'";
+      default: return "Code LIKE '" + std::string(words[pick(7)]) + "%'";
+    }
+  };
+  for (int i = 0; i < 120; ++i) {
+    std::string filter = condition();
+    if (pick(2)) filter = "(" + filter + (pick(2) ? ") AND (" : ") OR (") + condition() + ")";
+    if (pick(4) == 0) filter = "NOT (" + filter + ")";
+    const bool ci = pick(3) == 0;
+    std::vector<std::vector<int32_t>> results;
+    for (TDataCursor* c : {plain.get(), indexed.get()}) {
+      const int32_t h = c->AddFilter(nullptr, filter.c_str(), nullptr, false, nullptr, false, true, ci, false);
+      c->ActivateFilter(h);
+      std::vector<int32_t> ids = Walk(*c);
+      EXPECT_EQ(c->RecordCount(), int32_t(ids.size())) << filter;
+      results.push_back(ids);
+      c->DropFilter(h);
+    }
+    EXPECT_EQ(results[0], results[1]) << filter << (ci ? " (case-insensitive)" : "");
+  }
+}
+
+}  // namespace
+}  // namespace corvane
