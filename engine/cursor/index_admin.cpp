@@ -186,6 +186,7 @@ void TDataCursor::RemoveBuildRecord(TRecord& Record, uint8_t BuildPos) {
     std::vector<uint8_t> key(KeySize());
     GetKeyValues(Record.Data(), key.data());
     TBTreeCursor position(pages, *this, state);
+    position.ClearRangeState(table.RecordCount());
     if (!position.SeekKey(key.data(), false, false) || position.PhysicalRecordNumber() != number) continue;
     TBTreeIndex tree(pages, *this, state);
     tree.RemoveKey(key.data());
