@@ -145,6 +145,7 @@ void TDataCursor::OpenBoundTable() {
   FFilterKeyPos = 0;
   FBOF = FEOF = false;
   if (FRepairing) return;
+  if (table.MissingIndex() && table.GetRootPageNumber(0) == 0 && table.RecordCount() > 0) RebuildMissingPrimaryIndex();
   SelectIndex(FSourceTable ? kPhysicalOrderPos : 0);
   RefreshRangeAndFilters();
   SetToBegin();
