@@ -213,6 +213,13 @@ void TDataCursor::SelectKeyIndex(uint8_t IndexPos) {
                  FDataDirectory.DataEngine().LocaleList().GetLocaleCharMap(FLocaleID));
 }
 
+void TDataCursor::ReloadIndexState() {
+  const uint8_t pos = FIndexPos;
+  if (pos == kPhysicalOrderPos || pos == kNoIndexChosenPos) return;
+  FIndexPos = kNoIndexChosenPos;
+  SelectIndex(pos == kTextIndexPos || pos <= Table().IndexCount() ? pos : 0);
+}
+
 // --- Change detection ---
 
 void TDataCursor::SynchLastUpdateStamps() {

@@ -510,6 +510,10 @@ class TDataCursor : public THandleObject,
   // The index state of IndexPos without touching the navigation tree
   // (the record operations walk every index this way).
   void SelectKeyIndex(uint8_t IndexPos);
+  // The active index's key state read again from the table's definitions
+  // after they changed under the cursor (an index added, deleted or
+  // restored); an index position past the last becomes the primary one.
+  void ReloadIndexState();
   // The navigation tree for the active index (none in physical order).
   void AttachTreeCursor();
   // Position fields taken from the tree after it moved.

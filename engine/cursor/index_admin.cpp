@@ -6,6 +6,7 @@
 
 #include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/btree_index.h"
+#include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_session.h"
@@ -108,6 +109,7 @@ void TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyVi
   TReleaseGuard restore([&] {
     table.InternalRestoreIndex(FDataDirectory, done, true);
     if (!done) table.FreeBuffers(true, true, true);
+    ReloadIndexState();
   });
   // The automatic primary index gives its pages back before a real one
   // takes slot 0.
@@ -116,6 +118,7 @@ void TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyVi
     table.AddPrimaryIndex(D);
   else
     table.AddSecondaryIndex(D);
+  ReloadIndexState();
   const uint8_t pos = Primary ? 0 : table.IndexCount();
   done = BuildIndex(pos, SuppressKeyViolation, SendProgress, SendDataLost);
   if (done) table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
@@ -131,7 +134,7 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
   TDataTable& table = Table();
   const int32_t used = table.PhysicalRecordsUsed();
   TIndexSwitch select(*this, BuildPos);
-  TIndexFilePages pages(table.IndexFile(), this);
+  TBTreePages& pages = *FPages;
   TBTreeIndex tree(pages, *this, TreeState(*this));
   TProgressSteps progress(*this, SendProgress, FDataDirectory.DataSession().ProgressPercent());
   std::vector<uint8_t> key(KeySize());
@@ -181,7 +184,7 @@ void TDataCursor::RemoveBuildRecord(TRecord& Record, uint8_t BuildPos) {
   for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
     if (pos == BuildPos || table.GetRootPageNumber(pos) == 0) continue;
     TIndexSwitch select(*this, pos);
-    TIndexFilePages pages(table.IndexFile(), this);
+    TBTreePages& pages = *FPages;
     const TBTreeIndexState state = TreeState(*this);
     std::vector<uint8_t> key(KeySize());
     GetKeyValues(Record.Data(), key.data());
@@ -203,7 +206,7 @@ void TDataCursor::FreeIndexPages(uint8_t IndexPos) {
   TDataTable& table = Table();
   const int32_t root = table.GetRootPageNumber(IndexPos);
   if (root <= 0) return;
-  TIndexFilePages pages(table.IndexFile(), this);
+  TBTreePages& pages = *FPages;
   // Children before their parent, in entry order; then the page joins the
   // free chain.
   std::vector<std::pair<int32_t, bool>> stack{{root, false}};
@@ -260,12 +263,11 @@ void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
   const bool was_auto = CurIndexPos == 0 && table.AutoPrimaryIndex();
   if (!was_auto) FreeIndexPages(CurIndexPos);
   table.DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  ReloadIndexState();
   if (CurIndexPos == 0 && !was_auto && AddPrimaryIfNeeded) RebuildPrimaryIndex();
   table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
   unlock.Release();
   SynchLastUpdateStamps();
-  if (IndexPos() != kPhysicalOrderPos && IndexPos() != kNoIndexChosenPos && IndexPos() > table.IndexCount())
-    SelectIndex(0);
 }
 
 void TDataCursor::DeleteAllIndexes() {
@@ -283,7 +285,7 @@ void TDataCursor::RebuildPrimaryIndex() {
   table.SetRecordCount(0);
   const int32_t used = table.PhysicalRecordsUsed();
   TIndexSwitch select(*this, 0);
-  TIndexFilePages pages(table.IndexFile(), this);
+  TBTreePages& pages = *FPages;
   TBTreeIndex tree(pages, *this, TreeState(*this));
   std::vector<uint8_t> key(KeySize());
   for (int32_t number = 1; number <= used; ++number) {

@@ -22,8 +22,8 @@ class IndexAdmin : public CursorTableTest {
     cursor->SetExclusive(true);
     cursor->OpenCursor();
     for (int32_t amount : Amounts) Append(*cursor, amount);
-    // The records went in beside the index: the primary index is built
-    // from them as for a missing index file.
+    // Without its index file the table opens with the automatic primary
+    // index rebuilt over the records, as for a missing file.
     cursor->CloseCursor(false);
     std::filesystem::remove(Folder.Path() + "/Orders.idx");
     cursor->OpenCursor();
@@ -173,11 +173,17 @@ TEST_F(IndexAdmin, APrimaryBuildThatDropsARecordLeavesNoKeyInOtherIndexes) {
   EXPECT_EQ(cursor->TotalRecordCount(), 3);
   ExpectConsistent(*cursor, 0);
   ExpectConsistent(*cursor, 1);
+  // The cursor keys its records by the new primary index at once.
+  EXPECT_EQ(RaisedCode([&] { Append(*cursor, 2); }), CORVANE_KEYVIOL);
 
   // Deleting it brings the automatic primary index back over every record.
   cursor->DeleteIndex("");
   EXPECT_TRUE(cursor->AutoPrimaryIndex());
   ExpectConsistent(*cursor, 0);
+  Append(*cursor, 2);
+  EXPECT_EQ(cursor->TotalRecordCount(), 4);
+  ExpectConsistent(*cursor, 0);
+  ExpectConsistent(*cursor, 1);
   cursor->DeleteAllIndexes();
   EXPECT_EQ(cursor->IndexCount(), 0);
   ExpectConsistent(*cursor, 0);
