@@ -147,6 +147,7 @@ void TDataCursor::OpenBoundTable() {
   FFilterKeyPos = 0;
   FBOF = FEOF = false;
   if (FRepairing) return;
+  if (table.MissingIndex() && table.GetRootPageNumber(0) == 0 && table.RecordCount() > 0) RebuildMissingPrimaryIndex();
   SelectIndex(FSourceTable ? kPhysicalOrderPos : 0);
   RefreshRangeAndFilters();
   SetToBegin();
@@ -216,6 +217,13 @@ void TDataCursor::SelectKeyIndex(uint8_t IndexPos) {
   }
   LoadIndexState(IndexPos, table.GetIndexDefinition(IndexPos),
                  FDataDirectory.DataEngine().LocaleList().GetLocaleCharMap(FLocaleID));
+}
+
+void TDataCursor::ReloadIndexState() {
+  const uint8_t pos = FIndexPos;
+  if (pos == kPhysicalOrderPos || pos == kNoIndexChosenPos) return;
+  FIndexPos = kNoIndexChosenPos;
+  SelectIndex(pos == kTextIndexPos || pos <= Table().IndexCount() ? pos : 0);
 }
 
 // --- Change detection ---

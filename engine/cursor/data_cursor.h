@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_callbacks.h"
@@ -379,6 +380,66 @@ class TDataCursor : public THandleObject,
   // The table and directory names of the cursor's errors.
   TErrorContext ErrorContext() const;
 
+  // --- Table operations (table_operations.cpp) and index administration
+  // (index_admin.cpp, index_diagnostics.cpp) ---
+  // REQUIRES: closed and exclusive. Checks the definitions (normalising them
+  // in place), refuses an existing table unless OverwriteExisting (13060),
+  // creates the three files and, with LeaveOpen, stays open on them.
+  // StopWords nullptr keeps the default list; an empty set keeps a default.
+  void CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                   bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                   int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID,
+                   const std::vector<std::string>* NewTextIndexStopWords, const TCharSet& NewTextIndexSpaceChars,
+                   const TCharSet& NewTextIndexIncludeChars, bool OverwriteExisting,
+                   std::vector<TFieldDefinition>& FieldDefinitions, uint8_t NumberOfIndexes,
+                   std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions, bool LeaveOpen);
+  // REQUIRES: closed; the table's header must be readable with a known password.
+  void DeleteTable();
+  void RenameTable(const std::string& NewTableName);
+  // REQUIRES: open. The copy replaces an existing target; a failure part-way
+  // leaves the records copied so far.
+  void CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName, bool CopyIndexes,
+                 bool SendProgress, bool CopyData);
+  // REQUIRES: open and exclusive.
+  void EmptyTable();
+  void EmptyIndex();
+  bool IndexExists(const std::string& NewName) const;
+  // The table is listed by the directory or its data file exists.
+  bool TableExists();
+  uint8_t IndexCount() const;
+  bool AutoPrimaryIndex() const;
+  // REQUIRES: open, exclusive and writable. KeySize and KeyFieldCount are
+  // written back into the definition. A build stopped by an error (with no
+  // data-lost routine, or answered by one with stop) restores the index
+  // file and raises that error.
+  void AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+                       bool SendDataLost);
+  void AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+                         bool SendDataLost);
+  void DeleteIndex(const std::string& DeleteIndexName);
+  void DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
+  void DeleteAllIndexes();
+  // The pages of an index as text, root first, each page before its children.
+  std::string DumpIndex(uint8_t IndexPosToDump);
+  void GetIndexFreeSpaceStats(uint8_t IndexPosToCheck, int32_t& InternalCount, int32_t& InternalSpace,
+                              int32_t& ExternalCount, int32_t& ExternalSpace);
+  void GetIndexSpaceStats(uint8_t IndexPosToCheck, int32_t& InternalCount, int32_t& InternalSpace,
+                          int32_t& ExternalCount, int32_t& ExternalSpace, int32_t& KeyCount);
+  // The primary index built anew from the records, under the write lock.
+  void RebuildMissingPrimaryIndex();
+
+ private:
+  void AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+                bool SendDataLost);
+  // False when the build was stopped.
+  bool BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost);
+  // A record discarded by a build: its keys leave every other index that
+  // holds them for this record, its slot goes to the free list.
+  void RemoveBuildRecord(TRecord& Record, uint8_t BuildPos);
+  void RebuildPrimaryIndex();
+  void FreeIndexPages(uint8_t IndexPos);
+
+ public:
   // --- BLOB I/O (blob_io.cpp) ---
   // A slot of an open BLOB holds its negated handle; otherwise its first
   // block. UsePhysicalFields: FieldNum is a physical field number.
@@ -486,6 +547,10 @@ class TDataCursor : public THandleObject,
   // The index state of IndexPos without touching the navigation tree
   // (the record operations walk every index this way).
   void SelectKeyIndex(uint8_t IndexPos);
+  // The active index's key state read again from the table's definitions
+  // after they changed under the cursor (an index added, deleted or
+  // restored); an index position past the last becomes the primary one.
+  void ReloadIndexState();
   // The navigation tree for the active index (none in physical order).
   void AttachTreeCursor();
   // Position fields taken from the tree after it moved.

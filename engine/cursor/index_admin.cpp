@@ -1,0 +1,314 @@
+// Index administration of a cursor: adding a primary or secondary index and
+// building it over the existing records, deleting indexes and their pages,
+// and rebuilding the primary index of a table whose index file was missing.
+#include <cmath>
+#include <vector>
+
+#include "engine/cursor/btree_cursor.h"
+#include "engine/cursor/btree_index.h"
+#include "engine/cursor/cursor_table_pages.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/table_definitions.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/locale_compare.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_image.h"
+#include "engine/storage/text_utils.h"
+
+namespace corvane {
+
+namespace {
+
+TBTreeIndexState TreeState(const TCursorKeys& Keys) {
+  return {.IndexPos = Keys.IndexPos(), .KeySize = Keys.KeySize(), .KeyUnique = Keys.KeyUnique(),
+          .NoKeyStatistics = Keys.NoKeyStatistics(), .IndexName = Keys.IndexName()};
+}
+
+// Selects an index for the length of a scope, then the remembered one.
+class TIndexSwitch {
+ public:
+  TIndexSwitch(TDataCursor& Cursor, uint8_t Pos) : FCursor(Cursor), FSaved(Cursor.IndexPos()) { FCursor.SelectIndex(Pos); }
+  ~TIndexSwitch() {
+    try {
+      FCursor.SelectIndex(FSaved == kNoIndexChosenPos ? 0 : FSaved);
+    } catch (...) {
+    }
+  }
+  TIndexSwitch(const TIndexSwitch&) = delete;
+  TIndexSwitch& operator=(const TIndexSwitch&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  uint8_t FSaved;
+};
+
+// Reports progress in the session's steps, and 100 once at the end.
+class TProgressSteps {
+ public:
+  TProgressSteps(const TDataCursor& Cursor, bool Send, uint16_t Step) : FCursor(Cursor), FSend(Send), FStep(Step) {}
+  void At(int64_t Done, int64_t Total) {
+    if (!FSend || Total <= 0) return;
+    const int percent = int(std::lround(double(Done) / double(Total) * 100.0));
+    if (percent >= FLast + FStep) Report(percent);
+  }
+  void Finish() {
+    if (FSend && FLast != 100) Report(100);
+  }
+
+ private:
+  void Report(int Percent) {
+    FCursor.DoProgress(uint16_t(Percent));
+    FLast = Percent;
+  }
+  const TDataCursor& FCursor;
+  bool FSend;
+  int FStep;
+  int FLast = 0;
+};
+
+}  // namespace
+
+void TDataCursor::AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+                                  bool SendDataLost) {
+  AddIndex(true, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
+}
+
+void TDataCursor::AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+                                    bool SendProgress, bool SendDataLost) {
+  AddIndex(false, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
+}
+
+void TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyViolation, bool SendProgress,
+                           bool SendDataLost) {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  TDataTable& table = Table();
+  if (Primary) D.KeyUnique = true;
+  uint8_t field_count = 0;
+  const TFieldLookup lookup = [&table](uint16_t number) -> const TFieldDefinition* {
+    return static_cast<const TDataTable&>(table).GetFieldDefinitionByNumber(number);
+  };
+  const uint32_t size = IndexKeySize(D, lookup, &field_count);
+  const uint32_t fields_size = D.KeyUnique ? size : size - 4;
+  if (fields_size == 0 || size > MaxKeySizeForPage(table.IndexPageSize())) {
+    TErrorContext context = ErrorContext();
+    context.IndexName = Primary ? "Primary" : D.IndexName;
+    RaiseError(CORVANE_INVALIDKEY, context);
+  }
+  D.KeySize = uint16_t(size);
+  D.KeyFieldCount = field_count;
+
+  const uint8_t remembered = IndexPos();
+  TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
+  table.WriteLockTable();
+  table.InternalBackupIndex(FDataDirectory);
+  bool done = false;
+  // Whatever happens, the backup goes: kept changes or restored file.
+  TReleaseGuard restore([&] {
+    table.InternalRestoreIndex(FDataDirectory, done, true);
+    if (!done) table.FreeBuffers(true, true, true);
+    ReloadIndexState();
+  });
+  // The automatic primary index gives its pages back before a real one
+  // takes slot 0.
+  if (Primary && table.AutoPrimaryIndex()) FreeIndexPages(0);
+  if (Primary)
+    table.AddPrimaryIndex(D);
+  else
+    table.AddSecondaryIndex(D);
+  ReloadIndexState();
+  const uint8_t pos = Primary ? 0 : table.IndexCount();
+  done = BuildIndex(pos, SuppressKeyViolation, SendProgress, SendDataLost);
+  if (done) table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
+  restore.Release();
+  unlock.Release();
+  SynchLastUpdateStamps();
+  SelectIndex(remembered == kNoIndexChosenPos || remembered > table.IndexCount() ? 0 : remembered);
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost) {
+  TDataTable& table = Table();
+  const int32_t used = table.PhysicalRecordsUsed();
+  TIndexSwitch select(*this, BuildPos);
+  TBTreePages& pages = *FPages;
+  TBTreeIndex tree(pages, *this, TreeState(*this));
+  TProgressSteps progress(*this, SendProgress, FDataDirectory.DataSession().ProgressPercent());
+  std::vector<uint8_t> key(KeySize());
+  bool stop_asking = false;
+  for (int32_t number = 1; number <= used; ++number) {
+    TRecord* record = nullptr;
+    if (!table.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
+    TReleaseGuard put([&] { table.PutRecord(record); });
+    if (record->Status() == rsFree) {
+      put.Release();
+      progress.At(number, used);
+      continue;
+    }
+    try {
+      std::fill(key.begin(), key.end(), 0);
+      GetKeyValues(record->Data(), key.data());
+      if (KeyUnique() && tree.KeyExists(key.data())) {
+        if (!SuppressKeyViolation) tree.RaiseKeyViolation();
+        RemoveBuildRecord(*record, BuildPos);
+      } else {
+        tree.AddKey(key.data(), number);
+      }
+    } catch (const ECorvaneEngineError& e) {
+      // With no one to ask, a lost record stops the build with the error.
+      if (!SendDataLost || !HasDataLostCallback()) throw;
+      bool go_on = true;
+      if (!stop_asking) {
+        const bool violation = e.ErrorCode == CORVANE_KEYVIOL;
+        DoDataLost(violation ? dlKeyViolation : dlUnknown, violation ? e.ErrorIndexName : std::string(), go_on,
+                   stop_asking);
+      }
+      if (!go_on) return false;
+      if (e.ErrorCode != CORVANE_KEYVIOL) throw;
+      RemoveBuildRecord(*record, BuildPos);
+    }
+    put.Release();
+    progress.At(number, used);
+  }
+  progress.Finish();
+  return true;
+}
+
+void TDataCursor::RemoveBuildRecord(TRecord& Record, uint8_t BuildPos) {
+  TDataTable& table = Table();
+  const int32_t number = Record.Number();
+  // Every other index that holds this record's key gives it up.
+  for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
+    if (pos == BuildPos || table.GetRootPageNumber(pos) == 0) continue;
+    TIndexSwitch select(*this, pos);
+    TBTreePages& pages = *FPages;
+    const TBTreeIndexState state = TreeState(*this);
+    std::vector<uint8_t> key(KeySize());
+    GetKeyValues(Record.Data(), key.data());
+    TBTreeCursor position(pages, *this, state);
+    position.ClearRangeState(table.RecordCount());
+    if (!position.SeekKey(key.data(), false, false) || position.PhysicalRecordNumber() != number) continue;
+    TBTreeIndex tree(pages, *this, state);
+    tree.RemoveKey(key.data());
+  }
+  TDataHeader header;
+  table.GetDataHeader(header);
+  Record.SetNextFreeNumber(uint32_t(header.NextFreeRecord));
+  Record.SetStatus(rsFree);
+  table.SetNextFreeRecordNumber(number);
+  table.DecRecordCount();
+}
+
+void TDataCursor::FreeIndexPages(uint8_t IndexPos) {
+  TDataTable& table = Table();
+  const int32_t root = table.GetRootPageNumber(IndexPos);
+  if (root <= 0) return;
+  TBTreePages& pages = *FPages;
+  // Children before their parent, in entry order; then the page joins the
+  // free chain.
+  std::vector<std::pair<int32_t, bool>> stack{{root, false}};
+  int visited = 0;
+  const int limit = table.PhysicalPagesUsed() + 1;
+  while (!stack.empty()) {
+    auto [number, expanded] = stack.back();
+    stack.pop_back();
+    TPageHold page(pages);
+    page.MustGet(IndexPos, number);
+    if (!expanded && IsInteriorPage(page->PageType())) {
+      stack.push_back({number, true});
+      for (uint16_t k = page->NumberOfKeys(); k >= 1; --k) stack.push_back({page->GetRecordNumber(k), false});
+      if (++visited > limit) pages.RaiseCorrupt();
+      continue;
+    }
+    if (++visited > 2 * limit) pages.RaiseCorrupt();
+    int32_t head = table.GetNextFreePageNumber();
+    if (head == table.PhysicalPagesUsed() + 1) head = 0;
+    page->SetNumberOfKeys(0);
+    page->SetPageType(ptRootInterior);
+    page->SetLeftNumber(0);
+    page->SetRightNumber(head);
+    page->RecalcPageCompressedSize();
+    page->SetDirty(true);
+    table.SetNextFreePageNumber(number);
+  }
+  table.SetRootPageNumber(IndexPos, 0);
+}
+
+void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) {
+  CheckExclusive();
+  CheckNotReadOnly();
+  TDataTable& table = Table();
+  const std::string wanted = TrimText(DeleteIndexName);
+  int found = -1;
+  for (uint8_t pos = 0; pos <= table.IndexCount() && found < 0; ++pos)
+    if (SameTextAnsi(TrimText(table.GetIndexDefinition(pos).IndexName), wanted)) found = pos;
+  if (found < 0) {
+    TErrorContext context = ErrorContext();
+    context.IndexName = DeleteIndexName;
+    RaiseError(CORVANE_INVALIDINDEXNAME, context);
+  }
+  DeleteIndexByPos(uint8_t(found), true, true);
+  SelectIndex(0);
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions) {
+  TDataTable& table = Table();
+  TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
+  table.WriteLockTable();
+  const bool was_auto = CurIndexPos == 0 && table.AutoPrimaryIndex();
+  if (!was_auto) FreeIndexPages(CurIndexPos);
+  table.DeleteIndex(CurIndexPos, AdjustIndexDefinitions);
+  ReloadIndexState();
+  if (CurIndexPos == 0 && !was_auto && AddPrimaryIfNeeded) RebuildPrimaryIndex();
+  table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
+  unlock.Release();
+  SynchLastUpdateStamps();
+}
+
+void TDataCursor::DeleteAllIndexes() {
+  CheckExclusive();
+  CheckNotReadOnly();
+  TDataTable& table = Table();
+  for (int pos = table.IndexCount(); pos >= 0; --pos) DeleteIndexByPos(uint8_t(pos), true, true);
+  SelectIndex(0);
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TDataCursor::RebuildPrimaryIndex() {
+  TDataTable& table = Table();
+  table.SetRecordCount(0);
+  const int32_t used = table.PhysicalRecordsUsed();
+  TIndexSwitch select(*this, 0);
+  TBTreePages& pages = *FPages;
+  TBTreeIndex tree(pages, *this, TreeState(*this));
+  std::vector<uint8_t> key(KeySize());
+  for (int32_t number = 1; number <= used; ++number) {
+    TRecord* record = nullptr;
+    if (!table.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
+    TReleaseGuard put([&] { table.PutRecord(record); });
+    if (record->Status() == rsFree) continue;
+    table.IncRecordCount();
+    std::fill(key.begin(), key.end(), 0);
+    GetKeyValues(record->Data(), key.data());
+    tree.AddKey(key.data(), number);
+  }
+}
+
+void TDataCursor::RebuildMissingPrimaryIndex() {
+  TDataTable& table = Table();
+  TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
+  table.WriteLockTable();
+  RebuildPrimaryIndex();
+  table.FlushBuffers(true, true, true, false, false);
+  table.IndexFile().WriteIndexDefinitions(true);
+  unlock.Release();
+  SynchLastUpdateStamps();
+}
+
+}  // namespace corvane

@@ -1,0 +1,263 @@
+// Whole-table operations of a cursor: create, delete, rename, copy and
+// empty, and the table's existence.
+#include <cmath>
+#include <cstring>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/table_definitions.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/locale_compare.h"
+#include "engine/storage/locales.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+int32_t RoundUpTo8(int32_t Value) {
+  const int64_t rounded = (int64_t(Value) + 7) / 8 * 8;
+  return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
+}
+
+}  // namespace
+
+void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                              bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                              int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID,
+                              const std::vector<std::string>* NewTextIndexStopWords,
+                              const TCharSet& NewTextIndexSpaceChars, const TCharSet& NewTextIndexIncludeChars,
+                              bool OverwriteExisting, std::vector<TFieldDefinition>& FieldDefinitions,
+                              uint8_t NumberOfIndexes, std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions,
+                              bool LeaveOpen) {
+  CheckNotOpen();
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  TTableDefinitionSettings settings;
+  settings.LocaleID = NewLocaleID;
+  settings.Encrypted = NewEncrypted;
+  settings.Password = NewPassword;
+  settings.IndexPageSize = RoundUpTo8(NewIndexPageSize);
+  settings.BlobBlockSize = RoundUpTo8(NewBlobBlockSize);
+  CheckTableDefinition(settings, FieldDefinitions, NumberOfIndexes, IndexDefinitions,
+                       [](int32_t id) { return TLocaleList::IsValidLocale(id); }, ErrorContext());
+  if (!OverwriteExisting && FDataDirectory.DataTableExists(FTableName, false, FTemporary))
+    RaiseCursorError(CORVANE_TABLEEXISTS);
+
+  TDataTableCreateParams params;
+  params.NewLocaleID = NewLocaleID;
+  params.NewUserMajorVersion = NewUserMajorVersion;
+  params.NewUserMinorVersion = NewUserMinorVersion;
+  params.NewEncrypted = NewEncrypted;
+  params.NewPassword = NewPassword;
+  params.NewDescription = NewDescription;
+  params.NewIndexPageSize = settings.IndexPageSize;
+  params.NewBlobBlockSize = settings.BlobBlockSize;
+  params.NewLastAutoIncID = NewLastAutoIncID;
+  params.FieldDefinitions = FieldDefinitions;
+  for (uint8_t pos = 0; pos <= NumberOfIndexes && pos <= kMaxSecondaryIndexes; ++pos)
+    params.IndexDefinitions.push_back(IndexDefinitions[pos]);
+  params.UseTemporaryFlag = LeaveOpen;
+  params.IsResultSet = FResultSet;
+  BindDataTable(FDataDirectory.CreateDataTable(FTableName, params, FTemporary));
+  FIsOpen = true;
+  try {
+    // The full-text parameters are kept by the full-text index code; the
+    // given ones reach it once it takes them at creation.
+    (void)NewTextIndexStopWords;
+    (void)NewTextIndexSpaceChars;
+    (void)NewTextIndexIncludeChars;
+    if (LeaveOpen) {
+      FIsOpen = false;
+      OpenCursor(false, true);
+    } else {
+      CloseCursor(false);
+    }
+  } catch (...) {
+    CloseCursor(false);
+    throw;
+  }
+}
+
+void TDataCursor::DeleteTable() {
+  CheckTransaction();
+  CheckNotOpen();
+  TDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  FDataDirectory.DeleteDataTable(FTableName);
+}
+
+void TDataCursor::RenameTable(const std::string& NewTableName) {
+  CheckTransaction();
+  CheckNotOpen();
+  TDataHeader header;
+  std::string password;
+  GetDataHeader(header, password);
+  FDataDirectory.RenameDataTable(FTableName, FDataDirectory, NewTableName, false);
+}
+
+bool TDataCursor::TableExists() { return FDataDirectory.DataTableExists(FTableName, false, FTemporary); }
+
+bool TDataCursor::IndexExists(const std::string& NewName) const { return Table().IndexExists(NewName); }
+uint8_t TDataCursor::IndexCount() const { return Table().IndexCount(); }
+bool TDataCursor::AutoPrimaryIndex() const { return Table().AutoPrimaryIndex(); }
+
+void TDataCursor::EmptyTable() {
+  CheckTransaction();
+  CheckExclusive();
+  CheckNotReadOnly();
+  TDataTable& table = Table();
+  table.EmptyTable();
+  table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
+  SynchLastUpdateStamps();
+  RefreshRangeAndFilters();
+  SetToBegin();
+}
+
+void TDataCursor::EmptyIndex() { Table().EmptyIndex(); }
+
+void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
+                            bool CopyIndexes, bool SendProgress, bool CopyData) {
+  CheckTransaction();
+  TDataTable& source = Table();
+  TReleaseGuard unlock_source([&] { source.ReadUnlockTable(); });
+  source.ReadLockTable();
+
+  // The target database: the source's own, the in-memory one or a path.
+  std::string target_name = NewDataDirectoryName;
+  while (!target_name.empty() && IsPathDelimiter(target_name.back())) target_name.pop_back();
+  TDataSession& session = FDataDirectory.DataSession();
+  TDataDirectory* target_directory = &FDataDirectory;
+  TDataDirectoryBase* opened = nullptr;
+  TReleaseGuard close_target([&] {
+    if (opened != nullptr) session.CloseDataDirectory(opened, false);
+  });
+  if (!target_name.empty()) {
+    std::string path = target_name;
+    if (SameTextAnsi(target_name, "Memory")) {
+      session.DoGetPath(target_name, path);
+      opened = session.OpenDataDirectory(target_name, path, false, false, false);
+    } else {
+      opened = session.OpenDataDirectory(target_name, path, false, false, false);
+    }
+    target_directory = dynamic_cast<TDataDirectory*>(opened);
+    if (target_directory == nullptr) RaiseCursorError(CORVANE_OSENOENT);
+  }
+
+  // Visible fields only, as plain stored fields.
+  std::vector<TFieldDefinition> fields;
+  for (const TFieldDefinition& f : source.DataFile().FieldDefinitions()) {
+    if (f.Hidden) continue;
+    TFieldDefinition copy = f;
+    copy.ExpressionField = false;
+    copy.ExpressionTokens = nullptr;
+    fields.push_back(copy);
+  }
+  std::array<TIndexDefinition, kIndexPositions> indexes{};
+  uint8_t secondary_count = 0;
+  if (CopyIndexes) {
+    const uint16_t field_count = uint16_t(source.DataFile().FieldDefinitions().size());
+    bool have_primary = false;
+    for (uint8_t pos = 0; pos <= source.IndexCount(); ++pos) {
+      const TIndexDefinition& d = source.GetIndexDefinition(pos);
+      bool usable = true;
+      for (size_t i = 0; i < kMaxKeyFields && d.KeyFields[i] != 0; ++i) {
+        const uint16_t n = d.KeyFields[i];
+        if (n != kRecordIDFieldNum && n != kRecordHashFieldNum && n > field_count) usable = false;
+      }
+      if (!usable) continue;
+      if (!have_primary) {
+        indexes[0] = d;
+        have_primary = true;
+      } else {
+        indexes[++secondary_count] = d;
+      }
+    }
+    indexes[kTextIndexPos] = source.GetIndexDefinition(kTextIndexPos);
+  }
+
+  TDataCursor target(*target_directory);
+  target.SetTableName(NewTableName);
+  target.SetErrorTableName(ProperTableName());
+  target.SetExclusive(true);
+  target.CreateTable(source.LocaleID(), source.UserMajorVersion(), source.UserMinorVersion(), source.Encrypted(),
+                     source.Password(), source.Description(), source.IndexPageSize(), source.BlobBlockSize(),
+                     source.GetLastAutoIncID(), nullptr, TCharSet{}, TCharSet{}, true, fields, secondary_count,
+                     indexes, CopyData);
+  if (!CopyData) return;
+
+  // The records go physically into the target, then its indexes are
+  // built over them.
+  TDataTable& destination = target.Table();
+  target.SetSuppressRecordIDs(true);
+  target.SetSuppressTriggers(true);
+  target.SelectIndex(kPhysicalOrderPos);
+  const int32_t used = source.PhysicalRecordsUsed();
+  const int32_t count = source.RecordCount();
+  const uint16_t step = session.ProgressPercent();
+  int32_t copied = 0;
+  int last_reported = 0;
+  bool reported_any = false;
+  std::vector<uint8_t> buffer(target.RecordSize());
+  std::vector<uint8_t> value;
+  for (int32_t number = 1; number <= used; ++number) {
+    TRecord* record = nullptr;
+    if (!source.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
+    std::vector<uint8_t> image(record->Data(), record->Data() + source.RecordSize());
+    const uint8_t status = record->Status();
+    source.PutRecord(record);
+    if (status == rsFree) continue;
+    target.InitRecord(buffer.data());
+    for (const TFieldDefinition& f : fields) {
+      const TFieldDefinition* from = GetPhysicalFieldDefinitionByNumber(f.FieldNum);
+      if (from == nullptr) continue;
+      bool blank = true;
+      value.assign(size_t(from->DataSize) + 8, 0);
+      GetPhysicalField(from->FieldNum, image.data(), value.data(), blank);
+      if (blank) {
+        target.PutPhysicalField(f.FieldNum, buffer.data(), nullptr);
+        continue;
+      }
+      if (from->DataType == dtBlob) {
+        TErrorContext context = ErrorContext();
+        context.FieldName = from->FieldName;
+        RaiseError(CORVANE_NOTABLOB, context);
+      }
+      target.PutPhysicalField(f.FieldNum, buffer.data(), value.data());
+    }
+    corvane::SetRecordID(buffer.data(), GetRecordID(image.data()));
+    SetRecordHashBytes(buffer.data(), RecordHashBytes(image.data()));
+    TRecord* slot = nullptr;
+    if (!destination.GetRecord(nullptr, destination.PhysicalRecordsUsed() + 1, false, rdNone, slot))
+      RaiseCursorError(CORVANE_FILECORRUPT);
+    std::memcpy(slot->Data(), buffer.data(), buffer.size());
+    slot->SetStatus(rsInUse);
+    slot->SetOriginalNumber(uint32_t(slot->Number()));
+    destination.PutRecord(slot);
+    destination.IncRecordCount();
+    ++copied;
+    if (SendProgress && count > 0) {
+      const int percent = int(std::lround(double(copied) / count * 100.0));
+      if (percent >= last_reported + step) {
+        DoProgress(uint16_t(percent));
+        last_reported = percent;
+        reported_any = true;
+      }
+    }
+  }
+  for (uint8_t pos = 0; pos <= destination.IndexCount(); ++pos)
+    target.BuildIndex(pos, false, false, false);
+  if (SendProgress && !(reported_any && last_reported == 100)) DoProgress(100);
+  destination.SetLastAutoIncID(source.GetLastAutoIncID());
+  destination.SetLastRecordID(source.GetLastRecordID());
+  destination.FlushBuffers(true, true, true, destination.HasBlobFile(), false);
+  target.CloseCursor(false);
+  close_target.Release();
+  unlock_source.Release();
+}
+
+}  // namespace corvane

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cursor_table_support.h"
+#include "engine/cursor/btree_index.h"
+#include "engine/cursor/table_definitions.h"
+
+namespace corvane {
+namespace {
+
+class IndexAdmin : public CursorTableTest {
+ protected:
+  // Orders with the given amounts, open on an exclusive cursor.
+  std::unique_ptr<TDataCursor> OrdersWith(std::initializer_list<int32_t> Amounts) {
+    auto creator = NewCursor("Orders");
+    creator->SetExclusive(true);
+    std::vector<TFieldDefinition> fields = OrderFields();
+    TIndexDefinitions indexes{};
+    creator->CreateTable(0, 1, 0, false, "", "", 4096, 512, 0, nullptr, {}, {}, false, fields, 0, indexes, false);
+    auto cursor = NewCursor("Orders");
+    cursor->SetExclusive(true);
+    cursor->OpenCursor();
+    for (int32_t amount : Amounts) Append(*cursor, amount);
+    // Without its index file the table opens with the automatic primary
+    // index rebuilt over the records, as for a missing file.
+    cursor->CloseCursor(false);
+    std::filesystem::remove(Folder.Path() + "/Orders.idx");
+    cursor->OpenCursor();
+    return cursor;
+  }
+  static TIndexDefinition On(uint16_t Field, bool Unique, const char* Name) {
+    TIndexDefinition d;
+    d.IndexName = Name;
+    d.KeyUnique = Unique;
+    d.KeyFields[0] = Field;
+    return d;
+  }
+  // The index holds exactly one sound key per record.
+  static void ExpectConsistent(TDataCursor& Cursor, uint8_t Pos) {
+    TDataTable& table = *Cursor.DataTable();
+    int32_t ic, is, ec, es, keys;
+    Cursor.GetIndexSpaceStats(Pos, ic, is, ec, es, keys);
+    EXPECT_EQ(keys, table.RecordCount()) << int(Pos);
+    Cursor.SelectIndex(Pos);
+    TIndexFilePages pages(table.IndexFile());
+    TBTreeIndex tree(pages, Cursor,
+                     {Pos, Cursor.KeySize(), Cursor.KeyUnique(), Cursor.NoKeyStatistics(), Cursor.IndexName()});
+    if (table.RecordCount() > 0) {
+      EXPECT_TRUE(tree.VerifyIndexPage(table.GetRootPageNumber(Pos), nullptr, table.RecordCount(),
+                                       table.PhysicalRecordsUsed()));
+    }
+    Cursor.SelectIndex(0);
+  }
+  static int32_t AmountAt(TDataCursor& Cursor, int32_t Number, bool& Free) {
+    TDataTable& table = *Cursor.DataTable();
+    TRecord* record = nullptr;
+    EXPECT_TRUE(table.GetRecord(nullptr, Number, false, rdNone, record));
+    Free = record->Status() == rsFree;
+    int32_t amount = 0;
+    bool blank = false;
+    Cursor.GetField(3, record->Data(), &amount, blank);
+    table.PutRecord(record);
+    return amount;
+  }
+};
+
+TEST_F(IndexAdmin, CreateRefusesAnExistingTableAndGivesTheAutomaticPrimaryIndex) {
+  auto cursor = OrdersWith({5, 6});
+  EXPECT_TRUE(cursor->AutoPrimaryIndex());
+  EXPECT_EQ(cursor->GetIndexDefinition(0).KeySize, 5);
+  EXPECT_EQ(cursor->GetIndexDefinition(0).KeyFields[0], kRecordIDFieldNum);
+  cursor->CloseCursor(false);
+  auto again = NewCursor("Orders");
+  again->SetExclusive(true);
+  std::vector<TFieldDefinition> fields = OrderFields();
+  TIndexDefinitions indexes{};
+  EXPECT_EQ(RaisedCode([&] {
+              again->CreateTable(0, 1, 0, false, "", "", 4096, 512, 0, nullptr, {}, {}, false, fields, 0, indexes,
+                                 false);
+            }),
+            CORVANE_TABLEEXISTS);
+  cursor->OpenCursor();
+  EXPECT_EQ(cursor->TotalRecordCount(), 2);
+}
+
+TEST_F(IndexAdmin, SecondaryIndexOverRecordsIsConsistentAndLimitsAreNamed) {
+  auto cursor = OrdersWith({30, 10, 20, 10, 40, 50, 60});
+  TIndexDefinition by_amount = On(3, false, "ByAmount");
+  cursor->AddSecondaryIndex(by_amount, false, false, false);
+  EXPECT_EQ(by_amount.KeySize, 4 + 1 + 4);
+  EXPECT_EQ(cursor->IndexCount(), 1);
+  EXPECT_TRUE(cursor->IndexExists("ByAmount"));
+  ExpectConsistent(*cursor, 1);
+
+  // Strings of 2,000 bytes do not fit a third of a 4,096-byte page.
+  TIndexDefinition too_big = On(2, true, "Huge");
+  too_big.KeyFields[1] = 2;
+  for (int i = 2; i < 70; ++i) too_big.KeyFields[i] = 2;
+  try {
+    cursor->AddSecondaryIndex(too_big, false, false, false);
+    FAIL();
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_INVALIDKEY);
+    EXPECT_EQ(e.ErrorIndexName, "Huge");
+  }
+  EXPECT_EQ(RaisedCode([&] { cursor->DeleteIndex("Nothing"); }), CORVANE_INVALIDINDEXNAME);
+  cursor->DeleteIndex(" byamount ");
+  EXPECT_EQ(cursor->IndexCount(), 0);
+}
+
+TEST_F(IndexAdmin, UniqueIndexOverDuplicatesWithSuppressionDropsTheLaterOnes) {
+  auto cursor = OrdersWith({7, 8, 7, 9, 7});
+  TIndexDefinition unique = On(3, true, "UniqueAmount");
+  cursor->AddSecondaryIndex(unique, true, false, false);
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  bool free = false;
+  EXPECT_EQ(AmountAt(*cursor, 1, free), 7);
+  EXPECT_FALSE(free);
+  AmountAt(*cursor, 3, free);
+  EXPECT_TRUE(free);
+  AmountAt(*cursor, 5, free);
+  EXPECT_TRUE(free);
+  ExpectConsistent(*cursor, 0);
+  ExpectConsistent(*cursor, 1);
+}
+
+TEST_F(IndexAdmin, UniqueIndexOverDuplicatesWithoutCallbackRaisesAndRestores) {
+  auto cursor = OrdersWith({7, 8, 7});
+  const std::string index_file = Folder.Path() + "/Orders.idx";
+  TIndexDefinition unique = On(3, true, "UniqueAmount");
+  EXPECT_EQ(RaisedCode([&] { cursor->AddSecondaryIndex(unique, false, false, true); }), CORVANE_KEYVIOL);
+  EXPECT_EQ(cursor->IndexCount(), 0);
+  EXPECT_FALSE(cursor->IndexExists("UniqueAmount"));
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "/Orders.ibk"));
+  ExpectConsistent(*cursor, 0);
+
+  // A callback that stops ends the build the same way; one that goes on
+  // drops the record.
+  struct TAnswer {
+    bool Continue;
+    int Calls = 0;
+    std::string Context;
+  } stop{false}, go{true};
+  auto answer = [](void* data, TDataLossCause cause, const std::string& context, bool& cont, bool&) {
+    auto* a = static_cast<TAnswer*>(data);
+    ++a->Calls;
+    a->Context = context;
+    EXPECT_EQ(cause, dlKeyViolation);
+    cont = a->Continue;
+  };
+  cursor->SetDataLostCallback(&stop, answer);
+  cursor->AddSecondaryIndex(unique, false, false, true);
+  EXPECT_EQ(stop.Calls, 1);
+  EXPECT_EQ(stop.Context, "UniqueAmount");
+  EXPECT_EQ(cursor->IndexCount(), 0);
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  cursor->SetDataLostCallback(&go, answer);
+  cursor->AddSecondaryIndex(unique, false, false, true);
+  EXPECT_EQ(cursor->IndexCount(), 1);
+  EXPECT_EQ(cursor->TotalRecordCount(), 2);
+  ExpectConsistent(*cursor, 1);
+}
+
+TEST_F(IndexAdmin, APrimaryBuildThatDropsARecordLeavesNoKeyInOtherIndexes) {
+  auto cursor = OrdersWith({1, 2, 1, 3});
+  TIndexDefinition by_amount = On(3, false, "ByAmount");
+  cursor->AddSecondaryIndex(by_amount, false, false, false);
+  TIndexDefinition primary = On(3, true, "");
+  cursor->AddPrimaryIndex(primary, true, false, false);
+  EXPECT_FALSE(cursor->AutoPrimaryIndex());
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  ExpectConsistent(*cursor, 0);
+  ExpectConsistent(*cursor, 1);
+  // The cursor keys its records by the new primary index at once.
+  EXPECT_EQ(RaisedCode([&] { Append(*cursor, 2); }), CORVANE_KEYVIOL);
+
+  // Deleting it brings the automatic primary index back over every record.
+  cursor->DeleteIndex("");
+  EXPECT_TRUE(cursor->AutoPrimaryIndex());
+  ExpectConsistent(*cursor, 0);
+  Append(*cursor, 2);
+  EXPECT_EQ(cursor->TotalRecordCount(), 4);
+  ExpectConsistent(*cursor, 0);
+  ExpectConsistent(*cursor, 1);
+  cursor->DeleteAllIndexes();
+  EXPECT_EQ(cursor->IndexCount(), 0);
+  ExpectConsistent(*cursor, 0);
+}
+
+TEST_F(IndexAdmin, DumpAndStatisticsOfAOnePageIndex) {
+  auto cursor = OrdersWith({4, 5});
+  TDataTable& table = *cursor->DataTable();
+  const int32_t root = table.GetRootPageNumber(0);
+  cursor->SelectIndex(0);
+  std::string expected = "\r\n\r\nRoot/External Page # " + std::to_string(root) + "\r\n" + std::string(30, '=') +
+                         "\r\nKey Count: 2\r\nTotal Page Size: ";
+  const std::string dump = cursor->DumpIndex(0);
+  ASSERT_EQ(dump.compare(0, expected.size(), expected), 0) << dump;
+  // RecordIDs 1 and 2: flag byte 1, then the id with its sign bit set, cut
+  // at its first 0.
+  EXPECT_NE(dump.find("\x01\x80\r\n\r\nRow/Page Pointer: 1\r\n\r\n"), std::string::npos);
+  EXPECT_NE(dump.find("Row/Page Pointer: 2\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(cursor->DumpIndex(31), "");
+
+  int32_t ic, is, ec, es, keys;
+  cursor->GetIndexSpaceStats(0, ic, is, ec, es, keys);
+  EXPECT_EQ(std::vector<int32_t>({ic, is, ec, es, keys}), std::vector<int32_t>({0, 0, 1, 2 * (5 + 4), 2}));
+  cursor->GetIndexFreeSpaceStats(0, ic, is, ec, es);
+  EXPECT_EQ(std::vector<int32_t>({ic, is, ec, es}), std::vector<int32_t>({0, 0, 1, 4096 - 13 - 2 * (5 + 4)}));
+}
+
+TEST_F(IndexAdmin, AMissingIndexFileIsRebuiltFromTheRecordsAtOpen) {
+  auto cursor = OrdersWith({4, 5, 6});
+  TIndexDefinition by_amount = On(3, false, "ByAmount");
+  cursor->AddSecondaryIndex(by_amount, false, false, false);
+  cursor->CloseCursor(false);
+  std::filesystem::remove(Folder.Path() + "/Orders.idx");
+  cursor->OpenCursor();
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  EXPECT_EQ(cursor->IndexCount(), 0);
+  EXPECT_TRUE(cursor->AutoPrimaryIndex());
+  ExpectConsistent(*cursor, 0);
+}
+
+TEST_F(IndexAdmin, CopyWithoutIndexesKeepsRecordIDsAndHashes) {
+  auto cursor = OrdersWith({4, 5, 6});
+  TIndexDefinition by_amount = On(3, false, "ByAmount");
+  cursor->AddSecondaryIndex(by_amount, false, false, false);
+  cursor->CopyTable("", "Copy", false, false, true);
+  cursor->CopyTable("", "Indexed", true, false, true);
+  auto copy = NewCursor("Copy");
+  copy->OpenCursor();
+  EXPECT_EQ(copy->IndexCount(), 0);
+  EXPECT_TRUE(copy->AutoPrimaryIndex());
+  EXPECT_EQ(copy->TotalRecordCount(), 3);
+  EXPECT_EQ(copy->LastRecordID(), cursor->LastRecordID());
+  for (int32_t n = 1; n <= 3; ++n) {
+    TRecord *a = nullptr, *b = nullptr;
+    ASSERT_TRUE(cursor->DataTable()->GetRecord(nullptr, n, false, rdNone, a));
+    ASSERT_TRUE(copy->DataTable()->GetRecord(nullptr, n, false, rdNone, b));
+    EXPECT_EQ(std::memcmp(a->Data() + 5, b->Data() + 5, 20), 0);
+    cursor->DataTable()->PutRecord(a);
+    copy->DataTable()->PutRecord(b);
+  }
+  ExpectConsistent(*copy, 0);
+  auto indexed = NewCursor("Indexed");
+  indexed->OpenCursor();
+  EXPECT_EQ(indexed->IndexCount(), 1);
+  ExpectConsistent(*indexed, 1);
+
+  // Tables in use are neither renamed nor deleted.
+  auto other = NewCursor("Copy");
+  EXPECT_EQ(RaisedCode([&] { other->RenameTable("Moved"); }), CORVANE_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { other->DeleteTable(); }), CORVANE_OSEACCES);
+  copy->CloseCursor(false);
+  other->RenameTable("Moved");
+  other->SetTableName("Moved");
+  EXPECT_TRUE(other->TableExists());
+  other->DeleteTable();
+  EXPECT_FALSE(other->TableExists());
+}
+
+}  // namespace
+}  // namespace corvane
