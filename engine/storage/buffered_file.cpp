@@ -439,12 +439,29 @@ void TBufferedFile::AdjustBuffers() {
       if (MayBeReused(*b)) return b;
     return nullptr;
   };
-  while (BufferCount() > limit) {
+  // Victims leave the recently-used list at once and the sorted list in one
+  // pass at the end: after a large transaction there may be many thousands.
+  std::vector<TBuffer*> victims;
+  auto discard_victims = [&] {
+    if (victims.empty()) return;
+    std::sort(victims.begin(), victims.end());
+    std::erase_if(FBuffers, [&](TBuffer* b) { return std::binary_search(victims.begin(), victims.end(), b); });
+    for (TBuffer* b : victims) delete b;
+    victims.clear();
+  };
+  int32_t count = BufferCount();
+  while (count > limit) {
     TBuffer* buffer = least_recent_free();
-    if (buffer == nullptr && Exclusive() && FlushBuffers()) buffer = least_recent_free();
+    if (buffer == nullptr && Exclusive()) {
+      discard_victims();
+      if (FlushBuffers()) buffer = least_recent_free();
+    }
     if (buffer == nullptr) break;
-    DiscardBuffer(buffer);
+    Unlink(buffer);
+    victims.push_back(buffer);
+    --count;
   }
+  discard_victims();
   FBufferLimit = std::max(BufferCount(), limit);
 }
 
