@@ -288,6 +288,17 @@ bool TDataCursor::WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields
   return written;
 }
 
+bool TDataCursor::PostRecordBlobs(uint8_t* RecordBuffer) {
+  const bool written = WriteRecordBlobs(RecordBuffer, true);
+  FreeAllBlobs(true);
+  return written;
+}
+
+void TDataCursor::DropEngineBlobs(uint8_t* RecordBuffer) {
+  RestoreBlobBlockNumbers(RecordBuffer, true);
+  FreeAllBlobs(false);
+}
+
 // --- Bulk operations ---
 
 void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) {

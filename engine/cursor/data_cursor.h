@@ -474,6 +474,12 @@ class TDataCursor : public THandleObject,
   // signatures for the dirty buffers, their chains written, the first
   // blocks back in the slots. True when any BLOB was written.
   bool WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields);
+  // A posted physical record's BLOBs written, then every buffer freed. True
+  // when any BLOB was written.
+  bool PostRecordBlobs(uint8_t* RecordBuffer);
+  // After a failed record operation: the slots of the physical record get
+  // their first blocks back and the engine's own buffers are freed.
+  void DropEngineBlobs(uint8_t* RecordBuffer);
   bool WriteDirtyBlobs();
   void RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysicalFields);
   int64_t GetBlobSpaceUsed();

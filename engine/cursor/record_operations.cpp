@@ -178,6 +178,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
   LockRecord(number);
   TReleaseGuard record_unlock([this, number] { UnlockRecord(number); });
   uint32_t written = 0;
+  bool blobs_written = false;
   {
     TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
     TRecord& scratch = *FScratchRecord;
@@ -216,6 +217,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
       table.SetNextFreeRecordNumber(int32_t(slot->NextFreeNumber()));
     }
     slot->CopyBuffer(scratch.Data());
+    if (!CopyRecordNo) slot->SetOriginalNumber(number);
     if (FCachedUpdates) slot->SetStatus(rsCachedChange);
     table.IncRecordCount();
     if (HasAutoIncFields()) SetAutoIncFields(slot->Data(), true);
@@ -226,6 +228,8 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
       TBTreeIndex(*FPages, *this, ActiveTreeState())
           .AddKey(key.data(), int32_t(number));
     }
+    AddTextWords(slot->Data(), int32_t(number));
+    if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
     std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
     FCurrentRecord->SetNumber(int32_t(number));
     put.Release();
@@ -233,7 +237,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
   }
   FCurRecordNumber = written;
   PutRecordNo(RecordBuffer, written);
-  FlushBuffers(false, false, true, true, false);
+  FlushBuffers(false, false, true, true, blobs_written);
   FireTrigger(1, int32_t(written), FCurrentRecord->Data(), FLastRecord->Data());
   EmptyRecord(*FLastRecord);
   if (RefreshFilter) {
@@ -273,6 +277,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
   if (number == 0 || (FBOF && FEOF)) RaiseCursorError(CORVANE_NOCURRREC);
   TReleaseGuard record_unlock(unlock_after);
   bool index_changed = false;
+  bool blobs_written = false;
   {
     TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
     TRecord& scratch = *FScratchRecord;
@@ -314,10 +319,12 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
           .ModifyKey(old_key.data(), new_key.data(), int32_t(number));
       index_changed = true;
     }
+    if (UpdateTextWords(FCurrentRecord->Data(), slot->Data(), int32_t(number))) index_changed = true;
+    if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
     std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
     std::memcpy(FScratchRecord->Data(), slot->Data(), size_t(FScratchRecord->Size()));
   }
-  FlushBuffers(false, false, true, index_changed, false);
+  FlushBuffers(false, false, true, index_changed, blobs_written);
   FireTrigger(3, int32_t(number), FCurrentRecord->Data(), FLastRecord->Data());
   if (UnlockIt && protocol == lpPessimistic && RecordIsLocked()) UnlockRecord(number);
   if (RefreshFilter) {
@@ -362,6 +369,7 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
   if (!FExclusive && (!SameHash(RecordBuffer, FCurrentRecord->Data()) ||
                       GetRecordStatus(FCurrentRecord->Data()) == rsFree))
     RaiseCursorError(CORVANE_KEYORRECDELETED);
+  bool blobs_written = false;
   {
     TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
     TRecord* slot = HoldRecord(table, number);
@@ -374,6 +382,10 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
           .RemoveKey(key.data());
     }
     table.DecRecordCount();
+    TReleaseGuard drop_blobs([&] { DropEngineBlobs(slot->Data()); });
+    if (table.HasBlobFile()) DeleteAllBlobs(slot->Data());
+    RemoveTextWords(slot->Data(), int32_t(number));
+    if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
     slot->SetStatus(rsFree);
     if (!FCachedUpdates) {
       const int32_t head = table.GetNextFreeRecordNumber();
@@ -382,7 +394,7 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
     }
     std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
   }
-  FlushBuffers(false, false, true, true, false);
+  FlushBuffers(false, false, true, true, blobs_written);
   EmptyRecord(*FScratchRecord, number);
   FireTrigger(5, int32_t(number), FScratchRecord->Data(), FLastRecord->Data());
   EmptyRecord(*FLastRecord);

@@ -1,5 +1,6 @@
-// A table with BLOB fields for the BLOB and full-text tests, and records
-// posted through the cursor's BLOB entry point and the shared table.
+// A table with BLOB fields for the BLOB and full-text tests, records
+// posted through the cursor's BLOB entry point and the shared table, and
+// the same table with a full-text index on its memo and string field.
 #pragma once
 
 #include <cstring>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "cursor_table_support.h"
+#include "engine/cursor/btree_index.h"
+#include "engine/cursor/btree_pages.h"
+#include "engine/cursor/text_index_words.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/block.h"
 #include "engine/storage/le_bytes.h"
@@ -102,6 +106,26 @@ class BlobTableTest : public CursorTableTest {
   }
 
   std::unique_ptr<TDataCursor> A;
+};
+
+class TextTableTest : public BlobTableTest {
+ protected:
+  void SetUp() override {
+    BlobTableTest::SetUp();
+    TIndexDefinition text = A->GetIndexDefinition(kTextIndexPos);
+    text.KeyFieldCount = 2;
+    text.KeyFields[0] = kNotes;
+    text.KeyFields[1] = kName;
+    A->DataTable()->SetIndexDefinition(kTextIndexPos, text);
+  }
+  // The full-text index holds the word of the field for the record.
+  bool HasKey(uint16_t field, const std::string& word, const std::vector<uint8_t>& record) {
+    TIndexFilePages pages(A->DataTable()->IndexFile());
+    const TTextKeyOrder order(0);
+    TBTreeIndex tree(pages, order, {kTextIndexPos, kTextIndexKeySize, false, true, kTextIndexName});
+    const TTextIndexKey key = TextIndexKey(0, field, word, TCursorFields::GetRecordID(record.data()));
+    return tree.FindKeyExact(key.data());
+  }
 };
 
 }  // namespace corvane

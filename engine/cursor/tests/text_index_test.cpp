@@ -1,30 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "blob_table_support.h"
-#include "engine/cursor/btree_index.h"
-#include "engine/cursor/btree_pages.h"
-#include "engine/cursor/text_index_words.h"
 
 namespace corvane {
 namespace {
 
-class TextIndex : public BlobTableTest {
+class TextIndex : public TextTableTest {
  protected:
-  void SetUp() override {
-    BlobTableTest::SetUp();
-    TIndexDefinition text = A->GetIndexDefinition(kTextIndexPos);
-    text.KeyFieldCount = 2;
-    text.KeyFields[0] = kNotes;
-    text.KeyFields[1] = kName;
-    A->DataTable()->SetIndexDefinition(kTextIndexPos, text);
-  }
-  bool HasKey(uint16_t field, const std::string& word, const std::vector<uint8_t>& record) {
-    TIndexFilePages pages(A->DataTable()->IndexFile());
-    const TTextKeyOrder order(0);
-    TBTreeIndex tree(pages, order, {kTextIndexPos, kTextIndexKeySize, false, true, kTextIndexName});
-    const TTextIndexKey key = TextIndexKey(0, field, word, TCursorFields::GetRecordID(record.data()));
-    return tree.FindKeyExact(key.data());
-  }
   // A new record with the memo text, its words added, posted.
   std::vector<uint8_t> PostMemo(const std::string& text, int32_t& number) {
     auto record = NewRecord(*A);
