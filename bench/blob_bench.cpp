@@ -59,7 +59,6 @@ struct TEngineSide {
   TEngineSide() {
     Session = Engine.Engine.StartDataSession();
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Bench", Folder.Path(), false, false, false));
-    Directory->SetDataTableFactory(&TDirectorySharedTable::Make);
   }
   // A fresh table under a new name, open on an exclusive cursor.
   void Create() {
