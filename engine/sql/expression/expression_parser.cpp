@@ -79,36 +79,27 @@ void TExpressionParser::RejectAllFieldsOperand(const TExpToken& left) {
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression1(TParseOptions o) {
-  TParseDepthCharge depth(*this);
-  TExpTokenTreePtr left = ParseExpression2(o);
-  while (CheckTokenSymbol("OR")) {
-    depth.Add();
-    RejectAllFieldsOperand(*left);
-    TExpTokenTreePtr node = GetNewExpToken();
-    node->SetTokenType(etBINARY);
-    node->SetTokenOperator(eoOR);
-    SetBoolean(*node);
-    node->SetLeftExpToken(left.release());
-    NextToken();
-    node->SetRightExpToken(ParseExpression2(o.Without(pmAllowAllFields)).release());
-    left = std::move(node);
-  }
-  return left;
+  return ParseBooleanChain(o, "OR", eoOR, &TExpressionParser::ParseExpression2);
 }
 
 TExpTokenTreePtr TExpressionParser::ParseExpression2(TParseOptions o) {
+  return ParseBooleanChain(o, "AND", eoAND, &TExpressionParser::ParseExpression3);
+}
+
+TExpTokenTreePtr TExpressionParser::ParseBooleanChain(TParseOptions o, const char* Word, TExpOperator Operator,
+                                                      TExpTokenTreePtr (TExpressionParser::*Operand)(TParseOptions)) {
   TParseDepthCharge depth(*this);
-  TExpTokenTreePtr left = ParseExpression3(o);
-  while (CheckTokenSymbol("AND")) {
+  TExpTokenTreePtr left = (this->*Operand)(o);
+  while (CheckTokenSymbol(Word)) {
     depth.Add();
     RejectAllFieldsOperand(*left);
     TExpTokenTreePtr node = GetNewExpToken();
     node->SetTokenType(etBINARY);
-    node->SetTokenOperator(eoAND);
+    node->SetTokenOperator(Operator);
     SetBoolean(*node);
     node->SetLeftExpToken(left.release());
     NextToken();
-    node->SetRightExpToken(ParseExpression3(o.Without(pmAllowAllFields)).release());
+    node->SetRightExpToken((this->*Operand)(o.Without(pmAllowAllFields)).release());
     left = std::move(node);
   }
   return left;

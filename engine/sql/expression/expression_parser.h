@@ -99,6 +99,9 @@ class TExpressionParser : public TExpressionErrorContext {
   TExpTokenTreePtr ParseExpression1(TParseOptions o);  // OR
   TExpTokenTreePtr ParseExpression2(TParseOptions o);  // AND
   TExpTokenTreePtr ParseExpression3(TParseOptions o);  // NOT
+  // Left-associative chain of Operand joined by the boolean Word.
+  TExpTokenTreePtr ParseBooleanChain(TParseOptions o, const char* Word, TExpOperator Operator,
+                                     TExpTokenTreePtr (TExpressionParser::*Operand)(TParseOptions));
   TExpTokenTreePtr ParseExpression4(TParseOptions o);  // comparisons, predicates
   TExpTokenTreePtr ParseExpression5(TParseOptions o);  // + - ||
   TExpTokenTreePtr ParseExpression6(TParseOptions o);  // * / MOD
