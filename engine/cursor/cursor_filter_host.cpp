@@ -19,6 +19,10 @@ namespace corvane {
 
 // --- TCursorFilterHost ---
 
+namespace {
+constexpr int32_t kScanReadAheadRecords = 64;
+}  // namespace
+
 uint32_t TCursorFilterHost::PhysicalRecordsUsed() { return uint32_t(std::max(0, FCursor.PhysicalRecordsUsed())); }
 uint32_t TCursorFilterHost::TotalRecordCount() { return uint32_t(std::max(0, FCursor.TotalRecordCount())); }
 uint16_t TCursorFilterHost::PhysicalRecordSize() { return FCursor.TCursorFields::PhysicalRecordSize(); }
@@ -29,7 +33,20 @@ TFilterRecordRead TCursorFilterHost::ReadFilterRecord(uint32_t RecordNumber, uin
   if (RecordNumber == 0 || RecordNumber > PhysicalRecordsUsed()) return frDeleted;
   if (!FCursor.FFilterRecord) FCursor.FFilterRecord = FCursor.Table().CreateRecord();
   TRecord& scratch = *FCursor.FFilterRecord;
-  FCursor.ReadRecord(RecordNumber, scratch, rdNone);
+  // A read following the previous one is a forward scan: read ahead, so
+  // a scan costs a read per window instead of one per record. Sparse
+  // visits read only their record.
+  if (scratch.Number() > 0 && uint32_t(scratch.Number()) + 1 == RecordNumber) {
+    struct TReadAhead {
+      TDataCursor& Cursor;
+      const int32_t Saved = Cursor.ReadAheadRecords();
+      ~TReadAhead() { Cursor.SetReadAheadRecords(Saved); }
+    } read_ahead{FCursor};
+    FCursor.SetReadAheadRecords(std::max(read_ahead.Saved, kScanReadAheadRecords));
+    FCursor.ReadRecord(RecordNumber, scratch, rdForward);
+  } else {
+    FCursor.ReadRecord(RecordNumber, scratch, rdNone);
+  }
   std::memcpy(Buffer, scratch.Data(), PhysicalRecordSize());
   return GetRecordStatus(Buffer) == rsFree ? frDeleted : frOK;
 }
