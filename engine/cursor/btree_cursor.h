@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/cursor/btree_index.h"
@@ -54,6 +55,7 @@ class TBTreeCursor {
   // is not compared). Not found: the position stays.
   bool SeekExactKey(const uint8_t* KeyBuffer);
   // The N-th visible key (1-based); BOF before the first, EOF past the last.
+  // With a filter, only keys whose record passes are counted.
   void SeekSequenceNumber(int32_t N);
   void SetToFirstKey();
   void SetToLastKey();
@@ -66,7 +68,9 @@ class TBTreeCursor {
   // --- Readers ---
   // REQUIRES: a current key (not both BOF and EOF).
   const uint8_t* GetCurrentKey() const { return FCurrentPage->GetKey(FCurKeyCounter); }
-  int32_t RecordNumber() const;
+  // 1-based among the visible keys; with a filter, among the passing ones
+  // (counted through the per-subtree filter counts, see below).
+  int32_t RecordNumber();
   int32_t RecordCount() const;
   int32_t PhysicalRecordNumber() const;
   int32_t SequenceNumber() const { return FSequenceNumber; }
@@ -77,6 +81,28 @@ class TBTreeCursor {
   bool HasPosition() const { return !(FBOF && FEOF) && FCurrentPage->NumberOfKeys() > 0; }
   const TPage& CurrentPage() const { return *FCurrentPage; }
   uint16_t CurKeyCounter() const { return FCurKeyCounter; }
+
+  // --- Filter bitmap helpers and read-ahead ---
+  // From entry Position of the current leaf on, sets in Bitmap the record
+  // of every key not greater than EndKey, following the leaf chain; stops
+  // at the first greater key, the last leaf, or a changed table.
+  // REQUIRES: a current key; EndKey a full key image.
+  void SetFilterBitsInRange(uint16_t Position, TDataBitmap& Bitmap, const uint8_t* EndKey);
+  // Entries of Page from Position on (at most Count) whose record numbers
+  // run one up (Forward) or one down from the first; 0 when Position is
+  // not an entry. Stops at the page's end.
+  static int32_t CountConsecutiveRecords(const TPage& Page, int32_t Count, uint16_t Position, bool Forward);
+  // Records a read from the current key should ask the cache to read
+  // ahead: the consecutive run from the current key, capped by
+  // ReadAheadRecords; counted in the read-ahead totals. 0 without a key.
+  int32_t GetReadAheadCount(int32_t Count, bool Forward);
+  // Physical order: the records from From (whose bit must be set) to the
+  // last set bit reached, crossing gaps of clear bits no longer than
+  // Count / 4; at most Count.
+  static int32_t BitmapReadAheadCount(const TDataBitmap& Bitmap, uint32_t From, int32_t Count, bool Forward);
+  void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value; }
+  int64_t TotalReadAheads() const { return FTotalReadAheads; }
+  int64_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
 
  private:
   // Thrown inside a walk to start it again; caught by Walk.
@@ -118,6 +144,19 @@ class TBTreeCursor {
   void FirstKey();
   void LastKey();
 
+  // Filtered positions. The passing keys of each subtree are counted once
+  // per filter and kept by page number; SetFilter, a range change or a
+  // moved update stamp forgets them.
+  template <typename F>
+  auto FilterWalk(F&& body);
+  void ResetFilterCounts();
+  int64_t FilteredSubtreeCount(int32_t PageNumber, int Level);
+  // Passing keys before Key (Inclusive: at or before it) in the index.
+  int64_t FilteredRankOf(const uint8_t* Key, bool Inclusive);
+  // The leaf spot of the Target-th passing key; not Found when fewer pass.
+  TSpot DescendByFilteredCount(int64_t Target, TPage& Leaf);
+  void SeekFilteredNumber(int32_t N);
+
   TBTreePages& FPages;
   const TKeyImageComparer& FKeys;
   TBTreeIndexState FState;
@@ -138,6 +177,13 @@ class TBTreeCursor {
 
   const TDataBitmap* FFilterBitmap = nullptr;
   int32_t FFilterRecordCount = 0;
+  // Page number -> passing keys below it; -1 while being counted.
+  std::unordered_map<int32_t, int64_t> FFilterCounts;
+  int32_t FFilterCountStamp = 0;
+
+  int32_t FReadAheadRecords = 64;
+  int64_t FTotalReadAheads = 0;
+  int64_t FTotalSizeReadAheads = 0;
 };
 
 template <typename F>
@@ -150,6 +196,19 @@ auto TBTreeCursor::Walk(F&& body) {
       restarts.Restart();
     }
   }
+}
+
+template <typename F>
+auto TBTreeCursor::FilterWalk(F&& body) {
+  return Walk([&] {
+    if (FPages.UpdateStamp() != FFilterCountStamp) ResetFilterCounts();
+    try {
+      return body();
+    } catch (const TRestart&) {
+      ResetFilterCounts();
+      throw;
+    }
+  });
 }
 
 }  // namespace corvane

@@ -152,9 +152,13 @@ void TBTreeCursor::ClearPosition() {
   FCurrentPage->Initialize(FState.IndexPos);
 }
 
-int32_t TBTreeCursor::RecordNumber() const {
+int32_t TBTreeCursor::RecordNumber() {
   if (!HasPosition() || FSequenceNumber == 0) return 0;
-  return FSequenceNumber - FBeginSequenceNumber + 1;
+  if (FFilterBitmap == nullptr) return FSequenceNumber - FBeginSequenceNumber + 1;
+  return FilterWalk([&] {
+    const int64_t before = FRangeInEffect ? FilteredRankOf(FBeginBuffer.data(), false) : 0;
+    return int32_t(FilteredRankOf(GetCurrentKey(), true) - before);
+  });
 }
 
 int32_t TBTreeCursor::RecordCount() const {

@@ -179,6 +179,10 @@ void TBTreeCursor::RepositionByKey() {
 }
 
 void TBTreeCursor::SeekSequenceNumber(int32_t N) {
+  if (FFilterBitmap != nullptr) {
+    SeekFilteredNumber(N);
+    return;
+  }
   Walk([&] {
     if (RecordCount() == 0) {
       ClearPosition();
@@ -299,6 +303,7 @@ void TBTreeCursor::ClearRangeState(int32_t TableRecordCount) {
   std::fill(FEndBuffer.begin(), FEndBuffer.end(), 0);
   FTableRecordCount = TableRecordCount;
   FRangeInEffect = false;
+  ResetFilterCounts();
   FBeginSequenceNumber = 1;
   FEndSequenceNumber = TableRecordCount;
 }
@@ -334,6 +339,7 @@ int32_t TBTreeCursor::BoundLast(const uint8_t* Key) {
 }
 
 void TBTreeCursor::CalcRangeBounds() {
+  ResetFilterCounts();
   if (!FRangeInEffect || FFilterBitmap != nullptr) {
     FBeginSequenceNumber = 1;
     FEndSequenceNumber = FTableRecordCount;

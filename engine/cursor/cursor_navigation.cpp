@@ -227,13 +227,7 @@ void TDataCursor::SetToEnd() {
 
 bool TDataCursor::SetToRecordNumber(int32_t Value) {
   TReadOperation read(*this);
-  if (FTreeCursor && FilterActive()) {
-    // Sequence numbers count every key: step over the visible ones.
-    FTreeCursor->SetToFirstKey();
-    if (Value < 1) FTreeCursor->MoveBy(-1);
-    else if (Value > 1) FTreeCursor->MoveBy(Value - 1);
-    SyncFromTree();
-  } else if (FTreeCursor) {
+  if (FTreeCursor) {
     FTreeCursor->SeekSequenceNumber(Value);
     SyncFromTree();
   } else if (Value < 1) {
@@ -258,7 +252,6 @@ bool TDataCursor::SetToRecordNumber(int32_t Value) {
 
 int32_t TDataCursor::RecordNumber() const {
   if (FBOF || FEOF || FCurRecordNumber == 0) return 0;
-  if (FTreeCursor && FilterActive()) return FilteredTreeRecordNumber();
   if (FTreeCursor) return FTreeCursor->RecordNumber();
   // Physical order: the visible records up to the current one.
   TDataCursor& self = const_cast<TDataCursor&>(*this);

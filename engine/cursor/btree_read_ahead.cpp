@@ -1,0 +1,70 @@
+// Filter bits set from a stretch of the leaf chain, runs of consecutive
+// record numbers along a leaf, and the read-ahead counts built on them.
+#include <algorithm>
+
+#include "engine/cursor/btree_cursor.h"
+
+namespace corvane {
+
+void TBTreeCursor::SetFilterBitsInRange(uint16_t Position, TDataBitmap& Bitmap, const uint8_t* EndKey) {
+  if (!HasPosition()) return;
+  TPageHold page(FPages);
+  if (!page.Get(FState.IndexPos, FCurrentPage->Number())) return;
+  uint16_t first = std::max<uint16_t>(1, Position);
+  for (;;) {
+    const uint16_t n = page->NumberOfKeys();
+    if (n == 0 || !IsLeafPage(page->PageType())) return;
+    // The whole page when its last key is in; else up to the last key <= EndKey.
+    const uint16_t last = Compare(page->GetKey(n), EndKey) <= 0 ? n : LastLessOrEqual(FKeys, *page, EndKey, FState.KeySize);
+    for (uint16_t k = first; k <= last; ++k) Bitmap.SetBit(uint32_t(page->GetRecordNumber(k)));
+    const int32_t right = page->RightNumber();
+    if (last < n || right == 0) return;
+    if (!page.Get(FState.IndexPos, right)) return;
+    first = 1;
+  }
+}
+
+int32_t TBTreeCursor::CountConsecutiveRecords(const TPage& Page, int32_t Count, uint16_t Position, bool Forward) {
+  const uint16_t n = Page.NumberOfKeys();
+  if (Position < 1 || Position > n || Count <= 0) return 0;
+  const int32_t step = Forward ? 1 : -1;
+  int32_t counted = 1;
+  int32_t previous = Page.GetRecordNumber(Position);
+  for (int32_t k = Position + step; counted < Count && k >= 1 && k <= n; k += step) {
+    const int32_t record = Page.GetRecordNumber(uint16_t(k));
+    if (record != previous + step) break;
+    previous = record;
+    ++counted;
+  }
+  return counted;
+}
+
+int32_t TBTreeCursor::GetReadAheadCount(int32_t Count, bool Forward) {
+  if (!HasPosition()) return 0;
+  const int32_t count =
+      std::min(CountConsecutiveRecords(*FCurrentPage, Count, FCurKeyCounter, Forward), std::max(0, FReadAheadRecords));
+  ++FTotalReadAheads;
+  FTotalSizeReadAheads += count;
+  return count;
+}
+
+int32_t TBTreeCursor::BitmapReadAheadCount(const TDataBitmap& Bitmap, uint32_t From, int32_t Count, bool Forward) {
+  if (Count <= 0 || !Bitmap.BitSet(From)) return 0;
+  const int64_t longest_gap = Count / 4;
+  const int64_t step = Forward ? 1 : -1;
+  // Records spanned up to the last set bit reached; crossed gaps are read too.
+  int32_t span = 1;
+  int64_t gap = 0;
+  for (int64_t r = int64_t(From) + step, d = 2; d <= Count && r >= 1 && r <= int64_t(Bitmap.BitCount());
+       r += step, ++d) {
+    if (Bitmap.BitSet(uint32_t(r))) {
+      span = int32_t(d);
+      gap = 0;
+    } else if (++gap > longest_gap) {
+      break;
+    }
+  }
+  return span;
+}
+
+}  // namespace corvane
