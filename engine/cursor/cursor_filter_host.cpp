@@ -144,16 +144,6 @@ void TDataCursor::ApplyFilterToTree() {
     FTreeCursor->SetFilter(nullptr, 0);
 }
 
-int32_t TDataCursor::FilteredTreeRecordNumber() const {
-  TBTreeCursor tree(*FPages, *this, ActiveTreeState());
-  tree.ClearRangeState(Table().RecordCount());
-  tree.SetFilter(&FFilterList->FilterBitmap(), int32_t(FFilterList->FilterRecordCount()));
-  int32_t number = 1;
-  for (tree.SetToFirstKey(); tree.HasPosition() && !tree.AtEOF(); tree.MoveBy(1), ++number)
-    if (uint32_t(tree.PhysicalRecordNumber()) == FCurRecordNumber) return number;
-  return 0;
-}
-
 void TDataCursor::WithFilterChange(const std::function<void()>& Change) {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();

@@ -367,8 +367,6 @@ class TDataCursor : public THandleObject,
   friend class TCursorFilterHost;
   bool FilterPasses(uint32_t RecordNumber) const;
   void ApplyFilterToTree();
-  // Index order under filters: the visible keys up to the current one.
-  int32_t FilteredTreeRecordNumber() const;
   // The tree's range bounds and filter anew, without rebuilding bitmaps.
   void RefreshRangeBounds();
   void WithFilterChange(const std::function<void()>& Change);
