@@ -194,6 +194,11 @@ void TDataCursor::RemoveBuildRecord(TRecord& Record, uint8_t BuildPos) {
     TBTreeIndex tree(pages, *this, state);
     tree.RemoveKey(key.data());
   }
+  // Its BLOBs and full-text words go with it, as for a deleted record.
+  TReleaseGuard drop_blobs([&] { DropEngineBlobs(Record.Data()); });
+  if (table.HasBlobFile()) DeleteAllBlobs(Record.Data());
+  RemoveTextWords(Record.Data(), number);
+  if (table.HasBlobFile()) PostRecordBlobs(Record.Data());
   TDataHeader header;
   table.GetDataHeader(header);
   Record.SetNextFreeNumber(uint32_t(header.NextFreeRecord));

@@ -1,5 +1,6 @@
 // Whole-table operations of a cursor: create, delete, rename, copy and
 // empty, and the table's existence.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,11 +66,23 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
   BindDataTable(FDataDirectory.CreateDataTable(FTableName, params, FTemporary));
   FIsOpen = true;
   try {
-    // The full-text parameters are kept by the full-text index code; the
-    // given ones reach it once it takes them at creation.
-    (void)NewTextIndexStopWords;
-    (void)NewTextIndexSpaceChars;
-    (void)NewTextIndexIncludeChars;
+    // The full-text parameters are stored with the table: the given ones,
+    // the engine's defaults for a missing list or an empty set.
+    // The full-text index's fields; the files are created with none.
+    const TIndexDefinition& given_text = IndexDefinitions[kTextIndexPos];
+    if (given_text.KeyFieldCount > 0) {
+      TIndexDefinition text = Table().GetIndexDefinition(kTextIndexPos);
+      text.KeyFieldCount = std::min<uint8_t>(given_text.KeyFieldCount, uint8_t(kMaxKeyFields));
+      text.KeyFields = given_text.KeyFields;
+      Table().SetIndexDefinition(kTextIndexPos, text);
+    }
+    const TTextIndexParams defaults = TEngineHooks::GetDefaultTextIndexParams();
+    TStringList stop_words;
+    for (const std::string& word : NewTextIndexStopWords != nullptr ? *NewTextIndexStopWords : defaults.StopWords)
+      stop_words.Add(word);
+    SetTextIndexParams(&stop_words, NewTextIndexSpaceChars.none() ? defaults.SpaceChars : NewTextIndexSpaceChars,
+                       NewTextIndexIncludeChars.none() ? defaults.IncludeChars : NewTextIndexIncludeChars);
+    WriteTextIndexParams();
     if (LeaveOpen) {
       FIsOpen = false;
       OpenCursor(false, true);
@@ -111,7 +124,14 @@ void TDataCursor::EmptyTable() {
   CheckExclusive();
   CheckNotReadOnly();
   TDataTable& table = Table();
+  // The full-text parameters live in the index file: kept across emptying.
+  GetTextIndexParams();
+  const TLocaleStringList stop_words = FTextStopWords;
+  const TCharSet space_chars = FTextSpaceChars;
+  const TCharSet include_chars = FTextIncludeChars;
   table.EmptyTable();
+  SetTextIndexParams(&stop_words, space_chars, include_chars);
+  WriteTextIndexParams();
   table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
@@ -180,13 +200,16 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
     indexes[kTextIndexPos] = source.GetIndexDefinition(kTextIndexPos);
   }
 
+  std::vector<std::string> stop_words;
+  for (int i = 0; i < TextStopWords().Count(); ++i) stop_words.push_back(TextStopWords().Strings(i));
   TDataCursor target(*target_directory);
   target.SetTableName(NewTableName);
   target.SetErrorTableName(ProperTableName());
   target.SetExclusive(true);
   target.CreateTable(source.LocaleID(), source.UserMajorVersion(), source.UserMinorVersion(), source.Encrypted(),
                      source.Password(), source.Description(), source.IndexPageSize(), source.BlobBlockSize(),
-                     source.GetLastAutoIncID(), nullptr, TCharSet{}, TCharSet{}, true, fields, secondary_count,
+                     source.GetLastAutoIncID(), &stop_words, TextSpaceChars(), TextIncludeChars(), true, fields,
+                     secondary_count,
                      indexes, CopyData);
   if (!CopyData) return;
 

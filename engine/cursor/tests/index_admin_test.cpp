@@ -5,6 +5,7 @@
 #include "cursor_table_support.h"
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/table_definitions.h"
+#include "engine/cursor/text_index_words.h"
 
 namespace corvane {
 namespace {
@@ -187,6 +188,37 @@ TEST_F(IndexAdmin, APrimaryBuildThatDropsARecordLeavesNoKeyInOtherIndexes) {
   cursor->DeleteAllIndexes();
   EXPECT_EQ(cursor->IndexCount(), 0);
   ExpectConsistent(*cursor, 0);
+}
+
+TEST_F(IndexAdmin, ARecordDroppedByABuildLosesItsFullTextWords) {
+  auto cursor = OrdersWith({1, 1});
+  TDataTable& table = *cursor->DataTable();
+  TIndexDefinition text = cursor->GetIndexDefinition(kTextIndexPos);
+  text.KeyFieldCount = 1;
+  text.KeyFields[0] = 2;
+  table.SetIndexDefinition(kTextIndexPos, text);
+  std::vector<std::vector<uint8_t>> images;
+  for (int32_t number = 1; number <= 2; ++number) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table.GetRecord(nullptr, number, false, rdNone, record));
+    cursor->PutField(2, record->Data(), number == 1 ? "kept" : "dropped");
+    record->SetDirty(true);
+    images.emplace_back(record->Data(), record->Data() + cursor->RecordSize());
+    table.PutRecord(record);
+    cursor->AddStoredTextWords(images.back().data(), number);
+  }
+  const auto has_word = [&](const std::string& word, const std::vector<uint8_t>& image) {
+    TIndexFilePages pages(table.IndexFile());
+    const TTextKeyOrder order(0);
+    TBTreeIndex tree(pages, order, {kTextIndexPos, kTextIndexKeySize, false, true, kTextIndexName});
+    return tree.FindKeyExact(TextIndexKey(0, 2, word, TCursorFields::GetRecordID(image.data())).data());
+  };
+  ASSERT_TRUE(has_word("dropped", images[1]));
+  TIndexDefinition primary = On(3, true, "");
+  cursor->AddPrimaryIndex(primary, true, false, false);
+  EXPECT_EQ(cursor->TotalRecordCount(), 1);
+  EXPECT_TRUE(has_word("kept", images[0]));
+  EXPECT_FALSE(has_word("dropped", images[1]));
 }
 
 TEST_F(IndexAdmin, DumpAndStatisticsOfAOnePageIndex) {

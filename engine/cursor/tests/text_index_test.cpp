@@ -74,6 +74,67 @@ TEST_F(TextIndex, AStringFieldIsIndexedAndVerified) {
   EXPECT_TRUE(HasKey(kName, "gamma", record));
 }
 
+TEST_F(TextIndex, ATableCreatedWithoutStopWordsStoresTheDefaults) {
+  auto fields = Layout({Field(1, "ID", dtInteger, 0, stAutoInc), Field(kNotes, "Notes", dtBlob, 0, stMemo),
+                        Field(kName, "Name", dtString, 20), Field(kPic, "Pic", dtBlob)});
+  TIndexDefinitions indexes{};
+  indexes[kTextIndexPos].KeyFieldCount = 1;
+  indexes[kTextIndexPos].KeyFields[0] = kNotes;
+  auto made = NewCursor("Made");
+  made->SetExclusive(true);
+  made->CreateTable(0, 1, 0, false, "", "", 1024, 512, 0, nullptr, {}, {}, true, fields, 0, indexes, false);
+  made.reset();
+
+  auto reader = NewCursor("Made");
+  reader->OpenCursor();
+  EXPECT_GT(reader->DataTable()->GetDataRootPageNumber(kTextIndexPos), 0);
+  ASSERT_EQ(reader->TextStopWords().Count(), 22);
+  EXPECT_EQ(reader->TextStopWords().Strings(0), "A");
+  EXPECT_EQ(reader->TextStopWords().Strings(21), "WILL");
+  const TTextIndexParams defaults = TEngineHooks::GetDefaultTextIndexParams();
+  EXPECT_EQ(reader->TextSpaceChars(), defaults.SpaceChars);
+  EXPECT_EQ(reader->TextIncludeChars(), defaults.IncludeChars);
+  reader->CloseCursor(false);
+
+  A = NewCursor("Made");
+  A->OpenCursor();
+  EXPECT_EQ(A->GetIndexDefinition(kTextIndexPos).KeyFieldCount, 1);
+  auto record = NewRecord(*A);
+  SetBlob(*A, record, kNotes, "the red");
+  A->AddTextWords(record.data(), 1);
+  EXPECT_TRUE(HasKey(kNotes, "red", record));
+  EXPECT_FALSE(HasKey(kNotes, "the", record));
+}
+
+TEST_F(TextIndex, GivenParametersAreStoredAndEmptyingKeepsThem) {
+  A->CloseCursor(false);
+  auto fields = Layout({Field(1, "ID", dtInteger, 0, stAutoInc), Field(kNotes, "Notes", dtBlob, 0, stMemo)});
+  TIndexDefinitions indexes{};
+  const std::vector<std::string> words = {"alpha", "beta"};
+  TCharSet space;
+  space.set(';');
+  auto made = NewCursor("Docs");
+  made->SetExclusive(true);
+  made->CreateTable(0, 1, 0, false, "", "", 1024, 512, 0, &words, space, {}, true, fields, 0, indexes, false);
+
+  const auto expect_stored = [&](const char* when) {
+    auto reader = NewCursor("Docs");
+    reader->OpenCursor();
+    ASSERT_EQ(reader->TextStopWords().Count(), 2) << when;
+    EXPECT_EQ(reader->TextStopWords().Strings(1), "beta") << when;
+    EXPECT_EQ(reader->TextSpaceChars(), space) << when;
+    EXPECT_EQ(reader->TextIncludeChars(), TEngineHooks::GetDefaultTextIndexParams().IncludeChars) << when;
+    reader->CloseCursor(false);
+  };
+  expect_stored("created");
+  auto emptier = NewCursor("Docs");
+  emptier->SetExclusive(true);
+  emptier->OpenCursor();
+  emptier->EmptyTable();
+  emptier->CloseCursor(false);
+  expect_stored("emptied");
+}
+
 struct TSearchCase {
   const char* Search;
   const char* Value;
