@@ -432,6 +432,9 @@ void TDataCursor::CloseBlobsAndTextParams() {
   FreeAllBlobs(true);
   FBlobBuffers.reset();
   if (FTextParamsDirty && FDataTable != nullptr && !FReadOnly) WriteTextIndexParams();
+  // The next open reads the parameters of whatever table it opens.
+  FTextParamsRead = false;
+  FTextParamsDirty = false;
 }
 
 }  // namespace corvane

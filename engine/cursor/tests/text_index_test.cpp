@@ -107,6 +107,7 @@ TEST_F(TextIndex, ATableCreatedWithoutStopWordsStoresTheDefaults) {
 }
 
 TEST_F(TextIndex, GivenParametersAreStoredAndEmptyingKeepsThem) {
+  EXPECT_EQ(A->TextStopWords().Count(), 22);
   A->CloseCursor(false);
   auto fields = Layout({Field(1, "ID", dtInteger, 0, stAutoInc), Field(kNotes, "Notes", dtBlob, 0, stMemo)});
   TIndexDefinitions indexes{};
@@ -133,6 +134,12 @@ TEST_F(TextIndex, GivenParametersAreStoredAndEmptyingKeepsThem) {
   emptier->EmptyTable();
   emptier->CloseCursor(false);
   expect_stored("emptied");
+
+  // A cursor reopened on another table reads that table's parameters.
+  A->SetTableName("Docs");
+  A->OpenCursor();
+  EXPECT_EQ(A->TextStopWords().Count(), 2);
+  A->CloseCursor(false);
 }
 
 struct TSearchCase {
