@@ -73,4 +73,12 @@ bool TDataCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, boo
   return CompareBookmarks(now.data(), wanted.data()) == 0;
 }
 
+void TDataCursor::VerifyBookmarkPosition(const uint8_t* BookmarkBuffer, bool WasBOF, bool WasEOF) {
+  FBOF = WasBOF;
+  FEOF = WasEOF;
+  std::vector<uint8_t> now(BookmarkSize());
+  GetBookmark(now.data());
+  if (std::memcmp(now.data(), BookmarkBuffer, now.size()) != 0) SetToBookmark(BookmarkBuffer, true);
+}
+
 }  // namespace corvane

@@ -338,6 +338,16 @@ class TDataCursor : public THandleObject,
   // Deletes the current record; 8708 when RecordBuffer is a stale copy,
   // 8709 without a current record.
   void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
+  // --- Record copies and peer position (record_operations.cpp,
+  // cursor_bookmarks.cpp) ---
+  // 0 with a copy of the current record's values in RecordBuffer, ready to
+  // append: every BLOB in a new BLOB open in the buffer (freed by the
+  // append or by FreeBlob), auto-increment fields NULL; 8709 with the
+  // buffer cleared without a current record.
+  uint16_t CloneCurrentRecord(uint8_t* RecordBuffer);
+  // BOF and EOF take the given values; when the cursor's bookmark is not
+  // BookmarkBuffer it moves to the nearest position of that bookmark.
+  void VerifyBookmarkPosition(const uint8_t* BookmarkBuffer, bool WasBOF, bool WasEOF);
   void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                     bool ForceBlobHeader);
   void FlushOSBuffers();

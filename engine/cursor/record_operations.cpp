@@ -128,6 +128,40 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
   return result;
 }
 
+uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
+  TReleaseGuard unlock([this] { ReadUnlockTable(); });
+  CheckTableChanges();
+  RefreshCurrentRecord(rdForward);
+  VerifyCurrentRecord(rdForward);
+  ClearRecord(RecordBuffer);
+  if (FBOF && FEOF) return CORVANE_NOCURRREC;
+  uint8_t* source = FCurrentRecord->Data();
+  std::vector<uint8_t> value;
+  for (uint16_t field = 1; field <= FieldCount(); ++field) {
+    const TFieldDefinition& definition = *GetFieldDefinition(field);
+    bool blank = true;
+    GetField(field, source, nullptr, blank);
+    if (blank || (definition.DataType == dtInteger && definition.SubType == stAutoInc)) continue;
+    if (definition.DataType == dtBlob) {
+      int32_t size = 0;
+      OpenBlob(field, source, bomRead, false, false, size);
+      TReleaseGuard free_source([this, field, source] { FreeBlob(field, source, false, false); });
+      value.resize(size_t(size));
+      uint32_t got = 0;
+      if (size > 0) GetBlob(field, source, 0, value.data(), uint32_t(size), got, false);
+      int32_t new_size = 0;
+      OpenBlob(field, RecordBuffer, bomReadWrite, false, false, new_size);
+      if (got > 0) PutBlob(field, RecordBuffer, 0, value.data(), got, false);
+      continue;
+    }
+    value.assign(size_t(definition.DataSize) + 1, 0);
+    GetField(field, source, value.data(), blank);
+    PutField(field, RecordBuffer, value.data(), true);
+  }
+  unlock.Release();
+  return 0;
+}
+
 // --- Triggers and the error hook ---
 
 void TDataCursor::FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer) {
