@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -42,17 +43,20 @@ using os_file_internal::NoteFailure;
 
 namespace {
 
-// Byte ranges locked by the handles of this process, per physical file.
+// Byte ranges locked by the handles of this process, per physical file,
+// keyed by their first byte. The ranges of one file never overlap, so the
+// only range that can overlap a new one is the last that starts at or
+// before the new range's end.
 struct TLockedRegion {
   int Handle;
-  int64_t Offset;
   int64_t Length;
 };
 using TFileKey = std::pair<dev_t, ino_t>;
+using TFileRegions = std::map<int64_t, TLockedRegion>;
 
 struct TLockTable {
   std::mutex Mutex;
-  std::map<TFileKey, std::vector<TLockedRegion>> Files;
+  std::map<TFileKey, TFileRegions> Files;
 };
 
 TLockTable& Locks() {
@@ -164,7 +168,7 @@ bool CloseOSFile(TOSHandle handle) {
   if (!KeyOf(handle, key)) return false;
   auto file = table.Files.find(key);
   if (file != table.Files.end()) {
-    std::erase_if(file->second, [handle](const TLockedRegion& r) { return r.Handle == handle; });
+    std::erase_if(file->second, [handle](const auto& r) { return r.second.Handle == handle; });
     if (file->second.empty()) table.Files.erase(file);
   }
   // Closed under the table's mutex, so the number cannot be reused by a
@@ -271,10 +275,11 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   std::lock_guard<std::mutex> guard(table.Mutex);
   TFileKey key;
   if (!KeyOf(handle, key)) return false;
-  std::vector<TLockedRegion>& regions = table.Files[key];
-  for (const TLockedRegion& r : regions) {
-    bool disjoint = offset + (length - 1) < r.Offset || r.Offset + (r.Length - 1) < offset;
-    if (!disjoint) {
+  TFileRegions& regions = table.Files[key];
+  auto after = regions.upper_bound(offset + (length - 1));
+  if (after != regions.begin()) {
+    auto last = std::prev(after);
+    if (last->first + (last->second.Length - 1) >= offset) {
       NoteFailure(EAGAIN);
       return false;
     }
@@ -283,7 +288,7 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
     if (regions.empty()) table.Files.erase(key);
     return false;
   }
-  regions.push_back({handle, offset, length});
+  regions.emplace_hint(after, offset, TLockedRegion{handle, length});
   return true;
 }
 
@@ -297,11 +302,9 @@ bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
     NoteFailure(ENOLCK);
     return false;
   }
-  std::vector<TLockedRegion>& regions = file->second;
-  auto region = std::find_if(regions.begin(), regions.end(), [&](const TLockedRegion& r) {
-    return r.Handle == handle && r.Offset == offset && r.Length == length;
-  });
-  if (region == regions.end()) {
+  TFileRegions& regions = file->second;
+  auto region = regions.find(offset);
+  if (region == regions.end() || region->second.Handle != handle || region->second.Length != length) {
     NoteFailure(ENOLCK);
     return false;
   }
