@@ -10,26 +10,11 @@ namespace {
 using testing::Parse;
 using testing::ParseError;
 
-struct TErrorCase {
-  const char* Text;
-  const char* Message;
-  uint32_t Line;
-  uint32_t Column;
-};
-
-void PrintTo(const TErrorCase& c, std::ostream* os) { *os << c.Text; }
+using testing::TErrorCase;
 
 class ClauseErrors : public ::testing::TestWithParam<TErrorCase> {};
 
-TEST_P(ClauseErrors, RaiseWithTextAndPosition) {
-  const TErrorCase& c = GetParam();
-  auto e = ParseError(c.Text);
-  ASSERT_TRUE(e) << c.Text;
-  EXPECT_EQ(e->Code, CORVANE_SQLPARSE);
-  EXPECT_EQ(e->Message, c.Message);
-  EXPECT_EQ(e->Line, c.Line);
-  EXPECT_EQ(e->Column, c.Column);
-}
+TEST_P(ClauseErrors, RaiseWithTextAndPosition) { testing::ExpectParseError(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, ClauseErrors,

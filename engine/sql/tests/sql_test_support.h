@@ -50,4 +50,24 @@ inline std::optional<TRaised> ParseError(const std::string& text) {
   return std::nullopt;
 }
 
+// A statement text and the parse error it must raise.
+struct TErrorCase {
+  const char* Text;
+  const char* Message;
+  uint32_t Line;
+  uint32_t Column;
+};
+
+inline void PrintTo(const TErrorCase& c, std::ostream* os) { *os << c.Text; }
+
+// The text raises the parse error with exactly that message and position.
+inline void ExpectParseError(const TErrorCase& c) {
+  auto e = ParseError(c.Text);
+  ASSERT_TRUE(e) << c.Text;
+  EXPECT_EQ(e->Code, CORVANE_SQLPARSE);
+  EXPECT_EQ(e->Message, c.Message);
+  EXPECT_EQ(e->Line, c.Line);
+  EXPECT_EQ(e->Column, c.Column);
+}
+
 }  // namespace corvane::testing
