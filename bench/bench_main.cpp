@@ -27,6 +27,16 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
+TSqliteFile::TSqliteFile(const std::string& file_name) {
+  const std::string name = Folder.Path() + "/" + file_name;
+  if (sqlite3_open(name.c_str(), &Db) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: cannot open %s\n", name.c_str());
+    std::abort();
+  }
+}
+
+TSqliteFile::~TSqliteFile() { sqlite3_close(Db); }
+
 void SqliteExec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {

@@ -25,6 +25,17 @@ class TempFolder {
   std::string path_;
 };
 
+// A SQLite database file in a fresh folder, open for the object's lifetime;
+// the benchmark program aborts when it cannot be opened.
+struct TSqliteFile {
+  TempFolder Folder;
+  sqlite3* Db = nullptr;
+  explicit TSqliteFile(const std::string& file_name = "t.db");
+  ~TSqliteFile();
+  TSqliteFile(const TSqliteFile&) = delete;
+  TSqliteFile& operator=(const TSqliteFile&) = delete;
+};
+
 // Runs SQL on db and aborts the benchmark program on failure.
 void SqliteExec(sqlite3* db, const char* sql);
 

@@ -132,13 +132,8 @@ TEngineSide& EngineSide() {
   return side;
 }
 
-struct TSqliteSide {
-  bench::TempFolder Folder;
-  sqlite3* Db = nullptr;
-
-  TSqliteSide() {
-    std::string name = Folder.Path() + "/blocks.db";
-    if (sqlite3_open(name.c_str(), &Db) != SQLITE_OK) std::abort();
+struct TSqliteSide : bench::TSqliteFile {
+  TSqliteSide() : TSqliteFile("blocks.db") {
     bench::SqliteExec(Db, "CREATE TABLE t(id INTEGER PRIMARY KEY, payload BLOB)");
     bench::SqliteExec(Db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
@@ -153,7 +148,6 @@ struct TSqliteSide {
     sqlite3_finalize(insert);
     bench::SqliteExec(Db, "COMMIT");
   }
-  ~TSqliteSide() { sqlite3_close(Db); }
 };
 
 TSqliteSide& SqliteSide() {

@@ -140,12 +140,8 @@ TEngineSide& EngineSide() {
   return side;
 }
 
-struct TSqliteSide {
-  bench::TempFolder Folder;
-  sqlite3* Db = nullptr;
+struct TSqliteSide : bench::TSqliteFile {
   TSqliteSide() {
-    const std::string name = Folder.Path() + "/t.db";
-    if (sqlite3_open(name.c_str(), &Db) != SQLITE_OK) std::abort();
     bench::SqliteExec(Db, "CREATE TABLE t(id INTEGER PRIMARY KEY, code INTEGER NOT NULL, name TEXT NOT NULL)");
     bench::SqliteExec(Db, "CREATE INDEX t_code ON t(code)");
     bench::SqliteExec(Db, "BEGIN");
@@ -160,7 +156,6 @@ struct TSqliteSide {
     sqlite3_finalize(insert);
     bench::SqliteExec(Db, "COMMIT");
   }
-  ~TSqliteSide() { sqlite3_close(Db); }
   int64_t Count(const std::string& sql) {
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) std::abort();

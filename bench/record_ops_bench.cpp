@@ -160,14 +160,7 @@ TEngineSide& EngineSide() {
   return side;
 }
 
-struct TSqliteSide {
-  bench::TempFolder Folder;
-  sqlite3* Db = nullptr;
-  TSqliteSide() {
-    const std::string name = Folder.Path() + "/t.db";
-    if (sqlite3_open(name.c_str(), &Db) != SQLITE_OK) std::abort();
-  }
-  ~TSqliteSide() { sqlite3_close(Db); }
+struct TSqliteSide : bench::TSqliteFile {
   void AppendAll() {
     bench::SqliteExec(Db, "DROP TABLE IF EXISTS t");
     bench::SqliteExec(Db, "CREATE TABLE t(k INTEGER PRIMARY KEY, name TEXT NOT NULL)");
