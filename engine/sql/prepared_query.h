@@ -16,12 +16,15 @@
 // Threads: one thread at a time, the statement's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/sql/data_query.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/index_header.h"
 
 namespace corvane {
 
@@ -89,6 +92,18 @@ class TPreparedQuery {
   bool FContainsCalcFields = false;
   bool FContainsNonCalcFields = false;
 
+  // --- Maintenance statements (maintenance_definitions.cpp,
+  // maintenance_statements.cpp) ---
+  // The definitions CREATE TABLE, CREATE INDEX and ALTER TABLE build:
+  // fields in position order, index 0 the primary index, 1 to FIndexCount
+  // the secondary ones, kTextIndexPos the full-text index.
+  std::vector<TFieldDefinition> FFieldDefinitions;
+  std::array<TIndexDefinition, kIndexPositions> FIndexDefinitions{};
+  uint8_t FIndexCount = 0;
+  // Runs the table statement on the result object's cursor and sets the
+  // query's FRowsAffected where the statement reports rows.
+  void ExecuteMaintenance();
+
   // --- Column binding (select_list.cpp, query_preparation.cpp) ---
   // The source table with that alias holding the column (any column for
   // "*"), or without an alias the first table holding it; FieldPos is the
@@ -122,6 +137,20 @@ class TPreparedQuery {
   // the session's private directory).
   void MakeResultObject();
   TDataDirectory* OpenDirectory(const std::string& DirectoryName);
+
+  // maintenance_definitions.cpp
+  void PrepareMaintenance();
+  void PrepareCreateTable();
+  void PrepareCreateIndex();
+  void PrepareAlterTable();
+  // A field definition from a column clause, numbered FieldNum.
+  TFieldDefinition MakeFieldDefinition(const TCreateField& Field, uint16_t FieldNum) const;
+  // An index definition from an index clause, its columns resolved against
+  // Fields by name (RecordID and RecordHash included).
+  TIndexDefinition MakeIndexDefinition(const TCreateIndex& Index, const std::vector<TFieldDefinition>& Fields) const;
+  // The target table open exclusively for the engine's own use, closed
+  // again by the caller.
+  void OpenTargetForDefinitions();
 
   // select_list.cpp
   void ResolveSelectList();

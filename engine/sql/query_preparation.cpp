@@ -92,7 +92,7 @@ void TPreparedQuery::PrepareQuery() {
     case qtCommit:
       break;
     default:
-      if (FQuery.FQueryType >= qtCreateTable && FQuery.FQueryType <= qtDropIndex) MakeResultObject();
+      if (FQuery.FQueryType >= qtCreateTable && FQuery.FQueryType <= qtDropIndex) PrepareMaintenance();
       break;
   }
 }

@@ -249,9 +249,6 @@ void TQueryStatement::ExecuteDataChange(TPreparedQuery& Query) {
   ExecuteError(std::string("Execution of ") + QueryTypeName(FStatementType) + " statements is not available");
 }
 
-void TQueryStatement::ExecuteMaintenance(TPreparedQuery& Query) {
-  (void)Query;
-  ExecuteError(std::string("Execution of ") + QueryTypeName(FStatementType) + " statements is not available");
-}
+void TQueryStatement::ExecuteMaintenance(TPreparedQuery& Query) { Query.ExecuteMaintenance(); }
 
 }  // namespace corvane

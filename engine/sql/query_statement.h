@@ -76,6 +76,9 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   void SetSteppedProgressCallback(void* ClientData, pSteppedProgressCallback Callback);
   void SetDataLostCallback(void* ClientData, pDataLostCallback Callback);
   void SetLogCallback(void* ClientData, pLogCallback Callback);
+  // Hands the statement's callbacks of the kinds asked for to a cursor the
+  // statement runs an operation on.
+  void ForwardCallbacks(TDataCursor& Cursor, bool Progress, bool SteppedProgress, bool DataLost, bool Log) const;
   void* AbortProgressClientData() const { return FAbortProgressClientData; }
   void* ProgressClientData() const { return FProgressClientData; }
   void* SteppedProgressClientData() const { return FSteppedProgressClientData; }

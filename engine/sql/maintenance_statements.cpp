@@ -1,0 +1,110 @@
+// Execution of the table statements: each maps onto one cursor operation
+// on the result object's cursor, which is opened for the statement and
+// closed again on every path.
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/prepared_query.h"
+#include "engine/sql/query_statement.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/table_names.h"
+
+namespace corvane {
+
+namespace {
+
+// Closes the target cursor when the statement is done with it.
+class TTargetGuard {
+ public:
+  explicit TTargetGuard(TDataCursor& Cursor) : FCursor(Cursor) {}
+  ~TTargetGuard() {
+    try {
+      if (FCursor.IsOpen()) FCursor.CloseCursor(false);
+    } catch (...) {
+    }
+  }
+  TTargetGuard(const TTargetGuard&) = delete;
+  TTargetGuard& operator=(const TTargetGuard&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+};
+
+}  // namespace
+
+void TQueryStatement::ForwardCallbacks(TDataCursor& Cursor, bool Progress, bool SteppedProgress, bool DataLost,
+                                       bool Log) const {
+  if (Progress && FProgressCallback) Cursor.SetProgressCallback(FProgressClientData, FProgressCallback);
+  if (SteppedProgress && FSteppedProgressCallback)
+    Cursor.SetSteppedProgressCallback(FSteppedProgressClientData, FSteppedProgressCallback);
+  if (DataLost && FDataLostCallback) Cursor.SetDataLostCallback(FDataLostClientData, FDataLostCallback);
+  if (Log && FLogCallback) Cursor.SetLogCallback(FLogClientData, FLogCallback);
+}
+
+void TPreparedQuery::ExecuteMaintenance() {
+  TDataQuery& q = FQuery;
+  TDataCursor& cursor = *FResultCursor;
+  TTargetGuard close(cursor);
+  cursor.SetSystemOpen(false);
+  cursor.SetExclusive(true);
+  cursor.SetTemporary(false);
+  cursor.SetResultSet(false);
+  q.FRowsAffected = 0;
+  // With IF EXISTS a missing table is left alone.
+  if (q.FOnlyIfExists && q.FQueryType != qtDropIndex && !cursor.TableExists()) return;
+
+  switch (q.FQueryType) {
+    case qtCreateTable: {
+      if (q.FOnlyIfNotExists && cursor.TableExists()) return;
+      const bool text_settings = q.FStopWordsSet || q.FSpaceCharsSet || q.FIncludeCharsSet;
+      cursor.CreateTable(q.FLocaleIDSet ? q.FLocaleID : 0, q.FUserMajorVersionSet ? q.FUserMajorVersion : 1,
+                         q.FUserMinorVersionSet ? q.FUserMinorVersion : 0, q.FEncrypted, q.FEncryptionPassword,
+                         q.FDescription, q.FIndexPageSizeSet ? q.FIndexPageSize : 4096,
+                         q.FBlobBlockSizeSet ? q.FBlobBlockSize : 512, q.FLastAutoInc,
+                         text_settings ? &q.FStopWords : nullptr, q.FSpaceChars, q.FIncludeChars, false,
+                         FFieldDefinitions, FIndexCount, FIndexDefinitions, false);
+      break;
+    }
+    case qtCreateIndex: {
+      if (FIndexCount == 0) break;
+      cursor.SetExclusive(false);
+      cursor.OpenCursor();
+      if (q.FOnlyIfNotExists && cursor.IndexExists(FIndexDefinitions[1].IndexName)) return;
+      cursor.CloseCursor(false);
+      cursor.SetExclusive(true);
+      cursor.OpenCursor();
+      FStatement.ForwardCallbacks(cursor, true, false, true, false);
+      cursor.AddSecondaryIndex(FIndexDefinitions[1], false, true, true);
+      break;
+    }
+    case qtEmptyTable: {
+      cursor.OpenCursor();
+      const int32_t count = cursor.RecordCount();
+      cursor.EmptyTable();
+      q.FRowsAffected = count;
+      break;
+    }
+    case qtDropTable:
+      cursor.DeleteTable();
+      break;
+    case qtRenameTable:
+      cursor.RenameTable(q.FNewResultTableName);
+      break;
+    case qtDropIndex: {
+      if (q.FOnlyIfExists && !cursor.TableExists()) return;
+      cursor.OpenCursor();
+      if (SameNameIgnoringCase(q.FResultIndexName, "PRIMARY")) {
+        if (q.FOnlyIfExists && cursor.AutoPrimaryIndex()) return;
+        cursor.DeleteIndexByPos(0, true, true);
+        cursor.SelectIndex(0);
+      } else {
+        if (q.FOnlyIfExists && !cursor.IndexExists(q.FResultIndexName)) return;
+        cursor.DeleteIndex(q.FResultIndexName);
+      }
+      break;
+    }
+    default:
+      FStatement.ExecuteError(std::string("Execution of ") + QueryTypeName(q.FQueryType) +
+                              " statements is not available");
+  }
+}
+
+}  // namespace corvane

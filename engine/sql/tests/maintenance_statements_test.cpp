@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/tests/cursor_table_support.h"
+#include "engine/sql/query_statement.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::HasSubstr;
+
+class MaintenanceStatements : public CursorTableTest {
+ protected:
+  // Prepares and runs sql; the rows the statement reports.
+  int32_t Run(const std::string& sql) {
+    TQueryStatement statement(*Directory);
+    statement.PrepareStatement(sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    return statement.RowsAffected();
+  }
+  // The error sql raises, as "code: message".
+  std::string Fails(const std::string& sql) {
+    try {
+      Run(sql);
+    } catch (const ECorvaneEngineError& e) {
+      return std::to_string(e.ErrorCode) + ": " + e.ErrorMessage;
+    }
+    return "(no error)";
+  }
+  std::unique_ptr<TDataCursor> Open(const std::string& name) {
+    auto cursor = NewCursor(name);
+    cursor->OpenCursor();
+    return cursor;
+  }
+  // Records with A = 1 .. Count appended through a cursor.
+  void Fill(const std::string& name, int32_t Count) {
+    auto cursor = Open(name);
+    std::vector<uint8_t> record(cursor->RecordSize());
+    for (int32_t i = 1; i <= Count; ++i) {
+      cursor->InitRecord(record.data());
+      cursor->PutField(1, record.data(), &i);
+      cursor->AppendRecord(record.data());
+    }
+  }
+  bool Exists(const std::string& file) { return std::filesystem::exists(Folder.Path() + "/" + file); }
+};
+
+TEST_F(MaintenanceStatements, CreateTableBuildsFieldsAndIndexes) {
+  Run("CREATE TABLE Dossier (ID AUTOINC, Code VARCHAR(12) DESCRIPTION 'Code' NOT NULL, "
+      "Amount DECIMAL(12,2) DEFAULT 0, Notes MEMO, PRIMARY KEY (ID) "
+      "DESCRIPTION 'Dossiers' INDEX PAGE SIZE 8192)");
+  Run("CREATE UNIQUE INDEX ByCode ON Dossier (Code DESC) COMPRESS FULL");
+  auto cursor = Open("Dossier");
+  ASSERT_EQ(cursor->FieldCount(), 4);
+  const TFieldDefinition* code = cursor->GetFieldDefinitionByPos(2);
+  EXPECT_EQ(code->FieldName, "Code");
+  EXPECT_EQ(code->Length, 12);
+  EXPECT_TRUE(code->Required);
+  EXPECT_EQ(code->Description, "Code");
+  EXPECT_EQ(cursor->GetFieldDefinitionByPos(3)->Default, "0");
+  EXPECT_EQ(cursor->Description(), "Dossiers");
+  EXPECT_EQ(cursor->IndexPageSize(), 8192);
+  EXPECT_FALSE(cursor->AutoPrimaryIndex());
+  EXPECT_EQ(cursor->GetIndexDefinition(0).KeyFields[0], 1);
+  ASSERT_EQ(cursor->IndexCount(), 1);
+  const TIndexDefinition& by_code = cursor->GetIndexDefinition(1);
+  EXPECT_EQ(by_code.IndexName, "ByCode");
+  EXPECT_TRUE(by_code.KeyUnique);
+  EXPECT_TRUE(by_code.KeyDescendingFields[0]);
+  EXPECT_EQ(by_code.KeyCompressionType, 3);
+}
+
+TEST_F(MaintenanceStatements, CreateTableIfNotExists) {
+  Run("CREATE TABLE T (A INTEGER)");
+  EXPECT_EQ(Run("CREATE TABLE IF NOT EXISTS T (A INTEGER, B INTEGER)"), 0);
+  EXPECT_EQ(Open("T")->FieldCount(), 1);
+  EXPECT_THAT(Fails("CREATE TABLE T (A INTEGER)"), HasSubstr(std::to_string(CORVANE_TABLEEXISTS)));
+  // Without an index clause the primary index is the automatic one.
+  EXPECT_TRUE(Open("T")->AutoPrimaryIndex());
+}
+
+TEST_F(MaintenanceStatements, IndexStatements) {
+  Run("CREATE TABLE T (A INTEGER, B VARCHAR(10), PRIMARY KEY (A))");
+  Fill("T", 3);
+  Run("CREATE NOCASE INDEX ByB ON T (B)");
+  EXPECT_TRUE(Open("T")->IndexExists("ByB"));
+  EXPECT_EQ(Run("CREATE INDEX IF NOT EXISTS ByB ON T (A)"), 0);
+  EXPECT_THAT(Fails("CREATE INDEX ByC ON T (C)"), HasSubstr(std::to_string(CORVANE_SQLPARSE)));
+  Run("DROP INDEX T.ByB");
+  EXPECT_FALSE(Open("T")->IndexExists("ByB"));
+  Run("DROP INDEX IF EXISTS T.ByB");
+  // DROP INDEX PRIMARY puts the automatic RecordID index back.
+  Run("DROP INDEX T.PRIMARY");
+  EXPECT_TRUE(Open("T")->AutoPrimaryIndex());
+  EXPECT_EQ(Open("T")->RecordCount(), 3);
+  Run("DROP INDEX IF EXISTS T.PRIMARY");
+}
+
+TEST_F(MaintenanceStatements, EmptyRenameAndDrop) {
+  Run("CREATE TABLE T (A INTEGER)");
+  Fill("T", 5);
+  EXPECT_EQ(Run("EMPTY TABLE T"), 5);
+  EXPECT_EQ(Open("T")->RecordCount(), 0);
+  Run("RENAME TABLE T TO U");
+  EXPECT_FALSE(Exists("T.dat"));
+  EXPECT_TRUE(Exists("U.dat"));
+  Run("DROP TABLE U");
+  EXPECT_FALSE(Exists("U.dat"));
+  EXPECT_EQ(Run("DROP TABLE IF EXISTS U"), 0);
+  EXPECT_EQ(Run("EMPTY TABLE IF EXISTS U"), 0);
+}
+
+TEST_F(MaintenanceStatements, AlterDefinitionErrors) {
+  Run("CREATE TABLE T (A INTEGER, B INTEGER, PRIMARY KEY (A))");
+  EXPECT_THAT(Fails("ALTER TABLE T ADD A INTEGER"), HasSubstr("Duplicate A column not allowed"));
+  EXPECT_THAT(Fails("ALTER TABLE T ADD PRIMARY KEY (B)"),
+              HasSubstr("Cannot REDEFINE an existing primary index using the ADD keyword"));
+  EXPECT_THAT(Fails("ALTER TABLE T DROP Z"), HasSubstr(std::to_string(CORVANE_SQLPARSE)));
+}
+
+TEST_F(MaintenanceStatements, AlterDefinitionsFollowTheClauses) {
+  Run("CREATE TABLE T (A INTEGER, B INTEGER, PRIMARY KEY (A))");
+  struct Case {
+    const char* Sql;
+    bool Altered;
+    const char* Fields;  // names in position order
+  } cases[] = {
+      {"ALTER TABLE T ADD IF NOT EXISTS A INTEGER", false, "A,B"},
+      {"ALTER TABLE T ADD COLUMN X INTEGER AT 1", true, "X,A,B"},
+      {"ALTER TABLE T ADD X INTEGER", true, "A,B,X"},
+      {"ALTER TABLE T DROP B", true, "A"},
+      {"ALTER TABLE T DROP IF EXISTS Z", false, "A,B"},
+      {"ALTER TABLE T REDEFINE B INTEGER AT 1", true, "B,A"},
+      {"ALTER TABLE T DROP PRIMARY KEY, ADD PRIMARY KEY (B)", true, "A,B"},
+      {"ALTER TABLE T DESCRIPTION 'New'", true, "A,B"},
+  };
+  for (const Case& c : cases) {
+    TQueryStatement statement(*Directory);
+    statement.PrepareStatement(c.Sql);
+    TPreparedQuery& prepared = *statement.PreparedQuery();
+    EXPECT_EQ(prepared.Query().FStructureAltered, c.Altered) << c.Sql;
+    std::string names;
+    for (const TFieldDefinition& f : prepared.FFieldDefinitions) names += (names.empty() ? "" : ",") + f.FieldName;
+    EXPECT_EQ(names, c.Fields) << c.Sql;
+  }
+  // An added field takes the next number; the others keep theirs.
+  TQueryStatement statement(*Directory);
+  statement.PrepareStatement("ALTER TABLE T ADD COLUMN X INTEGER AT 1");
+  const auto& fields = statement.PreparedQuery()->FFieldDefinitions;
+  EXPECT_EQ(fields[0].FieldNum, 3);
+  EXPECT_EQ(fields[1].FieldNum, 1);
+  EXPECT_EQ(fields[2].FieldNum, 2);
+}
+
+}  // namespace
+}  // namespace corvane
