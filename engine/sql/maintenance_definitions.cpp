@@ -5,6 +5,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/expression_verifier.h"
+#include "engine/sql/cursor_close_guard.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/engine_error.h"
@@ -16,23 +17,6 @@ namespace {
 
 std::string Clip(const std::string& Text, size_t Length) { return Text.substr(0, std::min(Text.size(), Length)); }
 
-// Closes a cursor the preparation opened, on every path.
-class TCloseGuard {
- public:
-  explicit TCloseGuard(TDataCursor& Cursor) : FCursor(Cursor) {}
-  ~TCloseGuard() {
-    try {
-      FCursor.CloseCursor(false);
-      FCursor.SetSystemOpen(false);
-    } catch (...) {
-    }
-  }
-  TCloseGuard(const TCloseGuard&) = delete;
-  TCloseGuard& operator=(const TCloseGuard&) = delete;
-
- private:
-  TDataCursor& FCursor;
-};
 
 }  // namespace
 
@@ -149,7 +133,7 @@ static std::vector<TFieldDefinition> VisibleFields(TDataCursor& Cursor) {
 void TPreparedQuery::PrepareCreateIndex() {
   if (FQuery.FCreateIndexes.empty()) return;
   OpenTargetForDefinitions();
-  TCloseGuard close(*FResultCursor);
+  TCursorCloseGuard close(*FResultCursor);
   FIndexDefinitions[1] = MakeIndexDefinition(*FQuery.FCreateIndexes.front(), VisibleFields(*FResultCursor));
   FIndexCount = 1;
 }
@@ -159,7 +143,7 @@ void TPreparedQuery::PrepareAlterTable() {
   FQuery.FStructureAltered = false;
   if (FQuery.FOnlyIfExists && !cursor.TableExists()) return;
   OpenTargetForDefinitions();
-  TCloseGuard close(cursor);
+  TCursorCloseGuard close(cursor);
   TDataQuery& q = FQuery;
   bool& altered = q.FStructureAltered;
 

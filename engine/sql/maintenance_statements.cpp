@@ -2,33 +2,13 @@
 // on the result object's cursor, which is opened for the statement and
 // closed again on every path.
 #include "engine/cursor/data_cursor.h"
+#include "engine/sql/cursor_close_guard.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/table_names.h"
 
 namespace corvane {
-
-namespace {
-
-// Closes the target cursor when the statement is done with it.
-class TTargetGuard {
- public:
-  explicit TTargetGuard(TDataCursor& Cursor) : FCursor(Cursor) {}
-  ~TTargetGuard() {
-    try {
-      if (FCursor.IsOpen()) FCursor.CloseCursor(false);
-    } catch (...) {
-    }
-  }
-  TTargetGuard(const TTargetGuard&) = delete;
-  TTargetGuard& operator=(const TTargetGuard&) = delete;
-
- private:
-  TDataCursor& FCursor;
-};
-
-}  // namespace
 
 void TQueryStatement::ForwardCallbacks(TDataCursor& Cursor, bool Progress, bool SteppedProgress, bool DataLost,
                                        bool Log) const {
@@ -42,7 +22,7 @@ void TQueryStatement::ForwardCallbacks(TDataCursor& Cursor, bool Progress, bool 
 void TPreparedQuery::ExecuteMaintenance() {
   TDataQuery& q = FQuery;
   TDataCursor& cursor = *FResultCursor;
-  TTargetGuard close(cursor);
+  TCursorCloseGuard close(cursor);
   cursor.SetSystemOpen(false);
   cursor.SetExclusive(true);
   cursor.SetTemporary(false);
