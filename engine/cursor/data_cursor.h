@@ -338,6 +338,46 @@ class TDataCursor : public THandleObject,
   // Deletes the current record; 8708 when RecordBuffer is a stale copy,
   // 8709 without a current record.
   void DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter = true);
+  // --- Record blocks (cursor_record_blocks.cpp) ---
+  // A parameter record holds every field in position order: a BLOB field
+  // as a byte, its 4-byte length and the 4-byte offset of its bytes inside
+  // the parameter buffer (kParamBlobFieldSize), any other field as its flag
+  // byte (0: NULL) and DataSize value bytes. A parameter buffer shorter
+  // than its fields, or a BLOB reaching past its end, raises 11308.
+  static constexpr uint32_t kParamBlobFieldSize = 9;
+  uint32_t ParamRecordLength();
+  void FillFromParamRecord(const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize, uint8_t* RecordBuffer,
+                           bool TruncateBlobs);
+  // The outcome of each record is its result record's status byte: 0 done,
+  // 1 gone (record-number field 8708), 2 failed (record-number field the
+  // error's code); nothing is raised for a single record's failure.
+  void AddRecordBlock(int32_t& RecordsAdded, const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize,
+                      uint8_t* RecordBuffer, uint8_t* BookmarkBuffer);
+  void UpdateRecordBlock(int32_t& RecordsUpdated, const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize,
+                         uint8_t* RecordBuffer, uint8_t* BookmarkBuffer);
+  void DeleteRecordBlock(int32_t NumRecords, int32_t& RecordsDeleted, uint8_t* RecordsBuffer,
+                         uint8_t* BookmarksBuffer);
+  void RefreshRecordBlock(int32_t NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  // After a failed block operation: every BLOB the record holds open is
+  // given up.
+  void DropBlockBlobs(uint8_t* RecordBuffer);
+  // NumRecords records of RecordSize and bookmarks of BookmarkSize; in:
+  // the number wanted, out: the number delivered. 0, or 8706 / 8705 when
+  // the end was met.
+  uint16_t ReadFirstRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  uint16_t ReadNextRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  uint16_t ReadPriorRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  uint16_t ReadLastRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  uint16_t ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& NumRecords, uint8_t* RecordsBuffer,
+                                   uint8_t* BookmarksBuffer);
+  uint16_t ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t* BookmarkBuffer, bool ResetPosition,
+                                   int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+
+ private:
+  uint16_t FillRecordBlockForward(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+  uint16_t FillRecordBlockBackward(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
+
+ public:
   // --- Record copies and peer position (record_operations.cpp,
   // cursor_bookmarks.cpp) ---
   // 0 with a copy of the current record's values in RecordBuffer, ready to
