@@ -103,6 +103,8 @@ class TPreparedQuery {
   // Runs the table statement on the result object's cursor and sets the
   // query's FRowsAffected where the statement reports rows.
   void ExecuteMaintenance();
+  // INSERT ... VALUES: one record from the values (data_change_execution.cpp).
+  void ExecuteInsertValues();
 
   // --- Column binding (select_list.cpp, query_preparation.cpp) ---
   // The source table with that alias holding the column (any column for

@@ -1,5 +1,6 @@
 #include "engine/sql/query_statement.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -245,7 +246,13 @@ void TQueryStatement::ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultS
 }
 
 void TQueryStatement::ExecuteDataChange(TPreparedQuery& Query) {
-  (void)Query;
+  const bool from_select = std::any_of(Query.SubQueries().begin(), Query.SubQueries().end(), [](const auto& sub) {
+    return sub->Query().FSubSelectType == TSubSelectType::stInsertSelect;
+  });
+  if (FStatementType == qtInsert && !from_select) {
+    Query.ExecuteInsertValues();
+    return;
+  }
   ExecuteError(std::string("Execution of ") + QueryTypeName(FStatementType) + " statements is not available");
 }
 
