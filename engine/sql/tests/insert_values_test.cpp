@@ -4,35 +4,18 @@
 #include <string>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/cursor/tests/cursor_table_support.h"
-#include "engine/sql/query_statement.h"
+#include "engine/sql/tests/sql_statement_test_support.h"
 
 namespace corvane {
 namespace {
 
 using ::testing::HasSubstr;
 
-class InsertValues : public CursorTableTest {
+class InsertValues : public SqlStatementTest {
  protected:
   InsertValues() {
     Run("CREATE TABLE T (ID AUTOINC, Name VARCHAR(10), Amount INTEGER DEFAULT 5, Price DECIMAL(10,2), "
         "Day DATE, Notes MEMO, PRIMARY KEY (ID))");
-  }
-  int32_t Run(const std::string& sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    return statement.RowsAffected();
-  }
-  std::string Fails(const std::string& sql) {
-    try {
-      Run(sql);
-    } catch (const ECorvaneEngineError& e) {
-      return std::to_string(e.ErrorCode) + ": " + e.ErrorMessage;
-    }
-    return "(no error)";
   }
   // The last record of T, opened fresh.
   std::unique_ptr<TDataCursor> Last(std::vector<uint8_t>& record) {

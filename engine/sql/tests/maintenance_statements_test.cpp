@@ -5,34 +5,15 @@
 #include <string>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/cursor/tests/cursor_table_support.h"
-#include "engine/sql/query_statement.h"
+#include "engine/sql/tests/sql_statement_test_support.h"
 
 namespace corvane {
 namespace {
 
 using ::testing::HasSubstr;
 
-class MaintenanceStatements : public CursorTableTest {
+class MaintenanceStatements : public SqlStatementTest {
  protected:
-  // Prepares and runs sql; the rows the statement reports.
-  int32_t Run(const std::string& sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    return statement.RowsAffected();
-  }
-  // The error sql raises, as "code: message".
-  std::string Fails(const std::string& sql) {
-    try {
-      Run(sql);
-    } catch (const ECorvaneEngineError& e) {
-      return std::to_string(e.ErrorCode) + ": " + e.ErrorMessage;
-    }
-    return "(no error)";
-  }
   std::unique_ptr<TDataCursor> Open(const std::string& name) {
     auto cursor = NewCursor(name);
     cursor->OpenCursor();

@@ -326,7 +326,7 @@ TEST_F(QueryStatementTest, LiveOrCannedIsDecidedByPreparation) {
   EXPECT_FALSE(Prepared("SELECT MAX(Qty) FROM T")->PreparedQuery()->FSimpleFunctionResult);
 }
 
-TEST_F(QueryStatementTest, InsertTargetColumnsAndExecutionSeam) {
+TEST_F(QueryStatementTest, InsertTargetColumns) {
   auto insert = Prepared("INSERT INTO T VALUES (1, 2, 3, 'a', NULL)");
   EXPECT_EQ(insert->DataQuery()->FUpdateFields.size(), 5u);  // "*" expanded
   EXPECT_TRUE(insert->PreparedQuery()->FHasBlobFields);
@@ -336,13 +336,6 @@ TEST_F(QueryStatementTest, InsertTargetColumnsAndExecutionSeam) {
   uint16_t code = 0;
   PrepareError("UPDATE T SET * = 1", &code);
   EXPECT_EQ(code, CORVANE_SQLPARSE);
-  // Data changes are executed by a later layer; until then they say so.
-  try {
-    Execute(*some);
-    FAIL();
-  } catch (const ECorvaneEngineError& e) {
-    EXPECT_EQ(e.ErrorCode, CORVANE_SQLEXEC);
-  }
 }
 
 }  // namespace
