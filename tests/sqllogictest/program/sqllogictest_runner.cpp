@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sqllogictest/corvane_slt_database.h"
 #include "tests/sqllogictest/slt_parse_check.h"
 #include "tests/sqllogictest/slt_runner.h"
 #include "tests/sqllogictest/slt_translator.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TSltDatabase> database;
   if (!parseOnly) {
     if (backend == "sqlite") database = std::make_unique<TSqliteSltDatabase>();
-    else if (backend == "corvane") return Usage("the corvane backend needs SQL execution, which the engine lacks yet");
+    else if (backend == "corvane") database = std::make_unique<TCorvaneSltDatabase>();
     else return Usage("unknown backend " + backend);
   }
 
