@@ -1,0 +1,232 @@
+#include "engine/sql/result_merge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/expression/exp_value.h"
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kMergeIndexName = "Merge";
+constexpr size_t kValueBufferSize = 600;
+
+class TMerger {
+ public:
+  TMerger(TDataCursor& Result, uint16_t VisibleColumns, uint16_t IntersectFlagField,
+          void (*RaiseExecuteError)(void*, const std::string&), void* Context)
+      : FResult(Result),
+        FVisible(VisibleColumns),
+        FFlagField(IntersectFlagField),
+        FRaise(RaiseExecuteError),
+        FContext(Context),
+        FRow(Result.RecordSize()),
+        FFound(Result.RecordSize()) {}
+
+  void Merge(const TMergeMember& Member, bool KeepIndex, bool NextIntersects) {
+    const bool all = Member.MergeType == mtUnionAll || Member.MergeType == mtIntersectAll ||
+                     Member.MergeType == mtExceptAll;
+    if (!KeepIndex) AddMergeIndex(!all);
+    TDataCursor& member = *Member.Result;
+    std::vector<uint8_t> source(member.RecordSize());
+    member.SelectIndex(0);
+    member.SetToBegin();
+    while (member.GetNextRecord(source.data()) == 0) {
+      if (GetRecordStatus(source.data()) != 0) continue;
+      BuildRow(member, source.data());
+      switch (Member.MergeType) {
+        case mtUnion:
+          if (!Find()) Append();
+          break;
+        case mtUnionAll:
+          Append();
+          break;
+        case mtIntersect:
+          if (Find() && FlagBlank(FFound.data())) SetFlag();
+          break;
+        case mtIntersectAll:
+          IntersectOne();
+          break;
+        case mtExcept:
+        case mtExceptAll:
+          if (Find()) FResult.DeleteRecord(FFound.data(), false);
+          break;
+        default:
+          break;
+      }
+      if (FResult.RangeInEffect()) FResult.ResetRange();
+    }
+    if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(NextIntersects);
+  }
+
+  void AddMergeIndex(bool Unique) {
+    if (HasMergeIndex()) return;
+    TIndexDefinition index;
+    index.IndexName = kMergeIndexName;
+    index.KeyUnique = Unique;
+    index.KeyCompressionType = 1;
+    index.NoKeyStatistics = true;
+    index.KeyFieldCount = 1;
+    index.KeyFields[0] = kRecordHashFieldNum;
+    FResult.AddSecondaryIndex(index, true, false, false);
+    FResult.SetIndexName(kMergeIndexName);
+  }
+
+  void RemoveMergeIndex() {
+    if (FResult.RangeInEffect()) FResult.ResetRange();
+    if (HasMergeIndex()) FResult.DeleteIndex(kMergeIndexName);
+    FResult.SelectIndex(0);
+  }
+
+  bool HasMergeIndex() const { return FResult.IndexExists(kMergeIndexName); }
+
+ private:
+  // Member's visible columns into a zeroed row of the result, with its hash.
+  void BuildRow(TDataCursor& Member, uint8_t* Source) {
+    std::fill(FRow.begin(), FRow.end(), 0);
+    std::vector<uint8_t> value(kValueBufferSize);
+    for (uint16_t pos = 1; pos <= FVisible; ++pos) {
+      const TFieldDefinition& to = *FResult.GetFieldDefinitionByPos(pos);
+      const TFieldDefinition& from = *Member.GetFieldDefinitionByPos(pos);
+      if (to.DataType == dtBlob || from.DataType == dtBlob) {
+        CopyBlob(Member, Source, from, to);
+        continue;
+      }
+      std::fill(value.begin(), value.end(), 0);
+      bool blank = true;
+      Member.GetField(from.FieldNum, Source, value.data(), blank);
+      if (blank) continue;
+      if (from.DataType != to.DataType &&
+          !ConvertFieldValue(from.DataType, from.DataSize, from.DataDecimals, value.data(), to.DataDecimals,
+                             to.DataSize, to.DataType))
+        FRaise(FContext, "Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT operation");
+      FResult.PutField(to.FieldNum, FRow.data(), value.data());
+    }
+    TMD5Digest digest;
+    FResult.CalcRecordHash(FRow.data(), digest);
+    TCursorFields::PutRecordHash(FRow.data(), digest);
+  }
+
+  void CopyBlob(TDataCursor& Member, uint8_t* Source, const TFieldDefinition& From, const TFieldDefinition& To) {
+    if (From.DataType != dtBlob || To.DataType != dtBlob)
+      FRaise(FContext, "Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT operation");
+    int32_t size = 0;
+    Member.OpenBlob(From.FieldNum, Source, bomRead, false, false, size);
+    std::vector<uint8_t> bytes(size_t(std::max(size, 0)));
+    uint32_t read = 0;
+    if (size > 0) Member.GetBlob(From.FieldNum, Source, 0, bytes.data(), uint32_t(size), read, false);
+    Member.FreeBlob(From.FieldNum, Source, false, false);
+    if (read == 0) return;
+    int32_t open_size = 0;
+    FResult.OpenBlob(To.FieldNum, FRow.data(), bomReadWrite, false, false, open_size);
+    FResult.PutBlob(To.FieldNum, FRow.data(), 0, bytes.data(), read, false);
+  }
+
+  void Append() { FResult.AppendRecord(FRow.data(), false, FRowHashUnset, true, true, false); }
+
+  // The first row with the row's hash (the Merge index is selected); the
+  // range stays on that hash until the row is done.
+  bool Find() {
+    FResult.SetRange(false, FRow.data(), 1, FRow.data(), 1);
+    FResult.SetToBegin();
+    return FResult.GetNextRecord(FFound.data()) == 0;
+  }
+
+  bool FlagBlank(const uint8_t* Row) {
+    uint8_t flag[8] = {};
+    bool blank = true;
+    FResult.GetField(FFlagField, Row, flag, blank);
+    return blank;
+  }
+
+  void SetFlag() {
+    FResult.GetCurrentRecord(FFound.data(), true);
+    const uint8_t flag[8] = {1};
+    FResult.PutField(FFlagField, FFound.data(), flag);
+    FResult.ModifyRecord(FFound.data(), true, false, true);
+  }
+
+  // The first row with the hash whose flag is still blank is flagged.
+  void IntersectOne() {
+    FResult.SetRange(false, FRow.data(), 1, FRow.data(), 1);
+    FResult.SetToBegin();
+    bool done = false;
+    while (!done && FResult.GetNextRecord(FFound.data()) == 0) {
+      if (!FlagBlank(FFound.data())) continue;
+      SetFlag();
+      done = true;
+    }
+  }
+
+  // Rows the member did not flag go; the others are cleared for the next
+  // intersecting member.
+  void KeepFlagged(bool ClearFlags) {
+    FResult.SelectIndex(0);
+    FResult.SetToBegin();
+    while (FResult.GetNextRecord(FFound.data()) == 0) {
+      if (FlagBlank(FFound.data())) {
+        FResult.DeleteRecord(FFound.data(), false);
+        FResult.GetPriorRecord(nullptr);
+      } else if (ClearFlags) {
+        FResult.GetCurrentRecord(FFound.data(), true);
+        FResult.PutField(FFlagField, FFound.data(), nullptr);
+        FResult.ModifyRecord(FFound.data(), true, false, true);
+      }
+    }
+    if (HasMergeIndex()) FResult.SetIndexName(kMergeIndexName);
+  }
+
+  TDataCursor& FResult;
+  uint16_t FVisible;
+  uint16_t FFlagField;
+  void (*FRaise)(void*, const std::string&);
+  void* FContext;
+  std::vector<uint8_t> FRow, FFound;
+  // The row carries the hash computed beforehand.
+  static constexpr bool FRowHashUnset = false;
+};
+
+}  // namespace
+
+void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Members, uint16_t VisibleColumns,
+                       uint16_t IntersectFlagField, int32_t TopRows,
+                       void (*RaiseExecuteError)(void* Context, const std::string& Message), void* Context) {
+  if (Members.empty()) return;
+  Result.ForceRefresh();
+  TMerger merger(Result, VisibleColumns, IntersectFlagField, RaiseExecuteError, Context);
+  try {
+    for (size_t i = 0; i < Members.size(); ++i) {
+      const TMergeMember& member = Members[i];
+      const bool next_intersects = i + 1 < Members.size() && (Members[i + 1].MergeType == mtIntersect ||
+                                                             Members[i + 1].MergeType == mtIntersectAll);
+      // Consecutive UNION ALL members need no index.
+      const bool keep = member.MergeType == mtUnionAll && (i == 0 || Members[i - 1].MergeType == mtUnionAll);
+      merger.Merge(member, keep, next_intersects);
+      merger.RemoveMergeIndex();
+    }
+  } catch (...) {
+    try {
+      merger.RemoveMergeIndex();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (TopRows >= 0) {
+    std::vector<uint8_t> row(Result.RecordSize());
+    Result.SelectIndex(0);
+    while (Result.RecordCount() > TopRows) {
+      Result.SetToEnd();
+      if (Result.GetPriorRecord(row.data()) != 0) break;
+      Result.DeleteRecord(row.data(), false);
+    }
+  }
+}
+
+}  // namespace corvane
