@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/table_definitions.h"
@@ -202,7 +203,9 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
 
   std::vector<std::string> stop_words;
   for (int i = 0; i < TextStopWords().Count(); ++i) stop_words.push_back(TextStopWords().Strings(i));
-  TDataCursor target(*target_directory);
+  // The cursor goes before its directory is closed.
+  auto target_holder = std::make_unique<TDataCursor>(*target_directory);
+  TDataCursor& target = *target_holder;
   target.SetTableName(NewTableName);
   target.SetErrorTableName(ProperTableName());
   target.SetExclusive(true);
@@ -213,55 +216,56 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
                      indexes, CopyData);
   if (!CopyData) return;
 
-  // The records go physically into the target, then its indexes are
-  // built over them.
+  // The records go in this cursor's order through the target's appends,
+  // keeping their RecordIDs and hashes; the position is restored after.
   TDataTable& destination = target.Table();
   target.SetSuppressRecordIDs(true);
   target.SetSuppressTriggers(true);
   target.SelectIndex(kPhysicalOrderPos);
-  const int32_t used = source.PhysicalRecordsUsed();
-  const int32_t count = source.RecordCount();
+  const int32_t count = RecordCount();
   const uint16_t step = session.ProgressPercent();
   int32_t copied = 0;
   int last_reported = 0;
   bool reported_any = false;
-  std::vector<uint8_t> buffer(target.RecordSize());
-  std::vector<uint8_t> value;
-  for (int32_t number = 1; number <= used; ++number) {
-    TRecord* record = nullptr;
-    if (!source.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
-    std::vector<uint8_t> image(record->Data(), record->Data() + source.RecordSize());
-    const uint8_t status = record->Status();
-    source.PutRecord(record);
-    if (status == rsFree) continue;
+  std::vector<uint8_t> bookmark(BookmarkSize());
+  GetBookmark(bookmark.data());
+  const bool was_bof = FBOF, was_eof = FEOF;
+  TReleaseGuard restore_position([&] {
+    SetToBookmark(bookmark.data(), true, true);
+    if (was_bof) SetToBegin();
+    if (was_eof) SetToEnd();
+  });
+  std::vector<uint8_t> image(RecordSize()), buffer(target.RecordSize()), value, bytes;
+  SetToBegin();
+  while (GetNextRecord(image.data()) == 0) {
     target.InitRecord(buffer.data());
     for (const TFieldDefinition& f : fields) {
       const TFieldDefinition* from = GetPhysicalFieldDefinitionByNumber(f.FieldNum);
       if (from == nullptr) continue;
+      if (from->DataType == dtBlob) {
+        // The source's BLOB is read whole and written into the target's.
+        int32_t size = 0;
+        OpenBlob(from->FieldNum, image.data(), bomRead, true, true, size);
+        bytes.assign(size_t(std::max(size, 0)), 0);
+        uint32_t read = 0;
+        if (size > 0) GetBlob(from->FieldNum, image.data(), 0, bytes.data(), uint32_t(size), read, true);
+        FreeBlob(from->FieldNum, image.data(), true, true);
+        target.PutPhysicalField(f.FieldNum, buffer.data(), nullptr);
+        if (read > 0) {
+          int32_t open_size = 0;
+          target.OpenBlob(f.FieldNum, buffer.data(), bomReadWrite, true, false, open_size);
+          target.PutBlob(f.FieldNum, buffer.data(), 0, bytes.data(), read, true);
+        }
+        continue;
+      }
       bool blank = true;
       value.assign(size_t(from->DataSize) + 8, 0);
       GetPhysicalField(from->FieldNum, image.data(), value.data(), blank);
-      if (blank) {
-        target.PutPhysicalField(f.FieldNum, buffer.data(), nullptr);
-        continue;
-      }
-      if (from->DataType == dtBlob) {
-        TErrorContext context = ErrorContext();
-        context.FieldName = from->FieldName;
-        RaiseError(CORVANE_NOTABLOB, context);
-      }
-      target.PutPhysicalField(f.FieldNum, buffer.data(), value.data());
+      target.PutPhysicalField(f.FieldNum, buffer.data(), blank ? nullptr : value.data());
     }
     corvane::SetRecordID(buffer.data(), GetRecordID(image.data()));
     SetRecordHashBytes(buffer.data(), RecordHashBytes(image.data()));
-    TRecord* slot = nullptr;
-    if (!destination.GetRecord(nullptr, destination.PhysicalRecordsUsed() + 1, false, rdNone, slot))
-      RaiseCursorError(CORVANE_FILECORRUPT);
-    std::memcpy(slot->Data(), buffer.data(), buffer.size());
-    slot->SetStatus(rsInUse);
-    slot->SetOriginalNumber(uint32_t(slot->Number()));
-    destination.PutRecord(slot);
-    destination.IncRecordCount();
+    target.AppendRecord(buffer.data(), false, false, false, true, false);
     ++copied;
     if (SendProgress && count > 0) {
       const int percent = int(std::lround(double(copied) / count * 100.0));
@@ -272,13 +276,12 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
       }
     }
   }
-  for (uint8_t pos = 0; pos <= destination.IndexCount(); ++pos)
-    target.BuildIndex(pos, false, false, false);
   if (SendProgress && !(reported_any && last_reported == 100)) DoProgress(100);
   destination.SetLastAutoIncID(source.GetLastAutoIncID());
   destination.SetLastRecordID(source.GetLastRecordID());
   destination.FlushBuffers(true, true, true, destination.HasBlobFile(), false);
   target.CloseCursor(false);
+  target_holder.reset();
   close_target.Release();
   unlock_source.Release();
 }

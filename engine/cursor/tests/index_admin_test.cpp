@@ -294,5 +294,58 @@ TEST_F(IndexAdmin, CopyWithoutIndexesKeepsRecordIDsAndHashes) {
   EXPECT_FALSE(other->TableExists());
 }
 
+TEST_F(IndexAdmin, CopyTakesBlobsWholeAndFollowsTheCursorsOrder) {
+  TDataTableCreateParams params;
+  params.FieldDefinitions = Layout({Field(1, "Code", dtInteger), Field(2, "Text", dtBlob, 0, stMemo)});
+  MakeTable("Notes", params);
+  auto notes = NewCursor("Notes");
+  notes->SetExclusive(true);
+  notes->OpenCursor();
+  std::vector<uint8_t> record(notes->RecordSize());
+  const std::string texts[] = {"", "one", std::string(3000, 'x')};
+  for (int32_t code : {3, 1, 2}) {
+    notes->InitRecord(record.data());
+    notes->PutField(1, record.data(), &code);
+    const std::string& text = texts[code - 1];
+    if (!text.empty()) {
+      int32_t size = 0;
+      notes->OpenBlob(2, record.data(), 2, false, false, size);
+      notes->PutBlob(2, record.data(), 0, text.data(), uint32_t(text.size()), false);
+    }
+    notes->AppendRecord(record.data());
+  }
+  TIndexDefinition by_code = On(1, true, "ByCode");
+  notes->AddSecondaryIndex(by_code, false, false, false);
+  notes->SetIndexName("ByCode");
+  const std::string other = Folder.Path() + "/other";
+  std::filesystem::create_directory(other);
+  notes->CopyTable(other, "Copy", false, false, true);
+  auto* directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory(other, other, false, false, false));
+  auto copy_cursor = std::make_unique<TDataCursor>(*directory);
+  TDataCursor& copy = *copy_cursor;
+  copy.SetTableName("Copy");
+  copy.OpenCursor();
+  copy.SelectIndex(kPhysicalOrderPos);
+  std::vector<int32_t> codes;
+  copy.SetToBegin();
+  while (copy.GetNextRecord(record.data()) == 0) {
+    int32_t code = 0;
+    bool blank = true;
+    copy.GetField(1, record.data(), &code, blank);
+    codes.push_back(code);
+    int32_t size = 0;
+    copy.OpenBlob(2, record.data(), 1, false, false, size);
+    std::string back(size_t(size), '\0');
+    uint32_t read = 0;
+    if (size > 0) copy.GetBlob(2, record.data(), 0, back.data(), uint32_t(size), read, false);
+    copy.FreeBlob(2, record.data(), false, false);
+    EXPECT_EQ(back, texts[code - 1]);
+  }
+  // Physical order of the copy is the source cursor's index order.
+  EXPECT_EQ(codes, (std::vector<int32_t>{1, 2, 3}));
+  copy_cursor.reset();
+  Session->CloseDataDirectory(directory, false);
+}
+
 }  // namespace
 }  // namespace corvane
