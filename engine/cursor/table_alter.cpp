@@ -221,10 +221,16 @@ void TTableAlter::WriteDefinitionsInPlace() {
   TDataTable& t = FCursor.Table();
   for (size_t i = 0; i < FParams.FieldDefinitions.size(); ++i)
     t.UpdateFieldDefinitionByPos(int32_t(i + 1), FParams.FieldDefinitions[i]);
-  for (uint8_t pos = 0; pos <= FParams.NumberOfIndexes; ++pos)
-    t.UpdateIndexDefinition(pos, FParams.IndexDefinitions[pos]);
+  // Only a renamed index (or renumbered keys) touches the index file.
+  for (uint8_t pos = 0; pos <= FParams.NumberOfIndexes; ++pos) {
+    const TIndexDefinition& now = t.GetIndexDefinition(pos);
+    const TIndexDefinition& wanted = FParams.IndexDefinitions[pos];
+    if (now.IndexName != wanted.IndexName || now.KeyFields != wanted.KeyFields ||
+        now.KeyDescendingFields != wanted.KeyDescendingFields)
+      t.UpdateIndexDefinition(pos, wanted);
+  }
   t.UpdateDataHeader(HeaderSettings());
-  t.FlushBuffers(true, true, true, t.HasBlobFile(), true);
+  t.FlushBuffers(true, true, false, false, true);
   FCursor.SynchLastUpdateStamps();
 }
 
