@@ -7,9 +7,8 @@ namespace corvane {
 
 namespace {
 
-// The temporary names beside a table file.
-std::string BesideName(const std::string& Path) { return Path + "~new"; }
-std::string AsideName(const std::string& Path) { return Path + "~old"; }
+// Temporary names tried beside the table files before giving up.
+constexpr int kMaxTemporaryNames = 100;
 
 }  // namespace
 
@@ -38,6 +37,17 @@ void TTableFileSwap::Delete(const std::string& Name, bool InMemory) const {
   if (result < 0 && Exists(Name, InMemory)) RaiseError(uint16_t(-result), FContext);
 }
 
+std::string TTableFileSwap::FreeSuffix(const std::vector<std::string>& Paths, const std::string& Stem,
+                                       bool InMemory) const {
+  for (int n = 0; n < kMaxTemporaryNames; ++n) {
+    const std::string suffix = n == 0 ? Stem : Stem + std::to_string(n);
+    bool free = true;
+    for (const std::string& path : Paths) free = free && !Exists(path + suffix, InMemory);
+    if (free) return suffix;
+  }
+  RaiseError(CORVANE_OSEACCES, FContext);
+}
+
 std::vector<std::string> TTableFileSwap::Replace(const TTableFileSet& Source, const TTableFileSet& Target,
                                                  bool KeepBackups) {
   const bool memory = Target.InMemory;
@@ -62,17 +72,24 @@ std::vector<std::string> TTableFileSwap::Replace(const TTableFileSet& Source, co
     files.push_back(f);
   }
 
+  // Files an earlier, interrupted swap left behind are never touched: they
+  // may hold the only copy of a table's records.
+  std::vector<std::string> finals;
+  for (const TFile& f : files) finals.push_back(f.Final);
+  const std::string beside_suffix = FreeSuffix(finals, "~new", memory);
+  const std::string aside_suffix = FreeSuffix(finals, "~old", memory);
+  auto BesideName = [&](const std::string& Path) { return Path + beside_suffix; };
+  auto AsideName = [&](const std::string& Path) { return Path + aside_suffix; };
+
   try {
     for (TFile& f : files) {
       if (!f.HasNew) continue;
-      Delete(BesideName(f.Final), memory);
       Rename(f.From, BesideName(f.Final), memory);
       f.Beside = true;
     }
     if (FStepHook) FStepHook(TSwapStep::ssNewFilesBeside);
     for (TFile& f : files) {
       if (!f.HasOld) continue;
-      Delete(AsideName(f.Final), memory);
       Rename(f.Final, AsideName(f.Final), memory);
       f.Aside = true;
     }

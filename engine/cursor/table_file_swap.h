@@ -3,7 +3,7 @@
 //
 // The rebuilt files are first moved beside the old ones under temporary
 // names (a move across file systems copies, syncs and deletes; the file
-// layer does that), then the old files are moved aside under temporary
+// layer does that; names left by an interrupted swap are never reused), then the old files are moved aside under temporary
 // names, then the new files take the table's names. A failure in any of
 // these steps moves back what was moved, deletes the new files that were
 // moved beside, and raises: the old table stays readable and unchanged.
@@ -62,6 +62,9 @@ class TTableFileSwap {
     std::string BackupExtension;
   };
   std::vector<TFileKind> Kinds() const;
+  // The first of Stem, Stem1, Stem2, ... that no path carries yet; 11013
+  // when all are taken.
+  std::string FreeSuffix(const std::vector<std::string>& Paths, const std::string& Stem, bool InMemory) const;
   bool Exists(const std::string& Name, bool InMemory) const;
   // Raises the registry's negated code for a failed rename.
   void Rename(const std::string& From, const std::string& To, bool InMemory) const;

@@ -266,8 +266,15 @@ TEST_F(TableAlter, AnAddedFieldRebuildsAndOldRecordsGetItsDefault) {
   // Put first: positions change, numbers stay until the end.
   shape.Fields.insert(shape.Fields.begin(), status);
   TAlterWay way{};
-  EXPECT_TRUE(Alter(shape, true, nullptr, {}, &way));
+  std::vector<uint16_t> progress;
+  auto watch = [&progress](TDataCursor& c) {
+    c.SetProgressCallback(&progress, [](void* data, uint16_t percent) {
+      static_cast<std::vector<uint16_t>*>(data)->push_back(percent);
+    });
+  };
+  EXPECT_TRUE(Alter(shape, true, nullptr, {}, &way, watch));
   EXPECT_EQ(way, TAlterWay::awRebuild);
+  EXPECT_EQ(progress, (std::vector<uint16_t>{50, 100}));
   EXPECT_NE(InodeOf(Folder / "Orders.dat"), data_inode);
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"open", "1", "N10", "10"}, {"open", "2", "N20", "20"}}));
   auto cursor = Open();
@@ -578,6 +585,84 @@ TEST_F(TableAlter, ALowerLastAutoIncrementValueKeepsTheHighestCopied) {
   Append(*cursor, 9);
   cursor->CloseCursor(false);
   EXPECT_EQ(Rows().back()[0], "4");
+}
+
+TEST_F(TableAlter, FullTextSettingsRebuildTheTextIndexOverEveryRecord) {
+  MakeOrders({10, 20, 30});
+  TTableShape shape = Shape();
+  shape.Indexes[kTextIndexPos].KeyFieldCount = 1;
+  shape.Indexes[kTextIndexPos].KeyFields[0] = 2;
+  auto cursor = NewCursor("Orders");
+  cursor->SetExclusive(true);
+  const std::vector<std::string> words{"n20"};
+  EXPECT_TRUE(cursor->AlterTable(0, 1, 0, false, "", "Orders", 4096, 512, -1, &words, {}, {}, true, false, false,
+                                 shape.Fields, shape.IndexCount, shape.Indexes));
+  cursor->OpenCursor();
+  EXPECT_EQ(cursor->GetIndexDefinition(kTextIndexPos).KeyFields[0], 2);
+  ASSERT_EQ(cursor->TextStopWords().Count(), 1);
+  EXPECT_EQ(cursor->TextStopWords().Strings(0), "n20");
+  TDataTable& table = *cursor->DataTable();
+  EXPECT_NE(table.GetRootPageNumber(kTextIndexPos), 0);
+  for (int32_t number = 1; number <= table.PhysicalRecordsUsed(); ++number) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table.GetRecord(nullptr, number, false, rdNone, record));
+    std::vector<uint8_t> image(record->Data(), record->Data() + table.RecordSize());
+    table.PutRecord(record);
+    EXPECT_TRUE(cursor->VerifyTextWords(image.data(), number)) << number;
+  }
+}
+
+TEST_F(TableAlter, AnEncryptedRebuildNeedsThePasswordOnlyWhileItRuns) {
+  MakeOrders({1, 2});
+  const auto rows = Rows();
+  TTableShape shape = Shape();
+  const size_t passwords = Session->PasswordCount();
+  auto cursor = NewCursor("Orders");
+  cursor->SetExclusive(true);
+  EXPECT_TRUE(cursor->AlterTable(0, 1, 0, true, "secret", "Orders", 4096, 512, -1, nullptr, {}, {}, true, false,
+                                 false, shape.Fields, shape.IndexCount, shape.Indexes));
+  EXPECT_EQ(Session->PasswordCount(), passwords);
+  EXPECT_EQ(RaisedCode([&] { Open(); }), CORVANE_NOTSUFFTABLERIGHTS);
+  Session->AddPassword("secret");
+  EXPECT_TRUE(Open()->Encrypted());
+  EXPECT_EQ(Rows(), rows);
+}
+
+TEST_F(TableAlter, TablesOfTheInMemoryDatabaseAreAlteredWithoutBackups) {
+  Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Memory", "", false, false, false));
+  ASSERT_TRUE(Directory->InMemory());
+  MakeOrders({1, 2});
+  TTableShape shape = Shape();
+  shape.Fields.push_back(WithDefault(NewField(4, "Flag", dtInteger), "3"));
+  TAlterWay way{};
+  EXPECT_TRUE(Alter(shape, false, nullptr, {}, &way));
+  EXPECT_EQ(way, TAlterWay::awRebuild);
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "N1", "1", "3"}, {"2", "N2", "2", "3"}}));
+  shape = Shape();
+  shape.Indexes[1].KeyUnique = true;
+  EXPECT_TRUE(Alter(shape, false, nullptr, {}, &way));
+  EXPECT_EQ(way, TAlterWay::awIndexRebuild);
+  ExpectIndexesConsistent();
+  std::vector<std::string> names;
+  Engine.Engine.FileRegistry().GetFileNames(true, "*", false, true, names);
+  names.erase(std::remove(names.begin(), names.end(), "corvane.lck"), names.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Orders.dat", "Orders.idx"}));
+}
+
+TEST_F(TableAlter, FilesLeftByAnInterruptedSwapAreNeverTouched) {
+  MakeOrders({1, 2});
+  {
+    std::ofstream(Folder / "Orders.dat~old") << "records of an earlier swap";
+    std::ofstream(Folder / "Orders.idx~new") << "index of an earlier swap";
+  }
+  TTableShape shape = Shape();
+  shape.Fields.push_back(NewField(4, "Note", dtString, 10));
+  EXPECT_TRUE(Alter(shape, true));
+  EXPECT_EQ(FileBytes(Folder / "Orders.dat~old"), "records of an earlier swap");
+  EXPECT_EQ(FileBytes(Folder / "Orders.idx~new"), "index of an earlier swap");
+  EXPECT_EQ(StrayFiles(), (std::vector<std::string>{"Orders.dat~old", "Orders.idx~new"}));
+  EXPECT_EQ(Rows().size(), 2u);
 }
 
 }  // namespace
