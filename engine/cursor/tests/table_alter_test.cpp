@@ -402,6 +402,22 @@ TEST_F(TableAlter, AUniqueIndexAddedInPlaceDiscardsLaterDuplicatesOnContinue) {
   EXPECT_TRUE(StrayFiles().empty());
 }
 
+TEST_F(TableAlter, AFailureAfterRecordsWereLetGoKeepsEveryRecord) {
+  MakeOrders({5, 6, 5, 5});
+  const auto files = TableFiles();
+  TTableShape shape = Shape();
+  shape.Indexes[1].KeyUnique = true;
+  TLossLog log;
+  auto fault = [](TAlterStep Step) {
+    if (Step == TAlterStep::asIndexesRebuilt) RaiseError(CORVANE_WRITEERR, {.TableName = "Orders"});
+  };
+  EXPECT_EQ(RaisedCode([&] { Alter(shape, true, &log, fault); }), CORVANE_WRITEERR);
+  EXPECT_EQ(log.Count(dlKeyViolation), 2u);
+  EXPECT_TRUE(TableFiles() == files);
+  EXPECT_EQ(Rows().size(), 4u);
+  ExpectIndexesConsistent();
+}
+
 TEST_F(TableAlter, AUniqueIndexOverDuplicatesWithoutHookOrWithStopChangesNothing) {
   MakeOrders({5, 6, 5});
   const auto files = TableFiles();
