@@ -476,6 +476,26 @@ class TDataCursor : public THandleObject,
   // The primary index built anew from the records, under the write lock.
   void RebuildMissingPrimaryIndex();
 
+  // --- Alter table (table_alter.h) ---
+  friend class TTableAlter;
+  // REQUIRES: closed (10031), exclusive (10253) and writable (11013); these
+  // and the definition checks raise before anything changes. The table
+  // gets the new settings, fields (in their new order; a field continuing
+  // an old one carries its FieldNum) and indexes (slot 0, 1 to
+  // NumberOfIndexes, 31). StopWords nullptr and empty sets keep the
+  // table's full-text parameters; NewLastAutoIncID -1 keeps its counter.
+  // Lost values and records go to the data-lost hook (see TTableAlter).
+  // SendProgress and SendDataLost concern remote sessions only. False when
+  // the hook answered stop: the table is then unchanged. The cursor is
+  // closed again at the end.
+  bool AlterTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
+                  bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
+                  int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID,
+                  const std::vector<std::string>* NewTextIndexStopWords, const TCharSet& NewTextIndexSpaceChars,
+                  const TCharSet& NewTextIndexIncludeChars, bool SuppressBackups, bool SendProgress,
+                  bool SendDataLost, const std::vector<TFieldDefinition>& FieldDefinitions,
+                  uint8_t NumberOfIndexes, const std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions);
+
  private:
   void AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                 bool SendDataLost);
