@@ -55,6 +55,19 @@ void TPreparedQuery::ExecuteMaintenance() {
       cursor.AddSecondaryIndex(FIndexDefinitions[1], false, true, true);
       break;
     }
+    case qtAlterTable: {
+      if (!q.FStructureAltered) return;
+      const bool text_settings = q.FStopWordsSet || q.FSpaceCharsSet || q.FIncludeCharsSet;
+      FStatement.ForwardCallbacks(cursor, true, false, true, false);
+      const bool done = cursor.AlterTable(
+          q.FLocaleID, q.FUserMajorVersion, q.FUserMinorVersion, q.FEncrypted, q.FEncryptionPassword,
+          q.FDescription, q.FIndexPageSize, q.FBlobBlockSize, q.FLastAutoInc, text_settings ? &q.FStopWords : nullptr,
+          text_settings ? q.FSpaceChars : TCharSet(), text_settings ? q.FIncludeChars : TCharSet(), q.FNoBackups,
+          false, false, FFieldDefinitions, FIndexCount, FIndexDefinitions);
+      // A stop answered by the data-lost hook leaves the table unchanged.
+      if (!done) FStatement.ExecuteError("ALTER TABLE of " + cursor.TableName() + " was stopped; the table is unchanged");
+      break;
+    }
     case qtEmptyTable: {
       cursor.OpenCursor();
       const int32_t count = cursor.RecordCount();

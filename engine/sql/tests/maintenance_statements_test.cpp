@@ -139,5 +139,73 @@ TEST_F(MaintenanceStatements, AlterDefinitionsFollowTheClauses) {
   EXPECT_EQ(fields[2].FieldNum, 2);
 }
 
+// The data-lost hook of a statement: every loss is counted and answered.
+struct TLossAnswer {
+  bool Continue = true;
+  int Calls = 0;
+  static void Hook(void* Data, TDataLossCause, const std::string&, bool& Continue, bool& StopAsking) {
+    auto* answer = static_cast<TLossAnswer*>(Data);
+    ++answer->Calls;
+    Continue = answer->Continue;
+    StopAsking = false;
+  }
+};
+
+TEST_F(MaintenanceStatements, AlterAddsColumnsKeepsRecordsAndBackupsAsAsked) {
+  Run("CREATE TABLE T (A INTEGER, B INTEGER, PRIMARY KEY (A))");
+  Fill("T", 3);
+  const auto stamp = std::filesystem::last_write_time(Folder.Path() + "/T.dat");
+  // Nothing to change: no rebuild, no backups.
+  Run("ALTER TABLE T ADD IF NOT EXISTS A INTEGER");
+  EXPECT_EQ(std::filesystem::last_write_time(Folder.Path() + "/T.dat"), stamp);
+  EXPECT_FALSE(Exists("T.dbk"));
+
+  Run("ALTER TABLE T ADD COLUMN X INTEGER AT 1 DEFAULT 9 NOBACKUP");
+  EXPECT_FALSE(Exists("T.dbk"));
+  auto cursor = Open("T");
+  ASSERT_EQ(cursor->FieldCount(), 3);
+  EXPECT_EQ(cursor->GetFieldDefinitionByPos(1)->FieldName, "X");
+  EXPECT_EQ(cursor->RecordCount(), 3);
+  std::vector<uint8_t> record(cursor->RecordSize());
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  int32_t x = 0;
+  bool blank = true;
+  cursor->GetField(1, record.data(), &x, blank);
+  EXPECT_EQ(x, 9);  // old records get the new field's default
+  cursor.reset();
+
+  Run("ALTER TABLE T ADD Y VARCHAR(5)");
+  EXPECT_TRUE(Exists("T.dbk"));
+}
+
+TEST_F(MaintenanceStatements, AlterStoppedByTheDataLostHookRaisesAndChangesNothing) {
+  Run("CREATE TABLE T (A INTEGER, B VARCHAR(10))");
+  auto cursor = Open("T");
+  std::vector<uint8_t> record(cursor->RecordSize());
+  cursor->InitRecord(record.data());
+  cursor->PutField(2, record.data(), "abc");
+  cursor->AppendRecord(record.data());
+  cursor.reset();
+
+  TLossAnswer stop;
+  stop.Continue = false;
+  TQueryStatement statement(*Directory);
+  statement.SetDataLostCallback(&stop, &TLossAnswer::Hook);
+  statement.PrepareStatement("ALTER TABLE T REDEFINE B INTEGER NOBACKUP");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  try {
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    FAIL() << "a stopped alter must raise";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_SQLEXEC);
+  }
+  EXPECT_EQ(stop.Calls, 1);
+  cursor = Open("T");
+  EXPECT_EQ(cursor->GetFieldDefinitionByPos(2)->DataType, dtString);
+  EXPECT_EQ(cursor->RecordCount(), 1);
+}
+
 }  // namespace
 }  // namespace corvane
