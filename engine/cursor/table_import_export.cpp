@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/cursor/cursor_field_positions.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/delimited_text_reader.h"
 #include "engine/cursor/delimited_text_writer.h"
@@ -45,19 +46,20 @@ class TFileTextOutput : public TDelimitedTextOutput {
 // Records go to the cursor's table; values through the cursor's fields.
 class TCursorImportTarget : public TDelimitedImportTarget {
  public:
-  explicit TCursorImportTarget(TDataCursor& Cursor) : FCursor(Cursor) {}
+  explicit TCursorImportTarget(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
   uint16_t RecordLength() const override { return FCursor.RecordSize(); }
   const TFieldDefinition* FieldByName(const std::string& Name) override {
     return FCursor.FieldExists(Name) ? FCursor.GetFieldDefinitionByName(Name) : nullptr;
   }
   void InitRecord(uint8_t* Record) override { FCursor.InitRecord(Record); }
   void PutField(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Value) override {
-    FCursor.PutField(Field.FieldPos, Record, Value);
+    FCursor.PutField(FPositions.Position(Field), Record, Value);
   }
   void AppendRecord(uint8_t* Record) override { FCursor.AppendRecord(Record); }
 
  private:
   TDataCursor& FCursor;
+  TCursorFieldPositions FPositions;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/cursor/btree_cursor.h"
+#include "engine/cursor/cursor_field_positions.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/stream_image_reader.h"
 #include "engine/cursor/stream_image_writer.h"
@@ -20,33 +21,34 @@ namespace {
 // cursor. A BLOB of a deleted slot is not read: its chain is gone.
 class TCursorStreamSource : public TStreamImageSource {
  public:
-  explicit TCursorStreamSource(TDataCursor& Cursor) : FCursor(Cursor) {}
+  explicit TCursorStreamSource(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
   bool GetField(const TFieldDefinition& Field, const uint8_t* Record, uint8_t* Value) override {
     if (Field.DataType == dtBlob && GetRecordStatus(Record) == rsFree) return false;
     return TStreamImageSource::GetField(Field, Record, Value);
   }
   uint32_t OpenBlob(const TFieldDefinition& Field, const uint8_t* Record) override {
     int32_t size = 0;
-    FCursor.OpenBlob(Field.FieldPos, const_cast<uint8_t*>(Record), bomRead, false, true, size);
+    FCursor.OpenBlob(FPositions.Position(Field), const_cast<uint8_t*>(Record), bomRead, false, true, size);
     return size > 0 ? uint32_t(size) : 0;
   }
   uint32_t GetBlob(const TFieldDefinition& Field, const uint8_t* Record, uint8_t* Dest, uint32_t Count) override {
     uint32_t got = 0;
-    if (Count > 0) FCursor.GetBlob(Field.FieldPos, Record, 0, Dest, Count, got, false);
+    if (Count > 0) FCursor.GetBlob(FPositions.Position(Field), Record, 0, Dest, Count, got, false);
     return got;
   }
   void FreeBlob(const TFieldDefinition& Field, const uint8_t* Record) override {
-    FCursor.FreeBlob(Field.FieldPos, const_cast<uint8_t*>(Record), false, true);
+    FCursor.FreeBlob(FPositions.Position(Field), const_cast<uint8_t*>(Record), false, true);
   }
 
  private:
   TDataCursor& FCursor;
+  TCursorFieldPositions FPositions;
 };
 
 // The reader's record operations on the cursor.
 class TCursorStreamTarget : public TStreamImageTarget {
  public:
-  explicit TCursorStreamTarget(TDataCursor& Cursor) : FCursor(Cursor) {}
+  explicit TCursorStreamTarget(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
   uint16_t RecordLength() const override { return FCursor.RecordSize(); }
   const TFieldDefinition* FieldByName(const std::string& Name) override {
     return FCursor.FieldExists(Name) ? FCursor.GetFieldDefinitionByName(Name) : nullptr;
@@ -62,12 +64,12 @@ class TCursorStreamTarget : public TStreamImageTarget {
   }
   void InitRecord(uint8_t* Record) override { FCursor.InitRecord(Record); }
   void PutField(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Value) override {
-    FCursor.PutField(Field.FieldPos, Record, Value, true, false);
+    FCursor.PutField(FPositions.Position(Field), Record, Value, true, false);
   }
   void PutBlob(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Data, uint32_t Length) override {
     int32_t size = 0;
-    FCursor.OpenBlob(Field.FieldPos, Record, bomReadWrite, false, true, size);
-    FCursor.PutBlob(Field.FieldPos, Record, 0, Data, Length, false);
+    FCursor.OpenBlob(FPositions.Position(Field), Record, bomReadWrite, false, true, size);
+    FCursor.PutBlob(FPositions.Position(Field), Record, 0, Data, Length, false);
   }
   void CalcRecordHash(uint8_t* Record) override {
     TMD5Digest digest;
@@ -95,6 +97,7 @@ class TCursorStreamTarget : public TStreamImageTarget {
 
  private:
   TDataCursor& FCursor;
+  TCursorFieldPositions FPositions;
   std::optional<TCursorStream::TPhysicalOrderHold> FHold;
 };
 
