@@ -1,5 +1,6 @@
 #include "engine/cursor/table_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -51,7 +52,10 @@ class TCursorStreamTarget : public TStreamImageTarget {
   explicit TCursorStreamTarget(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
   uint16_t RecordLength() const override { return FCursor.RecordSize(); }
   const TFieldDefinition* FieldByName(const std::string& Name) override {
-    return FCursor.FieldExists(Name) ? FCursor.GetFieldDefinitionByName(Name) : nullptr;
+    if (!FCursor.FieldExists(Name)) return nullptr;
+    const TFieldDefinition* field = FCursor.GetFieldDefinitionByName(Name);
+    FNamed.push_back(FPositions.Position(*field));
+    return field;
   }
   void BeginRecords(uint8_t Mode) override {
     if (Mode == smChangesOnly) FHold.emplace(FCursor);
@@ -87,7 +91,10 @@ class TCursorStreamTarget : public TStreamImageTarget {
   void CopyCurrentRecord(uint8_t* Dest) override {
     std::memcpy(Dest, FCursor.GetCurrentRecordBuffer(), FCursor.RecordSize());
   }
-  void ModifyRecord(uint8_t* Record) override { FCursor.ModifyRecord(Record, true, false, false); }
+  void ModifyRecord(uint8_t* Record) override {
+    KeepUnnamedFields(Record);
+    FCursor.ModifyRecord(Record, true, false, false);
+  }
   void DeleteRecord(uint8_t* Record) override { FCursor.DeleteRecord(Record, false); }
   int CacheError(uint32_t RecordNumber, uint8_t* R, uint8_t* O, std::exception_ptr Error, uint8_t OperationType,
                  bool Retrying) override {
@@ -96,8 +103,20 @@ class TCursorStreamTarget : public TStreamImageTarget {
   void FreeAllBlobs() override { FCursor.FreeAllBlobs(false); }
 
  private:
+  // A changed record keeps the stored values of the fields the image does
+  // not name (hidden fields, fields the copy lacks) instead of defaults.
+  void KeepUnnamedFields(uint8_t* Record) {
+    const uint8_t* stored = FCursor.GetCurrentRecordBuffer();
+    for (uint16_t pos = 1; pos <= FCursor.FieldCount(); ++pos) {
+      if (std::find(FNamed.begin(), FNamed.end(), pos) != FNamed.end()) continue;
+      const TFieldDefinition& field = *FCursor.GetFieldDefinitionByPos(pos);
+      std::memcpy(Record + field.Offset, stored + field.Offset, size_t(field.DataSize) + 1);
+    }
+  }
+
   TDataCursor& FCursor;
   TCursorFieldPositions FPositions;
+  std::vector<uint16_t> FNamed;  // positions of the fields the image names
   std::optional<TCursorStream::TPhysicalOrderHold> FHold;
 };
 

@@ -252,12 +252,25 @@ TEST_F(CachedUpdatesTable, CopyHoldsOnlyTheVisibleFields) {
   std::vector<uint8_t> r(c->RecordSize());
   c->InitRecord(r.data());
   const int32_t v = 4;
+  const int32_t secret = 9;
   c->PutField(1, r.data(), &v);
+  c->PutField(2, r.data(), &secret);
   c->AppendRecord(r.data());
   TDataCursor& cache = *c->GetCachedUpdatesCursor();
   EXPECT_EQ(cache.FieldCount(), 1);
   EXPECT_FALSE(cache.FieldExists("Secret"));
   EXPECT_EQ(cache.RecordCount(), 1);
+
+  // A change applied from the copy leaves the hidden value as stored.
+  auto e = Edit(cache, 4);
+  const int32_t shown = 5;
+  cache.PutField(1, e.data(), &shown);
+  cache.ModifyRecord(e.data());
+  cache.ApplyCachedUpdatesToCursor(*c, true);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(Int(*c, r, 1), 5);
+  EXPECT_EQ(Int(*c, r, 2), 9);
 }
 
 }  // namespace
