@@ -143,7 +143,6 @@ TCursorStream::TPhysicalOrderHold::~TPhysicalOrderHold() {
       FCursor.FRangeInEffect = true;
     }
     FCursor.RefreshRangeAndFilters();
-    FCursor.SetToBegin();
   } catch (...) {
     // The failure that ends the operation is the one reported.
   }
@@ -160,6 +159,16 @@ void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_
   if (fields.size() > kMaxStreamImageFields)
     RaiseStreamError(Cursor, CORVANE_SAVESTREAMERROR, "Invalid field count in stream data");
 
+  // The cursor ends on the record it was on (or before the first).
+  std::vector<uint8_t> bookmark(Cursor.BookmarkSize());
+  const bool positioned = !Cursor.IsBOF() && !Cursor.IsEOF();
+  if (positioned) Cursor.GetBookmark(bookmark.data());
+  TReleaseGuard back([&] {
+    if (positioned)
+      Cursor.SetToBookmark(bookmark.data(), true);
+    else
+      Cursor.SetToBegin();
+  });
   std::optional<TPhysicalOrderHold> hold;
   if (Mode == smChangesOnly) hold.emplace(Cursor);
   TCursorStreamSource source(Cursor);
@@ -188,6 +197,8 @@ void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_
     }
   }
   writer.Finish();
+  hold.reset();
+  back.Release();
 }
 
 void TCursorStream::Load(TDataCursor& Cursor, const uint8_t* Source, uint32_t Size, uint8_t Mode, bool Progress) {

@@ -6,7 +6,8 @@
 // stream_image_writer.h.
 //
 // Mode 2 switches the cursor to physical order without its range for the
-// duration and puts index, range and filters back on every path.
+// duration and puts index, range and filters back on every path; a save
+// leaves the cursor on the record it was on.
 //
 // Threads: the cursor's thread.
 #pragma once

@@ -329,6 +329,17 @@ TEST_F(TableStream, PlainSaveHonoursTheRangeAndChangesOnlyRestoresIt) {
   EXPECT_TRUE(c->RangeInEffect());
   EXPECT_EQ(c->RecordCount(), 3);
   EXPECT_EQ(c->IndexPos(), 0);
+
+  // Both saves leave the cursor on its record.
+  ASSERT_TRUE(c->SetToRecordNumber(2));
+  for (uint8_t mode : {smPlain, smChangesOnly}) {
+    Save(*c, mode);
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+    int32_t n = 0;
+    bool blank = true;
+    c->GetField(1, r.data(), &n, blank);
+    EXPECT_EQ(n, 4) << int(mode);
+  }
 }
 
 }  // namespace
