@@ -154,6 +154,7 @@ void TDataCursor::OpenBoundTable() {
 }
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) {
+  DropCachedUpdates();
   if (!FIsOpen) return;
   CloseBlobsAndTextParams();
   // Filters belong to one open of the table.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/cursor/btree_index.h"
+#include "engine/cursor/cached_updates.h"
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
 #include "engine/cursor/filter.h"
@@ -608,6 +609,64 @@ class TDataCursor : public THandleObject,
   TCharSet FTextIncludeChars;
   bool FTextParamsRead = false;
   bool FTextParamsDirty = false;
+
+ public:
+  // --- Delimited text (table_import_export.cpp), stream images
+  // (table_stream.cpp) and cached updates (cached_updates.cpp) ---
+  // The columns are FieldDefinitions in column order; an entry with
+  // DataType 0 skips its column on import, every other entry stands for the
+  // cursor's field of its name (9985 for a name the cursor lacks). Progress
+  // goes to DoProgress; SendProgress matters only for remote sessions.
+  // REQUIRES (all four): open.
+  // Appends one record per CR LF line of the file; answers the records
+  // appended. Records appended before an error stay; the cursor is
+  // refreshed in every case.
+  uint32_t ImportTable(const std::string& FileToImport, char Delimiter,
+                       const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator, bool ReadHeaders, bool SendProgress);
+  // Writes the records the cursor shows, in its order, to a new file (an
+  // existing one is replaced); answers the records written.
+  uint32_t ExportTable(const std::string& ExportToFile, char Delimiter,
+                       const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator, bool WriteHeaders, bool SendProgress);
+  // The image of the cursor's records in Mode (TStreamImageMode) replaces
+  // DestBuffer, which keeps what was built also after a failure.
+  void SaveToStream(std::vector<uint8_t>& DestBuffer, uint32_t& DestBufferSize, uint8_t Mode, bool SendProgress);
+  // Loads an image written in the same Mode; mode-2 failures go to
+  // CacheError. Raises 11312 for a damaged image.
+  void LoadFromStream(const uint8_t* SourceBuffer, uint32_t SourceBufferSize, uint8_t Mode, bool SendProgress,
+                      bool SendErrors);
+
+  // The cache cursor: made on first use in a private session's in-memory
+  // directory, then filled from this cursor again on every call.
+  TDataCursor* GetCachedUpdatesCursor();
+  void PopulateCachedUpdates();
+  // On a cache cursor only: its appends, changes and deletes applied to
+  // DestCursor, each failure reported through DestCursor's CacheError.
+  void ApplyCachedUpdatesToCursor(TDataCursor& DestCursor, bool SendErrors);
+  void SetCacheErrorCallback(void* ClientData, pCacheErrorCallback CacheErrorCallback);
+  // A failed change of an apply; answers the response (TCacheErrorResponse).
+  // Without a callback the answer is 0: the error is raised.
+  int CacheError(uint32_t RecordNumber, uint8_t* RecordBuffer, uint8_t* OldRecordBuffer, std::exception_ptr E,
+                 uint8_t OperationType, bool Retrying);
+  bool CachedUpdates() const { return FCachedUpdates; }
+  TDataSession* CacheDataSession() const { return FCacheDataSession; }
+  TDataDirectory* CacheDataDirectory() const { return FCacheDataDirectory; }
+  TDataCursor* CacheDataCursor() const { return FCacheDataCursor; }
+  void* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject; }
+  void SetCacheCallbackRecordObject(void* Value) { FCacheCallbackRecordObject = Value; }
+
+ private:
+  friend class TCursorStream;
+  friend class TCachedUpdates;
+  // Run by CloseCursor: the cache cursor, its directory and its session go.
+  void DropCachedUpdates();
+  TDataSession* FCacheDataSession = nullptr;
+  TDataDirectory* FCacheDataDirectory = nullptr;
+  TDataCursor* FCacheDataCursor = nullptr;  // listed by FCacheDataDirectory
+  pCacheErrorCallback FCacheErrorCallback = nullptr;
+  void* FCacheErrorClientData = nullptr;
+  void* FCacheCallbackRecordObject = nullptr;
 
  protected:
   TErrorContext CursorErrorContext() const override { return ErrorContext(); }

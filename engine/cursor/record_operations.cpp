@@ -251,7 +251,8 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
       table.SetNextFreeRecordNumber(int32_t(slot->NextFreeNumber()));
     }
     slot->CopyBuffer(scratch.Data());
-    if (!CopyRecordNo) slot->SetOriginalNumber(number);
+    // A record new in a cache copy comes from no source record.
+    if (!CopyRecordNo) slot->SetOriginalNumber(FCachedUpdates ? 0 : number);
     if (FCachedUpdates) slot->SetStatus(rsCachedChange);
     table.IncRecordCount();
     if (HasAutoIncFields()) SetAutoIncFields(slot->Data(), true);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/table_copy_definitions.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -170,36 +171,8 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
   }
 
   // Visible fields only, as plain stored fields.
-  std::vector<TFieldDefinition> fields;
-  for (const TFieldDefinition& f : source.DataFile().FieldDefinitions()) {
-    if (f.Hidden) continue;
-    TFieldDefinition copy = f;
-    copy.ExpressionField = false;
-    copy.ExpressionTokens = nullptr;
-    fields.push_back(copy);
-  }
-  std::array<TIndexDefinition, kIndexPositions> indexes{};
-  uint8_t secondary_count = 0;
-  if (CopyIndexes) {
-    const uint16_t field_count = uint16_t(source.DataFile().FieldDefinitions().size());
-    bool have_primary = false;
-    for (uint8_t pos = 0; pos <= source.IndexCount(); ++pos) {
-      const TIndexDefinition& d = source.GetIndexDefinition(pos);
-      bool usable = true;
-      for (size_t i = 0; i < kMaxKeyFields && d.KeyFields[i] != 0; ++i) {
-        const uint16_t n = d.KeyFields[i];
-        if (n != kRecordIDFieldNum && n != kRecordHashFieldNum && n > field_count) usable = false;
-      }
-      if (!usable) continue;
-      if (!have_primary) {
-        indexes[0] = d;
-        have_primary = true;
-      } else {
-        indexes[++secondary_count] = d;
-      }
-    }
-    indexes[kTextIndexPos] = source.GetIndexDefinition(kTextIndexPos);
-  }
+  TTableCopyDefinitions definitions = CopyTableDefinitions(source, CopyIndexes);
+  std::vector<TFieldDefinition>& fields = definitions.Fields;
 
   std::vector<std::string> stop_words;
   for (int i = 0; i < TextStopWords().Count(); ++i) stop_words.push_back(TextStopWords().Strings(i));
@@ -212,8 +185,7 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
   target.CreateTable(source.LocaleID(), source.UserMajorVersion(), source.UserMinorVersion(), source.Encrypted(),
                      source.Password(), source.Description(), source.IndexPageSize(), source.BlobBlockSize(),
                      source.GetLastAutoIncID(), &stop_words, TextSpaceChars(), TextIncludeChars(), true, fields,
-                     secondary_count,
-                     indexes, CopyData);
+                     definitions.SecondaryCount, definitions.Indexes, CopyData);
   if (!CopyData) return;
 
   // The records go in this cursor's order through the target's appends,

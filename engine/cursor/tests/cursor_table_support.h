@@ -41,6 +41,17 @@ class CursorTableTest : public testing::Test {
     return Layout({Field(1, "ID", dtInteger, 0, stAutoInc), Field(2, "Name", dtString, 20),
                    Field(3, "Amount", dtInteger)});
   }
+  // An index over one integer field (5 key bytes, 4 more for the RecordID
+  // tail of a non-unique index).
+  static TIndexDefinition IntegerIndex(const char* name, uint16_t field, bool unique) {
+    TIndexDefinition d;
+    d.IndexName = name;
+    d.KeyFieldCount = 1;
+    d.KeyFields[0] = field;
+    d.KeyUnique = unique;
+    d.KeySize = unique ? 5 : 9;
+    return d;
+  }
   // Makes the table through the directory and closes it again.
   void MakeTable(const std::string& name, TDataTableCreateParams params = {}) {
     if (params.FieldDefinitions.empty()) params.FieldDefinitions = OrderFields();

@@ -1,0 +1,231 @@
+#include "engine/cursor/table_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "engine/cursor/btree_cursor.h"
+#include "engine/cursor/cursor_field_positions.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/stream_image_reader.h"
+#include "engine/cursor/stream_image_writer.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+// Values and BLOB contents of the records being saved, read through the
+// cursor. A BLOB of a deleted slot is not read: its chain is gone.
+class TCursorStreamSource : public TStreamImageSource {
+ public:
+  explicit TCursorStreamSource(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
+  bool GetField(const TFieldDefinition& Field, const uint8_t* Record, uint8_t* Value) override {
+    if (Field.DataType == dtBlob && GetRecordStatus(Record) == rsFree) return false;
+    return TStreamImageSource::GetField(Field, Record, Value);
+  }
+  uint32_t OpenBlob(const TFieldDefinition& Field, const uint8_t* Record) override {
+    int32_t size = 0;
+    FCursor.OpenBlob(FPositions.Position(Field), const_cast<uint8_t*>(Record), bomRead, false, true, size);
+    return size > 0 ? uint32_t(size) : 0;
+  }
+  uint32_t GetBlob(const TFieldDefinition& Field, const uint8_t* Record, uint8_t* Dest, uint32_t Count) override {
+    uint32_t got = 0;
+    if (Count > 0) FCursor.GetBlob(FPositions.Position(Field), Record, 0, Dest, Count, got, false);
+    return got;
+  }
+  void FreeBlob(const TFieldDefinition& Field, const uint8_t* Record) override {
+    FCursor.FreeBlob(FPositions.Position(Field), const_cast<uint8_t*>(Record), false, true);
+  }
+
+ private:
+  TDataCursor& FCursor;
+  TCursorFieldPositions FPositions;
+};
+
+// The reader's record operations on the cursor.
+class TCursorStreamTarget : public TStreamImageTarget {
+ public:
+  explicit TCursorStreamTarget(TDataCursor& Cursor) : FCursor(Cursor), FPositions(Cursor) {}
+  uint16_t RecordLength() const override { return FCursor.RecordSize(); }
+  const TFieldDefinition* FieldByName(const std::string& Name) override {
+    if (!FCursor.FieldExists(Name)) return nullptr;
+    const TFieldDefinition* field = FCursor.GetFieldDefinitionByName(Name);
+    FNamed.push_back(FPositions.Position(*field));
+    return field;
+  }
+  void BeginRecords(uint8_t Mode) override {
+    if (Mode == smChangesOnly) FHold.emplace(FCursor);
+    if (Mode == smAllRecords) FCursor.SetSuppressRecordIDs(true);
+  }
+  void EndRecords(uint8_t Mode) override {
+    FCursor.SetSuppressRecordIDs(false);
+    FHold.reset();
+    if (Mode != smAllRecords) FCursor.ForceRefresh();
+  }
+  void InitRecord(uint8_t* Record) override { FCursor.InitRecord(Record); }
+  void PutField(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Value) override {
+    FCursor.PutField(FPositions.Position(Field), Record, Value, true, false);
+  }
+  void PutBlob(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Data, uint32_t Length) override {
+    int32_t size = 0;
+    FCursor.OpenBlob(FPositions.Position(Field), Record, bomReadWrite, false, true, size);
+    FCursor.PutBlob(FPositions.Position(Field), Record, 0, Data, Length, false);
+  }
+  void CalcRecordHash(uint8_t* Record) override {
+    TMD5Digest digest;
+    FCursor.CalcRecordHash(Record, digest);
+    TDataCursor::PutRecordHash(Record, digest);
+  }
+  void AppendRecord(uint8_t* Record, const TStreamAppendFlags& Flags) override {
+    FCursor.AppendRecord(Record, false, Flags.SetRecordHash, false, false, Flags.CopyRecordNo);
+  }
+  void SetCurrentRecord(uint32_t RecordNumber) override { FCursor.SetCurrentRecord(RecordNumber); }
+  void GetCurrentRecord(uint8_t* Record) override {
+    const uint16_t result = FCursor.GetCurrentRecord(Record, true);
+    if (result != 0) FCursor.CheckError(result, "");
+  }
+  void CopyCurrentRecord(uint8_t* Dest) override {
+    std::memcpy(Dest, FCursor.GetCurrentRecordBuffer(), FCursor.RecordSize());
+  }
+  void ModifyRecord(uint8_t* Record) override {
+    KeepUnnamedFields(Record);
+    FCursor.ModifyRecord(Record, true, false, false);
+  }
+  void DeleteRecord(uint8_t* Record) override { FCursor.DeleteRecord(Record, false); }
+  int CacheError(uint32_t RecordNumber, uint8_t* R, uint8_t* O, std::exception_ptr Error, uint8_t OperationType,
+                 bool Retrying) override {
+    return FCursor.CacheError(RecordNumber, R, O, std::move(Error), OperationType, Retrying);
+  }
+  void FreeAllBlobs() override { FCursor.FreeAllBlobs(false); }
+
+ private:
+  // A changed record keeps the stored values of the fields the image does
+  // not name (hidden fields, fields the copy lacks) instead of defaults.
+  void KeepUnnamedFields(uint8_t* Record) {
+    const uint8_t* stored = FCursor.GetCurrentRecordBuffer();
+    for (uint16_t pos = 1; pos <= FCursor.FieldCount(); ++pos) {
+      if (std::find(FNamed.begin(), FNamed.end(), pos) != FNamed.end()) continue;
+      const TFieldDefinition& field = *FCursor.GetFieldDefinitionByPos(pos);
+      std::memcpy(Record + field.Offset, stored + field.Offset, size_t(field.DataSize) + 1);
+    }
+  }
+
+  TDataCursor& FCursor;
+  TCursorFieldPositions FPositions;
+  std::vector<uint16_t> FNamed;  // positions of the fields the image names
+  std::optional<TCursorStream::TPhysicalOrderHold> FHold;
+};
+
+[[noreturn]] void RaiseStreamError(TDataCursor& Cursor, uint16_t Code, const std::string& Message) {
+  TErrorContext context = Cursor.ErrorContext();
+  context.Message = Message;
+  RaiseError(Code, context);
+}
+
+}  // namespace
+
+TCursorStream::TPhysicalOrderHold::TPhysicalOrderHold(TDataCursor& Cursor)
+    : FCursor(Cursor), FIndexPos(Cursor.FIndexPos), FRangeInEffect(Cursor.FRangeInEffect) {
+  FCursor.FRangeInEffect = false;
+  FCursor.SelectIndex(kPhysicalOrderPos);
+  FCursor.RefreshRangeAndFilters();
+}
+
+TCursorStream::TPhysicalOrderHold::~TPhysicalOrderHold() {
+  try {
+    FCursor.SelectIndex(FIndexPos);
+    if (FRangeInEffect && FCursor.FTreeCursor) {
+      FCursor.FTreeCursor->SetRange(FCursor.FBeginBuffer.data(), FCursor.FEndBuffer.data());
+      FCursor.FRangeInEffect = true;
+    }
+    FCursor.RefreshRangeAndFilters();
+  } catch (...) {
+    // The failure that ends the operation is the one reported.
+  }
+}
+
+void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_t Mode, bool Progress) {
+  Dest.clear();
+  if (Mode > smChangesOnly) RaiseStreamError(Cursor, CORVANE_SAVESTREAMERROR, "Invalid stream mode");
+  std::vector<TFieldDefinition> fields;
+  for (uint16_t pos = 1; pos <= Cursor.FieldCount(); ++pos) {
+    const TFieldDefinition& field = *Cursor.GetFieldDefinitionByPos(pos);
+    if (!field.Hidden) fields.push_back(field);
+  }
+  if (fields.size() > kMaxStreamImageFields)
+    RaiseStreamError(Cursor, CORVANE_SAVESTREAMERROR, "Invalid field count in stream data");
+
+  // The cursor ends on the record it was on (or before the first).
+  std::vector<uint8_t> bookmark(Cursor.BookmarkSize());
+  const bool positioned = !Cursor.IsBOF() && !Cursor.IsEOF();
+  if (positioned) Cursor.GetBookmark(bookmark.data());
+  TReleaseGuard back([&] {
+    if (positioned)
+      Cursor.SetToBookmark(bookmark.data(), true);
+    else
+      Cursor.SetToBegin();
+  });
+  std::optional<TPhysicalOrderHold> hold;
+  if (Mode == smChangesOnly) hold.emplace(Cursor);
+  TCursorStreamSource source(Cursor);
+  TProgressRoutine progress;
+  if (Progress) progress = [&Cursor](uint16_t Percent) { Cursor.DoProgress(Percent); };
+  TStreamImageWriter writer(Dest, Mode, source, Cursor.DataDirectory().ProgressPercent(), progress);
+  writer.SetErrorNames(Cursor.ProperDataDirectoryName(), Cursor.ProperTableName());
+  writer.WriteHeader(Cursor.DataDirectory().DataEngine().SignatureDigest(), fields);
+
+  std::vector<uint8_t> record(Cursor.RecordSize());
+  if (Mode == smChangesOnly) {
+    const int32_t used = Cursor.PhysicalRecordsUsed();
+    writer.SetRecordTotal(used > 0 ? uint32_t(used) : 0);
+    for (int32_t number = 1; number <= used; ++number) {
+      Cursor.SetCurrentRecord(uint32_t(number));
+      std::memcpy(record.data(), Cursor.GetCurrentRecordBuffer(), record.size());
+      writer.WriteRecord(record.data());
+    }
+  } else {
+    const int32_t count = Cursor.RecordCount();
+    writer.SetRecordTotal(count > 0 ? uint32_t(count) : 0);
+    Cursor.SetToBegin();
+    while (Cursor.GetNextRecord(record.data()) == 0) {
+      TDataCursor::PutRecordNo(record.data(), Cursor.CurRecordNumber());
+      writer.WriteRecord(record.data());
+    }
+  }
+  writer.Finish();
+  hold.reset();
+  back.Release();
+}
+
+void TCursorStream::Load(TDataCursor& Cursor, const uint8_t* Source, uint32_t Size, uint8_t Mode, bool Progress) {
+  if (Mode > smChangesOnly) RaiseStreamError(Cursor, CORVANE_LOADSTREAMERROR, "Invalid stream mode");
+  TStreamLoadOptions options;
+  options.Mode = Mode;
+  options.Accepted = Cursor.DataDirectory().DataEngine().AcceptedSignatures();
+  options.DatabaseName = Cursor.ProperDataDirectoryName();
+  options.TableName = Cursor.ProperTableName();
+  options.ProgressStep = Cursor.DataDirectory().ProgressPercent();
+  if (Progress) options.Progress = [&Cursor](uint16_t Percent) { Cursor.DoProgress(Percent); };
+  TCursorStreamTarget target(Cursor);
+  TStreamImageReader(std::move(options)).Load(Source, Size, target);
+}
+
+// --- The cursor's members ---
+
+void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint32_t& DestBufferSize, uint8_t Mode,
+                               bool /*SendProgress*/) {
+  DestBufferSize = 0;
+  TReleaseGuard size([&] { DestBufferSize = uint32_t(DestBuffer.size()); });
+  TCursorStream::Save(*this, DestBuffer, Mode, true);
+}
+
+void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, uint32_t SourceBufferSize, uint8_t Mode,
+                                 bool /*SendProgress*/, bool /*SendErrors*/) {
+  TCursorStream::Load(*this, SourceBuffer, SourceBufferSize, Mode, true);
+}
+
+}  // namespace corvane
