@@ -10,6 +10,13 @@
 
 namespace corvane {
 
+namespace {
+
+// Most columns an EXPORT or IMPORT statement names.
+constexpr size_t kMaxTransferFields = 1023;
+
+}  // namespace
+
 void TQueryStatement::ForwardCallbacks(TDataCursor& Cursor, bool Progress, bool SteppedProgress, bool DataLost,
                                        bool Log) const {
   if (Progress && FProgressCallback) Cursor.SetProgressCallback(FProgressClientData, FProgressCallback);
@@ -66,6 +73,31 @@ void TPreparedQuery::ExecuteMaintenance() {
           false, false, FFieldDefinitions, FIndexCount, FIndexDefinitions);
       // A stop answered by the data-lost hook leaves the table unchanged.
       if (!done) FStatement.ExecuteError("ALTER TABLE of " + cursor.TableName() + " was stopped; the table is unchanged");
+      break;
+    }
+    case qtExportTable:
+    case qtImportTable: {
+      cursor.SetExclusive(q.FResultExclusive);
+      cursor.OpenCursor();
+      const bool import = q.FQueryType == qtImportTable;
+      // The named columns, or every visible one in position order; an
+      // import with headers takes its columns from the file.
+      std::vector<TFieldDefinition> fields;
+      if (q.FFields) {
+        for (const std::string& name : *q.FFields) fields.push_back(*cursor.GetFieldDefinitionByName(name));
+      } else if (!(import && q.FHeaders)) {
+        for (uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos) {
+          const TFieldDefinition& field = *cursor.GetFieldDefinitionByPos(pos);
+          if (!field.Hidden) fields.push_back(field);
+        }
+      }
+      if (fields.size() > kMaxTransferFields) fields.resize(kMaxTransferFields);
+      FStatement.ForwardCallbacks(cursor, true, false, false, false);
+      q.FRowsAffected = int32_t(
+          import ? cursor.ImportTable(q.FResultFile, q.FDelimiter, fields, q.FDateFormat, q.FTimeFormat,
+                                      q.FDecSeparator, q.FHeaders, false)
+                 : cursor.ExportTable(q.FResultFile, q.FDelimiter, fields, q.FDateFormat, q.FTimeFormat,
+                                      q.FDecSeparator, q.FHeaders, false));
       break;
     }
     case qtEmptyTable: {

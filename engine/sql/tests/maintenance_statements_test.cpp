@@ -207,5 +207,35 @@ TEST_F(MaintenanceStatements, AlterStoppedByTheDataLostHookRaisesAndChangesNothi
   EXPECT_EQ(cursor->RecordCount(), 1);
 }
 
+TEST_F(MaintenanceStatements, ExportThenImportRoundTripsWithDelimiterAndHeaders) {
+  Run("CREATE TABLE T (A INTEGER, Name VARCHAR(20))");
+  Run("INSERT INTO T VALUES (1, 'Rossi; Mario')");
+  Run("INSERT INTO T VALUES (2, NULL)");
+  const std::string file = Folder.Path() + "/t.csv";
+  EXPECT_EQ(Run("EXPORT TABLE T TO \"" + file + "\" DELIMITER ';' WITH HEADERS"), 2);
+  Run("CREATE TABLE U (Name VARCHAR(20), A INTEGER)");
+  // With headers the columns come from the file, by name.
+  EXPECT_EQ(Run("IMPORT TABLE U FROM \"" + file + "\" DELIMITER ';' WITH HEADERS"), 2);
+  auto cursor = Open("U");
+  std::vector<uint8_t> record(cursor->RecordSize());
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  char name[21] = {};
+  int32_t a = 0;
+  bool blank = true;
+  cursor->GetField(1, record.data(), name, blank);
+  EXPECT_STREQ(name, "Rossi; Mario");
+  cursor->GetField(2, record.data(), &a, blank);
+  EXPECT_EQ(a, 1);
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  cursor->GetField(1, record.data(), name, blank);
+  EXPECT_TRUE(blank);
+  cursor.reset();
+  // A named column list exports just those columns.
+  EXPECT_EQ(Run("EXPORT TABLE T TO \"" + file + "\" COLUMNS (Name)"), 2);
+  EXPECT_THAT(Fails("EXPORT TABLE T TO \"" + file + "\" COLUMNS (Missing)"),
+              HasSubstr(std::to_string(CORVANE_OUTOFRANGE)));
+}
+
 }  // namespace
 }  // namespace corvane
