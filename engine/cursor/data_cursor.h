@@ -568,9 +568,10 @@ class TDataCursor : public THandleObject,
   // the current record.
   bool Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
             uint16_t PartialLength, uint8_t* NewRecordBuffer);
-  // The first key of the active index whose field values equal those of
-  // the record image Buffer (the RecordID tail ignored, range and filters
-  // not applied). Not found: false and the position stays.
+  // A key of the active index whose field values equal those of the
+  // record image Buffer (the RecordID tail ignored, so on a non-unique
+  // index any of the equal keys; range and filters not applied). Not
+  // found: false and the position stays.
   bool ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer);
   // Where the record image Buffer would go in the active index. With
   // 0 < SearchFieldCount < KeyFieldCount: true when the first visible key at
