@@ -30,6 +30,13 @@ TIndexDefinition Index(const char* name, std::vector<uint16_t> fields, bool uniq
   return d;
 }
 
+// The index a search runs on and the values of its record.
+struct TSearch {
+  const char* Index;
+  std::string Name, City;
+  std::optional<int32_t> Amount;
+};
+
 struct TPerson {
   std::string Name, City;
   int32_t Amount;
@@ -65,6 +72,15 @@ class CursorFind : public CursorTableTest {
     if (amount) Cursor->PutField(kAmount, r.data(), &*amount);
     return r;
   }
+  // Selects the search's index and gives its record.
+  std::vector<uint8_t> Prepare(const TSearch& search) {
+    Cursor->SetIndexName(search.Index);
+    return Rec(search.Name, search.City, search.Amount);
+  }
+  static std::string Trace(const TSearch& search) {
+    return std::string(search.Index) + " " + search.Name + "/" + search.City + "/" +
+           std::to_string(search.Amount.value_or(-1));
+  }
   int32_t AmountOf(const std::vector<uint8_t>& r) {
     int32_t v = 0;
     bool blank = false;
@@ -83,9 +99,7 @@ class CursorFind : public CursorTableTest {
 };
 
 struct TFindCase {
-  const char* Index;
-  std::string Name, City;
-  std::optional<int32_t> Amount;
+  TSearch Search;
   int32_t SearchFieldCount;
   uint16_t PartialLength;
   bool Soft;
@@ -96,27 +110,26 @@ struct TFindCase {
 TEST_F(CursorFind, FindMatchesWholeAndPartialKeysAndSoftSeeksStopAtTheLastRecord) {
   const TFindCase cases[] = {
       // Non-unique: every field given matches whatever the RecordID.
-      {"ByNameCity", "Bob", "Rome", {}, 0, 0, false, true, 30},
-      {"ByNameCity", "Bob", "Rome", {}, 2, 0, false, true, 30},
-      {"ByNameCity", "Bob", "", {}, 1, 0, false, true, 20},
-      {"ByNameCity", "Bo", "", {}, 0, 2, false, true, 20},
-      {"ByNameCity", "Bob", "Naples", {}, 2, 0, false, false, 30},
-      {"ByNameCity", "Dave", "Genoa", {}, 0, 0, false, false, 50},
-      {"ByNameCity", "zed", "", {}, 1, 0, true, false, 50},
-      {"ByNameCity", "zed", "zed", {}, 0, 0, true, false, 50},
-      {"ByNameCI", "DAVE", "", {}, 0, 0, false, true, 50},
+      {{"ByNameCity", "Bob", "Rome", {}}, 0, 0, false, true, 30},
+      {{"ByNameCity", "Bob", "Rome", {}}, 2, 0, false, true, 30},
+      {{"ByNameCity", "Bob", "", {}}, 1, 0, false, true, 20},
+      {{"ByNameCity", "Bo", "", {}}, 0, 2, false, true, 20},
+      {{"ByNameCity", "Bob", "Naples", {}}, 2, 0, false, false, 30},
+      {{"ByNameCity", "Dave", "Genoa", {}}, 0, 0, false, false, 50},
+      {{"ByNameCity", "zed", "", {}}, 1, 0, true, false, 50},
+      {{"ByNameCity", "zed", "zed", {}}, 0, 0, true, false, 50},
+      {{"ByNameCI", "DAVE", "", {}}, 0, 0, false, true, 50},
       // Unique: the full key, nearest only when soft.
-      {"ByAmount", "", "", 35, 0, 0, false, true, 35},
-      {"ByAmount", "", "", 36, 0, 0, false, false, 0},
-      {"ByAmount", "", "", 36, 0, 0, true, false, 40},
-      {"ByAmount", "", "", 10, 0, 0, true, true, 10},
-      {"ByAmount", "", "", 99, 0, 0, true, false, 50},
+      {{"ByAmount", "", "", 35}, 0, 0, false, true, 35},
+      {{"ByAmount", "", "", 36}, 0, 0, false, false, 0},
+      {{"ByAmount", "", "", 36}, 0, 0, true, false, 40},
+      {{"ByAmount", "", "", 10}, 0, 0, true, true, 10},
+      {{"ByAmount", "", "", 99}, 0, 0, true, false, 50},
   };
   for (const TFindCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Index) + " " + c.Name + "/" + c.City + "/" + std::to_string(c.Amount.value_or(-1)));
-    Cursor->SetIndexName(c.Index);
+    SCOPED_TRACE(Trace(c.Search));
+    std::vector<uint8_t> search = Prepare(c.Search);
     Cursor->SetToBegin();
-    std::vector<uint8_t> search = Rec(c.Name, c.City, c.Amount);
     std::vector<uint8_t> found(Cursor->RecordSize(), 0xEE);
     EXPECT_EQ(Cursor->Find(false, search.data(), c.SearchFieldCount, c.Soft, c.PartialLength, found.data()), c.Found);
     EXPECT_EQ(AmountOf(found), CurrentAmount());
@@ -160,22 +173,19 @@ TEST_F(CursorFind, FindHonoursTheFilter) {
 
 TEST_F(CursorFind, ExactFindComparesFieldValuesOnly) {
   struct {
-    const char* Index;
-    std::string Name, City;
-    std::optional<int32_t> Amount;
+    TSearch Search;
     std::vector<int32_t> Matches;  // amounts of the records with those values
   } cases[] = {
-      {"ByNameCity", "Bob", "Rome", {}, {30, 35}},
-      {"ByNameCity", "Bob", "Napoli", {}, {}},
-      {"ByNameCI", "BOB", "", {}, {20, 30, 35}},
-      {"ByNameCI", "Dave", "", {}, {50}},
-      {"ByAmount", "", "", 40, {40}},
-      {"ByAmount", "", "", 41, {}},
+      {{"ByNameCity", "Bob", "Rome", {}}, {30, 35}},
+      {{"ByNameCity", "Bob", "Napoli", {}}, {}},
+      {{"ByNameCI", "BOB", "", {}}, {20, 30, 35}},
+      {{"ByNameCI", "Dave", "", {}}, {50}},
+      {{"ByAmount", "", "", 40}, {40}},
+      {{"ByAmount", "", "", 41}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Index) + " " + c.Name + "/" + c.City);
-    Cursor->SetIndexName(c.Index);
-    std::vector<uint8_t> r = Rec(c.Name, c.City, c.Amount);
+    SCOPED_TRACE(Trace(c.Search));
+    std::vector<uint8_t> r = Prepare(c.Search);
     std::vector<uint8_t> found(Cursor->RecordSize(), 0);
     EXPECT_EQ(Cursor->ExactFind(r.data(), found.data()), !c.Matches.empty());
     if (c.Matches.empty()) continue;
@@ -187,27 +197,24 @@ TEST_F(CursorFind, ExactFindComparesFieldValuesOnly) {
 
 TEST_F(CursorFind, CompareFindTellsWhereARecordWouldGo) {
   struct {
-    const char* Index;
-    std::string Name, City;
-    std::optional<int32_t> Amount;
+    TSearch Search;
     int32_t SearchFieldCount;
     bool Result;
     int32_t RecordNumber;
   } cases[] = {
-      {"ByNameCity", "Bob", "", {}, 1, true, 2},
-      {"ByNameCity", "Bz", "", {}, 1, false, 5},
-      {"ByNameCity", "zz", "", {}, 1, false, 6},
+      {{"ByNameCity", "Bob", "", {}}, 1, true, 2},
+      {{"ByNameCity", "Bz", "", {}}, 1, false, 5},
+      {{"ByNameCity", "zz", "", {}}, 1, false, 6},
       // A full key of a non-unique index never exists (its RecordID is new);
       // the cursor stands where it would go.
-      {"ByNameCity", "Bob", "Rome", {}, 0, false, 3},
-      {"ByAmount", "", "", 30, 0, true, 3},
-      {"ByAmount", "", "", 31, 0, false, 4},
-      {"ByAmount", "", "", 1, 0, false, 1},
+      {{"ByNameCity", "Bob", "Rome", {}}, 0, false, 3},
+      {{"ByAmount", "", "", 30}, 0, true, 3},
+      {{"ByAmount", "", "", 31}, 0, false, 4},
+      {{"ByAmount", "", "", 1}, 0, false, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Index) + " " + c.Name + "/" + c.City);
-    Cursor->SetIndexName(c.Index);
-    std::vector<uint8_t> r = Rec(c.Name, c.City, c.Amount);
+    SCOPED_TRACE(Trace(c.Search));
+    std::vector<uint8_t> r = Prepare(c.Search);
     EXPECT_EQ(Cursor->CompareFind(r.data(), c.SearchFieldCount), c.Result);
     EXPECT_EQ(Cursor->RecordNumber(), c.RecordNumber);
   }
