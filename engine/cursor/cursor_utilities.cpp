@@ -22,7 +22,8 @@ void TDataCursor::SetToDataCursor(TDataCursor& SourceDataCursor) {
   if (!SourceDataCursor.FIsOpen || SourceDataCursor.FDataTable != FDataTable)
     RaiseCursorError(CORVANE_RECNOTFOUND);
   const uint32_t wanted = SourceDataCursor.FCurRecordNumber;
-  const bool source_has_record = wanted != 0 && !(SourceDataCursor.FBOF && SourceDataCursor.FEOF);
+  // Before the first or after the last record the source has none.
+  const bool source_has_record = wanted != 0 && !SourceDataCursor.FBOF && !SourceDataCursor.FEOF;
   bool found = false;
   if (FTreeCursor) {
     std::vector<uint8_t> key(kKeyBufferSize, 0);

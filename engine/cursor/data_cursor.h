@@ -597,14 +597,16 @@ class TDataCursor : public THandleObject,
               uint16_t LastPartialLength, uint8_t* NewRecordBuffer);
   // Onto the record that is current in SourceDataCursor, keeping this
   // cursor's index, range and filters. 8710 when that record cannot be
-  // reached through them, or SourceDataCursor is not open on this table.
+  // reached through them, when SourceDataCursor stands before the first or
+  // after the last record, or is not open on this table.
   void SetToDataCursor(TDataCursor& SourceDataCursor);
   // Removes a record that an index build rejected: its key leaves every
   // index that holds it for this record (each checked by an exact seek
   // first), then the record count, its BLOBs and full-text words, and its
   // slot joins the free chain. IndexCount is the position of the index
   // whose build rejected the record; that index is skipped. The active
-  // index is selected again at the end, also on error.
+  // index is selected again at the end, also on error; the caller
+  // refreshes range and filters afterwards.
   // REQUIRES: the table write lock; Record a held slot of this table.
   void DiscardRejectedRecord(TRecord& Record, uint8_t IndexCount);
   // Some filter in the list is active and a callback filter.
