@@ -63,7 +63,7 @@ bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFi
   uint32_t length = FKeySize;
   bool result = SeekSearchKey(key.data(), SearchFieldCount, PartialLength, IsSoftSeek, length);
   if (result && !IsSoftSeek) result = CompareCurrentRecordToKey(key.data(), length);
-  if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord->Data(), RecordSize());
+  if (NewRecordBuffer != nullptr) CopyCurrentRecord(NewRecordBuffer);
   unlock.Release();
   return result;
 }
@@ -79,7 +79,7 @@ bool TDataCursor::ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer) {
   SyncFromTree();
   if (found) {
     RefreshCurrentRecord(rdNone);
-    if (NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord->Data(), RecordSize());
+    if (NewRecordBuffer != nullptr) CopyCurrentRecord(NewRecordBuffer);
   }
   unlock.Release();
   return found;

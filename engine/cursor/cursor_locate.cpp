@@ -146,7 +146,7 @@ bool TDataCursor::SeekViaIndex(uint8_t Slot, const uint8_t* RecordBuffer, uint8_
     VerifyCurrentRecord(rdForward);
     result = result && FCurRecordNumber != 0 && !FBOF && !FEOF;
   }
-  if (result && NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord->Data(), RecordSize());
+  if (result && NewRecordBuffer != nullptr) CopyCurrentRecord(NewRecordBuffer);
   return result;
 }
 
@@ -189,7 +189,7 @@ bool TDataCursor::LocateByScan(uint16_t NumberOfFields, const uint16_t* Fields, 
       RefreshCurrentRecord(rdForward);
       VerifyCurrentRecord(rdForward);
       found = !FBOF && !FEOF && FCurRecordNumber != 0;
-      if (found && NewRecordBuffer != nullptr) std::memcpy(NewRecordBuffer, FCurrentRecord->Data(), RecordSize());
+      if (found && NewRecordBuffer != nullptr) CopyCurrentRecord(NewRecordBuffer);
     }
     drop.Release();
   }

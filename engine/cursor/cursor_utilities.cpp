@@ -1,7 +1,9 @@
 // Small operations other parts of the cursor call: moving onto the record
-// of a peer cursor, discarding a record an index build rejected, and
-// telling whether a callback filter is active.
+// of a peer cursor, discarding a record an index build rejected, telling
+// whether a callback filter is active, and the record copies and field
+// mapping of a cursor whose fields include expression fields.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/cursor/btree_cursor.h"
@@ -88,6 +90,25 @@ bool TDataCursor::HasActiveCallbackFilter() const {
   const auto& filters = FFilterList->Filters();
   return std::any_of(filters.begin(), filters.end(),
                      [](const auto& f) { return f->IsActive() && f->IsCallbackFilter(); });
+}
+
+// --- Field mapping ---
+
+TFieldOriginKind TDataCursor::FieldOriginKind() const {
+  if (!FResultSet) return TFieldOriginKind::foTable;
+  return FSourceTable ? TFieldOriginKind::foSourceTable : TFieldOriginKind::foResultSet;
+}
+
+void TDataCursor::SetDefaultFieldMapping() {
+  SetDefaultFieldMapping(FieldOriginKind(), FTableName, ProperDataDirectoryName());
+}
+
+void TDataCursor::CopyCurrentRecord(uint8_t* RecordBuffer) {
+  const size_t physical = std::min<size_t>(size_t(FCurrentRecord->Size()), RecordSize());
+  std::memcpy(RecordBuffer, FCurrentRecord->Data(), physical);
+  if (RecordSize() <= physical) return;
+  std::memset(RecordBuffer + physical, 0, RecordSize() - physical);
+  CalculateExpressionFields(RecordBuffer);
 }
 
 }  // namespace corvane

@@ -547,8 +547,8 @@ class TDataCursor : public THandleObject,
   bool FTextParamsDirty = false;
 
  public:
-  // --- Find and locate (cursor_find.cpp, cursor_locate.cpp) and utility
-  // operations (cursor_utilities.cpp) ---
+  // --- Find and locate (cursor_find.cpp, cursor_locate.cpp), utility
+  // operations and the field mapping (cursor_utilities.cpp) ---
   // Each runs under the table read lock and writes nothing. A search that
   // fails is no error: the answer is false and the cursor stands on the
   // nearest visible record (Find, CompareFind) or where it was (Locate by
@@ -611,8 +611,16 @@ class TDataCursor : public THandleObject,
   void DiscardRejectedRecord(TRecord& Record, uint8_t IndexCount);
   // Some filter in the list is active and a callback filter.
   bool HasActiveCallbackFilter() const;
+  // The expression fields placed behind the record, with the origins of
+  // this cursor's kind (table, result set or source table).
+  using TCursorFields::SetDefaultFieldMapping;
+  void SetDefaultFieldMapping();
 
  private:
+  TFieldOriginKind FieldOriginKind() const;
+  // The current record into a buffer of RecordSize() bytes: the physical
+  // image, then the expression fields computed behind it.
+  void CopyCurrentRecord(uint8_t* RecordBuffer);
   // Find's steps over the active index: pad and seek, refresh, verify,
   // and from EOF back to the last visible record. CompareLength receives
   // the length a true answer is confirmed over.
