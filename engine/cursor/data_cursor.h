@@ -549,7 +549,7 @@ class TDataCursor : public THandleObject,
  public:
   // --- Find and locate (cursor_find.cpp, cursor_locate.cpp), utility
   // operations and the field mapping (cursor_utilities.cpp) ---
-  // Each runs under the table read lock and writes nothing. A search that
+  // The searches run under the table read lock and write nothing. One that
   // fails is no error: the answer is false and the cursor stands on the
   // nearest visible record (Find, CompareFind) or where it was (Locate by
   // scan). NewRecordBuffer, when given, receives the current record.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cursor_table_support.h"
+#include "engine/cursor/filter_list.h"
 
 namespace corvane {
 namespace {
@@ -344,6 +345,12 @@ TEST_F(CursorFind, LocateChecksItsFieldList) {
             CORVANE_FLDLIMIT);
   EXPECT_FALSE(Cursor->Locate(0, unknown, r.data(), false, 0, nullptr));
   EXPECT_FALSE(Cursor->Locate(1, unknown, nullptr, false, 0, nullptr));
+  // A scan needs a filter of its own; the condition is freed when the list
+  // is full.
+  for (uint32_t i = 0; i < TFilterList::kMaxFilters; ++i)
+    Cursor->AddFilter(nullptr, "Amount > 0", nullptr, false, nullptr, false, false, false, false);
+  const uint16_t city[] = {kCity};
+  EXPECT_EQ(RaisedCode([&] { Cursor->Locate(1, city, r.data(), false, 0, nullptr); }), CORVANE_INTERNALLIMIT);
 }
 
 TEST_F(CursorFind, LocateMatchesNullFieldsAndPhysicalOrder) {
