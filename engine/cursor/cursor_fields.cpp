@@ -44,27 +44,37 @@ void TCursorFields::LoadFieldDefinitions(const std::vector<TFieldDefinition>& Ph
   FPhysicalRecordSize = PhysicalRecordSize;
   FRecordSize = PhysicalRecordSize;
   FLocaleID = LocaleID;
-  FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
   FFieldDefinitions = PhysicalFields;
   FFieldCount = static_cast<uint16_t>(FFieldDefinitions.size());
-  for (TFieldDefinition& f : FFieldDefinitions) {
+  SummariseFields();
+  for (TFieldDefinition& f : FFieldDefinitions) SetFieldOrigin(f, Origin, TableName, DatabaseOrigin);
+  FHashWorkBuffer.assign(FRecordSize, 0);
+}
+
+void TCursorFields::SummariseFields() {
+  FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
+  for (const TFieldDefinition& f : FFieldDefinitions) {
     if (f.DataType == dtInteger && f.SubType == stAutoInc) FHasAutoIncFields = true;
     if (f.Required || !f.Minimum.empty() || !f.Maximum.empty()) FHasValidityChecks = true;
     if (!f.Default.empty()) FHasDefaultValues = true;
-    switch (Origin) {
-      case TFieldOriginKind::foTable:
-        f.FieldOrigin = (TableName + "." + f.FieldName).substr(0, kMaxFieldOriginLength);
-        f.OriginFieldNum = f.FieldNum;
-        f.FieldDatabaseOrigin = DatabaseOrigin.substr(0, kMaxFieldOriginLength);
-        break;
-      case TFieldOriginKind::foResultSet:
-        f.OriginFieldNum = f.FieldNum;
-        break;
-      case TFieldOriginKind::foSourceTable:
-        break;
-    }
+    if (f.ExpressionField) FHasExpressionFields = true;
   }
-  FHashWorkBuffer.assign(FRecordSize, 0);
+}
+
+void TCursorFields::SetFieldOrigin(TFieldDefinition& Field, TFieldOriginKind Origin, const std::string& TableName,
+                                   const std::string& DatabaseOrigin) {
+  switch (Origin) {
+    case TFieldOriginKind::foTable:
+      Field.FieldOrigin = (TableName + "." + Field.FieldName).substr(0, kMaxFieldOriginLength);
+      Field.OriginFieldNum = Field.FieldNum;
+      Field.FieldDatabaseOrigin = DatabaseOrigin.substr(0, kMaxFieldOriginLength);
+      break;
+    case TFieldOriginKind::foResultSet:
+      Field.OriginFieldNum = Field.FieldNum;
+      break;
+    case TFieldOriginKind::foSourceTable:
+      break;
+  }
 }
 
 void TCursorFields::FreeFieldDefinitions() {

@@ -63,6 +63,24 @@ class TCursorFields {
     FExpressionFieldCalculator = Calculator;
   }
 
+  // --- Field mapping (cursor_field_mapping.cpp) ---
+  // Each expression field of the cursor's list gets its slot behind the
+  // physical record, in list order (Offset := the size so far, which grows
+  // by DataSize + 1); RecordSize becomes the physical size plus those
+  // slots. Origins as LoadFieldDefinitions gives them for Origin. 9477 when
+  // the slots pass the largest record.
+  void SetDefaultFieldMapping(TFieldOriginKind Origin, const std::string& TableName,
+                              const std::string& DatabaseOrigin);
+  // The cursor's list becomes a checked copy of the NewNumberOfFields
+  // definitions (names 10038, types and numbers 10000, constants 10006, as
+  // for a new table but with expression fields allowed and offsets kept),
+  // with the four summary flags taken from it and the expression fields
+  // placed as above. A field that is not an expression field must lie
+  // inside the physical record (10000); 0 or more than 1,024 fields raise
+  // 9492. A failed check leaves the list unchanged.
+  // REQUIRES: bound (LoadFieldDefinitions).
+  void SetFieldMapping(uint16_t NewNumberOfFields, const TFieldDefinition* NewFieldDefinitions);
+
   uint16_t FieldCount() const { return FFieldCount; }
   uint16_t RecordSize() const { return FRecordSize; }
   int32_t LocaleID() const { return FLocaleID; }
@@ -156,7 +174,8 @@ class TCursorFields {
                    int32_t& LastRecordID) const;
   // A table without BLOB fields: MD5 of bytes 25 to the end of the physical
   // record. Otherwise (BLOB fields, or a result set) MD5 from byte 25 of a
-  // work image that holds the field regions except BLOB and hidden fields.
+  // work image that holds the field regions except BLOB, hidden and
+  // expression fields (so a physical image and a cursor image agree).
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
 
  protected:
@@ -166,6 +185,9 @@ class TCursorFields {
                                     const std::string& IndexName = "") const;
   // The physical definition of a field number, or nullptr.
   const TFieldDefinition* FindPhysicalField(uint16_t FieldNum) const;
+  // Every expression field of the record image computed again (nothing
+  // without a calculator, or while computing).
+  void CalculateExpressionFields(uint8_t* RecordBuffer);
 
   // Set by the cursor: the cursor is a result set; a restructure is running.
   bool FResultSet = false;
@@ -186,7 +208,10 @@ class TCursorFields {
                   bool BlobEmpty) const;
   void StoreDefault(const TFieldDefinition& Field, uint8_t* RecordBuffer);
   void CheckBounds(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
-  void CalculateExpressionFields(uint8_t* RecordBuffer);
+  void SummariseFields();
+  static void SetFieldOrigin(TFieldDefinition& Field, TFieldOriginKind Origin, const std::string& TableName,
+                             const std::string& DatabaseOrigin);
+  void PlaceExpressionFields();
   const TFieldDefinition& BlobField(uint16_t FieldNum, bool UsePhysicalFields);
 
   const std::vector<TFieldDefinition>* FPhysicalFields = nullptr;

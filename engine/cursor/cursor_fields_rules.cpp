@@ -221,7 +221,8 @@ void TCursorFields::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Dige
   }
   FHashWorkBuffer.assign(FRecordSize, 0);
   for (const TFieldDefinition& field : FFieldDefinitions) {
-    if (field.DataType == dtBlob || field.Hidden) continue;
+    // Expression fields are computed, not stored, and lie behind the record.
+    if (field.DataType == dtBlob || field.Hidden || field.ExpressionField) continue;
     std::memcpy(FHashWorkBuffer.data() + field.Offset, RecordBuffer + field.Offset, 1u + field.DataSize);
   }
   const size_t size = FRecordSize > kRecordPrefixSize ? FRecordSize - kRecordPrefixSize : 0;

@@ -21,7 +21,8 @@ void TDataCursor::CheckTableChanges() {
 
 void TDataCursor::ReadLockTable() {
   if (LocksSkipped()) return;
-  if (Table().ReadLockTable() || PerformChangeDetection()) ForceRefresh();
+  // A callback filter may answer differently without any change to the table.
+  if (Table().ReadLockTable() || PerformChangeDetection() || HasActiveCallbackFilter()) ForceRefresh();
 }
 
 void TDataCursor::ReadUnlockTable() {

@@ -281,7 +281,7 @@ uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
     if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
     return CORVANE_EOF;
   }
-  if (RecordBuffer != nullptr) std::memcpy(RecordBuffer, FCurrentRecord->Data(), RecordSize());
+  if (RecordBuffer != nullptr) CopyCurrentRecord(RecordBuffer);
   return 0;
 }
 
@@ -298,7 +298,7 @@ uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
     if (RecordBuffer != nullptr) ClearRecord(RecordBuffer);
     return CORVANE_BOF;
   }
-  if (RecordBuffer != nullptr) std::memcpy(RecordBuffer, FCurrentRecord->Data(), RecordSize());
+  if (RecordBuffer != nullptr) CopyCurrentRecord(RecordBuffer);
   return 0;
 }
 

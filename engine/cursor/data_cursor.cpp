@@ -123,11 +123,8 @@ void TDataCursor::OpenBoundTable() {
   if (table.ReadOnly()) FReadOnly = true;
   FMarkedReadOnly = table.MarkedReadOnly();
   if (FMarkedReadOnly) FReadOnly = true;
-  const TFieldOriginKind origin = !FResultSet     ? TFieldOriginKind::foTable
-                                  : FSourceTable ? TFieldOriginKind::foSourceTable
-                                                 : TFieldOriginKind::foResultSet;
   LoadFieldDefinitions(table.DataFile().FieldDefinitions(), static_cast<uint16_t>(table.RecordSize()),
-                       table.LocaleID(), origin, FTableName, ProperDataDirectoryName());
+                       table.LocaleID(), FieldOriginKind(), FTableName, ProperDataDirectoryName());
   SynchLastUpdateStamps();
   FCurrentRecord = table.CreateRecord();
   FLastRecord = table.CreateRecord();

@@ -502,9 +502,6 @@ class TDataCursor : public THandleObject,
                 bool SendDataLost);
   // False when the build was stopped.
   bool BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost);
-  // A record discarded by a build: its keys leave every other index that
-  // holds them for this record, its slot goes to the free list.
-  void RemoveBuildRecord(TRecord& Record, uint8_t BuildPos);
   void RebuildPrimaryIndex();
   void FreeIndexPages(uint8_t IndexPos);
 
@@ -667,6 +664,93 @@ class TDataCursor : public THandleObject,
   pCacheErrorCallback FCacheErrorCallback = nullptr;
   void* FCacheErrorClientData = nullptr;
   void* FCacheCallbackRecordObject = nullptr;
+
+ public:
+  // --- Find and locate (cursor_find.cpp, cursor_locate.cpp), utility
+  // operations and the field mapping (cursor_utilities.cpp) ---
+  // The searches run under the table read lock and write nothing. One that
+  // fails is no error: the answer is false and the cursor stands on the
+  // nearest visible record (Find, CompareFind) or where it was (Locate by
+  // scan). NewRecordBuffer, when given, receives the current record.
+  // In physical order (no key) the key searches answer false and do not move.
+  //
+  // Buffer is a key image of the active index when KeyProvided, else a
+  // record image whose key is built. A search on fewer than all key fields
+  // (0 < SearchFieldCount < KeyFieldCount), on a non-unique index, or with
+  // SearchFieldCount 0 and a PartialLength (that many characters of the
+  // first key field) is a partial search: the key is padded low and the
+  // answer is whether the first visible key at or after it has the same
+  // leading part (the RecordID tail of a non-unique key is never compared).
+  // Otherwise the full key of a unique index is sought, nearest when
+  // IsSoftSeek. A seek past the last key leaves the cursor on the last
+  // visible record. Without IsSoftSeek a true answer is confirmed against
+  // the current record.
+  bool Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
+            uint16_t PartialLength, uint8_t* NewRecordBuffer);
+  // A key of the active index whose field values equal those of the
+  // record image Buffer (the RecordID tail ignored, so on a non-unique
+  // index any of the equal keys; range and filters not applied). Not
+  // found: false and the position stays.
+  bool ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer);
+  // Where the record image Buffer would go in the active index. With
+  // 0 < SearchFieldCount < KeyFieldCount: true when the first visible key at
+  // or after the padded-low search key has the same leading
+  // SearchFieldCount fields. Otherwise: true when its full key exists. The
+  // cursor stands on the first visible key at or after it; past the last
+  // key it stands on the last one and the answer is false.
+  bool CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount);
+  // The key of the current record equals KeyBuffer over CompareLength
+  // bytes; false without a current record.
+  bool CompareCurrentRecordToKey(const uint8_t* KeyBuffer, uint32_t CompareLength);
+  // The first visible record whose fields Fields[0..NumberOfFields) (physical
+  // field numbers) have the values of RecordBuffer; NULL matches NULL.
+  // Strings compare case-insensitively when asked; LastPartialLength > 0
+  // compares only that many leading characters of the last field when it
+  // is a string. Uses the first index whose key begins with exactly these
+  // fields (same case-insensitivity) when no range is in effect or that
+  // index is the active one; otherwise scans through a temporary filter and
+  // on failure returns to the old position. 9492 for more than
+  // kMaxLocateFields fields; no fields answer false.
+  static constexpr uint16_t kMaxLocateFields = 128;
+  bool Locate(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer, bool IsCaseInsensitive,
+              uint16_t LastPartialLength, uint8_t* NewRecordBuffer);
+  // Onto the record that is current in SourceDataCursor, keeping this
+  // cursor's index, range and filters. 8710 when that record cannot be
+  // reached through them, when SourceDataCursor stands before the first or
+  // after the last record, or is not open on this table.
+  void SetToDataCursor(TDataCursor& SourceDataCursor);
+  // Removes a record that an index build rejected: its key leaves every
+  // index that holds it for this record (each checked by an exact seek
+  // first), then the record count, its BLOBs and full-text words, and its
+  // slot joins the free chain. IndexCount is the position of the index
+  // whose build rejected the record; that index is skipped. The active
+  // index is selected again at the end, also on error; the caller
+  // refreshes range and filters afterwards.
+  // REQUIRES: the table write lock; Record a held slot of this table.
+  void DiscardRejectedRecord(TRecord& Record, uint8_t IndexCount);
+  // Some filter in the list is active and a callback filter.
+  bool HasActiveCallbackFilter() const;
+  // The expression fields placed behind the record, with the origins of
+  // this cursor's kind (table, result set or source table).
+  using TCursorFields::SetDefaultFieldMapping;
+  void SetDefaultFieldMapping();
+
+ private:
+  TFieldOriginKind FieldOriginKind() const;
+  // The current record into a buffer of RecordSize() bytes: the physical
+  // image, then the expression fields computed behind it.
+  void CopyCurrentRecord(uint8_t* RecordBuffer);
+  // Find's steps over the active index: pad and seek, refresh, verify,
+  // and from EOF back to the last visible record. CompareLength receives
+  // the length a true answer is confirmed over.
+  bool SeekSearchKey(uint8_t* Key, int32_t FieldCount, uint16_t PartialLength, bool SoftSeek,
+                     uint32_t& CompareLength);
+  // Locate through index position Slot; the active index is selected
+  // again at the end, also on error.
+  bool SeekViaIndex(uint8_t Slot, const uint8_t* RecordBuffer, uint8_t* NewRecordBuffer, uint16_t PartialLength,
+                    bool SoftSeek, int32_t FieldCount);
+  bool LocateByScan(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
+                    bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecordBuffer);
 
  protected:
   TErrorContext CursorErrorContext() const override { return ErrorContext(); }

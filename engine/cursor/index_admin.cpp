@@ -153,7 +153,7 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
       GetKeyValues(record->Data(), key.data());
       if (KeyUnique() && tree.KeyExists(key.data())) {
         if (!SuppressKeyViolation) tree.RaiseKeyViolation();
-        RemoveBuildRecord(*record, BuildPos);
+        DiscardRejectedRecord(*record, BuildPos);
       } else {
         tree.AddKey(key.data(), number);
       }
@@ -168,43 +168,13 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
       }
       if (!go_on) return false;
       if (e.ErrorCode != CORVANE_KEYVIOL) throw;
-      RemoveBuildRecord(*record, BuildPos);
+      DiscardRejectedRecord(*record, BuildPos);
     }
     put.Release();
     progress.At(number, used);
   }
   progress.Finish();
   return true;
-}
-
-void TDataCursor::RemoveBuildRecord(TRecord& Record, uint8_t BuildPos) {
-  TDataTable& table = Table();
-  const int32_t number = Record.Number();
-  // Every other index that holds this record's key gives it up.
-  for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
-    if (pos == BuildPos || table.GetRootPageNumber(pos) == 0) continue;
-    TIndexSwitch select(*this, pos);
-    TBTreePages& pages = *FPages;
-    const TBTreeIndexState state = TreeState(*this);
-    std::vector<uint8_t> key(KeySize());
-    GetKeyValues(Record.Data(), key.data());
-    TBTreeCursor position(pages, *this, state);
-    position.ClearRangeState(table.RecordCount());
-    if (!position.SeekKey(key.data(), false, false) || position.PhysicalRecordNumber() != number) continue;
-    TBTreeIndex tree(pages, *this, state);
-    tree.RemoveKey(key.data());
-  }
-  // Its BLOBs and full-text words go with it, as for a deleted record.
-  TReleaseGuard drop_blobs([&] { DropEngineBlobs(Record.Data()); });
-  if (table.HasBlobFile()) DeleteAllBlobs(Record.Data());
-  RemoveTextWords(Record.Data(), number);
-  if (table.HasBlobFile()) PostRecordBlobs(Record.Data());
-  TDataHeader header;
-  table.GetDataHeader(header);
-  Record.SetNextFreeNumber(uint32_t(header.NextFreeRecord));
-  Record.SetStatus(rsFree);
-  table.SetNextFreeRecordNumber(number);
-  table.DecRecordCount();
 }
 
 void TDataCursor::FreeIndexPages(uint8_t IndexPos) {

@@ -123,7 +123,7 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
   if (result != 0)
     ClearRecord(RecordBuffer);
   else
-    std::memcpy(RecordBuffer, FCurrentRecord->Data(), RecordSize());
+    CopyCurrentRecord(RecordBuffer);
   unlock.Release();
   return result;
 }

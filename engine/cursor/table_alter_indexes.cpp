@@ -50,7 +50,7 @@ bool TTableAlter::RebuildIndexes() {
     TRecord* record = nullptr;
     if (!table.GetRecord(&c, number, false, rdNone, record)) RaiseError(CORVANE_FILECORRUPT, c.ErrorContext());
     TReleaseGuard put([&] { table.PutRecord(record); });
-    c.RemoveBuildRecord(*record, kPhysicalOrderPos);
+    c.DiscardRejectedRecord(*record, kPhysicalOrderPos);
   }
   Fault(TAlterStep::asIndexesRebuilt);
   WriteDefinitionsInPlace();
