@@ -231,18 +231,24 @@ void TOldDataConverter::WriteNewFile(TOldTableFile& Old, TOldTableFile& New) {
   header.UserMinorVersion = h.UserMinorVersion;
   header.IsDirty = false;
 
+  // What the current engine would refuse to open is refused now, before
+  // anything is swapped.
+  const int32_t count = h.NextEndingRecord - 1;
+  const int64_t new_area = DataHeaderAreaSize(h.FieldCount);
+  CheckDataHeaderOnOpen(header, FEngine.AcceptedSignatures(), FState.Context);
+  CheckDataHeader(header, FState.Fields, new_area + int64_t(count) * FState.NewRecordLength,
+                  [](int32_t id) { return TLocaleList::IsValidLocale(id); }, FState.Context);
+  const std::vector<uint8_t> definitions = WriteFieldDefinitionArea(FState.Fields, {});
+  ReadFieldDefinitionArea(header, definitions.data(), definitions.size(), {}, FState.Context);
   std::vector<uint8_t> image(kDataHeaderSize);
   WriteDataHeader(header, image.data());
   New.WriteAt(0, image.data(), image.size());
-  const std::vector<uint8_t> definitions = WriteFieldDefinitionArea(FState.Fields, {});
   New.WriteAt(int64_t(kDataHeaderSize), definitions.data(), definitions.size());
   FReporter.Log("Field definitions of " + FState.TableName + UpgradedToLatestText());
 
   THashFields hash_rules(FState.Fields, FState.NewRecordLength, FState.Context);
   const int64_t old_area = int64_t(kOldDataHeaderBytes) + int64_t(FOldDefinitionSize) * h.FieldCount;
-  const int64_t new_area = DataHeaderAreaSize(h.FieldCount);
   std::vector<uint8_t> old_record(h.RecordLength), new_record(FState.NewRecordLength);
-  const int32_t count = h.NextEndingRecord - 1;
   FReporter.BeginPhase("Upgrading records for " + FState.TableName);
   for (int32_t number = 1; number <= count; ++number) {
     Old.ReadAt(old_area + int64_t(number - 1) * h.RecordLength, old_record.data(), old_record.size());

@@ -33,13 +33,16 @@ static_assert(kDefinitionsOffset + 31 * kIndexA.Size <= kOldHeaderSizeA);
 
 }  // namespace
 
-void TOldIndexConverter::FinishDefinition(TIndexDefinition& D) const {
-  const TFieldLookup lookup = [this](uint16_t number) -> const TFieldDefinition* {
+TFieldLookup TOldIndexConverter::FieldLookup() const {
+  return [this](uint16_t number) -> const TFieldDefinition* {
     for (const TFieldDefinition& f : FState.Fields)
       if (f.FieldNum == number) return &f;
     return nullptr;
   };
-  const uint32_t size = ComputeIndexKeySize(D, lookup);
+}
+
+void TOldIndexConverter::FinishDefinition(TIndexDefinition& D) const {
+  const uint32_t size = ComputeIndexKeySize(D, FieldLookup());
   if (size == 0 || size > kMaxComputedKeySize) {
     TErrorContext context = FState.Context;
     context.IndexName = D.IndexName;
@@ -68,6 +71,8 @@ void TOldIndexConverter::ReadDefinitions(const uint8_t* h, TIndexHeaderArea& Are
     for (size_t j = 0; j < kOldKeyFields; ++j) D.KeyFields[j] = GetLE16(d + o.KeyFields + 2 * j);
     std::fill(D.KeyFields.begin() + D.KeyFieldCount, D.KeyFields.end(), uint16_t(0));
     D.KeyDescendingFields.fill(D.KeyDescending);
+    // The current format keeps no name for the primary index.
+    if (pos == 0) D.IndexName.clear();
     if (pos == 0 && large && GetBool(h + kReplacePrimary)) D = AutoPrimaryIndexDefinition();
     FinishDefinition(D);
     Area.Definitions[pos] = D;
@@ -136,6 +141,9 @@ void TOldIndexConverter::Convert(TOldTableFile* Old, TOldTableFile& New) {
   }
   area.Header.DataRootPages[kTextIndexPos] = copied > 0 ? 1 : 0;
   area.Header.NextEndingPage = copied + 1;
+  // What the current engine would refuse to open is refused now, before
+  // anything is swapped.
+  area.CheckHeader(FieldLookup(), kNewPageSize, FState.Context);
   const auto header = area.HeaderBytes({});
   New.WriteAt(0, header.data(), header.size());
   const auto definitions = area.DefinitionBytes({});

@@ -33,6 +33,7 @@ class TOldIndexConverter {
   // Copies the parameter chain starting at old page First; the pages copied.
   int32_t CopyParamPages(TOldTableFile& Old, TOldTableFile& New, int32_t First) const;
   void FinishDefinition(TIndexDefinition& Definition) const;
+  TFieldLookup FieldLookup() const;
 
   TDataEngine& FEngine;
   const TUpgradeState& FState;

@@ -143,7 +143,10 @@ void TTableUpgrade::Run() {
 void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) { TTableUpgrade(*this, SendProgress, SendLog).Run(); }
 
 void TDataCursor::RebuildUpgradedIndexes(bool SendProgress) {
+  // Opening starts without callbacks; the build reports through the caller's.
+  const TCursorCallbacks callbacks = *this;
   OpenCursor();
+  static_cast<TCursorCallbacks&>(*this) = callbacks;
   TReleaseGuard close([this] { CloseCursor(false); });
   TDataTable& table = Table();
   {

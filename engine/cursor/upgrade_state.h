@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/cursor_callbacks.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
 
 namespace corvane {
-
-class TCursorCallbacks;
 
 // Old version bytes: "1.00", "1.02", "1.04", "1.08", "2.00", "3.00".
 constexpr uint8_t kVersion100 = 0, kVersion108 = 3, kVersion200 = 4, kVersion300 = 5;
@@ -72,7 +71,8 @@ struct TUpgradeState {
 };
 
 // Log lines (when SendLog) and stepped progress (when SendProgress) through
-// a cursor's callbacks; progress is reported when it has grown by Step
+// a copy of a cursor's callbacks, kept while the cursor opens and closes;
+// progress is reported when it has grown by Step
 // percent, and 100 once at the end of each phase.
 class TUpgradeReporter {
  public:
@@ -87,7 +87,7 @@ class TUpgradeReporter {
 
  private:
   void Report(int Percent);
-  const TCursorCallbacks& FCallbacks;
+  TCursorCallbacks FCallbacks;
   bool FSendProgress;
   bool FSendLog;
   int FStep;
