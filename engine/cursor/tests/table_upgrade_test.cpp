@@ -338,6 +338,74 @@ INSTANTIATE_TEST_SUITE_P(Versions, TableUpgradeVersionTest,
                                          kOldVersion200, kOldVersion300),
                          [](const auto& info) { return "V" + std::to_string(int(info.param)); });
 
+// ---- Stored full-text parameters of "3.00" tables ------------------------
+
+// Parameter pages as a table of the current format stores them, taken from
+// such a table's index file: two pages of stop words.
+std::vector<std::vector<uint8_t>> ParameterPages(TDataCursor& cursor, const std::vector<std::string>& stop_words) {
+  cursor.SetExclusive(true);
+  cursor.OpenCursor();
+  TStringList list;
+  for (const std::string& word : stop_words) list.Add(word);
+  const TTextIndexParams defaults = TEngineHooks::GetDefaultTextIndexParams();
+  cursor.SetTextIndexParams(&list, defaults.SpaceChars, defaults.IncludeChars);
+  cursor.WriteTextIndexParams();
+  TDataTable& table = *cursor.DataTable();
+  const int32_t first = table.GetDataRootPageNumber(kTextIndexPos);
+  const std::string index_path = table.IndexFile().FileName();
+  cursor.CloseCursor(false);
+  const std::vector<uint8_t> file = ReadFileBytes(index_path);
+  std::vector<std::vector<uint8_t>> pages;
+  for (int32_t number = first; number != 0;) {
+    const size_t at = kIndexHeaderAreaSize + size_t(number - 1) * 4096;
+    pages.emplace_back(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + 4096));
+    number = GetLEInt32(pages.back().data() + 7);
+  }
+  return pages;
+}
+
+TEST_F(TableUpgradeTest, StoredTextParametersAreCopiedInChainOrderAndRead) {
+  std::vector<std::string> stop_words;
+  for (int i = 0; i < 600; ++i) stop_words.push_back("stop" + std::to_string(1000 + i));
+  stop_words.push_back("charlie");
+  MakeTable("Params");
+  const auto pages = ParameterPages(*NewCursor("Params"), stop_words);
+  ASSERT_EQ(pages.size(), 2u);
+
+  TOldTableOptions options;
+  // Old pages 5 then 2: the chain does not follow the page numbers.
+  options.TextIndex = {.KeyFields = {kName, kNotes}, .ParamPages = {{5, pages[0]}, {2, pages[1]}}};
+  WriteOldTable(Folder.Path(), "Old", kOldVersion300, SampleFields(kOldVersion300), SampleIndexes(), SampleRecords(),
+                options);
+  Upgrade("Old");
+
+  // New pages 1 and 2, linked to each other.
+  const std::vector<uint8_t> index = ReadFileBytes(Folder / "Old.idx");
+  ASSERT_GE(index.size(), kIndexHeaderAreaSize + 2 * 4096);
+  const uint8_t* first = index.data() + kIndexHeaderAreaSize;
+  const uint8_t* second = first + 4096;
+  EXPECT_EQ(GetLEInt32(first + 7), 2);
+  EXPECT_EQ(GetLEInt32(second + 3), 1);
+  EXPECT_EQ(GetLEInt32(second + 7), 0);
+  EXPECT_TRUE(std::equal(first + 13, first + 4096, pages[0].begin() + 13));
+  EXPECT_TRUE(std::equal(second + 13, second + 4096, pages[1].begin() + 13));
+
+  auto cursor = NewCursor("Old");
+  cursor->SetExclusive(true);
+  cursor->OpenCursor();
+  EXPECT_EQ(cursor->DataTable()->GetDataRootPageNumber(kTextIndexPos), 1);
+  const TLocaleStringList& words = cursor->TextStopWords();
+  EXPECT_EQ(words.Count(), int(stop_words.size()));
+  int found = 0;
+  EXPECT_TRUE(words.Find("charlie", found));
+  // The words of the records are indexed without the stop words.
+  std::vector<uint8_t> record(cursor->RecordSize());
+  cursor->SetIndexPos(kPhysicalOrderPos);
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0)
+    EXPECT_TRUE(cursor->VerifyTextWords(record.data(), int32_t(cursor->CurRecordNumber())));
+}
+
 // ---- Old BCD values ----------------------------------------------------
 
 struct TBCDCase {
@@ -454,6 +522,18 @@ TEST_P(TableUpgradeDamageTest, RaisesAndKeepsAllThreeOriginals) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableUpgradeDamageTest, testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TableUpgradeTest, ASwapRefusedHalfwayPutsTheOldFilesBack) {
+  WriteSample("Old", kOldVersion200);
+  // The index file cannot take its upgrade name: the data file was already
+  // renamed to its own and must come back.
+  std::filesystem::create_directory(Folder / "Old.iup");
+  const auto before = Snapshot();
+  EXPECT_NE(RaisedCode([&] { Upgrade("Old"); }), 0);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(Snapshot("work").empty());
+  EXPECT_FALSE(LoggedPrefix("Upgrade of table Old to version 4.00 completed at "));
+}
 
 // ---- Encrypted old tables ----------------------------------------------
 
