@@ -13,6 +13,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/date_format.h"
+#include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_settings.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
@@ -128,6 +129,14 @@ void TTableUpgrade::Run() {
   FCursor.CheckNotOpen();
   FCursor.CheckExclusive();
   FCursor.CheckNotReadOnly();
+  if (FCursor.DataDirectory().IsRemote()) {
+    std::string remote_id(4, '\0');
+    PutLE32(reinterpret_cast<uint8_t*>(remote_id.data()), FCursor.FRemoteID);
+    FCursor.DataDirectory().DataSession().RemoteRequest(
+        REQUEST_UPGRADETABLE, {remote_id, FCursor.TableName(), std::string(1, char(FSendProgress)),
+                               std::string(1, char(FReporter.SendsLog()))});
+    return;
+  }
   if (!CheckVersion()) return;
   FReporter.Log("Upgrade of table " + FState.TableName + " to version " + CurrentVersionText() + " started at " +
                 NowText());

@@ -80,6 +80,7 @@ class TUpgradeReporter {
       : FCallbacks(Callbacks), FSendProgress(SendProgress), FSendLog(SendLog), FStep(Step == 0 ? 1 : Step) {}
 
   void Log(const std::string& Line) const;
+  bool SendsLog() const { return FSendLog; }
   // A new phase named Name: progress starts at 0.
   void BeginPhase(const std::string& Name);
   void Progress(int64_t Done, int64_t Total);

@@ -80,6 +80,11 @@ void CollectLog(void* ClientData, const std::string& Line) {
   static_cast<std::vector<std::string>*>(ClientData)->push_back(Line);
 }
 
+using TSteps = std::vector<std::pair<std::string, uint16_t>>;
+void CollectStep(void* ClientData, const std::string& Step, uint16_t PercentDone) {
+  static_cast<TSteps*>(ClientData)->emplace_back(Step, PercentDone);
+}
+
 class TableUpgradeTest : public CursorTableTest {
  protected:
   TableUpgradeTest() {
@@ -99,6 +104,7 @@ class TableUpgradeTest : public CursorTableTest {
     auto cursor = NewCursor(name);
     cursor->SetExclusive(true);
     cursor->SetLogCallback(&Log, &CollectLog);
+    cursor->SetSteppedProgressCallback(&Steps, &CollectStep);
     cursor->UpgradeTable(true, true);
   }
 
@@ -115,6 +121,7 @@ class TableUpgradeTest : public CursorTableTest {
   }
 
   std::vector<std::string> Log;
+  TSteps Steps;
 };
 
 // ---- Tables left alone -------------------------------------------------
@@ -221,8 +228,11 @@ class TableUpgradeVersionTest : public TableUpgradeTest, public testing::WithPar
       }
       double stamp = 0;
       cursor.GetField(kStamp, record.data(), &stamp, blank);
-      if (const auto* value = std::get_if<double>(&old.Values[kStamp - 1])) EXPECT_EQ(stamp, *value);
-      else EXPECT_TRUE(blank);
+      if (const auto* value = std::get_if<double>(&old.Values[kStamp - 1])) {
+        EXPECT_EQ(stamp, *value);
+      } else {
+        EXPECT_TRUE(blank);
+      }
       for (uint16_t field : {kNotes, kExtra}) {
         const auto* blob = std::get_if<TOldBlob>(&old.Values[field - 1]);
         EXPECT_EQ(ReadBlob(cursor, field, record.data()), blob != nullptr ? blob->Bytes : std::string())
@@ -300,6 +310,23 @@ TEST_P(TableUpgradeVersionTest, RecordsBlobsAndIndexesComeThrough) {
   EXPECT_TRUE(LoggedPrefix("Upgrade of table Old to version 4.00 completed at "));
   ASSERT_FALSE(Log.empty());
   EXPECT_EQ(Log.back().rfind("Upgrade of table Old to version 4.00 completed at ", 0), 0u);
+
+  // Each phase reports rising percentages and 100 once, in phase order.
+  const std::vector<std::string> phases = {"Upgrading field definitions for Old", "Upgrading records for Old",
+                                           "Upgrading index definitions for Old", "Upgrading BLOB blocks for Old"};
+  std::vector<std::string> seen;
+  for (size_t i = 0; i < Steps.size(); ++i) {
+    if (seen.empty() || seen.back() != Steps[i].first) seen.push_back(Steps[i].first);
+    if (i > 0 && Steps[i - 1].first == Steps[i].first) {
+      EXPECT_GT(Steps[i].second, Steps[i - 1].second);
+    }
+    if (Steps[i].second == 100) {
+      EXPECT_TRUE(i + 1 == Steps.size() || Steps[i + 1].first != Steps[i].first);
+    }
+  }
+  EXPECT_EQ(seen, phases);
+  for (const std::string& phase : phases)
+    EXPECT_EQ(std::count(Steps.begin(), Steps.end(), std::make_pair(phase, uint16_t(100))), 1) << phase;
 
   // The old files are kept under the upgrade extensions; no work file stays.
   EXPECT_EQ(ReadFileBytes(Folder / "Old.dup"), before.at("Old.dat"));
