@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "engine/cursor/btree_index.h"
@@ -560,6 +561,42 @@ TEST_F(TableUpgradeTest, ASwapRefusedHalfwayPutsTheOldFilesBack) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(Snapshot("work").empty());
   EXPECT_FALSE(LoggedPrefix("Upgrade of table Old to version 4.00 completed at "));
+}
+
+// Random damage to any of the three old files: the upgrade either completes
+// or raises an engine error, and a completed table reads back.
+TEST_F(TableUpgradeTest, RandomDamageNeverEscapesAsAnythingButAnEngineError) {
+  const uint8_t versions[] = {kOldVersion100, kOldVersion108, kOldVersion200, kOldVersion300};
+  const char* extensions[] = {".dat", ".idx", ".blb"};
+  std::mt19937 random(20);
+  int completed = 0, refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "Hurt" + std::to_string(round);
+    WriteSample(name, versions[round % 4]);
+    const std::string path = Folder / (name + extensions[random() % 3]);
+    const int64_t size = FileSize(path);
+    for (int flips = 0; flips < 3; ++flips) FlipFileBytes(path, int64_t(random() % uint64_t(size)), 1 + random() % 4);
+    try {
+      Upgrade(name);
+      auto cursor = NewCursor(name);
+      cursor->SetExclusive(true);
+      cursor->OpenCursor();
+      cursor->SetIndexPos(kPhysicalOrderPos);
+      cursor->SetToBegin();
+      std::vector<uint8_t> record(cursor->RecordSize());
+      while (cursor->GetNextRecord(record.data()) == 0) {
+        int32_t blob_size = 0;
+        cursor->OpenBlob(kNotes, record.data(), bomRead, false, false, blob_size);
+        cursor->FreeBlob(kNotes, record.data(), false, false);
+      }
+      ++completed;
+    } catch (const ECorvaneEngineError&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(completed + refused, 60);
+  EXPECT_GT(refused, 0);
 }
 
 // ---- Encrypted old tables ----------------------------------------------
