@@ -8,6 +8,7 @@
 #include "engine/cursor/old_table_file.h"
 #include "engine/storage/ansi_literals.h"
 #include "engine/storage/bcd.h"
+#include "engine/storage/blob_header.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/date_format.h"
@@ -37,7 +38,6 @@ static_assert(kLayoutA.Default + 1 + kOldTextLength <= kOldFieldSizeA);
 static_assert(kLayoutB.Default + 1 + kOldTextLength <= kOldFieldSizeB);
 
 constexpr size_t kOldPrefixSize = 9;  // status, next-free or number, RecordID
-constexpr size_t kBlobSlotBytes = 9;  // flag, block, signature
 
 bool IsAutoInc(const TFieldDefinition& f) { return f.DataType == dtInteger && f.SubType == stAutoInc; }
 
@@ -71,7 +71,7 @@ void TOldDataConverter::CheckOldHeader(TOldTableFile& Old) {
     RaiseCorrupt(CORVANE_HEADERCORRUPT);
   if (h.BlobFieldCount > 0) {
     const int64_t rounded = (int64_t(h.BlobBlockSize) + 7) / 8 * 8;
-    if (h.BlobBlockSize <= int32_t(18) || rounded < kMinBlobBlockSize || rounded > kMaxBlobBlockSize)
+    if (h.BlobBlockSize <= int32_t(kBlockHeaderSize) || rounded < kMinBlobBlockSize || rounded > kMaxBlobBlockSize)
       RaiseCorrupt(CORVANE_HEADERCORRUPT);
   }
   const int64_t area = int64_t(kOldDataHeaderBytes) + int64_t(FOldDefinitionSize) * h.FieldCount;
@@ -193,7 +193,6 @@ void TOldDataConverter::ConvertRecord(int32_t Number, const uint8_t* Old, uint8_
         signature = (Number - 1) * int32_t(FState.OldHeader.BlobFieldCount) + k;
       PutLEInt32(to + 5, signature);
       if (from[0] != 0 && block != 0) FState.BlobSignatures[block] = signature;
-      static_assert(kBlobSlotBytes == 9);
       continue;
     }
     if (f.DataType == dtBCD) {
