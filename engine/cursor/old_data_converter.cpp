@@ -95,6 +95,8 @@ void TOldDataConverter::ConvertDefinitions(TOldTableFile& Old) {
   uint16_t blob_fields = 0;
   {
     // Old texts parse as they were written: in the table locale's formats.
+    // The switch takes the engine's locale section, which the engine hands
+    // out only through its read-only list.
     TLocaleSettingsSwitch formats(const_cast<TLocaleList&>(FEngine.LocaleList()), locale);
     for (uint16_t i = 0; i < h.FieldCount; ++i) {
       const uint8_t* d = area.data() + size_t(i) * FOldDefinitionSize;
