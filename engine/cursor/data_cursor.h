@@ -497,6 +497,24 @@ class TDataCursor : public THandleObject,
                   bool SendDataLost, const std::vector<TFieldDefinition>& FieldDefinitions,
                   uint8_t NumberOfIndexes, const std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions);
 
+  // --- Upgrade of older tables (table_upgrade.cpp) ---
+  // REQUIRES: closed, exclusive, writable, outside a transaction. Rewrites
+  // a table of an older file format into the current one, keeping the old
+  // files under the upgrade extensions, and rebuilds every index. A current
+  // or newer table is left alone with a log line. Log lines go to the log
+  // callback when SendLog, phases to the stepped progress when SendProgress;
+  // both callbacks are cleared when the upgrade completes.
+  void UpgradeTable(bool SendProgress, bool SendLog);
+
+ private:
+  friend class TTableUpgrade;
+  // Opens the cursor on the swapped-in files, rebuilds every index and the
+  // full-text index from the records and sets the record count; closed
+  // again on every path.
+  void RebuildUpgradedIndexes(bool SendProgress);
+
+ public:
+
  private:
   void AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                 bool SendDataLost);
