@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -202,6 +203,17 @@ TKnown ReadReports(const TModel& Before, const std::vector<TReport>& Reports) {
   return known;
 }
 
+// A problem line with its numbers blanked, to count problems by kind.
+std::string ProblemKind(const std::string& Problem) {
+  std::string kind;
+  for (char c : Problem)
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      kind += c;
+    else if (kind.empty() || kind.back() != '#')
+      kind += '#';
+  return kind;
+}
+
 std::string Describe(std::optional<int32_t> Value) { return Value ? std::to_string(*Value) : "absent"; }
 
 std::optional<int32_t> ValueIn(const TModel& Model, int32_t Key) {
@@ -252,6 +264,7 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
   std::mt19937 random(20261221u);
   std::map<std::string, int> moments, repairs;
   std::map<std::string, std::vector<std::string>> repair_examples;
+  std::map<std::string, std::map<std::string, int>> problem_kinds;
   TCommitOutcome commits;
   int64_t writes_reported = 0;
   for (int round = 1; round <= kKills; ++round) {
@@ -267,6 +280,9 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
       std::string joined;
       for (const std::string& p : state.Problems) joined += (joined.empty() ? "" : "; ") + p;
       ++repairs[known.Moment];
+      std::set<std::string> kinds;
+      for (const std::string& p : state.Problems) kinds.insert(ProblemKind(p));
+      for (const std::string& kind : kinds) ++problem_kinds[known.Moment][kind];
       if (repair_examples[known.Moment].size() < 3)
         repair_examples[known.Moment].push_back("round " + std::to_string(round) + ": " + joined);
       TTableCheck::Repair(party.Directory(), Folder.Path());
@@ -312,7 +328,8 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
   std::printf("%s\n", summary.c_str());
   for (const auto& [moment, count] : repairs) {
     std::printf("repairs after a kill %s: %d\n", moment.c_str(), count);
-    for (const std::string& example : repair_examples[moment]) std::printf("  %s\n", example.c_str());
+    for (const auto& [kind, rounds] : problem_kinds[moment]) std::printf("  %3d x %s\n", rounds, kind.c_str());
+    for (const std::string& example : repair_examples[moment]) std::printf("  e.g. %s\n", example.c_str());
   }
   // A kill outside any write leaves nothing to repair.
   EXPECT_EQ(repairs.count("idle"), 0u);
