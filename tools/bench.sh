@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 out=""
-args=()
+args=(--benchmark_color=false)
 while [[ $# -gt 0 ]]; do
   case "$1" in
     -o) out="$2"; shift 2 ;;
@@ -96,10 +96,45 @@ report() {
       continue
     fi
     # The ratio lines follow the heading line the programs' main prints.
+    # A program whose names do not end in the implementation (so that the
+    # main prints no ratio) is paired here from its timing lines: a name
+    # with "corvane" in some place and one with another word in the same
+    # place are the same workload on two implementations.
     awk -v prog="$name" '
+      function ns(value, unit) {
+        return value * (unit == "s" ? 1e9 : unit == "ms" ? 1e6 : unit == "us" ? 1e3 : 1)
+      }
+      function key(parts, n, at,    k, i) {
+        k = ""
+        for (i = 1; i <= n; ++i) k = k (i > 1 ? "/" : "") (i == at ? "*" : parts[i])
+        return k
+      }
       $1 == "workload" && $2 == "peer" && $3 == "corvane/peer" { table = 1; next }
-      table && NF == 3 { printf "| %s | %s | %s | %s |\n", prog, $1, $2, $3; rows++ }
-      END { if (!rows) printf "| %s | (no ratio lines) | | |\n", prog }
+      table && NF == 3 { printf "| %s | %s | %s | %s |\n", prog, $1, $2, $3; rows++; next }
+      !table && NF >= 6 && $3 ~ /^(ns|us|ms|s)$/ && $5 ~ /^(ns|us|ms|s)$/ {
+        timed[++count] = $1
+        time[$1] = ns($2, $3)
+      }
+      END {
+        if (rows) exit
+        for (t = 1; t <= count; ++t) {
+          n = split(timed[t], parts, "/")
+          for (i = 1; i <= n; ++i) if (parts[i] == "corvane") engine[key(parts, n, i)] = time[timed[t]]
+        }
+        for (t = 1; t <= count; ++t) {
+          n = split(timed[t], parts, "/")
+          for (i = 1; i <= n; ++i) {
+            k = key(parts, n, i)
+            if (parts[i] == "corvane" || !(k in engine) || time[timed[t]] <= 0) continue
+            workload = k
+            sub(/\/\*/, "", workload)
+            printf "| %s | %s (paired from its timings) | %s | %.2f |\n", prog, workload, parts[i],
+                   engine[k] / time[timed[t]]
+            rows++
+          }
+        }
+        if (!rows) printf "| %s | (no ratio lines) | | |\n", prog
+      }
     ' "$logs/$name.txt"
   done
   echo

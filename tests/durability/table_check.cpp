@@ -1,6 +1,7 @@
 #include "tests/durability/table_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -187,13 +188,38 @@ TTableState TTableCheck::Check(TDataDirectory& Directory) {
   return state;
 }
 
+std::string TTableCheck::ProblemKind(const std::string& Problem) {
+  // Engine error codes are kept: they are the kind.
+  std::string kind;
+  bool code = false;
+  for (char c : Problem) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) {
+      kind += c;
+      code = kind.size() >= 6 && kind.compare(kind.size() - 6, 6, "error ") == 0;
+    } else if (code) {
+      kind += c;
+    } else if (kind.empty() || kind.back() != '#') {
+      kind += '#';
+    }
+  }
+  return kind;
+}
+
 void TTableCheck::Repair(TDataDirectory& Directory, const std::string& Folder) {
+  const std::string index_file = Folder + "/" + TSampleTable::kTableName + ".idx";
+  std::filesystem::remove(index_file);
   {
+    // Opened for repair: the header checks that refuse a damaged header
+    // are skipped, and the header repair sets the physical record count
+    // from the file size.
     TDataCursor cursor(Directory);
     cursor.SetTableName(TSampleTable::kTableName);
     cursor.SetExclusive(true);
+    cursor.SetRepairing(true);
     cursor.OpenCursor();
     TDataTable& table = *cursor.DataTable();
+    bool data_valid = false, index_valid = false, blob_valid = false;
+    table.RepairHeaders(&cursor, false, data_valid, index_valid, blob_valid);
     const int32_t used = table.PhysicalRecordsUsed();
     int32_t in_use = 0, max_id = cursor.LastRecordID();
     uint32_t head = 0;
@@ -215,7 +241,7 @@ void TTableCheck::Repair(TDataDirectory& Directory, const std::string& Folder) {
     table.FlushBuffers(true, true, true, false, false);
     cursor.CloseCursor(false);
   }
-  std::filesystem::remove(Folder + "/" + TSampleTable::kTableName + ".idx");
+  std::filesystem::remove(index_file);
   TDataCursor cursor(Directory);
   cursor.SetTableName(TSampleTable::kTableName);
   cursor.SetExclusive(true);

@@ -8,9 +8,11 @@
 // the slot scan in strictly ascending key order. Nothing is written.
 //
 // Repair is the repair available to the tests until the engine has its
-// own: the data header's record count, last record id and free chain are
-// set from the slot scan (every free slot chained, in ascending order), then the index file
-// is built anew from the records (the automatic primary index on open, the
+// own: the table is opened for repair without its index file, the engine's
+// header repair sets the physical record count from the file size, the
+// record count, last record id and free chain are set from the slot scan
+// (every free slot chained, in ascending order), and the index file is
+// built anew from the records (the automatic primary index on open, the
 // secondary indexes added again).
 //
 // Threads: one thread; no other process may write the table meanwhile.
@@ -45,6 +47,9 @@ class TTableCheck {
   // REQUIRES: no cursor of Directory's process has the table open, and
   // no other process uses the table.
   static void Repair(TDataDirectory& Directory, const std::string& Folder);
+  // A problem line with its numbers blanked ("#") but for engine error
+  // codes, to count problems by kind.
+  static std::string ProblemKind(const std::string& Problem);
 };
 
 }  // namespace corvane

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -203,17 +202,6 @@ TKnown ReadReports(const TModel& Before, const std::vector<TReport>& Reports) {
   return known;
 }
 
-// A problem line with its numbers blanked, to count problems by kind.
-std::string ProblemKind(const std::string& Problem) {
-  std::string kind;
-  for (char c : Problem)
-    if (!std::isdigit(static_cast<unsigned char>(c)))
-      kind += c;
-    else if (kind.empty() || kind.back() != '#')
-      kind += '#';
-  return kind;
-}
-
 std::string Describe(std::optional<int32_t> Value) { return Value ? std::to_string(*Value) : "absent"; }
 
 std::optional<int32_t> ValueIn(const TModel& Model, int32_t Key) {
@@ -281,7 +269,7 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
       for (const std::string& p : state.Problems) joined += (joined.empty() ? "" : "; ") + p;
       ++repairs[known.Moment];
       std::set<std::string> kinds;
-      for (const std::string& p : state.Problems) kinds.insert(ProblemKind(p));
+      for (const std::string& p : state.Problems) kinds.insert(TTableCheck::ProblemKind(p));
       for (const std::string& kind : kinds) ++problem_kinds[known.Moment][kind];
       if (repair_examples[known.Moment].size() < 3)
         repair_examples[known.Moment].push_back("round " + std::to_string(round) + ": " + joined);
