@@ -109,6 +109,7 @@ report() {
         for (i = 1; i <= n; ++i) k = k (i > 1 ? "/" : "") (i == at ? "*" : parts[i])
         return k
       }
+      { gsub(/\033\[[0-9;]*m/, "") }
       $1 == "workload" && $2 == "peer" && $3 == "corvane/peer" { table = 1; next }
       table && NF == 3 { printf "| %s | %s | %s | %s |\n", prog, $1, $2, $3; rows++; next }
       !table && NF >= 6 && $3 ~ /^(ns|us|ms|s)$/ && $5 ~ /^(ns|us|ms|s)$/ {

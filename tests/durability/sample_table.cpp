@@ -60,6 +60,15 @@ void TSampleTable::Create(TDataDirectory& Directory) {
   Directory.CloseDataTable(table, false, false, false, false);
 }
 
+std::unique_ptr<TDataCursor> TSampleTable::Open(TDataDirectory& Directory, bool Exclusive, bool Repairing) {
+  auto cursor = std::make_unique<TDataCursor>(Directory);
+  cursor->SetTableName(kTableName);
+  cursor->SetExclusive(Exclusive);
+  cursor->SetRepairing(Repairing);
+  cursor->OpenCursor();
+  return cursor;
+}
+
 std::vector<uint8_t> TSampleTable::Make(TDataCursor& Cursor, int32_t Key, int32_t Value) {
   std::vector<uint8_t> record(Cursor.RecordSize());
   Cursor.InitRecord(record.data());

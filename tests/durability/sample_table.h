@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class TSampleTable {
   static void Create(TDataDirectory& Directory);
   // The two secondary index definitions, for creation and index rebuilds.
   static std::vector<TIndexDefinition> SecondaryIndexes();
+
+  // A cursor of Directory open on the table; Repairing skips the header
+  // checks of the open.
+  static std::unique_ptr<TDataCursor> Open(TDataDirectory& Directory, bool Exclusive = false,
+                                           bool Repairing = false);
 
   // A record image of Cursor's table with Key, Value and the Note that
   // belongs to Value.

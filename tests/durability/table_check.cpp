@@ -176,12 +176,8 @@ class TChecker {
 TTableState TTableCheck::Check(TDataDirectory& Directory) {
   TTableState state;
   try {
-    TDataCursor cursor(Directory);
-    cursor.SetTableName(TSampleTable::kTableName);
-    cursor.SetExclusive(true);
-    cursor.OpenCursor();
-    TChecker(cursor, state).Run();
-    cursor.CloseCursor(false);
+    auto cursor = TSampleTable::Open(Directory, true);
+    TChecker(*cursor, state).Run();
   } catch (const ECorvaneEngineError& e) {
     state.Problems.push_back("table check stopped: " + ErrorText(e));
   }
@@ -212,16 +208,12 @@ void TTableCheck::Repair(TDataDirectory& Directory, const std::string& Folder) {
     // Opened for repair: the header checks that refuse a damaged header
     // are skipped, and the header repair sets the physical record count
     // from the file size.
-    TDataCursor cursor(Directory);
-    cursor.SetTableName(TSampleTable::kTableName);
-    cursor.SetExclusive(true);
-    cursor.SetRepairing(true);
-    cursor.OpenCursor();
-    TDataTable& table = *cursor.DataTable();
+    auto cursor = TSampleTable::Open(Directory, true, true);
+    TDataTable& table = *cursor->DataTable();
     bool data_valid = false, index_valid = false, blob_valid = false;
-    table.RepairHeaders(&cursor, false, data_valid, index_valid, blob_valid);
+    table.RepairHeaders(cursor.get(), false, data_valid, index_valid, blob_valid);
     const int32_t used = table.PhysicalRecordsUsed();
-    int32_t in_use = 0, max_id = cursor.LastRecordID();
+    int32_t in_use = 0, max_id = cursor->LastRecordID();
     uint32_t head = 0;
     for (int32_t n = used; n >= 1; --n) {
       TRecord* record = nullptr;
@@ -235,20 +227,15 @@ void TTableCheck::Repair(TDataDirectory& Directory, const std::string& Folder) {
       }
       table.PutRecord(record);
     }
-    cursor.SetLastRecordID(max_id);
+    cursor->SetLastRecordID(max_id);
     table.SetNextFreeRecordNumber(int32_t(head));
     table.SetRecordCount(in_use);
     table.FlushBuffers(true, true, true, false, false);
-    cursor.CloseCursor(false);
   }
   std::filesystem::remove(index_file);
-  TDataCursor cursor(Directory);
-  cursor.SetTableName(TSampleTable::kTableName);
-  cursor.SetExclusive(true);
-  cursor.OpenCursor();
+  auto cursor = TSampleTable::Open(Directory, true);
   for (TIndexDefinition definition : TSampleTable::SecondaryIndexes())
-    cursor.AddSecondaryIndex(definition, false, false, false);
-  cursor.CloseCursor(false);
+    cursor->AddSecondaryIndex(definition, false, false, false);
 }
 
 }  // namespace corvane

@@ -86,9 +86,8 @@ void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperati
 void RunChild(const std::string& Folder, const TOperation& Op, int32_t StopAt, const TReportChannel& Channel) {
   try {
     TEngineParty party(Folder, 2, 1);
-    TDataCursor cursor(party.Directory());
-    cursor.SetTableName(TSampleTable::kTableName);
-    cursor.OpenCursor();
+    auto opened = TSampleTable::Open(party.Directory());
+    TDataCursor& cursor = *opened;
     std::vector<uint8_t> record;
     TSampleTable::Find(cursor, 1, record);  // caches warm, as in a running program
     gStopAt = StopAt;
@@ -131,9 +130,8 @@ class CrashPoints : public testing::TestWithParam<TOperation> {
   void SetUp() override {
     TEngineParty party(Base.Path(), 2, 1);
     TSampleTable::Create(party.Directory());
-    TDataCursor cursor(party.Directory());
-    cursor.SetTableName(TSampleTable::kTableName);
-    cursor.OpenCursor();
+    auto opened = TSampleTable::Open(party.Directory());
+    TDataCursor& cursor = *opened;
     for (const auto& [key, value] : BaseRecords()) {
       std::vector<uint8_t> record = TSampleTable::Make(cursor, key, value);
       cursor.AppendRecord(record.data());

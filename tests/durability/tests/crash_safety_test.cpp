@@ -40,9 +40,8 @@ using TModel = std::map<int32_t, int32_t>;
   int code = 0;
   try {
     TEngineParty party(Folder, 2, 1);
-    TDataCursor cursor(party.Directory());
-    cursor.SetTableName(TSampleTable::kTableName);
-    cursor.OpenCursor();
+    auto opened = TSampleTable::Open(party.Directory());
+    TDataCursor& cursor = *opened;
     std::vector<int32_t> keys;
     std::vector<uint8_t> record(cursor.RecordSize());
     cursor.SetIndexPos(TSampleTable::kByKeyPos);

@@ -52,10 +52,11 @@ bool Retried(uint16_t Code) {
 class TLoadWriter {
  public:
   TLoadWriter(const std::string& Folder, int Process)
-      : FParty(Folder, 2, 1), FCursor(FParty.Directory()), FProcess(Process), FRandom(uint32_t(Process) + 101u) {
-    FCursor.SetTableName(TSampleTable::kTableName);
-    FCursor.OpenCursor();
-  }
+      : FParty(Folder, 2, 1),
+        FOpened(TSampleTable::Open(FParty.Directory())),
+        FCursor(*FOpened),
+        FProcess(Process),
+        FRandom(uint32_t(Process) + 101u) {}
 
   void Run(const TReportChannel& Channel) {
     for (int i = 0; i < kAppendsEach; ++i) {
@@ -102,7 +103,8 @@ class TLoadWriter {
   }
 
   TEngineParty FParty;
-  TDataCursor FCursor;
+  std::unique_ptr<TDataCursor> FOpened;
+  TDataCursor& FCursor;
   int FProcess;
   std::mt19937 FRandom;
   std::map<uint16_t, int32_t> FRetries;
