@@ -29,7 +29,7 @@ namespace corvane {
 namespace {
 
 constexpr int32_t kBaseRecords = 60;
-constexpr char kWrites = 'W', kFinished = 'F', kFailed = 'E';
+constexpr char kWrites = 'W', kBeforeCommit = 'P', kFinished = 'F', kFailed = 'E';
 
 // The process ends just before write number gStopAt of the hook's life.
 int32_t gStopAt = 0;
@@ -46,6 +46,12 @@ struct TOperation {
   std::vector<int32_t> Appends, Modifies, Deletes;
 };
 
+std::vector<int32_t> KeysFrom(int32_t First, int32_t Count) {
+  std::vector<int32_t> keys;
+  for (int32_t key = First; key < First + Count; ++key) keys.push_back(key);
+  return keys;
+}
+
 // Base records have keys 1..kBaseRecords and value key * 7 % 100.
 std::map<int32_t, int32_t> BaseRecords() {
   std::map<int32_t, int32_t> records;
@@ -61,7 +67,8 @@ std::map<int32_t, int32_t> After(const TOperation& Op) {
   return records;
 }
 
-void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperation& Op) {
+void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperation& Op,
+                  const TReportChannel& Channel) {
   if (Op.InTransaction) Directory.StartTransaction(false, {TSampleTable::kTableName});
   for (int32_t key : Op.Appends) {
     std::vector<uint8_t> record = TSampleTable::Make(Cursor, key, key % 1000 + 1);
@@ -78,7 +85,10 @@ void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperati
     if (!TSampleTable::Find(Cursor, key, record)) _exit(6);
     Cursor.DeleteRecord(record.data());
   }
-  if (Op.InTransaction) Directory.CommitTransaction(false, true, false);
+  if (!Op.InTransaction) return;
+  // Only full runs report: a stopped one must leave no report at all.
+  if (gStopAt == 0) Channel.Send(kBeforeCommit, gWrites);
+  Directory.CommitTransaction(false, true, false);
 }
 
 // In a child: the operation on the table in Folder, stopped before write
@@ -93,7 +103,7 @@ void RunChild(const std::string& Folder, const TOperation& Op, int32_t StopAt, c
     gStopAt = StopAt;
     gWrites = 0;
     SetOSFaultHook(&StopBeforeWrite);
-    RunOperation(party.Directory(), cursor, Op);
+    RunOperation(party.Directory(), cursor, Op, Channel);
     SetOSFaultHook(nullptr);
     Channel.Send(kWrites, gWrites);
     Channel.Send(kFinished);
@@ -164,9 +174,14 @@ TEST_P(CrashPoints, EachStopLeavesTheRecordsBeforeOrAfterAndRepairs) {
     TTestFolder whole;
     CopyBase(whole);
     const auto reports = InChild(whole.Path(), op, 0);
-    ASSERT_FALSE(reports.empty());
-    ASSERT_EQ(reports.front().Kind, kWrites) << "the operation failed with " << reports.front().Key;
-    writes = reports.front().Key;
+    for (const TReport& r : reports) {
+      ASSERT_NE(r.Kind, kFailed) << "the operation failed with " << r.Key;
+      // A transaction keeps its changes in the caches until the commit.
+      if (r.Kind == kBeforeCommit) {
+        EXPECT_EQ(r.Key, 0) << "file writes before the commit";
+      }
+      if (r.Kind == kWrites) writes = r.Key;
+    }
     TEngineParty party(whole.Path(), 2, 1);
     const TTableState state = TTableCheck::Check(party.Directory());
     EXPECT_TRUE(state.Consistent()) << Kinds(state.Problems);
@@ -214,6 +229,8 @@ const TOperation kOperations[] = {
     {"Modify", false, {}, {33}, {}},
     {"Delete", false, {}, {}, {44}},
     {"Commit", true, {1001, 1002, 1003, 1004}, {5, 55}, {15, 45}},
+    // More records than the default caches hold.
+    {"LargeCommit", true, KeysFrom(1001, 3000), {5, 55}, {15, 45}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, testing::ValuesIn(kOperations),
