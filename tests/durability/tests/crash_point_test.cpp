@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct TOperation {
   // Keys appended (value = key % 1000 + 1), modified (value + 500) and deleted.
   std::vector<int32_t> Appends, Modifies, Deletes;
 };
+
+void PrintTo(const TOperation& Op, std::ostream* Out) { *Out << Op.Name; }
 
 std::vector<int32_t> KeysFrom(int32_t First, int32_t Count) {
   std::vector<int32_t> keys;
