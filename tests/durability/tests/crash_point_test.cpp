@@ -1,0 +1,243 @@
+// A writer stopped dead before each file write of one operation in turn:
+// the crash points of a single append, modify and delete, and of a
+// transaction's commit. The file layer's fault hook ends the process just
+// before write n, so writes 1 to n-1 are on disk and nothing after them.
+// After each stop the untouched records are all there, each touched record
+// is as before or as after the operation, and the repair makes the table
+// consistent; what each crash point leaves is printed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/os_file.h"
+#include "engine/storage/tests/test_folder.h"
+#include "tests/durability/engine_party.h"
+#include "tests/durability/report_channel.h"
+#include "tests/durability/sample_table.h"
+#include "tests/durability/table_check.h"
+
+namespace corvane {
+namespace {
+
+constexpr int32_t kBaseRecords = 60;
+constexpr char kWrites = 'W', kBeforeCommit = 'P', kFinished = 'F', kFailed = 'E';
+
+// The process ends just before write number gStopAt of the hook's life.
+int32_t gStopAt = 0;
+int32_t gWrites = 0;
+int StopBeforeWrite(TOSFileOperation Operation, TOSHandle, int32_t&) {
+  if (Operation == foWrite && ++gWrites == gStopAt) _exit(0);
+  return 0;
+}
+
+struct TOperation {
+  const char* Name;
+  bool InTransaction;
+  // Keys appended (value = key % 1000 + 1), modified (value + 500) and deleted.
+  std::vector<int32_t> Appends, Modifies, Deletes;
+};
+
+void PrintTo(const TOperation& Op, std::ostream* Out) { *Out << Op.Name; }
+
+std::vector<int32_t> KeysFrom(int32_t First, int32_t Count) {
+  std::vector<int32_t> keys;
+  for (int32_t key = First; key < First + Count; ++key) keys.push_back(key);
+  return keys;
+}
+
+// Base records have keys 1..kBaseRecords and value key * 7 % 100.
+std::map<int32_t, int32_t> BaseRecords() {
+  std::map<int32_t, int32_t> records;
+  for (int32_t key = 1; key <= kBaseRecords; ++key) records[key] = key * 7 % 100;
+  return records;
+}
+
+std::map<int32_t, int32_t> After(const TOperation& Op) {
+  std::map<int32_t, int32_t> records = BaseRecords();
+  for (int32_t key : Op.Appends) records[key] = key % 1000 + 1;
+  for (int32_t key : Op.Modifies) records[key] += 500;
+  for (int32_t key : Op.Deletes) records.erase(key);
+  return records;
+}
+
+void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperation& Op,
+                  const TReportChannel& Channel) {
+  if (Op.InTransaction) Directory.StartTransaction(false, {TSampleTable::kTableName});
+  for (int32_t key : Op.Appends) {
+    std::vector<uint8_t> record = TSampleTable::Make(Cursor, key, key % 1000 + 1);
+    Cursor.AppendRecord(record.data());
+  }
+  std::vector<uint8_t> record;
+  for (int32_t key : Op.Modifies) {
+    if (!TSampleTable::Find(Cursor, key, record)) _exit(6);
+    Cursor.GetCurrentRecord(record.data(), true);
+    TSampleTable::SetValue(Cursor, record, TSampleTable::Value(Cursor, record.data()) + 500);
+    Cursor.ModifyRecord(record.data());
+  }
+  for (int32_t key : Op.Deletes) {
+    if (!TSampleTable::Find(Cursor, key, record)) _exit(6);
+    Cursor.DeleteRecord(record.data());
+  }
+  if (!Op.InTransaction) return;
+  // Only full runs report: a stopped one must leave no report at all.
+  if (gStopAt == 0) Channel.Send(kBeforeCommit, gWrites);
+  Directory.CommitTransaction(false, true, false);
+}
+
+// In a child: the operation on the table in Folder, stopped before write
+// StopAt (0: never); reports the writes it made when it finishes.
+void RunChild(const std::string& Folder, const TOperation& Op, int32_t StopAt, const TReportChannel& Channel) {
+  try {
+    TEngineParty party(Folder, 2, 1);
+    auto opened = TSampleTable::Open(party.Directory());
+    TDataCursor& cursor = *opened;
+    std::vector<uint8_t> record;
+    TSampleTable::Find(cursor, 1, record);  // caches warm, as in a running program
+    gStopAt = StopAt;
+    gWrites = 0;
+    SetOSFaultHook(&StopBeforeWrite);
+    RunOperation(party.Directory(), cursor, Op, Channel);
+    SetOSFaultHook(nullptr);
+    Channel.Send(kWrites, gWrites);
+    Channel.Send(kFinished);
+  } catch (const ECorvaneEngineError& e) {
+    Channel.Send(kFailed, e.ErrorCode);
+  }
+  _exit(0);
+}
+
+std::vector<TReport> InChild(const std::string& Folder, const TOperation& Op, int32_t StopAt) {
+  TReportChannel channel;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    channel.BecomeWriter();
+    RunChild(Folder, Op, StopAt, channel);
+  }
+  channel.BecomeReader();
+  std::vector<TReport> reports = channel.ReceiveAll();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return reports;
+}
+
+std::string Kinds(const std::vector<std::string>& Problems) {
+  std::map<std::string, int> kinds;
+  for (const std::string& p : Problems) ++kinds[TTableCheck::ProblemKind(p)];
+  std::string text;
+  for (const auto& [kind, n] : kinds) text += (text.empty() ? "" : "; ") + kind + (n > 1 ? " (x" + std::to_string(n) + ")" : "");
+  return text;
+}
+
+class CrashPoints : public testing::TestWithParam<TOperation> {
+ protected:
+  void SetUp() override {
+    TEngineParty party(Base.Path(), 2, 1);
+    TSampleTable::Create(party.Directory());
+    auto opened = TSampleTable::Open(party.Directory());
+    TDataCursor& cursor = *opened;
+    for (const auto& [key, value] : BaseRecords()) {
+      std::vector<uint8_t> record = TSampleTable::Make(cursor, key, value);
+      cursor.AppendRecord(record.data());
+    }
+    // Freed slots, so that appends take the free chain.
+    std::vector<uint8_t> record;
+    for (int32_t key : {10, 20, 30}) {
+      ASSERT_TRUE(TSampleTable::Find(cursor, key, record));
+      cursor.DeleteRecord(record.data());
+    }
+    cursor.CloseCursor(false);
+  }
+  // A fresh copy of the base table.
+  void CopyBase(const TTestFolder& Target) {
+    for (const auto& entry : std::filesystem::directory_iterator(Base.Path()))
+      std::filesystem::copy_file(entry.path(), Target / entry.path().filename().string());
+  }
+  TTestFolder Base;
+};
+
+TEST_P(CrashPoints, EachStopLeavesTheRecordsBeforeOrAfterAndRepairs) {
+  const TOperation& op = GetParam();
+  std::map<int32_t, int32_t> before = BaseRecords();
+  for (int32_t key : {10, 20, 30}) before.erase(key);
+  std::map<int32_t, int32_t> after = After(op);
+  for (int32_t key : {10, 20, 30}) after.erase(key);
+
+  int32_t writes = 0;
+  {
+    TTestFolder whole;
+    CopyBase(whole);
+    const auto reports = InChild(whole.Path(), op, 0);
+    for (const TReport& r : reports) {
+      ASSERT_NE(r.Kind, kFailed) << "the operation failed with " << r.Key;
+      // A transaction keeps its changes in the caches until the commit.
+      if (r.Kind == kBeforeCommit) {
+        EXPECT_EQ(r.Key, 0) << "file writes before the commit";
+      }
+      if (r.Kind == kWrites) writes = r.Key;
+    }
+    TEngineParty party(whole.Path(), 2, 1);
+    const TTableState state = TTableCheck::Check(party.Directory());
+    EXPECT_TRUE(state.Consistent()) << Kinds(state.Problems);
+    EXPECT_EQ(state.Records, after);
+  }
+  ASSERT_GT(writes, 0);
+  std::printf("%s: %d file writes\n", op.Name, writes);
+  for (int32_t stop = 1; stop <= writes; ++stop) {
+    TTestFolder folder;
+    CopyBase(folder);
+    const auto reports = InChild(folder.Path(), op, stop);
+    ASSERT_TRUE(reports.empty()) << "stopped before write " << stop << ", yet reported " << reports.front().Kind;
+    TEngineParty party(folder.Path(), 2, 1);
+    TTableState state = TTableCheck::Check(party.Directory());
+    const std::string left = state.Consistent() ? "consistent" : Kinds(state.Problems);
+    if (!state.Consistent()) {
+      TTableCheck::Repair(party.Directory(), folder.Path());
+      state = TTableCheck::Check(party.Directory());
+      ASSERT_TRUE(state.Consistent()) << "stop before write " << stop << ": repair leaves " << Kinds(state.Problems);
+    }
+    int as_before = 0, as_after = 0;
+    std::map<int32_t, int32_t> all = before;
+    all.insert(after.begin(), after.end());
+    for (const auto& [key, unused] : all) {
+      auto b = before.find(key), a = after.find(key), f = state.Records.find(key);
+      const std::optional<int32_t> was = b == before.end() ? std::nullopt : std::optional<int32_t>(b->second);
+      const std::optional<int32_t> will = a == after.end() ? std::nullopt : std::optional<int32_t>(a->second);
+      const std::optional<int32_t> found = f == state.Records.end() ? std::nullopt : std::optional<int32_t>(f->second);
+      ASSERT_TRUE(found == was || found == will) << "stop before write " << stop << ": key " << key;
+      if (was != will) ++(found == was ? as_before : as_after);
+    }
+    for (const auto& [key, value] : state.Records)
+      EXPECT_TRUE(all.count(key)) << "stop before write " << stop << ": key " << key << " was never written";
+    if (stop == 1) {
+      EXPECT_EQ(left, "consistent");
+      EXPECT_EQ(as_after, 0);
+    }
+    std::printf("  stop before write %2d: records changed %d of %d; %s\n", stop, as_after, as_before + as_after,
+                left.c_str());
+  }
+}
+
+const TOperation kOperations[] = {
+    {"Append", false, {1001}, {}, {}},
+    {"Modify", false, {}, {33}, {}},
+    {"Delete", false, {}, {}, {44}},
+    {"Commit", true, {1001, 1002, 1003, 1004}, {5, 55}, {15, 45}},
+    // More records than the default caches hold.
+    {"LargeCommit", true, KeysFrom(1001, 3000), {5, 55}, {15, 45}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, testing::ValuesIn(kOperations),
+                         [](const testing::TestParamInfo<TOperation>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace corvane
