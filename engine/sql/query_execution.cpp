@@ -276,7 +276,8 @@ void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint
   result.GetKeyValues(Row.data(), key.data());
   const uint8_t fields = uint8_t(std::min<size_t>(query.FOrderByFields.size(), kMaxOrderByKeyFields));
   result.SetKeyHighValues(key.data(), result.KeyCompareLength(fields));
-  result.SetToBookmark(key.data(), true);
+  // Not a near set: that would keep an end flag from the last move.
+  result.SetToBookmark(key.data(), false);
   if (result.IsEOF() || result.RecordNumber() > query.FTopRows) {
     Builder.DiscardRow(Row.data());
     return;
@@ -291,7 +292,7 @@ bool TQueryExecution::FindMatchingRow(const uint8_t* Row, std::vector<uint8_t>& 
   result.GetKeyValues(Row, key.data());
   const uint32_t length = result.KeyCompareLength(result.KeyFieldCount());
   result.SetKeyLowValues(key.data(), length);
-  result.SetToBookmark(key.data(), true);
+  result.SetToBookmark(key.data(), false);
   if (result.IsEOF() || result.IsBOF()) return false;
   if (result.GetCurrentRecord(Found.data(), false) != 0) return false;
   result.GetKeyValues(Found.data(), current.data());
@@ -632,7 +633,15 @@ void TQueryExecution::WriteCannedResultLines() {
     if (query.FHavingExpressionTokens) {
       FPlan.AddLine("The expression:");
       FPlan.AddBlank();
-      FPlan.AddLine(ExpTokenToText(query.FHavingExpressionTokens.get()));
+      // Column references that stand for aggregate columns print as the
+      // calls they replaced.
+      TExpTokenTreePtr having(CopyExpTokenTree(query.FHavingExpressionTokens.get()));
+      ForEachFieldToken(having.get(), [](TExpToken& field) {
+        const auto* column = static_cast<const TResultField*>(field.SourceObject());
+        if (column && field.DataSource() == nullptr && !column->FExpressionLiteral.empty())
+          field.SetTokenLiteral(column->FExpressionLiteral);
+      });
+      FPlan.AddLine(ExpTokenToText(having.get()));
       FPlan.AddBlank();
       FPlan.AddLine("will be applied to each grouped row in the result set after the result set is generated");
       FPlan.AddBlank();
