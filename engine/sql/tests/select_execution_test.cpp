@@ -252,5 +252,48 @@ TEST_F(SelectExecutionTest, IdentityOnlyGivesTheSessionsLastValue) {
   EXPECT_THAT(Run("SELECT @@IDENTITY"), ElementsAre(TRowText{"42"}));
 }
 
+TEST_F(SelectExecutionTest, BlobColumnsAreCopiedIntoTheResult) {
+  MakeTable("Notes", {{"K", dtInteger}, {"Body", dtBlob}});
+  const std::string long_text(3000, 'x');
+  Insert("Notes", {{"2", "second"}, {"1", long_text}, {"3", std::nullopt}});
+  EXPECT_THAT(Run("SELECT K, Body FROM Notes ORDER BY K"),
+              ElementsAre(TRowText{"1", long_text}, TRowText{"2", "second"}, TRowText{"3", "NULL"}));
+  EXPECT_THAT(Run("SELECT K, Body || '!' AS Marked FROM Notes WHERE K = 2"), ElementsAre(TRowText{"2", "second!"}));
+}
+
+TEST_F(SelectExecutionTest, DecimalSumsAndAveragesKeepTheScale) {
+  MakeTable("Money", {{"G", dtInteger}, {"Amount", dtBCD, 2}});
+  Insert("Money", {{"1", "10.25"}, {"1", "0.50"}, {"1", "0.01"}, {"2", "-3.10"}});
+  EXPECT_THAT(Run("SELECT G, SUM(Amount), AVG(Amount), MIN(Amount) FROM Money GROUP BY G"),
+              ElementsAre(TRowText{"1", "10.7600", "3.5900", "0.0100"}, TRowText{"2", "-3.1000", "-3.1000", "-3.1000"}));
+}
+
+TEST_F(SelectExecutionTest, IntoCreatesTheNamedTable) {
+  Fill();
+  Run("SELECT G, COUNT(*) AS N INTO Counted FROM T GROUP BY G");
+  auto saved = NewCursor("Counted");
+  saved->OpenCursor();
+  EXPECT_EQ(saved->RecordCount(), 3);
+  EXPECT_EQ(saved->GetFieldDefinitionByPos(2)->FieldName, "N");
+  saved->CloseCursor(false);
+  // Executing again replaces the rows.
+  EXPECT_THAT(Run("SELECT G, N FROM Counted ORDER BY G"),
+              ElementsAre(TRowText{"1", "2"}, TRowText{"2", "2"}, TRowText{"3", "1"}));
+}
+
+TEST_F(SelectExecutionTest, LiveResultIsTheFilteredTableCursor) {
+  Fill();
+  auto statement = std::make_unique<TQueryStatement>(*Directory);
+  statement->SetWantLiveResult(true);
+  statement->PrepareStatement("SELECT * FROM T WHERE G = 2");
+  ASSERT_TRUE(statement->IsLiveResult());
+  TDataCursor* result = nullptr;
+  std::string plan;
+  EXPECT_TRUE(statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan));
+  EXPECT_EQ(result, statement->PreparedQuery()->DrivingCursor());
+  EXPECT_EQ(statement->RowsAffected(), 2);
+  EXPECT_EQ(Rows(*result, 2), (std::vector<TRowText>{{"2", "10"}, {"2", "30"}}));
+}
+
 }  // namespace
 }  // namespace corvane

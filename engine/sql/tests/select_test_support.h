@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/sql/expression/exp_value.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
+#include "engine/storage/bcd.h"
 
 namespace corvane {
 
@@ -37,8 +39,13 @@ class SelectTest : public CursorTableTest {
   // index named "By" + column name on that column (1-based position).
   void MakeTable(const std::string& name, const std::vector<TColumn>& columns, std::vector<uint16_t> indexed = {}) {
     std::vector<TFieldDefinition> fields;
-    for (size_t i = 0; i < columns.size(); ++i)
-      fields.push_back(Field(uint16_t(i + 1), columns[i].Name, columns[i].Type, columns[i].Length));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const bool decimal = columns[i].Type == dtBCD;
+      fields.push_back(Field(uint16_t(i + 1), columns[i].Name, columns[i].Type, decimal ? 0 : columns[i].Length,
+                             columns[i].Type == dtBlob ? uint8_t(stMemo) : uint8_t(0)));
+      // A DECIMAL column's Length is its scale.
+      if (decimal) fields.back().Decimals = fields.back().DataDecimals = uint8_t(columns[i].Length);
+    }
     TDataTableCreateParams params;
     params.FieldDefinitions = Layout(fields);
     params.IndexDefinitions = {AutoPrimaryIndexDefinition()};
@@ -90,10 +97,17 @@ class SelectTest : public CursorTableTest {
             std::memcpy(value, &v, 8);
             break;
           }
+          case dtBCD:
+            CurrencyToEngineBCD(field.DataDecimals, value, TCurrency(std::llround(std::stod(*row[i]) * 10000)));
+            break;
           default:
             break;
         }
-        if (field.DataType == dtString) {
+        if (field.DataType == dtBlob) {
+          int32_t size = 0;
+          cursor->OpenBlob(pos, record.data(), 2, false, false, size);
+          cursor->PutBlob(pos, record.data(), 0, row[i]->data(), uint32_t(row[i]->size()), false);
+        } else if (field.DataType == dtString) {
           cursor->PutField(pos, record.data(), row[i]->c_str());
         } else {
           cursor->PutField(pos, record.data(), value);
@@ -165,6 +179,9 @@ class SelectTest : public CursorTableTest {
         return text;
       case dtBoolean:
         return ReadWord(value.data()) ? "TRUE" : "FALSE";
+      case dtBCD:
+        std::snprintf(text, sizeof(text), "%.4f", double(EngineBCDToCurrency(value.data())) / 10000.0);
+        return text;
       case dtBlob: {
         int32_t size = 0;
         cursor.OpenBlob(pos, record, 1, false, false, size);
