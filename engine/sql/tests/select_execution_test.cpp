@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "select_test_support.h"
 #include "engine/sql/result_table.h"
@@ -279,6 +280,25 @@ TEST_F(SelectExecutionTest, IntoCreatesTheNamedTable) {
   // Executing again replaces the rows.
   EXPECT_THAT(Run("SELECT G, N FROM Counted ORDER BY G"),
               ElementsAre(TRowText{"1", "2"}, TRowText{"2", "2"}, TRowText{"3", "1"}));
+}
+
+TEST_F(SelectExecutionTest, TheTemporaryResultTableGoesWithItsStatement) {
+  Fill();
+  const std::string work = Folder.Path() + "/work";
+  std::filesystem::create_directory(work);
+  Session->SetPrivateDirectory(work);
+  auto statement = Prepare("SELECT G, COUNT(*) FROM T GROUP BY G");
+  Run(*statement);
+  const std::string name = statement->ResultTable()->TableName();
+  auto tables = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+      if (entry.path().extension() != ".lck") ++count;
+    return count;
+  };
+  EXPECT_GT(tables(), 0);
+  statement.reset();
+  EXPECT_EQ(tables(), 0) << name;
 }
 
 TEST_F(SelectExecutionTest, LiveResultIsTheFilteredTableCursor) {
