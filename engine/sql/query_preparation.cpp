@@ -8,6 +8,7 @@
 #include "engine/sql/expression/exp_tree_utils.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
+#include "engine/sql/result_table.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_definition.h"
@@ -361,6 +362,7 @@ void TPreparedQuery::VerifyValues() {
 void TPreparedQuery::PrepareSelect() {
   if (FQuery.FIdentityOnly) {
     MakeResultObject();
+    TResultTable(*this).Create();
     return;
   }
   if (FQuery.FDistinctResult && !FQuery.FGroupByFields.empty()) FQuery.FDistinctResult = false;
@@ -409,6 +411,7 @@ void TPreparedQuery::PrepareSelect() {
     CheckDistinct();
   }
   MakeResultObject();
+  TResultTable(*this).Create();
 }
 
 void TPreparedQuery::DecideSimpleFunction() {

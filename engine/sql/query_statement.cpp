@@ -1,12 +1,12 @@
 #include "engine/sql/query_statement.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_evaluator.h"
 #include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/query_execution.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -168,7 +168,7 @@ int TQueryStatement::SetStatementParameters(uint16_t ParamCount, const TFieldDef
   return 0;
 }
 
-void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCount,
+bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCount,
                                        const TFieldDefinition* ParamDefinitions, const uint8_t* RecordBuffer,
                                        bool GenPlan, std::string& PlanText, bool SendProgress, bool SendDataLost,
                                        bool SendLog) {
@@ -182,10 +182,8 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
   FPlan.clear();
   if (ParamCount != 0) SetStatementParameters(ParamCount, ParamDefinitions, RecordBuffer);
 
-  const auto start = std::chrono::steady_clock::now();
-  ExecuteQuery(ResultSet);
+  const bool done = ExecuteQuery(ResultSet);
   TDataQuery& query = FPreparedQuery->Query();
-  query.FExecutionTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FExecutionTime = query.FExecutionTime;
   FRowsAffected = query.FRowsAffected;
 
@@ -197,29 +195,58 @@ void TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
       PlanText += '\n';
     }
   }
+  return done;
 }
 
-void TQueryStatement::ExecuteQuery(TDataCursor*& ResultSet) {
+bool TQueryStatement::ExecuteQuery(TDataCursor*& ResultSet) {
   TPreparedQuery& prepared = *FPreparedQuery;
   prepared.Query().FRowsAffected = 0;
-  switch (FStatementType) {
-    case qtStartTransaction:
-    case qtRollback:
-    case qtCommit:
-      ExecuteTransactionStatement();
-      break;
-    case qtSelect:
-      ExecuteSelect(prepared, ResultSet);
-      break;
-    case qtInsert:
-    case qtUpdate:
-    case qtDelete:
-      ExecuteDataChange(prepared);
-      break;
-    default:
-      ExecuteMaintenance(prepared);
-      break;
-  }
+  TQueryExecution execution(prepared);
+  return execution.Execute(ResultSet, [this](TQueryExecution& frame, TDataCursor*& result) {
+    TPreparedQuery& query = frame.Query();
+    switch (FStatementType) {
+      case qtStartTransaction:
+      case qtRollback:
+      case qtCommit:
+        ExecuteTransactionStatement();
+        return true;
+      case qtSelect:
+        return ExecuteSelect(query, result);
+      case qtInsert:
+      case qtUpdate:
+      case qtDelete:
+        ExecuteDataChange(query);
+        return true;
+      default:
+        ExecuteMaintenance(query);
+        return true;
+    }
+  });
+}
+
+bool TQueryStatement::ReportAbortProgress(uint16_t PercentDone) {
+  if (!FAbortProgressCallback) return false;
+  bool abort = false;
+  FAbortProgressCallback(FAbortProgressClientData, PercentDone, abort);
+  return abort;
+}
+
+void TQueryStatement::ForwardProgress(void* ClientData, uint16_t PercentDone) {
+  auto& statement = *static_cast<TQueryStatement*>(ClientData);
+  if (statement.FProgressCallback) statement.FProgressCallback(statement.FProgressClientData, PercentDone);
+}
+
+void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
+                                        bool SendProgress) {
+  TDataCursor* result = ResultTable();
+  if (FStatementType != qtSelect || !result || !result->IsOpen())
+    ExecuteError("There is no result set to save");
+  result->SetProgressCallback(this, &TQueryStatement::ForwardProgress);
+  struct TClear {
+    TDataCursor& Cursor;
+    ~TClear() { Cursor.SetProgressCallback(nullptr, nullptr); }
+  } clear{*result};
+  result->CopyTable(NewDataDirectoryName, NewTableName, true, SendProgress, true);
 }
 
 void TQueryStatement::ExecuteTransactionStatement() {
@@ -239,10 +266,9 @@ void TQueryStatement::ExecuteTransactionStatement() {
   }
 }
 
-void TQueryStatement::ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet) {
-  (void)Query;
-  ResultSet = nullptr;
-  ExecuteError(std::string("Execution of ") + QueryTypeName(FStatementType) + " statements is not available");
+bool TQueryStatement::ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet) {
+  TQueryExecution execution(Query);
+  return execution.ExecuteSelect(ResultSet);
 }
 
 void TQueryStatement::ExecuteDataChange(TPreparedQuery& Query) {

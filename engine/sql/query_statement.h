@@ -58,9 +58,21 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // GenPlan asked for a plan.
   // REQUIRES: a successful PrepareStatement; ParamDefinitions holds
   // ParamCount definitions whose fields lie inside RecordBuffer.
-  void ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCount, const TFieldDefinition* ParamDefinitions,
+  // True when completed, false when aborted through the abort-progress
+  // callback (the rows produced so far stay in the result).
+  bool ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCount, const TFieldDefinition* ParamDefinitions,
                         const uint8_t* RecordBuffer, bool GenPlan, std::string& PlanText, bool SendProgress = false,
                         bool SendDataLost = false, bool SendLog = false);
+  // Copies the result (the driving table of a live result, else the
+  // result table) with its structure, data and indexes into table
+  // NewTableName of directory NewDataDirectoryName; SendProgress forwards
+  // the copy's progress to the progress callback.
+  // REQUIRES: an executed SELECT.
+  void SaveResultToTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
+                         bool SendProgress);
+  // Calls the abort-progress callback with PercentDone; true when it asked
+  // to abort.
+  bool ReportAbortProgress(uint16_t PercentDone);
   // Copies parameter i (below both counts) into the i-th place-holder: the
   // indicator byte at the field's offset (0: NULL), then the value; a memo
   // or BLOB value is a 32-bit length and the address of its bytes.
@@ -120,12 +132,15 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
  protected:
   // The statements beyond the transaction ones. Each sets the query's
   // FRowsAffected; ExecuteSelect also delivers the result cursor.
-  virtual void ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet);
+  // False when aborted.
+  virtual bool ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet);
   virtual void ExecuteDataChange(TPreparedQuery& Query);
   virtual void ExecuteMaintenance(TPreparedQuery& Query);
 
  private:
-  void ExecuteQuery(TDataCursor*& ResultSet);
+  bool ExecuteQuery(TDataCursor*& ResultSet);
+  // Cursor callbacks passed on to the statement's callbacks of that kind.
+  static void ForwardProgress(void* ClientData, uint16_t PercentDone);
   void ExecuteTransactionStatement();
 
   TDataDirectory& FDataDirectory;

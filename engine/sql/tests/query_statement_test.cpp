@@ -312,7 +312,8 @@ TEST_F(QueryStatementTest, LiveOrCannedIsDecidedByPreparation) {
     } else {
       ASSERT_NE(statement->ResultTable(), nullptr) << c.Sql;
       EXPECT_NE(statement->ResultTable(), prepared.DrivingCursor()) << c.Sql;
-      EXPECT_FALSE(statement->ResultTable()->IsOpen());
+      // Preparation creates the result table and leaves it open.
+      EXPECT_TRUE(statement->ResultTable()->IsOpen()) << c.Sql;
       EXPECT_THAT(prepared.ResultErrorTableName(), HasSubstr("query ("));
     }
   }

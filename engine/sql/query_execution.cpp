@@ -1,0 +1,702 @@
+#include "engine/sql/query_execution.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/sql/expression/exp_filter_tree.h"
+#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/prepared_query.h"
+#include "engine/sql/query_rows.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/result_row_builder.h"
+#include "engine/sql/result_table.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/record_image.h"
+
+namespace corvane {
+
+namespace {
+
+uint64_t TickCount() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+std::string TrimTrailingBlanks(std::string Text) {
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r' || Text.back() == '\n'))
+    Text.pop_back();
+  return Text;
+}
+
+const char* MergeOperatorName(uint8_t MergeType) {
+  switch (MergeType) {
+    case mtUnion: return "UNION";
+    case mtUnionAll: return "UNION ALL";
+    case mtIntersect: return "INTERSECT";
+    case mtIntersectAll: return "INTERSECT ALL";
+    case mtExcept: return "EXCEPT";
+    case mtExceptAll: return "EXCEPT ALL";
+    default: return "";
+  }
+}
+
+// Column tokens are not folded into constants: no value is read.
+bool NoFieldValue(void*, const uint8_t*, TExpToken* FieldToken) {
+  FieldToken->SetIsNull(true);
+  return false;
+}
+
+void ForEachFieldToken(TExpToken* Tree, const std::function<void(TExpToken&)>& Visit) {
+  if (!Tree) return;
+  if (Tree->TokenType() == etFIELD) Visit(*Tree);
+  ForEachFieldToken(Tree->LeftExpToken(), Visit);
+  ForEachFieldToken(Tree->RightExpToken(), Visit);
+  for (TExpToken* argument : Tree->ArgumentExpTokens()) ForEachFieldToken(argument, Visit);
+}
+
+TPreparedSource* DrivingSource(TPreparedQuery& Query) {
+  TSourceTable* driving = Query.Query().MasterSourceTable();
+  for (const auto& table : Query.Query().FSourceTables)
+    if (table->FJoinOrder == 1) driving = table.get();
+  return driving ? Query.Source(driving) : nullptr;
+}
+
+}  // namespace
+
+const char* OptimizeLevelName(uint8_t Level) {
+  switch (Level) {
+    case olFull: return "OPTIMIZED";
+    case olPartial: return "PARTIALLY-OPTIMIZED";
+    default: return "UN-OPTIMIZED";
+  }
+}
+
+TQueryExecution::TQueryExecution(TPreparedQuery& Query)
+    : FQuery(Query),
+      FStatement(Query.Statement()),
+      FPlan(Query.Statement().GeneratePlan() ? &Query.Statement().Plan() : nullptr) {}
+
+// --- Frame -------------------------------------------------------------------
+
+bool TQueryExecution::Execute(TDataCursor*& ResultSet, const TStatementRunner& Run) {
+  TDataQuery& query = FQuery.Query();
+  const uint64_t start = TickCount();
+  WritePlanHeader();
+  auto run_member = [](TQueryExecution& member, TDataCursor*& result) { return member.ExecuteSelect(result); };
+  for (const auto& sub : FQuery.SubQueries()) {
+    TDataCursor* result = nullptr;
+    TQueryExecution member(*sub);
+    if (!member.Execute(result, run_member)) return false;
+  }
+  for (const auto& merge : FQuery.MergeQueries()) {
+    TDataCursor* result = nullptr;
+    TQueryExecution member(*merge);
+    if (!member.Execute(result, run_member)) return false;
+  }
+  ResultSet = nullptr;
+  const bool done = Run(*this, ResultSet);
+  const uint64_t end = TickCount();
+  query.FExecutionTime = end > start ? double(end - start) / 1000.0 : 0.0;
+  WritePlanFooter();
+  return done;
+}
+
+void TQueryExecution::ResetSources() {
+  TDataQuery& query = FQuery.Query();
+  for (const auto& table : query.FSourceTables) {
+    TPreparedSource* source = FQuery.Source(table.get());
+    if (source && source->DataCursor && source->DataCursor->IsOpen()) source->DataCursor->DropFilter(0);
+  }
+  bool has_values = false;
+  for (const TExpToken* parameter : FStatement.ConstantParameters())
+    if (parameter->DataType() != 0) has_values = true;
+  if (has_values && query.FWhereExpressionTokens)
+    FQuery.Verify(query.FWhereExpressionTokens.get(), TPreparedQuery::TBinder::bdSource, true, true);
+  for (const auto& table : query.FSourceTables) {
+    TPreparedSource* source = FQuery.Source(table.get());
+    if (source && source->DataCursor && source->DataCursor->IsOpen()) source->DataCursor->Refresh();
+  }
+  WriteTablesInvolved();
+}
+
+// --- SELECT ------------------------------------------------------------------
+
+bool TQueryExecution::ExecuteSelect(TDataCursor*& ResultSet) {
+  TDataQuery& query = FQuery.Query();
+  if (!query.FIdentityOnly) ResetSources();
+  return FQuery.FLiveResult ? ExecuteLive(ResultSet) : ExecuteCanned(ResultSet);
+}
+
+bool TQueryExecution::ExecuteLive(TDataCursor*& ResultSet) {
+  TDataQuery& query = FQuery.Query();
+  WriteLiveResultLines();
+  if (query.FWhereExpressionTokens) PlaceSingleTableWhere();
+  TDataCursor& cursor = *FQuery.ResultTable();
+  query.FRowsAffected = cursor.RecordCount();
+  ResultSet = &cursor;
+  query.FIsOpen = true;
+  return true;
+}
+
+bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
+  TDataQuery& query = FQuery.Query();
+  TDataCursor& result = *FQuery.ResultTable();
+  if (!result.IsOpen()) FStatement.ExecuteError("Internal error: the result table is not open");
+  if (!query.FMergeQueries.empty())
+    FStatement.ExecuteError("Execution of UNION, INTERSECT and EXCEPT operations is not available");
+  WriteCannedResultLines();
+
+  result.DropFilter(0);
+  result.EmptyTable();
+  const bool grouped_rows = query.FGroupedResult && !FQuery.FSingleRowResult;
+  if (query.FDistinctResult && !query.FGroupedResult) {
+    result.SetIndexName(kDistinctIndexName);
+  } else if (grouped_rows) {
+    result.SetIndexName(kGroupByIndexName);
+  } else if (FQuery.Parent() != nullptr) {
+    result.SelectIndex(kPhysicalOrderPos);
+  } else {
+    result.SelectIndex(0);
+  }
+
+  TPreparedSource* driving = query.FIdentityOnly ? nullptr : DrivingSource(FQuery);
+  if (driving && driving->DataCursor) {
+    TDataCursor& cursor = *driving->DataCursor;
+    if (FQuery.FOrderByExistingIndex) cursor.SelectIndex(FQuery.FOrderByIndexPos);
+    if (query.FWhereExpressionTokens) PlaceSingleTableWhere();
+  }
+  // A single-table result keyed by RecordID alone keeps the source's ids.
+  FKeepRecordIDs = driving && query.FSourceTables.size() == 1 && !query.FGroupedResult &&
+                   result.GetIndexDefinition(0).KeyFieldCount == 1;
+  result.SetSuppressRecordIDs(FKeepRecordIDs);
+
+  TResultRowBuilder builder(FQuery);
+  FRowsSeen = FLastRecordNumber = 0;
+  FLastPercent = 0;
+  FRowsProduced = 0;
+  bool done = true;
+  if (query.FIdentityOnly) {
+    RunIdentity(builder);
+  } else if (FQuery.FSingleRowResult) {
+    done = FQuery.FSimpleFunctionResult ? RunSimpleFunction(builder) : RunSingleRow(builder);
+  } else if (query.FGroupedResult) {
+    done = RunGrouped(builder);
+  } else if (query.FDistinctResult) {
+    done = RunDistinct(builder);
+  } else {
+    done = RunPlain(builder);
+  }
+  result.SetSuppressRecordIDs(false);
+
+  result.ForceRefresh();
+  result.SelectIndex(0);
+  result.SetToBegin();
+  query.FRowsAffected = result.RecordCount();
+  ResultSet = &result;
+  query.FIsOpen = true;
+  return done;
+}
+
+// --- Row reading and progress ------------------------------------------------
+
+bool TQueryExecution::RowLimitReached() const {
+  const TDataQuery& query = FQuery.Query();
+  if (query.FMaxNumOfRows >= 0 && FRowsProduced >= query.FMaxNumOfRows) return true;
+  const bool top_stops = query.FTopRows >= 0 && query.FMergeQueries.empty() && !query.FHavingExpressionTokens &&
+                         !query.FGroupedResult && !query.FDistinctResult &&
+                         (query.FOrderByFields.empty() || FQuery.FOrderByExistingIndex);
+  return top_stops && FRowsProduced >= query.FTopRows;
+}
+
+bool TQueryExecution::UpdateProgress() {
+  TPreparedSource* driving = DrivingSource(FQuery);
+  if (!driving || !driving->DataCursor) return false;
+  TDataCursor& cursor = *driving->DataCursor;
+  if (cursor.CurRecordNumber() == FLastRecordNumber) return false;
+  FLastRecordNumber = cursor.CurRecordNumber();
+  ++FRowsSeen;
+  const int32_t count = cursor.RecordCount();
+  if (count <= 0) return false;
+  const uint16_t percent = uint16_t(std::min<uint64_t>(100, uint64_t(FRowsSeen) * 100 / uint64_t(count)));
+  const uint16_t step = FStatement.DataSession().ProgressPercent();
+  if (percent < FLastPercent + step) return false;
+  FLastPercent = percent;
+  return FStatement.ReportAbortProgress(percent);
+}
+
+void TQueryExecution::FinishProgress() {
+  if (FLastPercent >= 100) return;
+  FLastPercent = 100;
+  FStatement.ReportAbortProgress(100);
+}
+
+bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
+  TQueryRows rows(FQuery);
+  TDataQuery& query = FQuery.Query();
+  if (RowLimitReached()) {
+    FinishProgress();
+    return true;
+  }
+  for (bool have = rows.FirstRow(); have; have = rows.NextRow()) {
+    if (UpdateProgress()) return false;
+    const bool more = OnRow();
+    for (const auto& table : query.FSourceTables)
+      if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor->OpenBlobCount() > 0)
+        source->DataCursor->FreeAllBlobs(false);
+    if (!more || RowLimitReached()) break;
+  }
+  FinishProgress();
+  return true;
+}
+
+// --- Result rows -------------------------------------------------------------
+
+void TQueryExecution::AppendRow(std::vector<uint8_t>& Row, bool SetRecordHash) {
+  TDataCursor& result = *FQuery.ResultTable();
+  if (FKeepRecordIDs) {
+    if (TPreparedSource* driving = DrivingSource(FQuery))
+      TCursorFields::PutRecordID(Row.data(), TCursorFields::GetRecordID(driving->CurRecordBuffer.data()));
+  }
+  result.AppendRecord(Row.data(), true, SetRecordHash, true, true, false);
+  ++FRowsProduced;
+}
+
+void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row) {
+  TDataQuery& query = FQuery.Query();
+  TDataCursor& result = *FQuery.ResultTable();
+  if (result.RecordCount() < query.FTopRows) {
+    AppendRow(Row);
+    return;
+  }
+  // Where the row would go in index 0: after every row whose ORDER BY
+  // values are not greater.
+  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  result.GetKeyValues(Row.data(), key.data());
+  const uint8_t fields = uint8_t(std::min<size_t>(query.FOrderByFields.size(), kMaxOrderByKeyFields));
+  result.SetKeyHighValues(key.data(), result.KeyCompareLength(fields));
+  // Not a near set: that would keep an end flag from the last move.
+  result.SetToBookmark(key.data(), false);
+  if (result.IsEOF() || result.RecordNumber() > query.FTopRows) {
+    Builder.DiscardRow(Row.data());
+    return;
+  }
+  AppendRow(Row);
+  DeleteRowsBeyond(query.FTopRows);
+}
+
+bool TQueryExecution::FindMatchingRow(const uint8_t* Row, std::vector<uint8_t>& Found) {
+  TDataCursor& result = *FQuery.ResultTable();
+  std::vector<uint8_t> key(kKeyBufferSize, 0), current(kKeyBufferSize, 0);
+  result.GetKeyValues(Row, key.data());
+  const uint32_t length = result.KeyCompareLength(result.KeyFieldCount());
+  result.SetKeyLowValues(key.data(), length);
+  result.SetToBookmark(key.data(), false);
+  if (result.IsEOF() || result.IsBOF()) return false;
+  if (result.GetCurrentRecord(Found.data(), false) != 0) return false;
+  result.GetKeyValues(Found.data(), current.data());
+  return result.CompareKeys(current.data(), key.data(), length) == 0;
+}
+
+void TQueryExecution::DeleteRowsBeyond(int32_t Count) {
+  TDataCursor& result = *FQuery.ResultTable();
+  const uint8_t saved = result.IndexPos();
+  if (saved != 0) result.SelectIndex(0);
+  std::vector<uint8_t> row(result.RecordSize());
+  while (result.RecordCount() > Count) {
+    result.SetToEnd();
+    if (result.GetPriorRecord(row.data()) != 0) break;
+    result.DeleteRecord(row.data());
+  }
+  if (saved != 0) result.SelectIndex(saved);
+}
+
+void TQueryExecution::WalkResultRows(uint8_t IndexPos, bool Modify, const std::function<bool(uint8_t*)>& Visit) {
+  TDataCursor& result = *FQuery.ResultTable();
+  result.SelectIndex(IndexPos);
+  result.SetToBegin();
+  std::vector<uint8_t> row(result.RecordSize());
+  uint16_t code = result.GetNextRecord(row.data());
+  while (code == 0) {
+    if (Modify) result.GetCurrentRecord(row.data(), true);
+    if (Visit(row.data())) {
+      if (Modify) result.CancelRecord();
+      result.DeleteRecord(row.data());
+      code = result.IsEOF() ? uint16_t(CORVANE_EOF) : result.GetCurrentRecord(row.data(), false);
+      continue;
+    }
+    if (Modify) result.ModifyRecord(row.data(), true, true, true);
+    code = result.GetNextRecord(row.data());
+  }
+}
+
+bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
+  TDataQuery& query = FQuery.Query();
+  const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
+  std::vector<uint8_t> row(Builder.RecordSize());
+  return ReadRows([&] {
+    Builder.BuildRow(row.data());
+    if (best_rows) {
+      AppendBestRow(Builder, row);
+    } else {
+      AppendRow(row);
+    }
+    return true;
+  });
+}
+
+bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {
+  TDataQuery& query = FQuery.Query();
+  TDataCursor& result = *FQuery.ResultTable();
+  std::vector<uint8_t> row(Builder.RecordSize()), found(Builder.RecordSize());
+  const bool done = ReadRows([&] {
+    Builder.BuildRow(row.data());
+    TMD5Digest hash;
+    result.CalcRecordHash(row.data(), hash);
+    TCursorFields::PutRecordHash(row.data(), hash);
+    if (FindMatchingRow(row.data(), found)) {
+      Builder.DiscardRow(row.data());
+    } else {
+      AppendRow(row, false);
+    }
+    return true;
+  });
+  if (done && query.FTopRows >= 0 && query.FMergeQueries.empty()) DeleteRowsBeyond(query.FTopRows);
+  return done;
+}
+
+bool TQueryExecution::RunGrouped(TResultRowBuilder& Builder) {
+  TDataQuery& query = FQuery.Query();
+  TDataCursor& result = *FQuery.ResultTable();
+  std::vector<uint8_t> row(Builder.RecordSize()), group(Builder.RecordSize());
+  const bool done = ReadRows([&] {
+    Builder.BuildRow(row.data());
+    if (FindMatchingRow(row.data(), group)) {
+      result.GetCurrentRecord(group.data(), true);
+      Builder.Accumulate(group.data(), row.data());
+      result.ModifyRecord(group.data(), true, true, true);
+    } else {
+      AppendRow(row);
+    }
+    return true;
+  });
+  if (!done) return false;
+  bool has_running_sums = false;
+  for (const auto& column : query.FResultFields)
+    if (column->FCalculationType == rcRunSum) has_running_sums = true;
+  if (has_running_sums) {
+    std::vector<uint8_t> previous;
+    WalkResultRows(0, true, [&](uint8_t* current) {
+      if (!previous.empty()) Builder.AddRunningSums(current, previous.data());
+      previous.assign(current, current + Builder.RecordSize());
+      return false;
+    });
+  }
+  if (Builder.NeedsFinish()) {
+    WalkResultRows(1, true, [&](uint8_t* current) {
+      Builder.FinishGroup(current);
+      return false;
+    });
+  }
+  if (query.FHavingExpressionTokens)
+    WalkResultRows(0, false, [&](uint8_t* current) { return !Builder.HavingPasses(current); });
+  if (query.FTopRows >= 0 && query.FMergeQueries.empty()) DeleteRowsBeyond(query.FTopRows);
+  return true;
+}
+
+bool TQueryExecution::RunSingleRow(TResultRowBuilder& Builder) {
+  std::vector<uint8_t> row(Builder.RecordSize()), group(Builder.RecordSize());
+  bool first = true;
+  const bool done = ReadRows([&] {
+    if (first) {
+      Builder.BuildRow(group.data());
+      first = false;
+    } else {
+      Builder.BuildRow(row.data());
+      Builder.Accumulate(group.data(), row.data());
+    }
+    return true;
+  });
+  if (!done) {
+    Builder.DiscardRow(group.data());
+    return false;
+  }
+  if (first) {
+    Builder.Result().ClearRecord(group.data());
+    Builder.SetEmptyCounts(group.data());
+  }
+  Builder.FinishGroup(group.data());
+  AppendRow(group);
+  return true;
+}
+
+bool TQueryExecution::RunSimpleFunction(TResultRowBuilder& Builder) {
+  TDataQuery& query = FQuery.Query();
+  TPreparedSource& driving = *DrivingSource(FQuery);
+  TDataCursor& cursor = *driving.DataCursor;
+  const TResultField& column = *query.FResultFields.front();
+  std::vector<uint8_t> row(Builder.RecordSize());
+  Builder.Result().ClearRecord(row.data());
+  if (column.FCalculationType == rcCount) {
+    const int32_t count = cursor.RecordCount();
+    Builder.Result().PutField(column.FResultNum, row.data(), &count);
+  } else {
+    // MIN or MAX from the end of the kept index where its first key column
+    // holds the wanted extreme; blank values are skipped.
+    const uint8_t saved = cursor.IndexPos();
+    cursor.SelectIndex(FQuery.FSimpleFunctionIndexPos);
+    struct TRestore {
+      TDataCursor& C;
+      uint8_t Pos;
+      ~TRestore() { C.SelectIndex(Pos); }
+    } restore{cursor, saved};
+    const TIndexDefinition& index = cursor.GetIndexDefinition(FQuery.FSimpleFunctionIndexPos);
+    const bool descending = index.KeyDescendingFields[0] || index.KeyDescending;
+    const bool forward = (column.FCalculationType == rcMin) != descending;
+    uint8_t* record = driving.CurRecordBuffer.data();
+    if (forward) {
+      cursor.SetToBegin();
+    } else {
+      cursor.SetToEnd();
+    }
+    for (;;) {
+      const uint16_t code = forward ? cursor.GetNextRecord(record) : cursor.GetPriorRecord(record);
+      if (code != 0) {
+        // No record, or none with a value: one row whose column is NULL.
+        Builder.Result().ClearRecord(row.data());
+        break;
+      }
+      bool blank = true;
+      cursor.GetField(column.FFieldNum, record, nullptr, blank);
+      if (blank) continue;
+      Builder.BuildRow(row.data());
+      break;
+    }
+  }
+  FKeepRecordIDs = false;
+  AppendRow(row);
+  FinishProgress();
+  return true;
+}
+
+void TQueryExecution::RunIdentity(TResultRowBuilder& Builder) {
+  std::vector<uint8_t> row(Builder.RecordSize());
+  Builder.BuildIdentityRow(row.data(), FStatement.DataSession().SessionLastAutoInc());
+  AppendRow(row);
+}
+
+// --- WHERE on the driving cursor ---------------------------------------------
+
+void TQueryExecution::PlaceSingleTableWhere() {
+  TDataQuery& query = FQuery.Query();
+  TExpToken* where = query.FWhereExpressionTokens.get();
+  if (!where) return;
+  if (query.FSourceTables.size() != 1 || query.FJoinedResult)
+    FStatement.ExecuteError("Execution of statements over more than one table is not available");
+  TSourceTable& table = *query.FSourceTables.front();
+  TPreparedSource* source = FQuery.Source(&table);
+  TDataCursor& cursor = *source->DataCursor;
+  WriteWhereHeader();
+
+  // The filter reads the cursor's physical field numbers.
+  TExpTokenTreePtr copy(CopyExpTokenTree(where));
+  ForEachFieldToken(copy.get(), [&](TExpToken& field) {
+    if (field.DataSource() != &table) return;
+    field.SetFieldNumber(cursor.GetFieldDefinitionByPos(field.FieldNumber())->FieldNum);
+    field.SetDataSource(nullptr);
+  });
+  TExpToken* filter_tree = BuildFilterTokenTree(copy.get(), nullptr, &NoFieldValue, false, false, query.FLocaleID);
+  const int32_t handle = cursor.AddFilter(nullptr, nullptr, filter_tree, true, nullptr, false, true, false, false);
+  TFilter* filter = cursor.FindFilter(handle);
+  cursor.ActivateFilter(handle);
+
+  if (!FPlan.Enabled()) return;
+  const TExpToken* rated = filter->FilterTokens();
+  FPlan.AddLine("The expression:");
+  FPlan.AddBlank();
+  FPlan.AddLine(ExpTokenToText(where));
+  FPlan.AddBlank();
+  FPlan.AddLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
+                OptimizeLevelName(filter->OptimizeLevel()) + ", covers " +
+                std::to_string(rated ? rated->OptimizeCount() : 0) + " rows or index keys, costs " +
+                std::to_string(rated ? rated->OptimizeCost() : 0) + " bytes, and will be applied to the " +
+                table.TableName() + " table (" + table.AliasName() + ") before any joins");
+  FPlan.AddBlank();
+}
+
+// --- Plan sections -----------------------------------------------------------
+
+void TQueryExecution::WritePlanHeader() {
+  if (!FPlan.Enabled()) return;
+  TDataQuery& query = FQuery.Query();
+  const std::string text = TrimTrailingBlanks(query.LoggableStatementText());
+  if (FQuery.Parent() == nullptr) {
+    FPlan.AddEqualsRule();
+    FPlan.AddLine("SQL statement (Executed with 4.44 Build 3)");
+    FPlan.AddEqualsRule();
+  } else {
+    FPlan.AddDashRule();
+    if (query.FMergeType != mtNone) {
+      FPlan.AddLine(std::string(MergeOperatorName(query.FMergeType)) + " query");
+    } else {
+      FPlan.AddLine("Sub-query");
+    }
+    FPlan.AddDashRule();
+  }
+  FPlan.AddBlank();
+  FPlan.AddLine(text);
+  FPlan.AddBlank();
+}
+
+void TQueryExecution::WritePlanFooter() {
+  if (!FPlan.Enabled()) return;
+  TDataQuery& query = FQuery.Query();
+  if (FQuery.Parent() != nullptr) {
+    FPlan.AddDashRule();
+    FPlan.AddBlank();
+    return;
+  }
+  char seconds[64];
+  std::snprintf(seconds, sizeof(seconds), "%.15g", query.FExecutionTime);
+  FPlan.AddEqualsRule();
+  FPlan.AddLine(">>>>> " + std::to_string(query.FRowsAffected) + " rows affected in " + seconds + " seconds");
+  FPlan.AddEqualsRule();
+}
+
+void TQueryExecution::WriteTablesInvolved() {
+  if (!FPlan.Enabled()) return;
+  FPlan.AddLine("Tables Involved");
+  FPlan.AddLine("---------------");
+  FPlan.AddBlank();
+  for (const auto& table : FQuery.Query().FSourceTables) {
+    TPreparedSource* source = FQuery.Source(table.get());
+    if (!source || !source->DataCursor) continue;
+    TDataCursor& cursor = *source->DataCursor;
+    FPlan.AddLine(table->TableName() + " (" + table->AliasName() + ") table opened " +
+                  (cursor.Exclusive() ? "exclusive" : "shared") + ", has " +
+                  std::to_string(cursor.TotalRecordCount()) + " rows");
+  }
+  FPlan.AddBlank();
+}
+
+void TQueryExecution::WriteIndexOrderLine(uint8_t IndexPos) {
+  TPreparedSource* driving = DrivingSource(FQuery);
+  if (!driving) return;
+  const std::string& table = driving->Table->TableName();
+  if (IndexPos == kPhysicalOrderPos) {
+    FPlan.AddLine("Result set will be in physical record order for the table " + table);
+  } else if (IndexPos != 0) {
+    FPlan.AddLine("Result set will be ordered by the secondary index " +
+                  driving->DataCursor->GetIndexDefinition(IndexPos).IndexName + " for the table " + table);
+  } else {
+    FPlan.AddLine("Result set will be ordered by the primary index for the table " + table);
+  }
+  FPlan.AddBlank();
+}
+
+void TQueryExecution::WriteLiveResultLines() {
+  if (!FPlan.Enabled()) return;
+  FPlan.AddLine("Result Set Generation");
+  FPlan.AddLine("---------------------");
+  FPlan.AddBlank();
+  FPlan.AddLine("Result set will be live");
+  FPlan.AddBlank();
+  FPlan.AddLine("Result set will consist of one or more rows");
+  FPlan.AddBlank();
+  TDataCursor* cursor = FQuery.ResultTable();
+  WriteIndexOrderLine(cursor ? cursor->IndexPos() : uint8_t(0));
+}
+
+void TQueryExecution::WriteCannedResultLines() {
+  if (!FPlan.Enabled()) return;
+  TDataQuery& query = FQuery.Query();
+  TDataCursor& result = *FQuery.ResultTable();
+  FPlan.AddLine("Result Set Generation");
+  FPlan.AddLine("---------------------");
+  FPlan.AddBlank();
+  FPlan.AddLine("Result set will be canned");
+  FPlan.AddBlank();
+  const bool grouped_rows = query.FGroupedResult && !FQuery.FSingleRowResult;
+  if (FQuery.FSingleRowResult) {
+    FPlan.AddLine("Result set will consist of one grouped row");
+    FPlan.AddBlank();
+  } else if (grouped_rows) {
+    FPlan.AddLine("Result set will consist of one or more grouped rows");
+    FPlan.AddBlank();
+    FPlan.AddLine("Result set will be grouped by the following column(s) using a temporary index:");
+    FPlan.AddBlank();
+    const TIndexDefinition& group = result.GetIndexDefinition(1);
+    for (uint8_t i = 0; i < group.KeyFieldCount; ++i)
+      FPlan.AddLine(result.GetFieldDefinitionByPos(group.KeyFields[i])->FieldName);
+    FPlan.AddBlank();
+    if (query.FHavingExpressionTokens) {
+      FPlan.AddLine("The expression:");
+      FPlan.AddBlank();
+      // Column references that stand for aggregate columns print as the
+      // calls they replaced.
+      TExpTokenTreePtr having(CopyExpTokenTree(query.FHavingExpressionTokens.get()));
+      ForEachFieldToken(having.get(), [](TExpToken& field) {
+        const auto* column = static_cast<const TResultField*>(field.SourceObject());
+        if (column && field.DataSource() == nullptr && !column->FExpressionLiteral.empty())
+          field.SetTokenLiteral(column->FExpressionLiteral);
+      });
+      FPlan.AddLine(ExpTokenToText(having.get()));
+      FPlan.AddBlank();
+      FPlan.AddLine("will be applied to each grouped row in the result set after the result set is generated");
+      FPlan.AddBlank();
+    }
+  } else if (query.FDistinctResult) {
+    FPlan.AddLine("Result set will consist of one or more distinct rows");
+    FPlan.AddBlank();
+    FPlan.AddLine("Duplicate result set rows will be removed using a temporary index on all of the result set "
+                  "columns");
+    FPlan.AddBlank();
+  } else {
+    FPlan.AddLine("Result set will consist of one or more rows");
+    FPlan.AddBlank();
+  }
+  if (!query.FOrderByFields.empty() && FQuery.FOrderByExistingIndex) {
+    WriteIndexOrderLine(FQuery.FOrderByIndexPos);
+  } else if (!query.FOrderByFields.empty()) {
+    FPlan.AddLine(std::string("Result set will be ordered by the following column(s) using a ") +
+                  (query.FOrderByCaseInsensitive ? "case-insensitive" : "case-sensitive") + " temporary index:");
+    FPlan.AddBlank();
+    const TIndexDefinition& primary = result.GetIndexDefinition(0);
+    for (uint8_t i = 0; i < primary.KeyFieldCount; ++i) {
+      const uint16_t field = primary.KeyFields[i];
+      if (field == kRecordIDFieldNum || field == kRecordHashFieldNum) continue;
+      FPlan.AddLine(result.GetFieldDefinitionByPos(field)->FieldName +
+                    (primary.KeyDescendingFields[i] ? " DESC" : " ASC"));
+    }
+    FPlan.AddBlank();
+  } else if (grouped_rows) {
+    FPlan.AddLine("Result set will be ordered by the temporary index created for the grouping");
+    FPlan.AddBlank();
+  }
+  if (!query.FMergeQueries.empty()) {
+    FPlan.AddLine("Result set will be merged with another result set by the UNION, INTERSECT, or EXCEPT "
+                  "operations, and any distinct merging will use a temporary index");
+    FPlan.AddBlank();
+  }
+}
+
+void TQueryExecution::WriteWhereHeader() {
+  if (!FPlan.Enabled()) return;
+  const TExpToken* where = FQuery.Query().FWhereExpressionTokens.get();
+  FPlan.AddLine("WHERE Clause Execution");
+  FPlan.AddLine("----------------------");
+  FPlan.AddBlank();
+  if (ExpTokenContainsTextSearch(where)) {
+    FPlan.AddLine("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any "
+                  "I/O costs");
+    FPlan.AddBlank();
+  }
+  if (ExpTokenContainsNot(where)) {
+    FPlan.AddLine("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to "
+                  "the need for an additional record scan to remove deleted records");
+    FPlan.AddBlank();
+  }
+}
+
+}  // namespace corvane

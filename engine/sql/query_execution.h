@@ -1,0 +1,121 @@
+// TQueryExecution: runs one prepared query. It holds the frame every
+// statement type runs in (tick timing, plan header and footer, the
+// sub-queries and then the merge members executed first, each in a frame
+// of its own), the reset of the source tables before a statement that
+// reads them (filters dropped, cursors refreshed, "Tables Involved"), and
+// the SELECT: a live result (the driving table's own cursor with the WHERE
+// condition as its filter) or a canned one, a result table filled by the
+// row loop that fits the query (plain, DISTINCT, grouped, one aggregate
+// row, identity only), with TOP n, the row limit and progress reports
+// through the statement's abort-progress callback.
+//
+// Callers: TQueryStatement runs every statement through Execute with a
+// runner for its type. INSERT, UPDATE and DELETE call ResetSources first
+// and read their rows with TQueryRows; INSERT ... SELECT and the set
+// operations get their member results from the frame, which has already
+// executed every sub-query and merge member when the runner starts.
+//
+// Threads: one thread at a time, the statement's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/sql/query_plan.h"
+
+namespace corvane {
+
+class TDataCursor;
+class TPreparedQuery;
+class TQueryStatement;
+class TResultRowBuilder;
+
+class TQueryExecution {
+ public:
+  // Runs the statement type: false when aborted through the progress
+  // callback. ResultSet receives the result cursor of a SELECT.
+  using TStatementRunner = std::function<bool(TQueryExecution& Execution, TDataCursor*& ResultSet)>;
+
+  explicit TQueryExecution(TPreparedQuery& Query);
+
+  TPreparedQuery& Query() const { return FQuery; }
+  TQueryPlan& Plan() { return FPlan; }
+
+  // The frame: plan header, the sub-queries and merge members (each a
+  // SELECT), then Run, the execution time and the plan footer. False as
+  // soon as any part was aborted.
+  bool Execute(TDataCursor*& ResultSet, const TStatementRunner& Run);
+  // The SELECT runner.
+  bool ExecuteSelect(TDataCursor*& ResultSet);
+
+  // Filters of every source table dropped, the WHERE condition verified
+  // again when the statement's parameters have values, every source cursor
+  // refreshed and listed under "Tables Involved".
+  void ResetSources();
+
+ private:
+  bool ExecuteLive(TDataCursor*& ResultSet);
+  bool ExecuteCanned(TDataCursor*& ResultSet);
+
+  // Row loops; each answers false when aborted.
+  bool RunPlain(TResultRowBuilder& Builder);
+  bool RunDistinct(TResultRowBuilder& Builder);
+  bool RunGrouped(TResultRowBuilder& Builder);
+  bool RunSingleRow(TResultRowBuilder& Builder);
+  bool RunSimpleFunction(TResultRowBuilder& Builder);
+  void RunIdentity(TResultRowBuilder& Builder);
+
+  // Reads every candidate row, calling OnRow for each until it answers
+  // false or the row limit is reached. False when aborted.
+  bool ReadRows(const std::function<bool()>& OnRow);
+  // True when the loop must stop before producing another row.
+  bool RowLimitReached() const;
+  // Counts the driving table's record and reports progress; true when the
+  // callback asked to abort.
+  bool UpdateProgress();
+  void FinishProgress();
+
+  // Appends a built row to the result table.
+  void AppendRow(std::vector<uint8_t>& Row, bool SetRecordHash = true);
+  // Appends Row only when it belongs among the best TopRows rows of
+  // index 0, deleting the last row to make room.
+  void AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row);
+  // The result's current record matches Row over the active index's
+  // fields (the group or hash look-up); Found receives the stored record.
+  bool FindMatchingRow(const uint8_t* Row, std::vector<uint8_t>& Found);
+  void DeleteRowsBeyond(int32_t Count);
+  // Visits the result rows in the order of IndexPos; Visit answers true to
+  // delete the row.
+  void WalkResultRows(uint8_t IndexPos, bool Modify, const std::function<bool(uint8_t* Row)>& Visit);
+
+  // The WHERE condition of a single-table statement as an active filter of
+  // the driving table's cursor, with its plan lines. The joins layer takes
+  // this over with the full placement (scan conditions, join filters).
+  void PlaceSingleTableWhere();
+
+  // --- Plan sections ---
+  void WritePlanHeader();
+  void WritePlanFooter();
+  void WriteTablesInvolved();
+  void WriteLiveResultLines();
+  void WriteCannedResultLines();
+  void WriteIndexOrderLine(uint8_t IndexPos);
+  void WriteWhereHeader();
+
+  TPreparedQuery& FQuery;
+  TQueryStatement& FStatement;
+  TQueryPlan FPlan;
+  // Progress state of one row loop.
+  uint32_t FRowsSeen = 0;
+  uint32_t FLastRecordNumber = 0;
+  uint16_t FLastPercent = 0;
+  int32_t FRowsProduced = 0;
+  bool FKeepRecordIDs = false;
+};
+
+// "UN-OPTIMIZED", "PARTIALLY-OPTIMIZED" or "OPTIMIZED".
+const char* OptimizeLevelName(uint8_t Level);
+
+}  // namespace corvane

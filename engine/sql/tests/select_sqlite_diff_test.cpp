@@ -1,0 +1,126 @@
+// Single-table GROUP BY, ORDER BY, DISTINCT and TOP queries over the same
+// NULL-free data give the same rows here and in SQLite.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
+
+#include "select_test_support.h"
+
+namespace corvane {
+namespace {
+
+// One query in both dialects. Ordered: the ORDER BY covers every selected
+// column, so the row sequence must match, not only the multiset.
+struct TDiffQuery {
+  std::string Engine;
+  std::string SQLite;
+  bool Ordered;
+};
+
+class SelectSQLiteDiffTest : public SelectTest {
+ protected:
+  SelectSQLiteDiffTest() {
+    EXPECT_EQ(sqlite3_open(":memory:", &FSQLite), SQLITE_OK);
+    MakeTable("D", {{"A", dtInteger}, {"B", dtInteger}, {"C", dtString, 8}, {"E", dtSmallInt}}, {1});
+    Exec("CREATE TABLE D (A INTEGER, B INTEGER, C TEXT, E INTEGER)");
+    std::mt19937 random(20261221);
+    std::vector<std::vector<TCellText>> rows;
+    Exec("BEGIN");
+    for (int i = 0; i < 300; ++i) {
+      const int a = int(random() % 12), b = int(random() % 1000) - 300, e = int(random() % 7);
+      const std::string c(1, char('a' + random() % 6));
+      rows.push_back({std::to_string(a), std::to_string(b), c + c, std::to_string(e)});
+      Exec("INSERT INTO D VALUES (" + std::to_string(a) + "," + std::to_string(b) + ",'" + c + c + "'," +
+           std::to_string(e) + ")");
+    }
+    Exec("COMMIT");
+    Insert("D", rows);
+  }
+  ~SelectSQLiteDiffTest() override { sqlite3_close(FSQLite); }
+
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(FSQLite, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+  }
+
+  std::vector<TRowText> SQLiteRows(const std::string& sql) {
+    std::vector<TRowText> rows;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(FSQLite, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      TRowText row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const auto* text = sqlite3_column_text(statement, i);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+  sqlite3* FSQLite = nullptr;
+};
+
+std::vector<TDiffQuery> Queries() {
+  std::vector<TDiffQuery> queries;
+  std::mt19937 random(7);
+  auto n = [&](int Low, int High) { return std::to_string(Low + int(random() % uint32_t(High - Low + 1))); };
+  for (int i = 0; i < 8; ++i) {
+    const std::string k = n(-300, 700), top = n(1, 40), h = n(10, 40), a = n(0, 11);
+    const std::string where = " WHERE B > " + k;
+    queries.push_back({"SELECT A, COUNT(*), SUM(B), MIN(C), MAX(B) FROM D" + where + " GROUP BY A",
+                       "SELECT A, COUNT(*), SUM(B), MIN(C), MAX(B) FROM D" + where + " GROUP BY A ORDER BY A", true});
+    queries.push_back({"SELECT C, E, COUNT(B), AVG(B) FROM D WHERE A <> " + a + " GROUP BY C, E",
+                       "SELECT C, E, COUNT(B), CAST(SUM(B) / COUNT(B) AS INTEGER) FROM D WHERE A <> " + a +
+                           " GROUP BY C, E ORDER BY C, E",
+                       true});
+    queries.push_back({"SELECT A, SUM(E), COUNT(*) FROM D GROUP BY A HAVING COUNT(*) > " + h,
+                       "SELECT A, SUM(E), COUNT(*) FROM D GROUP BY A HAVING COUNT(*) > " + h + " ORDER BY A", true});
+    queries.push_back({"SELECT B, A FROM D" + where + " ORDER BY B DESC, A",
+                       "SELECT B, A FROM D" + where + " ORDER BY B DESC, A", true});
+    queries.push_back({"SELECT C, B FROM D WHERE A BETWEEN 2 AND " + a + " ORDER BY C",
+                       "SELECT C, B FROM D WHERE A BETWEEN 2 AND " + a + " ORDER BY C", false});
+    queries.push_back({"SELECT DISTINCT A, C FROM D" + where, "SELECT DISTINCT A, C FROM D" + where, false});
+    queries.push_back({"SELECT DISTINCT E FROM D WHERE C = 'bb' OR A = " + a + " ORDER BY E",
+                       "SELECT DISTINCT E FROM D WHERE C = 'bb' OR A = " + a + " ORDER BY E", true});
+    queries.push_back({"SELECT B, C FROM D ORDER BY B, C TOP " + top, "SELECT B, C FROM D ORDER BY B, C LIMIT " + top,
+                       true});
+    queries.push_back({"SELECT A, B FROM D ORDER BY A TOP " + top, "SELECT A, B FROM D ORDER BY A LIMIT " + top,
+                       false});
+    queries.push_back({"SELECT DISTINCT C FROM D ORDER BY C DESC TOP 3",
+                       "SELECT DISTINCT C FROM D ORDER BY C DESC LIMIT 3", true});
+    queries.push_back({"SELECT A * 2 + E AS V, B FROM D WHERE E < 3 ORDER BY V, B",
+                       "SELECT A * 2 + E AS V, B FROM D WHERE E < 3 ORDER BY V, B", true});
+  }
+  return queries;
+}
+
+TEST_F(SelectSQLiteDiffTest, SameRowsAsSQLite) {
+  for (const TDiffQuery& query : Queries()) {
+    std::vector<TRowText> ours = Run(query.Engine);
+    std::vector<TRowText> theirs = SQLiteRows(query.SQLite);
+    if (!query.Ordered) {
+      std::sort(ours.begin(), ours.end());
+      std::sort(theirs.begin(), theirs.end());
+    }
+    EXPECT_EQ(ours, theirs) << query.Engine;
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(SelectSQLiteDiffTest, TopWithTiesKeepsRowsOfTheBestValues) {
+  // Only the ORDER BY column is compared: which of equal rows stay is free.
+  for (int top : {1, 5, 17, 60}) {
+    const std::string t = std::to_string(top);
+    std::vector<TRowText> ours = Run("SELECT E FROM D ORDER BY E DESC TOP " + t);
+    EXPECT_EQ(ours, SQLiteRows("SELECT E FROM D ORDER BY E DESC LIMIT " + t)) << top;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
