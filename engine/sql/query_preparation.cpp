@@ -6,6 +6,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_session.h"
@@ -34,7 +35,7 @@ TPreparedSource::~TPreparedSource() {
 }
 
 TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TPreparedQuery* Parent)
-    : FStatement(Statement), FQuery(Query), FParent(Parent) {
+    : FStatement(Statement), FQuery(Query), FParent(Parent), FJoinGraph(std::make_unique<TJoinGraph>(*this)) {
   for (auto& sub : Query.FSubQueries) FSubQueries.push_back(std::make_unique<TPreparedQuery>(Statement, *sub, this));
   for (auto& merge : Query.FMergeQueries)
     FMergeQueries.push_back(std::make_unique<TPreparedQuery>(Statement, *merge, this));
@@ -42,6 +43,9 @@ TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TP
 
 TPreparedQuery::~TPreparedQuery() {
   FLiveCursor = nullptr;
+  // Filters hold constants whose expressions live in the join conditions.
+  for (auto& s : FSources)
+    if (s->DataCursor && s->DataCursor->IsOpen()) s->DataCursor->DropFilter(0);
   if (FResultCursor) {
     FResultCursor->CloseCursor(true);
     FResultCursor.reset();
@@ -238,10 +242,22 @@ void TPreparedQuery::PrepareInsert() {
 void TPreparedQuery::PrepareUpdateOrDelete() {
   OpenSources();
   InitializeRecordBuffers();
-  if (FQuery.FQueryType == qtUpdate) ResolveTargetColumns(false);
-  VerifyValues();
+  TJoinGraph& graph = *FJoinGraph;
+  graph.LinkTables();
+  graph.AttachJoinClauses();
+  graph.RerootRightOuterJoins();
   // A comparison with an untyped NULL is allowed here as in SELECT.
   VerifyWhere(true);
+  graph.ExtractWhere();
+  graph.SortTables();
+  graph.PruneLinks();
+  if (FQuery.FQueryType == qtUpdate) ResolveTargetColumns(false);
+  VerifyValues();
+  if (FQuery.FJoinedResult) {
+    graph.VerifyJoins();
+    graph.ReduceJoins();
+    graph.ExtractWhere();
+  }
 }
 
 void TPreparedQuery::MakeInsertSelectValues() {
@@ -384,6 +400,7 @@ void TPreparedQuery::PrepareSelect() {
   if (CanBeLive()) {
     FLiveResult = FInPlaceResult = true;
     VerifyWhere(true);
+    FJoinGraph->ExtractWhere();
     FLiveCursor = DrivingCursor();
     const bool nested = FParent != nullptr;
     FLiveCursor->SelectIndex(nested ? uint8_t(255) : FOrderByIndexPos);
@@ -392,21 +409,29 @@ void TPreparedQuery::PrepareSelect() {
 
   FLiveResult = FInPlaceResult = false;
   InitializeRecordBuffers();
+  TJoinGraph& graph = *FJoinGraph;
+  graph.LinkTables();
+  graph.AttachJoinClauses();
+  graph.RerootRightOuterJoins();
   if (FQuery.FTopRows < 0) {
     FOrderByExistingIndex = false;
   } else {
     ChooseExistingIndexOrdering();
   }
   VerifyWhere(true);
+  graph.ExtractWhere();
   if (FQuery.FHavingExpressionTokens) PrepareHaving();
-  std::stable_sort(FQuery.FSourceTables.begin(), FQuery.FSourceTables.end(),
-                   [](const auto& a, const auto& b) { return a->FJoinOrder < b->FJoinOrder; });
-  uint16_t order = 0;
-  for (auto& table : FQuery.FSourceTables) table->FJoinOrder = ++order;
+  graph.SortTables();
+  graph.PruneLinks();
   if (FQuery.FGroupedResult && !FSingleRowResult) {
     CheckGroupBy();
   } else if (FQuery.FDistinctResult) {
     CheckDistinct();
+  }
+  if (FQuery.FJoinedResult) {
+    graph.VerifyJoins();
+    graph.ReduceJoins();
+    graph.ExtractWhere();
   }
   MakeResultObject();
 }
