@@ -1,0 +1,100 @@
+// Reading joined rows: the order of nested reading, join ordering by table
+// size and its NOJOINOPTIMIZE opt-out, backward reading, and the join
+// filters that serve the targets.
+#include <gtest/gtest.h>
+
+#include "join_test_support.h"
+
+namespace corvane::testing {
+namespace {
+
+bool HasLine(const std::vector<std::string>& plan, const std::string& text) {
+  return std::find(plan.begin(), plan.end(), text) != plan.end();
+}
+
+class JoinRowsTest : public JoinTest {
+ protected:
+  JoinRowsTest() {
+    MakeIntTable({"A", {"K"}, {}, {{1}, {2}}});
+    MakeIntTable({"B", {"K", "AK"}, {}, {{10, 1}, {11, 1}, {20, 2}, {30, 3}}});
+    MakeIntTable({"C", {"K", "BK"}, {}, {{100, 10}, {101, 10}, {110, 11}, {200, 20}}});
+  }
+};
+
+TEST_F(JoinRowsTest, ChainAdvancesTheLastTableFirst) {
+  const std::string sql =
+      "SELECT A.K, B.K, C.K FROM A JOIN B ON A.K = B.AK JOIN C ON B.K = C.BK NOJOINOPTIMIZE";
+  const std::vector<TRow> forward{{1, 10, 100}, {1, 10, 101}, {1, 11, 110}, {2, 20, 200}};
+  EXPECT_EQ(Run(sql), forward);
+  // Backwards the same rows come in exactly the reverse order.
+  EXPECT_EQ(Run(sql, nullptr, true), std::vector<TRow>(forward.rbegin(), forward.rend()));
+}
+
+TEST_F(JoinRowsTest, ChainWithOuterJoinsBlanksEverythingBelowAnUnmatchedRow) {
+  const std::string sql =
+      "SELECT B.K, C.K FROM B LEFT OUTER JOIN C ON B.K = C.BK NOJOINOPTIMIZE";
+  EXPECT_EQ(Run(sql), (std::vector<TRow>{{10, 100}, {10, 101}, {11, 110}, {20, 200}, {30, std::nullopt}}));
+  EXPECT_EQ(Sorted(Run("SELECT A.K, B.K, C.K FROM B LEFT OUTER JOIN A ON B.AK = A.K "
+                       "LEFT OUTER JOIN C ON B.K = C.BK")),
+            Sorted({{1, 10, 100}, {1, 10, 101}, {1, 11, 110}, {2, 20, 200}, {std::nullopt, 30, std::nullopt}}));
+}
+
+class JoinOrderingTest : public JoinTest {
+ protected:
+  JoinOrderingTest() {
+    std::vector<std::vector<TValue>> big;
+    for (int i = 0; i < 40; ++i) big.push_back({i, i % 7});
+    MakeIntTable({"Big", {"K", "G"}, {"K"}, big});
+    MakeIntTable({"Small", {"K", "V"}, {}, {{3, 30}, {5, 50}, {99, 990}}});
+  }
+  const std::vector<TRow> Expected{{3, 30}, {5, 50}};
+};
+
+TEST_F(JoinOrderingTest, SmallerInnerTargetBecomesTheDrivingTable) {
+  const std::string sql = "SELECT Big.K, Small.V FROM Big, Small WHERE Big.K = Small.K";
+  std::vector<std::string> plan;
+  auto statement = Prepare(sql);
+  TDataCursor* result = nullptr;
+  std::string text;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, true, text);
+  EXPECT_EQ(Sorted(statement->Rows), Expected);
+  plan = statement->Plan();
+  EXPECT_TRUE(HasLine(plan, "Optimized Join Ordering")) << text;
+  EXPECT_EQ(statement->PreparedQuery()->Query().MasterSourceTable()->AliasName(), "Small");
+  EXPECT_TRUE(HasLine(plan, "The driver table is the Small table (Small)\r\n\r\nThe Small table (Small) is joined to the "
+                            "Big table (Big) with the INNER JOIN\r\nexpression:\r\n\r\nSmall.K = Big.K"))
+      << text;
+  // Executing again starts from the tree as it was left and finds the same rows.
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, false, text);
+  EXPECT_EQ(Sorted(statement->Rows), Expected);
+}
+
+TEST_F(JoinOrderingTest, NoJoinOptimizeKeepsTheDeclaredOrder) {
+  auto statement = Prepare("SELECT Big.K, Small.V FROM Big, Small WHERE Big.K = Small.K NOJOINOPTIMIZE");
+  TDataCursor* result = nullptr;
+  std::string text;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, true, text);
+  EXPECT_EQ(Sorted(statement->Rows), Expected);
+  const auto& plan = statement->Plan();
+  EXPECT_EQ(statement->PreparedQuery()->Query().MasterSourceTable()->AliasName(), "Big");
+  EXPECT_TRUE(HasLine(plan, "The joins have not been attempted to be optimized due to the inclusion of the\r\n"
+                            "NOJOINOPTIMIZE clause"))
+      << text;
+  EXPECT_FALSE(HasLine(plan, "Optimizer will attempt to re-order the joins to a more optimal order"));
+  EXPECT_EQ(std::count(plan.begin(), plan.end(), "Join Ordering"), 1);
+}
+
+TEST_F(JoinOrderingTest, IndexedWhereConditionsBecomeFiltersBeforeTheJoin) {
+  std::vector<std::string> plan;
+  EXPECT_EQ(Sorted(Run("SELECT Big.K, Small.V FROM Big, Small WHERE Big.K = Small.K AND Big.K > 4 AND Small.V < 100",
+                       &plan)),
+            (std::vector<TRow>{{5, 50}}));
+  std::string text;
+  for (const auto& l : plan) text += l + "\n";
+  EXPECT_NE(text.find("Big.K > 4\n\nis OPTIMIZED, covers 35 rows or index keys"), std::string::npos) << text;
+  // Small.V has no index: a filter when it costs no more than the others.
+  EXPECT_NE(text.find("Small.V < 100\n\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace corvane::testing
