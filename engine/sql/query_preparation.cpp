@@ -192,6 +192,20 @@ bool TPreparedQuery::BindField(void* ClientData, TExpToken* Token) {
       [[fallthrough]];
     }
     case TBinder::bdSource: {
+      // The column of an IN sub-query: its single result column.
+      for (const auto& sub : self.FSubQueries) {
+        if (&sub->FQuery != Token->SourceObject() || Token->TokenType() != etFIELD) continue;
+        if (sub->FQuery.FResultFields.empty()) return false;
+        const TResultField& column = *sub->FQuery.FResultFields.front();
+        Token->SetDataSource(nullptr);
+        Token->SetFieldName(column.FResultName);
+        Token->SetFieldNumber(column.FResultNum);
+        Token->SetDataType(column.FResultDataType);
+        Token->SetSubType(column.FResultSubType);
+        Token->SetDataSize(column.FResultDataSize);
+        Token->SetDataDecimals(column.FResultDataDecimals);
+        return true;
+      }
       uint16_t pos = 0;
       TSourceTable* table = self.FindSourceColumn(Token->SourceAlias(), Token->FieldName(), pos);
       if (!table || pos == 0) return false;

@@ -119,7 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
         TAttachError{"SELECT * FROM A JOIN B ON B.Y = C.Z, C",
                      "Table correlation name C in JOIN clause expression is invalid"},
         TAttachError{"SELECT * FROM A, B LEFT OUTER JOIN C ON B.Y = C.Z WHERE A.X = C.Z",
-                     "Table correlation name C is the target of multiple join conditions in the WHERE or JOIN clause"}));
+                     "Table correlation name C is the target of multiple join conditions in the WHERE or JOIN clause"},
+        // A data change keeps its target as the driving table.
+        TAttachError{"DELETE FROM A RIGHT OUTER JOIN B ON A.X = B.Y",
+                     "B table cannot be the target of a RIGHT OUTER JOIN"}));
+
+TEST_F(JoinGraphTest, UnindexedConditionCostlierThanThePlacedFiltersIsTestedRowByRow) {
+  std::vector<std::string> plan;
+  EXPECT_EQ(Sorted(Run("SELECT A.X, B.W FROM A, B WHERE A.X = B.Y AND A.X = 1 AND B.W < 11", &plan)),
+            (std::vector<TRow>{{1, 10}}));
+  std::string text;
+  for (const auto& l : plan) text += l + "\n";
+  EXPECT_NE(text.find("A.X = 1\n\nis OPTIMIZED, covers 1 rows or index keys"), std::string::npos) << text;
+  EXPECT_NE(text.find("B.W < 11\n\nis UN-OPTIMIZED and will be applied to each candidate row in the B table (B)"),
+            std::string::npos)
+      << text;
+}
 
 }  // namespace
 }  // namespace corvane::testing

@@ -39,6 +39,41 @@ TEST_F(JoinRowsTest, ChainWithOuterJoinsBlanksEverythingBelowAnUnmatchedRow) {
             Sorted({{1, 10, 100}, {1, 10, 101}, {1, 11, 110}, {2, 20, 200}, {std::nullopt, 30, std::nullopt}}));
 }
 
+TEST_F(JoinRowsTest, InSubSelectFiltersTheSubQueryForEachOuterRow) {
+  // An index on K lets the sub-query's automatic ordering be served, so that
+  // its result is its own live cursor.
+  MakeIntTable({"S", {"K"}, {"K"}, {{1}, {2}}});
+  std::vector<std::string> plan;
+  EXPECT_EQ(Sorted(Run("SELECT B.K FROM B WHERE B.AK IN (SELECT K FROM S)", &plan)),
+            (std::vector<TRow>{{10}, {11}, {20}}));
+  EXPECT_NE(std::find(plan.begin(), plan.end(), "Sub-Query Execution"), plan.end());
+  EXPECT_EQ(Sorted(Run("SELECT B.K FROM B WHERE B.AK NOT IN (SELECT K FROM S)")), (std::vector<TRow>{{30}}));
+  EXPECT_EQ(Run("SELECT B.K FROM B WHERE B.AK IN (SELECT K FROM S WHERE K > 5)"), std::vector<TRow>{});
+  EXPECT_EQ(Sorted(Run("SELECT B.K FROM B WHERE B.AK NOT IN (SELECT K FROM S WHERE K > 5)")),
+            (std::vector<TRow>{{10}, {11}, {20}, {30}}));
+}
+
+TEST_F(JoinRowsTest, RowAfterADeleteOfTheDrivingRecord) {
+  auto statement = Prepare("DELETE FROM B JOIN A ON B.AK = A.K");
+  TPreparedQuery& query = *statement->PreparedQuery();
+  TWherePlacement placement(query);
+  placement.PlaceConditions();
+  TQueryRows rows(query);
+  TPreparedSource& driver = *query.Source(query.Query().MasterSourceTable());
+  ASSERT_EQ(driver.Table->AliasName(), "B");
+  std::vector<TRow> deleted;
+  for (bool ok = rows.FirstRow(); ok; ok = rows.NextRowAfterDelete()) {
+    int32_t k = 0;
+    bool blank = true;
+    driver.DataCursor->GetField(1, driver.CurRecordBuffer.data(), &k, blank);
+    deleted.push_back({k});
+    ASSERT_EQ(driver.DataCursor->GetCurrentRecord(driver.CurRecordBuffer.data(), true), 0);
+    driver.DataCursor->DeleteRecord(driver.CurRecordBuffer.data());
+  }
+  EXPECT_EQ(deleted, (std::vector<TRow>{{10}, {11}, {20}}));
+  EXPECT_EQ(Run("SELECT K FROM B"), (std::vector<TRow>{{30}}));
+}
+
 class JoinOrderingTest : public JoinTest {
  protected:
   JoinOrderingTest() {

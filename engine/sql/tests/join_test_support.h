@@ -61,6 +61,8 @@ class TRowCollectingStatement : public TQueryStatement {
   void ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet) override {
     ResultSet = nullptr;
     Rows.clear();
+    // Sub-queries here are live: their result table is their source cursor.
+    for (const auto& sub : Query.SubQueries()) TWherePlacement(*sub).PlaceConditions();
     TWherePlacement placement(Query);
     placement.PlaceConditions();
     TQueryRows rows(Query);
