@@ -74,6 +74,64 @@ TEST_F(JoinRowsTest, RowAfterADeleteOfTheDrivingRecord) {
   EXPECT_EQ(Run("SELECT K FROM B"), (std::vector<TRow>{{30}}));
 }
 
+TEST_F(JoinRowsTest, PlanOfADeclaredOrderChain) {
+  std::vector<std::string> plan;
+  Run("SELECT A.K, B.K, C.K FROM A JOIN B ON A.K = B.AK JOIN C ON B.K = C.BK NOJOINOPTIMIZE", &plan);
+  const std::vector<std::string> expected{
+      "Join Ordering",
+      "-------------",
+      "",
+      "The driver table is the A table (A)\r\n\r\nThe A table (A) is joined to the B table (B) with the INNER JOIN "
+      "expression:\r\n\r\nA.K = B.AK\r\n\r\nThe B table (B) is joined to the C table (C) with the INNER JOIN "
+      "expression:\r\n\r\nB.K = C.BK",
+      "",
+      "The joins have not been attempted to be optimized due to the inclusion of the\r\nNOJOINOPTIMIZE clause",
+      "",
+      "Join Execution",
+      "--------------",
+      "",
+      "Costs ARE NOT being taken into account when executing this join",
+      "Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the\r\noptimizer to consider costs "
+      "when optimizing this join",
+      "",
+      "The expression:",
+      "",
+      "A.K = B.AK",
+      "",
+      "is UN-OPTIMIZED",
+      "",
+      "The expression:",
+      "",
+      "B.K = C.BK",
+      "",
+      "is UN-OPTIMIZED",
+      "",
+  };
+  EXPECT_EQ(plan, expected) << ::testing::PrintToString(plan);
+}
+
+// A join between an INTEGER and a FLOAT column: 2.5 is never truncated
+// into a match with 2, whichever table drives.
+TEST_F(JoinRowsTest, JoinConstantsKeepTheirOwnType) {
+  TDataTableCreateParams params;
+  params.FieldDefinitions = Layout({Field(1, "F", dtFloat)});
+  params.IndexDefinitions = {AutoPrimaryIndexDefinition()};
+  Directory->CloseDataTable(Directory->CreateDataTable("F", params, false), false, false, false, false);
+  auto cursor = NewCursor("F");
+  cursor->OpenCursor();
+  std::vector<uint8_t> record(cursor->RecordSize());
+  for (double v : {2.5, 1.0}) {
+    cursor->InitRecord(record.data());
+    cursor->PutField(1, record.data(), &v);
+    cursor->AppendRecord(record.data());
+  }
+  cursor->CloseCursor(true);
+  MakeIntTable({"I", {"X"}, {"X"}, {{1}, {2}, {3}}});
+  EXPECT_EQ(Run("SELECT I.X FROM I, F WHERE I.X = F.F NOJOINOPTIMIZE"), (std::vector<TRow>{{1}}));
+  EXPECT_EQ(Run("SELECT I.X FROM F, I WHERE F.F = I.X NOJOINOPTIMIZE"), (std::vector<TRow>{{1}}));
+  EXPECT_EQ(Run("SELECT I.X FROM F JOIN I ON I.X >= F.F NOJOINOPTIMIZE"), (std::vector<TRow>{{3}, {1}, {2}, {3}}));
+}
+
 class JoinOrderingTest : public JoinTest {
  protected:
   JoinOrderingTest() {
