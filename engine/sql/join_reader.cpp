@@ -63,7 +63,8 @@ bool TJoinReader::ReadCurrentField(void* ClientData, const uint8_t*, TExpToken* 
   FieldToken->SetDataSize(field.DataSize);
   cursor.GetField(number, source->CurRecordBuffer.data(), FieldToken->Value(), blank);
   if (field.DataType == dtString) {
-    const size_t length = strnlen(reinterpret_cast<const char*>(FieldToken->Value()), size_t(field.DataSize));
+    const size_t limit = field.DataSize > 0 ? size_t(field.DataSize) - 1 : 0;
+    const size_t length = strnlen(reinterpret_cast<const char*>(FieldToken->Value()), limit);
     FieldToken->SetDataSize(int32_t(length + 1));
     FieldToken->Value()[length] = 0;
   }
