@@ -99,9 +99,12 @@ TEST_F(JoinGraphTest, WhereConditionOnOuterTargetIsTestedOnEachRow) {
 }
 
 struct TAttachError {
+  const char* Name;
   const char* Sql;
   const char* Message;
 };
+
+void PrintTo(const TAttachError& c, std::ostream* os) { *os << c.Sql; }
 
 class JoinAttachErrorTest : public JoinGraphTest, public ::testing::WithParamInterface<TAttachError> {};
 
@@ -115,14 +118,15 @@ TEST_P(JoinAttachErrorTest, RaisesAStatementError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinAttachErrorTest,
     ::testing::Values(
-        TAttachError{"SELECT * FROM A JOIN B ON B.Y = 1", "JOIN clause expression for table B is invalid"},
-        TAttachError{"SELECT * FROM A JOIN B ON B.Y = C.Z, C",
+        TAttachError{"NoSourceTable", "SELECT * FROM A JOIN B ON B.Y = 1", "JOIN clause expression for table B is invalid"},
+        TAttachError{"LaterSourceTable", "SELECT * FROM A JOIN B ON B.Y = C.Z, C",
                      "Table correlation name C in JOIN clause expression is invalid"},
-        TAttachError{"SELECT * FROM A, B LEFT OUTER JOIN C ON B.Y = C.Z WHERE A.X = C.Z",
+        TAttachError{"MultipleTargets", "SELECT * FROM A, B LEFT OUTER JOIN C ON B.Y = C.Z WHERE A.X = C.Z",
                      "Table correlation name C is the target of multiple join conditions in the WHERE or JOIN clause"},
         // A data change keeps its target as the driving table.
-        TAttachError{"DELETE FROM A RIGHT OUTER JOIN B ON A.X = B.Y",
-                     "B table cannot be the target of a RIGHT OUTER JOIN"}));
+        TAttachError{"RightOuterDelete", "DELETE FROM A RIGHT OUTER JOIN B ON A.X = B.Y",
+                     "B table cannot be the target of a RIGHT OUTER JOIN"}),
+    [](const ::testing::TestParamInfo<TAttachError>& info) { return std::string(info.param.Name); });
 
 TEST_F(JoinGraphTest, UnindexedConditionCostlierThanThePlacedFiltersIsTestedRowByRow) {
   std::vector<std::string> plan;
