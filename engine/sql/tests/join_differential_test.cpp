@@ -131,6 +131,9 @@ class JoinDifferentialTest : public JoinTest, public ::testing::WithParamInterfa
     }
     if (Pick(2) == 0) and_where(Column(aliases[size_t(inner_before(n))]) + (Pick(2) ? " >= " : " <> ") +
                                 std::to_string(Pick(5)));
+    // A condition on any table, the target of a LEFT OUTER join included:
+    // its blank rows compare as NULL and fail.
+    if (Pick(3) == 0) and_where(Column(aliases[size_t(Pick(n))]) + " > " + std::to_string(Pick(4)));
     std::string sql = "SELECT " + select + " FROM " + from + (where.empty() ? "" : " WHERE " + where);
     const std::string options = Pick(3) == 0 ? " NOJOINOPTIMIZE" : "";
     return {sql + options, sql};
