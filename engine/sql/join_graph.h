@@ -94,6 +94,12 @@ class TJoinGraph {
   // tables become constants that keep their expression (re-evaluated on
   // ResetFilter from the tables' current records).
   TExpToken* BuildNextJoinFilter(const TJoin& Join, TExpToken* Condition);
+  // A filter tree over Table's cursor (Condition copied for filtering): its
+  // columns of Table read the cursor's physical field numbers.
+  TExpToken* BuildTableFilter(TExpToken* Condition, const TSourceTable* Table);
+  // Columns of Table in a filter tree (not their constants' expressions)
+  // take the cursor's physical field numbers and lose their binding.
+  void BindFilterFields(TExpToken* Tree, const TSourceTable* Table);
   // The optimisation level of Condition as a join filter on Join's target.
   TOptimizeLevel JoinFilterLevel(const TJoin& Join, TExpToken* Condition, bool CalculateCosts);
   TDataCursor& CursorOf(const TSourceTable* Table) const;

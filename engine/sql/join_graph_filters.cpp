@@ -152,7 +152,28 @@ struct TJoinFilterBuilder {
 
 TExpToken* TJoinGraph::BuildNextJoinFilter(const TJoin& Join, TExpToken* Condition) {
   TJoinFilterBuilder builder{*this, Join.FTargetTable};
-  return builder.Build(Condition).release();
+  TExpToken* tree = builder.Build(Condition).release();
+  BindFilterFields(tree, Join.FTargetTable);
+  return tree;
+}
+
+TExpToken* TJoinGraph::BuildTableFilter(TExpToken* Condition, const TSourceTable* Table) {
+  TExpToken* tree =
+      BuildFilterTokenTree(Condition, &FQuery, &TJoinReader::ReadCurrentField, true, false, Data().FLocaleID);
+  BindFilterFields(tree, Table);
+  return tree;
+}
+
+void TJoinGraph::BindFilterFields(TExpToken* Tree, const TSourceTable* Table) {
+  if (!Tree) return;
+  if (Tree->TokenType() == etFIELD && Tree->DataSource() == Table && Tree->FieldNumber() != 0) {
+    Tree->SetFieldNumber(CursorOf(Table).GetFieldDefinitionByPos(Tree->FieldNumber())->FieldNum);
+    Tree->SetDataSource(nullptr);
+    return;
+  }
+  BindFilterFields(Tree->LeftExpToken(), Table);
+  BindFilterFields(Tree->RightExpToken(), Table);
+  for (TExpToken* a : Tree->ArgumentExpTokens()) BindFilterFields(a, Table);
 }
 
 TOptimizeLevel TJoinGraph::JoinFilterLevel(const TJoin& Join, TExpToken* Condition, bool CalculateCosts) {

@@ -83,8 +83,7 @@ void TWherePlacement::PlaceNode(TExpToken* Node, int Pass) {
 
 int32_t TWherePlacement::AddConditionFilter(TExpToken* Condition, TSourceTable* Table) {
   TDataCursor& cursor = FGraph.CursorOf(Table);
-  TExpToken* tree = BuildFilterTokenTree(Condition, &FQuery, &TJoinReader::ReadCurrentField, true, false,
-                                         FGraph.Data().FLocaleID);
+  TExpToken* tree = FGraph.BuildTableFilter(Condition, Table);
   return cursor.AddFilter(nullptr, nullptr, tree, true, nullptr, false, true, false, true);
 }
 
@@ -131,8 +130,7 @@ void TWherePlacement::PlaceCondition(TExpToken* Condition, TSourceTable* Table, 
     ActivateConditionFilter(Condition, Table, AddConditionFilter(Condition, Table));
     return;
   }
-  TExpTokenTreePtr rated(BuildFilterTokenTree(Condition, &FQuery, &TJoinReader::ReadCurrentField, true, false,
-                                              FGraph.Data().FLocaleID));
+  TExpTokenTreePtr rated(FGraph.BuildTableFilter(Condition, Table));
   TFilterOptimizer optimizer(FGraph.CursorOf(Table).FilterHost());
   const TOptimizeLevel level = rated ? optimizer.GetExpressionOptimizeLevel(rated.get(), false) : olNone;
   const bool joined = FGraph.Data().FJoinedResult;
