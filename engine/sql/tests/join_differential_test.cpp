@@ -82,6 +82,8 @@ class JoinDifferentialTest : public JoinTest, public ::testing::WithParamInterfa
     const int n = 2 + Pick(3);
     std::vector<int> tables{0, 1, 2, 3};
     std::shuffle(tables.begin(), tables.end(), Random);
+    // Now and then a table joined with itself under two correlation names.
+    if (Pick(4) == 0) tables[1] = tables[0];
     std::vector<std::string> aliases;
     std::string select;
     for (int i = 0; i < n; ++i) {
