@@ -334,30 +334,39 @@ void TJoinGraph::AddJoin(TSourceTable* Source, TJoinType Type, TExpToken* Condit
 
 TSourceTable* TJoinGraph::FindJoinSource(TExpToken* Condition, TSourceTable* Target) {
   if (!Condition) return nullptr;
-  if (IsComparisonToken(Condition) && ExpTokenReferencesFields(Condition->LeftExpToken()) &&
-      ExpTokenReferencesFields(Condition->RightExpToken())) {
-    TSourceTable* left = TableOf(FirstFieldToken(Condition->LeftExpToken()));
-    TSourceTable* right = TableOf(FirstFieldToken(Condition->RightExpToken()));
-    if (left == Target && right && right != Target) {
-      MirrorComparisonToken(Condition);
-      return right;
-    }
-    if (left && left != Target) return left;
-    return nullptr;
-  }
-  if (IsAndOrToken(Condition)) {
-    TSourceTable* left = FindJoinSource(Condition->LeftExpToken(), Target);
-    TSourceTable* right = FindJoinSource(Condition->RightExpToken(), Target);
-    if (left && right) return right->FJoinOrder > left->FJoinOrder ? right : left;
-    return left ? left : right;
-  }
-  if (Condition->TokenType() == etFUNC || Condition->TokenType() == etEXTBINARY) {
-    for (TExpToken* a : Condition->ArgumentExpTokens()) {
-      TSourceTable* table = TableOf(FirstFieldToken(a));
-      if (table && table != Target) return table;
+  // The target's column goes to the right of a comparison between two tables.
+  std::vector<TExpToken*> stack = {Condition};
+  while (!stack.empty()) {
+    TExpToken* t = stack.back();
+    stack.pop_back();
+    if (IsAndOrToken(t)) {
+      stack.push_back(t->LeftExpToken());
+      stack.push_back(t->RightExpToken());
+    } else if (IsComparisonToken(t) && ExpTokenReferencesFields(t->LeftExpToken()) &&
+               ExpTokenReferencesFields(t->RightExpToken())) {
+      TSourceTable* left = TableOf(FirstFieldToken(t->LeftExpToken()));
+      TSourceTable* right = TableOf(FirstFieldToken(t->RightExpToken()));
+      if (left == Target && right && right != Target) MirrorComparisonToken(t);
     }
   }
-  return nullptr;
+  // The source is the latest other table the condition reads: every other
+  // table it reads is then positioned before the target is.
+  TSourceTable* source = nullptr;
+  stack = {Condition};
+  while (!stack.empty()) {
+    TExpToken* t = stack.back();
+    stack.pop_back();
+    if (!t) continue;
+    if (t->TokenType() == etFIELD) {
+      TSourceTable* table = TableOf(t);
+      if (table && table != Target && (!source || table->FJoinOrder > source->FJoinOrder)) source = table;
+      continue;
+    }
+    stack.push_back(t->LeftExpToken());
+    stack.push_back(t->RightExpToken());
+    for (TExpToken* a : t->ArgumentExpTokens()) stack.push_back(a);
+  }
+  return source;
 }
 
 bool TJoinGraph::CheckJoinColumns(const TExpToken* Tree, const TSourceTable* Target) const {

@@ -204,7 +204,9 @@ bool TJoinGraph::ReduceNode(TJoin& Join, TExpToken*& Slot, bool InsideOr) {
   }
   if (spans) return to_join_scan();
   if (set.empty() || many) return false;
-  if (Join.FJoinType == jtInner && !InsideOr) {
+  // Below a LEFT OUTER join a WHERE condition would drop the blank rows the
+  // outer join keeps: the part stays in the inner join there.
+  if (Join.FJoinType == jtInner && !InsideOr && !BelowOuterJoin(target)) {
     TExpToken* where = Data().FWhereExpressionTokens.release();
     AppendAndCondition(where, Detach(Slot));
     Data().FWhereExpressionTokens.reset(where);

@@ -127,6 +127,13 @@ class JoinDifferentialTest : public JoinTest, public ::testing::WithParamInterfa
           default:
             break;
         }
+        // A join of two tables may keep all rows of its second table instead.
+        const bool right = n == 2 && Pick(4) == 0;
+        if (right) {
+          from += " RIGHT OUTER JOIN " + table(i) + " ON " + on;
+          for (int j = 0; j < i; ++j) outer[size_t(j)] = true;
+          continue;
+        }
         from += std::string(left ? " LEFT OUTER JOIN " : " INNER JOIN ") + table(i) + " ON " + on;
         outer[size_t(i)] = left;
       }
