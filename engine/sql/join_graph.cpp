@@ -271,6 +271,28 @@ bool TJoinGraph::Reaches(const TSourceTable* From, const TSourceTable* To) const
   return false;
 }
 
+bool TJoinGraph::ReadsBelow(const TSourceTable* Table, const TExpToken* Tree) const {
+  if (!Tree) return false;
+  if (Tree->TokenType() == etFIELD) {
+    const TSourceTable* read = TableOf(Tree);
+    if (!read || read == Table) return false;
+    std::vector<const TSourceTable*> stack = {Table};
+    for (size_t guard = 0; !stack.empty() && guard <= Data().FSourceTables.size() * 4; ++guard) {
+      const TSourceTable* t = stack.back();
+      stack.pop_back();
+      for (const auto& j : t->FJoins) {
+        if (j->FTargetTable == read) return true;
+        stack.push_back(j->FTargetTable);
+      }
+    }
+    return false;
+  }
+  if (ReadsBelow(Table, Tree->LeftExpToken()) || ReadsBelow(Table, Tree->RightExpToken())) return true;
+  for (const TExpToken* a : Tree->ArgumentExpTokens())
+    if (ReadsBelow(Table, a)) return true;
+  return false;
+}
+
 void TJoinGraph::RenumberByPosition() {
   uint16_t order = 0;
   for (auto& t : Data().FSourceTables) t->FJoinOrder = ++order;

@@ -142,6 +142,10 @@ class TJoinGraph {
   std::set<const TExpToken*> FPlacedConditions;
   std::unordered_map<const TSourceTable*, TSourceReadState> FReadStates;
   int32_t FSubSelectFilterHandle = 0;
+  // Parts of a join's condition that read tables below its target (after a
+  // RIGHT OUTER join was re-rooted over a join of several tables): tested
+  // once the target's whole subtree is positioned.
+  std::unordered_map<const TJoin*, TExpTokenTreePtr> FSubtreeConditions;
 
  private:
   // AND-s Condition onto the scan conditions (taking it).
@@ -157,6 +161,8 @@ class TJoinGraph {
   bool ReduceNode(TJoin& Join, TExpToken*& Slot, bool InsideOr);
   void BumpJoinOrders(TSourceTable* Table);
   bool Reaches(const TSourceTable* From, const TSourceTable* To) const;
+  // Tree reads a table joined (through any join) below Table.
+  bool ReadsBelow(const TSourceTable* Table, const TExpToken* Tree) const;
   bool HasJoinOfType(const TSourceTable* Source, const TSourceTable* Target, TJoinType Type) const;
   bool IsInnerTarget(const TSourceTable* Table) const;
   size_t Position(const TSourceTable* Table) const;

@@ -192,6 +192,15 @@ bool TJoinGraph::ReduceNode(TJoin& Join, TExpToken*& Slot, bool InsideOr) {
     target->FJoinScanTokens.reset(tree);
     return true;
   };
+  if (!InsideOr && ReadsBelow(target, t)) {
+    if (IsAndOrToken(t) && t->TokenOperator() == eoAND)
+      return WalkBoth(Slot, [&](TExpToken*& s) { return ReduceNode(Join, s, InsideOr); });
+    TExpTokenTreePtr& below = FSubtreeConditions[&Join];
+    TExpToken* tree = below.release();
+    AppendAndCondition(tree, Detach(Slot));
+    below.reset(tree);
+    return true;
+  }
   if (IsComparisonToken(t) && !HasColumns(t->LeftExpToken()) && HasColumns(t->RightExpToken()))
     MirrorComparisonToken(t);
   std::string set;

@@ -202,19 +202,33 @@ bool TJoinReader::InitializeJoin(TJoin& Join, bool FromEnd) {
     plan.AddLine("is UN-OPTIMIZED");
     plan.AddBlank();
   }
-  const bool positioned = FromEnd ? LastRecordRead(target) : FirstRecordRead(target);
-  if (positioned) return true;
+  if (PositionTarget(Join, FromEnd)) return true;
   if (Join.FJoinType != jtLeftOuter) return false;
   BlankBelow(target, true);
   return true;
+}
+
+bool TJoinReader::SubtreeHolds(const TJoin& Join) {
+  auto it = FGraph.FSubtreeConditions.find(&Join);
+  return it == FGraph.FSubtreeConditions.end() || !it->second || FGraph.ConditionHolds(*it->second);
+}
+
+bool TJoinReader::AdvanceTarget(TJoin& Join, bool Backward) {
+  while (Backward ? PriorRecordRead(Join.FTargetTable) : NextRecordRead(Join.FTargetTable))
+    if (SubtreeHolds(Join)) return true;
+  return false;
+}
+
+bool TJoinReader::PositionTarget(TJoin& Join, bool FromEnd) {
+  if (!EndRecordRead(Join.FTargetTable, FromEnd)) return false;
+  return SubtreeHolds(Join) || AdvanceTarget(Join, FromEnd);
 }
 
 bool TJoinReader::RestartJoin(TJoin& Join, bool FromEnd) {
   // A condition over a third table changes with that table's row: the
   // filter is re-evaluated, not only restarted.
   if (Join.FJoinTokens && FGraph.JoinReadsOtherTables(Join)) return InitializeJoin(Join, FromEnd);
-  const bool positioned = FromEnd ? LastRecordRead(Join.FTargetTable) : FirstRecordRead(Join.FTargetTable);
-  if (positioned) return true;
+  if (PositionTarget(Join, FromEnd)) return true;
   if (Join.FJoinType != jtLeftOuter) return false;
   BlankBelow(Join.FTargetTable, true);
   return true;
@@ -278,7 +292,7 @@ bool TJoinReader::PriorRecordRead(TSourceTable* Table) {
 bool TJoinReader::PriorJoinReadNext(TSourceTable* Table, int Position) {
   if (Position < 0) return false;
   TJoin& join = *Table->FJoins[size_t(Position)];
-  if (NextRecordRead(join.FTargetTable)) return true;
+  if (AdvanceTarget(join, false)) return true;
   while (PriorJoinReadNext(Table, Position - 1))
     if (RestartJoin(join, false)) return true;
   return false;
@@ -287,7 +301,7 @@ bool TJoinReader::PriorJoinReadNext(TSourceTable* Table, int Position) {
 bool TJoinReader::PriorJoinReadPrior(TSourceTable* Table, int Position) {
   if (Position < 0) return false;
   TJoin& join = *Table->FJoins[size_t(Position)];
-  if (PriorRecordRead(join.FTargetTable)) return true;
+  if (AdvanceTarget(join, true)) return true;
   while (PriorJoinReadPrior(Table, Position - 1))
     if (RestartJoin(join, true)) return true;
   return false;

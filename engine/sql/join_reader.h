@@ -70,6 +70,12 @@ class TJoinReader {
   bool PriorJoinReadNext(TSourceTable* Table, int Position);
   bool PriorJoinReadPrior(TSourceTable* Table, int Position);
   bool RestartJoin(TJoin& Join, bool FromEnd);
+  // The target (and its subtree) on its first (FromEnd: last) row that
+  // satisfies the join's subtree conditions; false when there is none.
+  bool PositionTarget(TJoin& Join, bool FromEnd);
+  // The target's next (Backward: prior) such row.
+  bool AdvanceTarget(TJoin& Join, bool Backward);
+  bool SubtreeHolds(const TJoin& Join);
   bool IsDriving(const TSourceTable* Table) const;
   TSourceReadState& State(const TSourceTable* Table);
   void WriteJoinFilterPlan(TJoin& Join, int32_t FilterHandle);

@@ -182,8 +182,13 @@ TOptimizeLevel TWherePlacement::RateJoins() {
 TSourceTable* TWherePlacement::SmallerDriver() {
   TDataQuery& query = FGraph.Data();
   if (query.FNoJoinOptimizations || query.FQueryType != qtSelect) return nullptr;
-  for (const auto& s : query.FSourceTables)
+  // Conditions over a third table are positioned by the declared order.
+  if (!FGraph.FSubtreeConditions.empty()) return nullptr;
+  for (const auto& s : query.FSourceTables) {
     if (s->FJoinScanTokens) return nullptr;
+    for (const auto& j : s->FJoins)
+      if (FGraph.JoinReadsOtherTables(*j)) return nullptr;
+  }
   TSourceTable* driver = query.MasterSourceTable();
   TSourceTable* best = nullptr;
   int32_t best_count = 0;

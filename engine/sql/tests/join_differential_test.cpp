@@ -127,8 +127,8 @@ class JoinDifferentialTest : public JoinTest, public ::testing::WithParamInterfa
           default:
             break;
         }
-        // A join of two tables may keep all rows of its second table instead.
-        const bool right = n == 2 && Pick(4) == 0;
+        // The last join may keep all rows of its table instead.
+        const bool right = i == n - 1 && Pick(4) == 0;
         if (right) {
           from += " RIGHT OUTER JOIN " + table(i) + " ON " + on;
           for (int j = 0; j < i; ++j) outer[size_t(j)] = true;
