@@ -7,12 +7,8 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter.h"
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_filter_tree.h"
 #include "engine/sql/expression/exp_tree_utils.h"
-#include "engine/sql/expression/exp_value.h"
 #include "engine/sql/join_graph.h"
-#include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 
@@ -116,8 +112,7 @@ void TWherePlacement::AddTempScan(TExpToken* Condition, TSourceTable* Table, boo
     plan.AddLine("will be applied to each candidate row in the result set as the result set is generated due to the " +
                  TableText(Table) + " being the target of an OUTER join");
   } else {
-    TOptimizeLevel level = olNone;
-    plan.AddLine(std::string("is ") + OptimizeLevelText(level) + " and will be applied to each candidate row in the " +
+    plan.AddLine(std::string("is ") + OptimizeLevelText(olNone) + " and will be applied to each candidate row in the " +
                  TableText(Table) + " as the result set is generated");
   }
   plan.AddBlank();
