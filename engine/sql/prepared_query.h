@@ -30,6 +30,7 @@ namespace corvane {
 
 class TDataCursor;
 class TDataDirectory;
+class TJoinGraph;
 class TQueryStatement;
 struct TFieldDefinition;
 
@@ -74,6 +75,8 @@ class TPreparedQuery {
   const std::string& ResultErrorTableName() const { return FResultErrorTableName; }
   // Number of result columns without the hidden aggregate columns.
   size_t VisibleColumnCount() const;
+  // The join tree, scan conditions and join execution state (join_graph.h).
+  TJoinGraph& JoinGraph() const { return *FJoinGraph; }
 
   // --- Decisions of preparation ---
   bool FLiveResult = false;
@@ -192,6 +195,7 @@ class TPreparedQuery {
   std::unique_ptr<TDataCursor> FResultCursor;      // canned or maintenance
   TDataCursor* FLiveCursor = nullptr;              // the driving cursor of a live result
   std::string FResultErrorTableName;
+  std::unique_ptr<TJoinGraph> FJoinGraph;
 };
 
 // Largest select list, ORDER BY, GROUP BY and DISTINCT.

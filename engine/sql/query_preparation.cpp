@@ -6,6 +6,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/result_table.h"
@@ -35,7 +36,7 @@ TPreparedSource::~TPreparedSource() {
 }
 
 TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TPreparedQuery* Parent)
-    : FStatement(Statement), FQuery(Query), FParent(Parent) {
+    : FStatement(Statement), FQuery(Query), FParent(Parent), FJoinGraph(std::make_unique<TJoinGraph>(*this)) {
   for (auto& sub : Query.FSubQueries) FSubQueries.push_back(std::make_unique<TPreparedQuery>(Statement, *sub, this));
   for (auto& merge : Query.FMergeQueries)
     FMergeQueries.push_back(std::make_unique<TPreparedQuery>(Statement, *merge, this));
@@ -43,6 +44,9 @@ TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TP
 
 TPreparedQuery::~TPreparedQuery() {
   FLiveCursor = nullptr;
+  // Filters hold constants whose expressions live in the join conditions.
+  for (auto& s : FSources)
+    if (s->DataCursor && s->DataCursor->IsOpen()) s->DataCursor->DropFilter(0);
   if (FResultCursor) {
     FResultCursor->CloseCursor(true);
     FResultCursor.reset();
@@ -189,6 +193,20 @@ bool TPreparedQuery::BindField(void* ClientData, TExpToken* Token) {
       [[fallthrough]];
     }
     case TBinder::bdSource: {
+      // The column of an IN sub-query: its single result column.
+      for (const auto& sub : self.FSubQueries) {
+        if (&sub->FQuery != Token->SourceObject() || Token->TokenType() != etFIELD) continue;
+        if (sub->FQuery.FResultFields.empty()) return false;
+        const TResultField& column = *sub->FQuery.FResultFields.front();
+        Token->SetDataSource(nullptr);
+        Token->SetFieldName(column.FResultName);
+        Token->SetFieldNumber(column.FResultNum);
+        Token->SetDataType(column.FResultDataType);
+        Token->SetSubType(column.FResultSubType);
+        Token->SetDataSize(column.FResultDataSize);
+        Token->SetDataDecimals(column.FResultDataDecimals);
+        return true;
+      }
       uint16_t pos = 0;
       TSourceTable* table = self.FindSourceColumn(Token->SourceAlias(), Token->FieldName(), pos);
       if (!table || pos == 0) return false;
@@ -239,10 +257,22 @@ void TPreparedQuery::PrepareInsert() {
 void TPreparedQuery::PrepareUpdateOrDelete() {
   OpenSources();
   InitializeRecordBuffers();
-  if (FQuery.FQueryType == qtUpdate) ResolveTargetColumns(false);
-  VerifyValues();
+  TJoinGraph& graph = *FJoinGraph;
+  graph.LinkTables();
+  graph.AttachJoinClauses();
+  graph.RerootRightOuterJoins();
   // A comparison with an untyped NULL is allowed here as in SELECT.
   VerifyWhere(true);
+  graph.ExtractWhere();
+  graph.SortTables();
+  graph.PruneLinks();
+  if (FQuery.FQueryType == qtUpdate) ResolveTargetColumns(false);
+  VerifyValues();
+  if (FQuery.FJoinedResult) {
+    graph.VerifyJoins();
+    graph.ReduceJoins();
+    graph.ExtractWhere();
+  }
 }
 
 void TPreparedQuery::MakeInsertSelectValues() {
@@ -386,6 +416,7 @@ void TPreparedQuery::PrepareSelect() {
   if (CanBeLive()) {
     FLiveResult = FInPlaceResult = true;
     VerifyWhere(true);
+    FJoinGraph->ExtractWhere();
     FLiveCursor = DrivingCursor();
     const bool nested = FParent != nullptr;
     FLiveCursor->SelectIndex(nested ? uint8_t(255) : FOrderByIndexPos);
@@ -394,21 +425,29 @@ void TPreparedQuery::PrepareSelect() {
 
   FLiveResult = FInPlaceResult = false;
   InitializeRecordBuffers();
+  TJoinGraph& graph = *FJoinGraph;
+  graph.LinkTables();
+  graph.AttachJoinClauses();
+  graph.RerootRightOuterJoins();
   if (FQuery.FTopRows < 0) {
     FOrderByExistingIndex = false;
   } else {
     ChooseExistingIndexOrdering();
   }
   VerifyWhere(true);
+  graph.ExtractWhere();
   if (FQuery.FHavingExpressionTokens) PrepareHaving();
-  std::stable_sort(FQuery.FSourceTables.begin(), FQuery.FSourceTables.end(),
-                   [](const auto& a, const auto& b) { return a->FJoinOrder < b->FJoinOrder; });
-  uint16_t order = 0;
-  for (auto& table : FQuery.FSourceTables) table->FJoinOrder = ++order;
+  graph.SortTables();
+  graph.PruneLinks();
   if (FQuery.FGroupedResult && !FSingleRowResult) {
     CheckGroupBy();
   } else if (FQuery.FDistinctResult) {
     CheckDistinct();
+  }
+  if (FQuery.FJoinedResult) {
+    graph.VerifyJoins();
+    graph.ReduceJoins();
+    graph.ExtractWhere();
   }
   MakeResultObject();
   TResultTable(*this).Create();

@@ -1,6 +1,8 @@
 #include "engine/sql/query_rows.h"
 
-#include "engine/cursor/data_cursor.h"
+#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/join_graph.h"
+#include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 
@@ -8,45 +10,42 @@ namespace corvane {
 
 namespace {
 
-// The driving table's open side. Joined reading is not built yet: a
-// statement over more than one table is refused rather than read wrongly.
-TPreparedSource& DrivingSource(TPreparedQuery& Query) {
-  TDataQuery& query = Query.Query();
-  if (query.FSourceTables.size() != 1 || query.FJoinedResult)
-    Query.Statement().ExecuteError("Execution of statements over more than one table is not available");
-  TPreparedSource* source = Query.Source(query.MasterSourceTable());
+TSourceTable* DrivingTable(TPreparedQuery& Query) {
+  TSourceTable* table = Query.Query().MasterSourceTable();
+  TPreparedSource* source = table ? Query.Source(table) : nullptr;
   if (!source || !source->DataCursor) Query.Statement().ExecuteError("Internal error: driving table is not open");
-  return *source;
+  return table;
+}
+
+// A scan condition that reads no column decides every row at once.
+bool ConstantConditionsFail(TPreparedQuery& Query) {
+  TJoinGraph& graph = Query.JoinGraph();
+  for (TExpToken* condition : {graph.FScanExpressionTokens.get(), graph.FTempScanExpressionTokens.get()}) {
+    if (condition && !ExpTokenReferencesFields(condition) && !graph.ConditionHolds(*condition)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 bool TQueryRows::FirstRow() {
-  TPreparedSource& source = DrivingSource(FQuery);
-  source.DataCursor->SetToBegin();
-  return source.DataCursor->GetNextRecord(source.CurRecordBuffer.data()) == 0;
+  TSourceTable* driving = DrivingTable(FQuery);
+  if (ConstantConditionsFail(FQuery)) return false;
+  return TJoinReader(FQuery.JoinGraph()).FirstRecordRead(driving);
 }
 
 bool TQueryRows::LastRow() {
-  TPreparedSource& source = DrivingSource(FQuery);
-  source.DataCursor->SetToEnd();
-  return source.DataCursor->GetPriorRecord(source.CurRecordBuffer.data()) == 0;
+  TSourceTable* driving = DrivingTable(FQuery);
+  if (ConstantConditionsFail(FQuery)) return false;
+  return TJoinReader(FQuery.JoinGraph()).LastRecordRead(driving);
 }
 
-bool TQueryRows::NextRow() {
-  TPreparedSource& source = DrivingSource(FQuery);
-  return source.DataCursor->GetNextRecord(source.CurRecordBuffer.data()) == 0;
-}
+bool TQueryRows::NextRow() { return TJoinReader(FQuery.JoinGraph()).NextRecordRead(DrivingTable(FQuery)); }
 
-bool TQueryRows::PriorRow() {
-  TPreparedSource& source = DrivingSource(FQuery);
-  return source.DataCursor->GetPriorRecord(source.CurRecordBuffer.data()) == 0;
-}
+bool TQueryRows::PriorRow() { return TJoinReader(FQuery.JoinGraph()).PriorRecordRead(DrivingTable(FQuery)); }
 
 bool TQueryRows::NextRowAfterDelete() {
-  // A delete leaves the cursor on the record that followed the deleted one.
-  TPreparedSource& source = DrivingSource(FQuery);
-  return source.DataCursor->GetCurrentRecord(source.CurRecordBuffer.data(), false) == 0;
+  return TJoinReader(FQuery.JoinGraph()).RefreshRecordRead(DrivingTable(FQuery));
 }
 
 }  // namespace corvane
