@@ -1,5 +1,8 @@
 #include "engine/sql/query_execution.h"
 
+#include "engine/sql/result_merge.h"
+#include "engine/sql/where_placement.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -43,11 +46,6 @@ const char* MergeOperatorName(uint8_t MergeType) {
 }
 
 // Column tokens are not folded into constants: no value is read.
-bool NoFieldValue(void*, const uint8_t*, TExpToken* FieldToken) {
-  FieldToken->SetIsNull(true);
-  return false;
-}
-
 void ForEachFieldToken(TExpToken* Tree, const std::function<void(TExpToken&)>& Visit) {
   if (!Tree) return;
   if (Tree->TokenType() == etFIELD) Visit(*Tree);
@@ -77,6 +75,8 @@ TQueryExecution::TQueryExecution(TPreparedQuery& Query)
     : FQuery(Query),
       FStatement(Query.Statement()),
       FPlan(Query.Statement().GeneratePlan() ? &Query.Statement().Plan() : nullptr) {}
+
+TQueryExecution::~TQueryExecution() = default;
 
 // --- Frame -------------------------------------------------------------------
 
@@ -132,7 +132,7 @@ bool TQueryExecution::ExecuteSelect(TDataCursor*& ResultSet) {
 bool TQueryExecution::ExecuteLive(TDataCursor*& ResultSet) {
   TDataQuery& query = FQuery.Query();
   WriteLiveResultLines();
-  if (query.FWhereExpressionTokens) PlaceSingleTableWhere();
+  PlaceConditions();
   TDataCursor& cursor = *FQuery.ResultTable();
   query.FRowsAffected = cursor.RecordCount();
   ResultSet = &cursor;
@@ -144,8 +144,6 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
   if (!result.IsOpen()) FStatement.ExecuteError("Internal error: the result table is not open");
-  if (!query.FMergeQueries.empty())
-    FStatement.ExecuteError("Execution of UNION, INTERSECT and EXCEPT operations is not available");
   WriteCannedResultLines();
 
   result.DropFilter(0);
@@ -165,7 +163,7 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
   if (driving && driving->DataCursor) {
     TDataCursor& cursor = *driving->DataCursor;
     if (FQuery.FOrderByExistingIndex) cursor.SelectIndex(FQuery.FOrderByIndexPos);
-    if (query.FWhereExpressionTokens) PlaceSingleTableWhere();
+    PlaceConditions();
   }
   // A single-table result keyed by RecordID alone keeps the source's ids.
   FKeepRecordIDs = driving && query.FSourceTables.size() == 1 && !query.FGroupedResult &&
@@ -189,6 +187,7 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
     done = RunPlain(builder);
   }
   result.SetSuppressRecordIDs(false);
+  if (done) MergeMembers(result);
 
   result.ForceRefresh();
   result.SelectIndex(0);
@@ -241,6 +240,7 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
   }
   for (bool have = rows.FirstRow(); have; have = rows.NextRow()) {
     if (UpdateProgress()) return false;
+    if (FPlacement && !FPlacement->ScanConditionsTrue()) continue;
     const bool more = OnRow();
     for (const auto& table : query.FSourceTables)
       if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor->OpenBlobCount() > 0)
@@ -486,43 +486,30 @@ void TQueryExecution::RunIdentity(TResultRowBuilder& Builder) {
   AppendRow(row);
 }
 
-// --- WHERE on the driving cursor ---------------------------------------------
+// --- Set operations -----------------------------------------------------------
 
-void TQueryExecution::PlaceSingleTableWhere() {
-  TDataQuery& query = FQuery.Query();
-  TExpToken* where = query.FWhereExpressionTokens.get();
-  if (!where) return;
-  if (query.FSourceTables.size() != 1 || query.FJoinedResult)
-    FStatement.ExecuteError("Execution of statements over more than one table is not available");
-  TSourceTable& table = *query.FSourceTables.front();
-  TPreparedSource* source = FQuery.Source(&table);
-  TDataCursor& cursor = *source->DataCursor;
-  WriteWhereHeader();
+void TQueryExecution::MergeMembers(TDataCursor& Result) {
+  std::vector<TMergeMember> members;
+  bool intersects = false;
+  for (const auto& merge : FQuery.MergeQueries()) {
+    const TMergeType type = merge->Query().FMergeType;
+    members.push_back({merge->ResultTable(), type});
+    intersects = intersects || type == mtIntersect || type == mtIntersectAll;
+  }
+  if (members.empty()) return;
+  Result.SelectIndex(0);
+  MergeResultTables(
+      Result, members, uint16_t(FQuery.VisibleColumnCount()), intersects ? Result.FieldCount() : 0,
+      FQuery.Query().FTopRows,
+      [](void* Statement, const std::string& Message) { static_cast<TQueryStatement*>(Statement)->ExecuteError(Message); },
+      &FStatement);
+}
 
-  // The filter reads the cursor's physical field numbers.
-  TExpTokenTreePtr copy(CopyExpTokenTree(where));
-  ForEachFieldToken(copy.get(), [&](TExpToken& field) {
-    if (field.DataSource() != &table) return;
-    field.SetFieldNumber(cursor.GetFieldDefinitionByPos(field.FieldNumber())->FieldNum);
-    field.SetDataSource(nullptr);
-  });
-  TExpToken* filter_tree = BuildFilterTokenTree(copy.get(), nullptr, &NoFieldValue, false, false, query.FLocaleID);
-  const int32_t handle = cursor.AddFilter(nullptr, nullptr, filter_tree, true, nullptr, false, true, false, false);
-  TFilter* filter = cursor.FindFilter(handle);
-  cursor.ActivateFilter(handle);
+// --- WHERE and joins ------------------------------------------------------------
 
-  if (!FPlan.Enabled()) return;
-  const TExpToken* rated = filter->FilterTokens();
-  FPlan.AddLine("The expression:");
-  FPlan.AddBlank();
-  FPlan.AddLine(ExpTokenToText(where));
-  FPlan.AddBlank();
-  FPlan.AddLine(std::string(filter->Rewritten() ? "has been rewritten and is " : "is ") +
-                OptimizeLevelName(filter->OptimizeLevel()) + ", covers " +
-                std::to_string(rated ? rated->OptimizeCount() : 0) + " rows or index keys, costs " +
-                std::to_string(rated ? rated->OptimizeCost() : 0) + " bytes, and will be applied to the " +
-                table.TableName() + " table (" + table.AliasName() + ") before any joins");
-  FPlan.AddBlank();
+void TQueryExecution::PlaceConditions() {
+  FPlacement = std::make_unique<TWherePlacement>(FQuery);
+  FPlacement->PlaceConditions();
 }
 
 // --- Plan sections -----------------------------------------------------------
@@ -681,22 +668,5 @@ void TQueryExecution::WriteCannedResultLines() {
   }
 }
 
-void TQueryExecution::WriteWhereHeader() {
-  if (!FPlan.Enabled()) return;
-  const TExpToken* where = FQuery.Query().FWhereExpressionTokens.get();
-  FPlan.AddLine("WHERE Clause Execution");
-  FPlan.AddLine("----------------------");
-  FPlan.AddBlank();
-  if (ExpTokenContainsTextSearch(where)) {
-    FPlan.AddLine("NOTE: Optimized TEXTSEARCH() conditions do not use statistics and will show zero (0) for any "
-                  "I/O costs");
-    FPlan.AddBlank();
-  }
-  if (ExpTokenContainsNot(where)) {
-    FPlan.AddLine("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to "
-                  "the need for an additional record scan to remove deleted records");
-    FPlan.AddBlank();
-  }
-}
 
 }  // namespace corvane

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class TDataCursor;
 class TPreparedQuery;
 class TQueryStatement;
 class TResultRowBuilder;
+class TWherePlacement;
 
 class TQueryExecution {
  public:
@@ -39,6 +41,9 @@ class TQueryExecution {
   using TStatementRunner = std::function<bool(TQueryExecution& Execution, TDataCursor*& ResultSet)>;
 
   explicit TQueryExecution(TPreparedQuery& Query);
+  ~TQueryExecution();
+  TQueryExecution(const TQueryExecution&) = delete;
+  TQueryExecution& operator=(const TQueryExecution&) = delete;
 
   TPreparedQuery& Query() const { return FQuery; }
   TQueryPlan& Plan() { return FPlan; }
@@ -90,10 +95,12 @@ class TQueryExecution {
   // delete the row.
   void WalkResultRows(uint8_t IndexPos, bool Modify, const std::function<bool(uint8_t* Row)>& Visit);
 
-  // The WHERE condition of a single-table statement as an active filter of
-  // the driving table's cursor, with its plan lines. The joins layer takes
-  // this over with the full placement (scan conditions, join filters).
-  void PlaceSingleTableWhere();
+  // The WHERE conditions as filters and scan conditions, joins ordered,
+  // with their plan sections; the candidate rows are then tested with
+  // FPlacement's scan conditions.
+  void PlaceConditions();
+  // The merge members' rows taken into Result (UNION, INTERSECT, EXCEPT).
+  void MergeMembers(TDataCursor& Result);
 
   // --- Plan sections ---
   void WritePlanHeader();
@@ -102,11 +109,11 @@ class TQueryExecution {
   void WriteLiveResultLines();
   void WriteCannedResultLines();
   void WriteIndexOrderLine(uint8_t IndexPos);
-  void WriteWhereHeader();
 
   TPreparedQuery& FQuery;
   TQueryStatement& FStatement;
   TQueryPlan FPlan;
+  std::unique_ptr<TWherePlacement> FPlacement;
   // Progress state of one row loop.
   uint32_t FRowsSeen = 0;
   uint32_t FLastRecordNumber = 0;

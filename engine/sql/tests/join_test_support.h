@@ -58,7 +58,7 @@ class TRowCollectingStatement : public TQueryStatement {
   bool Backwards = false;
 
  protected:
-  void ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet) override {
+  bool ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet) override {
     ResultSet = nullptr;
     Rows.clear();
     // Sub-queries here are live: their result table is their source cursor.
@@ -69,6 +69,7 @@ class TRowCollectingStatement : public TQueryStatement {
     for (bool ok = Backwards ? rows.LastRow() : rows.FirstRow(); ok; ok = Backwards ? rows.PriorRow() : rows.NextRow())
       if (placement.ScanConditionsTrue()) Rows.push_back(CurrentRow(Query));
     Query.Query().FRowsAffected = int32_t(Rows.size());
+    return true;
   }
 };
 

@@ -59,8 +59,8 @@ TEST_F(SelectPlanTest, GoldenPlansOfSingleTableStatements) {
        "Result set will be ordered by the temporary index created for the grouping\n\n"
        "WHERE Clause Execution\n----------------------\n\n"
        "The expression:\n\nX > 5\n\n"
-       "is UN-OPTIMIZED, covers 3 rows or index keys, costs 144 bytes, and will be\n"
-       "applied to the T table (T) before any joins\n\n",
+       "is UN-OPTIMIZED and will be applied to each candidate row in the T table (T) as\n"
+       "the result set is generated\n\n",
        2},
       {"SELECT * FROM T WHERE G = 2", true,
        "Result set will be live\n\n"
