@@ -69,6 +69,8 @@ class TTableRepair {
 
   // --- Record pass (table_repair_records.cpp) ---
   void RecordPass();
+  // The physical records in use that the data file holds.
+  int32_t RecordsToWalk() const;
   // Record Number of the table, held (read ahead on a miss).
   TRecord* HoldRecord(uint32_t Number);
   // One record; Data is the held slot (repair) or a copy (verify).

@@ -51,7 +51,7 @@ void TTableRepair::RebuildIndexes() {
   table.EmptyIndex();
   FCursor.SelectIndex(kPhysicalOrderPos);
   StartPhase(forced ? "Rebuilding indexes" : "Repairing indexes");
-  for (uint32_t n = 1; int64_t(n) <= int64_t(table.PhysicalRecordsUsed()); ++n) {
+  for (uint32_t n = 1; int64_t(n) <= int64_t(RecordsToWalk()); ++n) {
     TRecord* slot = nullptr;
     TReleaseGuard put_back([&] {
       if (slot != nullptr) table.PutRecord(slot);
@@ -79,7 +79,7 @@ void TTableRepair::RebuildIndexes() {
     }
     put_back.Release();
     FCursor.FreeAllBlobs(true);
-    PhaseAt(n, table.PhysicalRecordsUsed());
+    PhaseAt(n, RecordsToWalk());
   }
   FCursor.SelectKeyIndex(kPhysicalOrderPos);
   FinishPhase();

@@ -1,6 +1,7 @@
 // The record pass of a verification or repair: every physical record's
 // RecordID, free-chain place, hash, index keys, auto-increment values, BLOB
 // fields and full-text words.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -37,7 +38,18 @@ class TReadAheadScope {
   int32_t FSaved;
 };
 
+// Whole blocks the file holds behind its header area.
+int64_t BlocksInFile(TBufferedFile& File) {
+  const int64_t bytes = File.GetSize() - File.HeaderAreaSize();
+  return bytes > 0 && File.BlockSize() > 0 ? bytes / File.BlockSize() : 0;
+}
+
 }  // namespace
+
+int32_t TTableRepair::RecordsToWalk() const {
+  TDataTable& table = Table();
+  return int32_t(std::min<int64_t>(std::max(table.PhysicalRecordsUsed(), 0), BlocksInFile(table.DataFile())));
+}
 
 TRecord* TTableRepair::HoldRecord(uint32_t Number) {
   TRecord* slot = nullptr;
@@ -56,7 +68,11 @@ void TTableRepair::RecordPass() {
   FLargestRecordID = 0;
   FLargestAutoIncID = 0;
   FActiveCount = 0;
-  FBlocksInUse = table.PhysicalBlocksUsed();
+  // Counters of a damaged header (not corrected when verifying) never
+  // reach beyond what the files hold.
+  FBlocksInUse = table.HasBlobFile()
+                     ? int32_t(std::min<int64_t>(std::max(table.PhysicalBlocksUsed(), 0), BlocksInFile(table.BlobFile())))
+                     : 0;
   FBlockOffsetBitmap.SetBitCount(0);
   FBlockOffsetBitmap.SetBitCount(uint32_t(FBlocksInUse > 0 ? FBlocksInUse : 0));
   FKey.assign(kKeyBufferSize, 0);
@@ -66,7 +82,7 @@ void TTableRepair::RecordPass() {
   const std::string during = Repairing() ? " during repair for " : " during verification for ";
   const std::string going_on = Repairing() ? "continuing with repair" : "continuing with verification";
   std::vector<uint8_t> copy(size_t(table.RecordSize()));
-  for (uint32_t n = 1; int64_t(n) <= int64_t(table.PhysicalRecordsUsed()); ++n) {
+  for (uint32_t n = 1; int64_t(n) <= int64_t(RecordsToWalk()); ++n) {
     int32_t id = 0;
     TRecord* slot = nullptr;
     TReleaseGuard put_back([&] {
@@ -91,7 +107,7 @@ void TTableRepair::RecordPass() {
     }
     put_back.Release();
     FCursor.FreeAllBlobs(true);
-    PhaseAt(n, table.PhysicalRecordsUsed());
+    PhaseAt(n, RecordsToWalk());
   }
   FinishPhase();
 }
