@@ -44,8 +44,9 @@ class TableMaintenanceTest : public CursorTableTest {
     Session->SetPrivateDirectory(Folder / "work");
   }
 
-  // Creates "Docs" with its two secondary indexes and the given records.
-  void MakeDocs(const std::vector<TDoc>& Docs) {
+  // Creates "Docs" with its two secondary indexes (and, with TextIndex, a
+  // full-text index over Notes and Name) and the given records.
+  void MakeDocs(const std::vector<TDoc>& Docs, bool TextIndex = false) {
     auto creator = NewCursor("Docs");
     creator->SetExclusive(true);
     auto fields = Layout({Field(kID, "ID", dtInteger, 0, stAutoInc), Field(kName, "Name", dtString, 20),
@@ -57,6 +58,13 @@ class TableMaintenanceTest : public CursorTableTest {
     TIndexDefinition by_amount = On(kAmount, false, "ByAmount");
     creator->AddSecondaryIndex(by_name, false, false, false);
     creator->AddSecondaryIndex(by_amount, false, false, false);
+    if (TextIndex) {
+      TIndexDefinition text = creator->GetIndexDefinition(kTextIndexPos);
+      text.KeyFieldCount = 2;
+      text.KeyFields[0] = kNotes;
+      text.KeyFields[1] = kName;
+      creator->DataTable()->SetIndexDefinition(kTextIndexPos, text);
+    }
     for (const TDoc& doc : Docs) AddDoc(*creator, doc);
     creator->CloseCursor(false);
   }
@@ -70,7 +78,8 @@ class TableMaintenanceTest : public CursorTableTest {
   static std::vector<TDoc> SomeDocs(int Count) {
     std::vector<TDoc> docs;
     for (int i = 1; i <= Count; ++i)
-      docs.push_back({"Doc" + std::to_string(i), (i * 37) % 11, i % 2 == 1 ? std::string(300 + i, char('a' + i)) : ""});
+      docs.push_back({"Doc" + std::to_string(i), (i * 37) % 11,
+                      i % 2 == 1 ? "word" + std::to_string(i) + " " + std::string(300 + i, char('a' + i)) : ""});
     return docs;
   }
   void AddDoc(TDataCursor& Cursor, const TDoc& Doc) {

@@ -68,8 +68,9 @@ TEST_F(TableRepairCorruption, RandomDamageIsVerifiedAndRepairedSafely) {
     if (Runs([&] { first = RunRepair(true); }, "verify") && !first.Valid) ++found;
     if (!Runs([&] { RunRepair(false); }, "repair")) continue;
     TRun again;
-    if (Runs([&] { again = RunRepair(true); }, "verify after repair"))
+    if (Runs([&] { again = RunRepair(true); }, "verify after repair")) {
       EXPECT_TRUE(again.Valid) << testing::PrintToString(again.Lines);
+    }
   }
   EXPECT_GT(found, 100);
 }

@@ -273,6 +273,20 @@ TEST_F(TableRepair, ForcedRebuildOfASoundTableIsSilentAndStaysValid) {
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].Amount, rows[i].Amount);
 }
 
+TEST_F(TableRepair, FullTextWordsAreCheckedAndRebuilt) {
+  MakeDocs(SomeDocs(6), true);
+  EXPECT_TRUE(RunRepair(true).Valid);
+  // Record 1's memo changes on disk behind the full-text index ("word1"
+  // becomes "Xord1"); the record hash does not cover BLOB contents.
+  DamageBlock(FirstBlockOf(1), [](TBlock& block) { block.Data()[0] = 'X'; });
+  EXPECT_EQ(RunRepair(true).Lines, std::vector<std::string>{"Indexes do not match record data and are invalid"});
+  EXPECT_FALSE(RunRepair(false).Valid);
+  EXPECT_TRUE(RunRepair(true).Valid);
+  const TRun forced = RunRepair(false, {.ForceIndexRebuild = true});
+  EXPECT_TRUE(forced.Valid) << testing::PrintToString(forced.Lines);
+  EXPECT_TRUE(RunRepair(true).Valid);
+}
+
 TEST_F(TableRepair, RepairLeavesAFreeChainNamingEveryFreeRecordOnce) {
   {
     auto cursor = OpenDocs();
