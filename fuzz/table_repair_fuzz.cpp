@@ -132,7 +132,9 @@ struct TFuzzWorld {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TFuzzWorld world;
+  // Kept to the end of the process: the engine is never torn down under a
+  // walk that a damaged file stopped.
+  static TFuzzWorld& world = *new TFuzzWorld;
   if (size < 1 || size > 4096) return 0;
   for (size_t i = 0; i < world.Paths.size(); ++i) WriteFile(world.Paths[i], world.Originals[i]);
   const size_t file = data[0] % world.Paths.size();

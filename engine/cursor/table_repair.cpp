@@ -3,6 +3,7 @@
 // the full-text parameters and the header counters.
 #include "engine/cursor/table_repair.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/locale_settings.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/sql_text.h"
 #include "engine/storage/string_list.h"
 
 namespace corvane {
@@ -140,7 +142,11 @@ bool TTableRepair::Run() {
   } else {
     // Nothing of a verify walk reaches the files: whatever a cache holds is
     // dropped and the headers read again before the close.
-    Table().FreeBuffers(false, true, true);
+    try {
+      Table().FreeBuffers(false, true, true);
+    } catch (const ECorvaneEngineError&) {
+      // The headers were readable at the open; the close writes nothing.
+    }
   }
   return FValid;
 }
@@ -151,6 +157,7 @@ void TTableRepair::CheckHeaders() {
   TDataCursor* log_to = FOptions.SendLog ? &FCursor : nullptr;
   Table().RepairHeaders(log_to, FOptions.VerifyOnly, FDataOk, FIndexOk, FBlobOk);
   FValid = FDataOk && FIndexOk && FBlobOk;
+  CheckKeyLayouts();
   if (Repairing() && !FValid) {
     // The corrected headers and definitions are written, and the cursor
     // takes them over by opening the table again.
@@ -158,6 +165,60 @@ void TTableRepair::CheckHeaders() {
     Table().DataFile().WriteFieldDefinitions();
     Table().IndexFile().WriteIndexDefinitions(true);
     Reopen();
+  }
+}
+
+void TTableRepair::CheckKeyLayouts() {
+  TDataTable& table = Table();
+  const TFieldLookup lookup = [&table](uint16_t number) -> const TFieldDefinition* {
+    return static_cast<const TDataTable&>(table).GetFieldDefinitionByNumber(number);
+  };
+  const int last = std::min<int>(table.IndexCount(), kMaxSecondaryIndexes);
+  for (int pos = last; pos >= 0; --pos) {
+    TIndexDefinition definition = table.GetIndexDefinition(uint8_t(pos));
+    bool changed = false;
+    if (definition.KeyCompressionType > kcFull) {
+      // No page of such an index can be read or written; its keys are
+      // rebuilt uncompressed.
+      LogFinding("Invalid key compression type of " + std::to_string(definition.KeyCompressionType) +
+                 " for index " + definition.IndexName);
+      definition.KeyCompressionType = kcNone;
+      changed = true;
+    }
+    // A BLOB has no key image: such a key field leaves the index.
+    TIndexDefinition kept = definition;
+    kept.KeyFields = {};
+    kept.KeyDescendingFields = {};
+    size_t count = 0;
+    for (size_t i = 0; i < kMaxKeyFields && definition.KeyFields[i] != 0; ++i) {
+      const TFieldDefinition* field = lookup(definition.KeyFields[i]);
+      if (field != nullptr && field->DataType == dtBlob) {
+        const std::string line = "Invalid field type " +
+                                 DataTypeToSQLText(field->DataType, field->SubType, field->DataSize,
+                                                   field->DataDecimals) +
+                                 " in index " + definition.IndexName;
+        Log(Repairing() ? line + ", error fixed and field removed from index" : line);
+        changed = true;
+        continue;
+      }
+      kept.KeyDescendingFields[count] = definition.KeyDescendingFields[i];
+      kept.KeyFields[count++] = definition.KeyFields[i];
+    }
+    if (!changed) continue;
+    FIndexOk = false;
+    FValid = false;
+    if (!Repairing()) continue;
+    if (count == 0 && pos > 0) {
+      table.DeleteIndex(uint8_t(pos), true);
+      continue;
+    }
+    if (count == 0) {
+      kept = AutoPrimaryIndexDefinition();
+    } else {
+      kept.KeyFieldCount = uint8_t(count);
+      kept.KeySize = uint16_t(ComputeIndexKeySize(kept, lookup));
+    }
+    table.SetIndexDefinition(uint8_t(pos), kept);
   }
 }
 

@@ -64,6 +64,9 @@ class TTableRepair {
 
   // --- Phases (table_repair.cpp) ---
   void CheckHeaders();
+  // Key layouts the index pages cannot hold (a compression type beyond the
+  // known ones), which the header checks of the index file leave alone.
+  void CheckKeyLayouts();
   void CheckTextParams();
   void CheckCounters();
 
