@@ -197,6 +197,33 @@ TEST_F(TableRepair, AdoptedSignatureKeepsTheValue) {
   EXPECT_EQ(Rows(*cursor)[0].Notes, SomeDocs(6)[0].Notes);
 }
 
+TEST_F(TableRepair, KeyLayoutsNoPageCanHoldAreRebuiltSound) {
+  DamageTable([](TDataTable& table) {
+    TIndexDefinition by_amount = table.GetIndexDefinition(kByAmount);
+    by_amount.KeyCompressionType = 9;
+    table.SetIndexDefinition(kByAmount, by_amount);
+    TIndexDefinition by_name = table.GetIndexDefinition(kByName);
+    by_name.KeyFields[1] = kNotes;
+    table.SetIndexDefinition(kByName, by_name);
+    table.IndexFile().WriteIndexDefinitions(true);
+  });
+  const TRun verify = RunRepair(true);
+  EXPECT_FALSE(verify.Valid);
+  const auto holds = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(holds(verify.Lines, "Invalid key compression type of 9 for index ByAmount"))
+      << testing::PrintToString(verify.Lines);
+  EXPECT_TRUE(holds(verify.Lines, "Invalid field type MEMO in index ByName")) << testing::PrintToString(verify.Lines);
+  const TRun repair = RunRepair(false);
+  EXPECT_TRUE(holds(repair.Lines, "Invalid key compression type of 9 for index ByAmount, error fixed"));
+  EXPECT_TRUE(holds(repair.Lines, "Invalid field type MEMO in index ByName, error fixed and field removed from index"));
+  EXPECT_TRUE(RunRepair(true).Valid);
+  auto cursor = OpenDocs();
+  cursor->SetIndexName("ByAmount");
+  EXPECT_EQ(Rows(*cursor).size(), 6u);
+}
+
 TEST_F(TableRepair, HeaderCountersBelowTheRecordsAreReportedAndRaised) {
   DamageTable([](TDataTable& table) {
     table.SetLastRecordID(2);
