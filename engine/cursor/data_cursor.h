@@ -770,6 +770,25 @@ class TDataCursor : public THandleObject,
   bool LocateByScan(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
                     bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecordBuffer);
 
+ public:
+  // --- Table maintenance (table_optimizer.cpp, table_repair*.cpp) ---
+  // REQUIRES (both): closed, exclusive, outside a transaction, the table
+  // named. The table is rewritten in the order of the named index (empty:
+  // the primary one) into new files that replace the old ones only when
+  // complete; the old files are kept under the backup extensions unless
+  // SuppressBackups. Progress goes to DoProgress. The records copied.
+  int32_t OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress);
+  // Checks (VerifyOnly) or checks and fixes the headers, records, BLOB
+  // chains, indexes and counters, logging each finding to DoLog and the
+  // phases to DoSteppedProgress. Verifying writes nothing, whatever the
+  // other options. True when the table was found consistent.
+  bool RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
+                   bool ForceIndexRebuild, bool RecoverDeletedRecords);
+
+ private:
+  friend class TTableOptimizer;
+  friend class TTableRepair;
+
  protected:
   TErrorContext CursorErrorContext() const override { return ErrorContext(); }
 

@@ -107,6 +107,21 @@ void TPreparedQuery::ExecuteMaintenance() {
       q.FRowsAffected = count;
       break;
     }
+    case qtOptimizeTable:
+      FStatement.ForwardCallbacks(cursor, true, false, false, false);
+      q.FRowsAffected = cursor.OptimizeTable(q.FResultIndexName, q.FNoBackups, false);
+      break;
+    case qtVerifyTable:
+    case qtRepairTable:
+      FStatement.ForwardCallbacks(cursor, false, true, false, true);
+      // The statement's callbacks, when it has them, receive the log and the phases.
+      cursor.RepairTable(q.FQueryType == qtVerifyTable, false, true, true,
+                         q.FQueryType == qtRepairTable && q.FForceIndexRebuild, false);
+      break;
+    case qtUpgradeTable:
+      FStatement.ForwardCallbacks(cursor, false, true, false, true);
+      cursor.UpgradeTable(true, true);
+      break;
     case qtDropTable:
       cursor.DeleteTable();
       break;
