@@ -10,13 +10,20 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_evaluator.h"
 #include "engine/sql/expression/exp_value.h"
+#include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"
+#include "engine/sql/query_execution.h"
+#include "engine/sql/query_rows.h"
 #include "engine/sql/query_statement.h"
+#include "engine/sql/result_row_builder.h"
+#include "engine/sql/where_placement.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/record_image.h"
+#include "engine/storage/table_names.h"
 
 namespace corvane {
 
@@ -144,6 +151,174 @@ void TPreparedQuery::ExecuteInsertValues() {
     throw;
   }
   FQuery.FRowsAffected = 1;
+}
+
+// --- Progress -----------------------------------------------------------------
+
+namespace {
+
+// Progress over the rows a data change reads: percent of Total, reported
+// to the statement's abort callback every progress step.
+class TChangeProgress {
+ public:
+  TChangeProgress(TQueryStatement& Statement, int32_t Total)
+      : FStatement(Statement), FTotal(Total), FStep(Statement.DataSession().ProgressPercent()) {}
+  // True when the callback asked to abort.
+  bool Row() {
+    ++FRows;
+    if (FTotal <= 0) return false;
+    const uint16_t percent = uint16_t(std::min<int64_t>(100, int64_t(FRows) * 100 / FTotal));
+    if (percent < FLast + FStep) return false;
+    FLast = percent;
+    return FStatement.ReportAbortProgress(percent);
+  }
+  void Finish() {
+    if (FLast < 100) FStatement.ReportAbortProgress(100);
+  }
+
+ private:
+  TQueryStatement& FStatement;
+  int32_t FTotal;
+  uint16_t FStep;
+  int32_t FRows = 0;
+  uint16_t FLast = 0;
+};
+
+// Change detection off on every source cursor that reads the target table
+// itself, for the statement's length.
+class TChangeDetectionOff {
+ public:
+  TChangeDetectionOff(TPreparedQuery& Query, TPreparedSource& Target) {
+    for (const auto& table : Query.Query().FSourceTables) {
+      TPreparedSource* source = Query.Source(table.get());
+      if (!source || !source->DataCursor) continue;
+      if (source->DataDirectory != Target.DataDirectory ||
+          !SameNameIgnoringCase(source->Table->TableName(), Target.Table->TableName()))
+        continue;
+      source->DataCursor->SetNoCursorChangeDetection(true);
+      FCursors.push_back(source->DataCursor.get());
+    }
+  }
+  ~TChangeDetectionOff() {
+    for (TDataCursor* cursor : FCursors) cursor->SetNoCursorChangeDetection(false);
+  }
+  TChangeDetectionOff(const TChangeDetectionOff&) = delete;
+  TChangeDetectionOff& operator=(const TChangeDetectionOff&) = delete;
+
+ private:
+  std::vector<TDataCursor*> FCursors;
+};
+
+}  // namespace
+
+// --- INSERT ... SELECT -------------------------------------------------------
+
+bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
+  TPreparedSource& target = *Source(FQuery.MasterSourceTable());
+  TDataCursor& cursor = *target.DataCursor;
+  uint8_t* record = target.CurRecordBuffer.data();
+  // The sub-query is canned (preparation decides so): its rows are in its
+  // result table, read by result column.
+  TDataCursor& rows = *Select.ResultTable();
+  std::vector<uint8_t> row(rows.RecordSize());
+  TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
+  transaction.Begin();
+  TChangeProgress progress(FStatement, rows.RecordCount());
+  const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
+  rows.SetToBegin();
+  while (rows.GetNextRecord(row.data()) == 0) {
+    if (progress.Row()) {
+      transaction.Finish(true);
+      return false;
+    }
+    if (GetRecordStatus(row.data()) != 0) continue;
+    cursor.InitRecord(record);
+    try {
+      for (size_t i = 0; i < count; ++i) {
+        TUpdateValue& value = *FQuery.FUpdateValues[i];
+        TExpToken& token = *value.FExpressionTokens;
+        EvaluateExpToken(token, row.data(), &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
+        WriteTargetValue(*this, cursor, record, *FQuery.FUpdateFields[i], value, token, false);
+      }
+      cursor.AppendRecord(record, true, true, false, false, false);
+    } catch (...) {
+      cursor.CancelAllBlobs(record);
+      cursor.CancelRecord();
+      throw;
+    }
+    if (rows.OpenBlobCount() > 0) rows.FreeAllBlobs(false);
+    transaction.RowDone();
+  }
+  progress.Finish();
+  transaction.Finish(false);
+  return true;
+}
+
+// --- UPDATE and DELETE ---------------------------------------------------------
+
+bool TPreparedQuery::ExecuteUpdateOrDelete() {
+  const bool update = FQuery.FQueryType == qtUpdate;
+  TPreparedSource& target = *Source(FQuery.MasterSourceTable());
+  TDataCursor& cursor = *target.DataCursor;
+  TQueryExecution frame(*this);
+  frame.ResetSources();
+  TWherePlacement placement(*this);
+  placement.PlaceConditions();
+
+  TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
+  transaction.Begin();
+  TChangeDetectionOff detection(*this, target);
+  TChangeProgress progress(FStatement, cursor.RecordCount());
+  const bool joined = FQuery.FSourceTables.size() > 1;
+  const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
+  std::vector<uint8_t> edit(cursor.RecordSize());
+  uint32_t last_changed = 0;
+  TQueryRows rows(*this);
+  bool have = rows.FirstRow();
+  while (have) {
+    if (progress.Row()) {
+      transaction.Finish(true);
+      return false;
+    }
+    if (!placement.ScanConditionsTrue()) {
+      have = rows.NextRow();
+      continue;
+    }
+    if (!update) {
+      cursor.DeleteRecord(target.CurRecordBuffer.data(), false);
+      transaction.RowDone();
+      have = rows.NextRowAfterDelete();
+      continue;
+    }
+    // A record met again right after its own change is not changed twice.
+    if (!joined && cursor.CurRecordNumber() == last_changed) {
+      have = rows.NextRow();
+      continue;
+    }
+    // The values read the row as it was; the edit goes into its own copy.
+    std::copy(target.CurRecordBuffer.begin(), target.CurRecordBuffer.end(), edit.begin());
+    cursor.GetCurrentRecord(edit.data(), true);
+    try {
+      for (size_t i = 0; i < count; ++i) {
+        TUpdateValue& value = *FQuery.FUpdateValues[i];
+        TExpToken& token = *value.FExpressionTokens;
+        EvaluateExpToken(token, nullptr, this, FQuery.FLocaleID, &TJoinReader::ReadCurrentField);
+        WriteTargetValue(*this, cursor, edit.data(), *FQuery.FUpdateFields[i], value, token, true);
+      }
+      cursor.ModifyRecord(edit.data(), true, false, false);
+    } catch (...) {
+      cursor.CancelAllBlobs(edit.data());
+      cursor.CancelRecord();
+      throw;
+    }
+    cursor.GetCurrentRecord(target.CurRecordBuffer.data(), false);
+    last_changed = cursor.CurRecordNumber();
+    transaction.RowDone();
+    have = rows.NextRow();
+  }
+  progress.Finish();
+  transaction.Finish(false);
+  return true;
 }
 
 }  // namespace corvane

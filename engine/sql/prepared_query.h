@@ -106,8 +106,13 @@ class TPreparedQuery {
   // Runs the table statement on the result object's cursor and sets the
   // query's FRowsAffected where the statement reports rows.
   void ExecuteMaintenance();
-  // INSERT ... VALUES: one record from the values (data_change_execution.cpp).
+  // The data changes (data_change_execution.cpp): INSERT ... VALUES adds
+  // one record; INSERT ... SELECT one per row of Select's result; UPDATE
+  // and DELETE change or remove the target's record of every candidate
+  // row. False when aborted through the progress callback.
   void ExecuteInsertValues();
+  bool ExecuteInsertSelect(TPreparedQuery& Select);
+  bool ExecuteUpdateOrDelete();
 
   // --- Column binding (select_list.cpp, query_preparation.cpp) ---
   // The source table with that alias holding the column (any column for

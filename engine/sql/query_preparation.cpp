@@ -530,16 +530,8 @@ bool TPreparedQuery::CanBeLive() const {
       if (column->FIsExpression) return false;
     return true;
   }
-  if (q.FSubSelectType == TSubSelectType::stInsertSelect) {
-    const TSourceTable* target = FParent->FQuery.MasterSourceTable();
-    const TSourceTable* driving = q.MasterSourceTable();
-    if (!target || !driving) return false;
-    const TPreparedSource* a = FParent->Source(target);
-    const TPreparedSource* b = Source(driving);
-    const bool same_directory = a && b ? a->DataDirectory == b->DataDirectory
-                                       : SameNameIgnoringCase(target->DirectoryName(), driving->DirectoryName());
-    return !(same_directory && SameNameIgnoringCase(target->TableName(), driving->TableName()));
-  }
+  // INSERT ... SELECT reads a canned result: its rows stand apart from the
+  // target, whatever table the sub-query reads.
   return false;
 }
 

@@ -215,8 +215,7 @@ bool TQueryStatement::ExecuteQuery(TDataCursor*& ResultSet) {
       case qtInsert:
       case qtUpdate:
       case qtDelete:
-        ExecuteDataChange(query);
-        return true;
+        return ExecuteDataChange(query);
       default:
         ExecuteMaintenance(query);
         return true;
@@ -271,15 +270,12 @@ bool TQueryStatement::ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultS
   return execution.ExecuteSelect(ResultSet);
 }
 
-void TQueryStatement::ExecuteDataChange(TPreparedQuery& Query) {
-  const bool from_select = std::any_of(Query.SubQueries().begin(), Query.SubQueries().end(), [](const auto& sub) {
-    return sub->Query().FSubSelectType == TSubSelectType::stInsertSelect;
-  });
-  if (FStatementType == qtInsert && !from_select) {
-    Query.ExecuteInsertValues();
-    return;
-  }
-  ExecuteError(std::string("Execution of ") + QueryTypeName(FStatementType) + " statements is not available");
+bool TQueryStatement::ExecuteDataChange(TPreparedQuery& Query) {
+  if (FStatementType != qtInsert) return Query.ExecuteUpdateOrDelete();
+  for (const auto& sub : Query.SubQueries())
+    if (sub->Query().FSubSelectType == TSubSelectType::stInsertSelect) return Query.ExecuteInsertSelect(*sub);
+  Query.ExecuteInsertValues();
+  return true;
 }
 
 void TQueryStatement::ExecuteMaintenance(TPreparedQuery& Query) { Query.ExecuteMaintenance(); }

@@ -134,7 +134,7 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // FRowsAffected; ExecuteSelect also delivers the result cursor.
   // False when aborted.
   virtual bool ExecuteSelect(TPreparedQuery& Query, TDataCursor*& ResultSet);
-  virtual void ExecuteDataChange(TPreparedQuery& Query);
+  virtual bool ExecuteDataChange(TPreparedQuery& Query);
   virtual void ExecuteMaintenance(TPreparedQuery& Query);
 
  private:

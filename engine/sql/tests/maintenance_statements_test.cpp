@@ -237,5 +237,44 @@ TEST_F(MaintenanceStatements, ExportThenImportRoundTripsWithDelimiterAndHeaders)
               HasSubstr(std::to_string(CORVANE_OUTOFRANGE)));
 }
 
+// The statement's log lines.
+struct TLogLines {
+  std::vector<std::string> Lines;
+  static void Hook(void* Data, const std::string& Line) { static_cast<TLogLines*>(Data)->Lines.push_back(Line); }
+};
+
+TEST_F(MaintenanceStatements, VerifyRepairOptimizeAndUpgradeRun) {
+  Run("CREATE TABLE T (A INTEGER, B VARCHAR(10), PRIMARY KEY (A))");
+  Fill("T", 5);
+  Run("DELETE FROM T WHERE A = 3");
+  struct Case {
+    const char* Sql;
+    const char* LogPart;  // in some log line; nullptr: no log expected
+  } cases[] = {
+      {"VERIFY TABLE T", "Verification of table T"},
+      {"REPAIR TABLE T FORCEINDEXREBUILD", "Repair of table T"},
+      {"OPTIMIZE TABLE T NOBACKUP", nullptr},
+      {"UPGRADE TABLE T", "is already at the highest table version of 4.00, upgrade aborted"},
+  };
+  for (const Case& c : cases) {
+    TLogLines log;
+    TQueryStatement statement(*Directory);
+    statement.SetLogCallback(&log, &TLogLines::Hook);
+    statement.PrepareStatement(c.Sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    if (c.LogPart) {
+      std::string all;
+      for (const std::string& line : log.Lines) all += line + "\n";
+      EXPECT_THAT(all, HasSubstr(c.LogPart)) << c.Sql;
+    }
+  }
+  EXPECT_FALSE(Exists("T.dbk"));
+  auto cursor = Open("T");
+  EXPECT_EQ(cursor->TotalRecordCount(), 4);
+  EXPECT_EQ(cursor->RecordCount(), 4);
+}
+
 }  // namespace
 }  // namespace corvane
