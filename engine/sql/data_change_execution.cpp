@@ -285,7 +285,7 @@ bool TPreparedQuery::ExecuteUpdateOrDelete() {
       continue;
     }
     if (!update) {
-      cursor.DeleteRecord(target.CurRecordBuffer.data(), false);
+      cursor.DeleteRecord(target.CurRecordBuffer.data(), true);
       transaction.RowDone();
       have = rows.NextRowAfterDelete();
       continue;

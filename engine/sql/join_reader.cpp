@@ -128,6 +128,9 @@ bool TJoinReader::LastRecord(TSourceTable* Table) {
 bool TJoinReader::RefreshRecord(TSourceTable* Table) {
   TPreparedSource& source = FGraph.SourceOf(Table);
   TSourceReadState& state = State(Table);
+  // After a delete the position may stand on a record outside the range
+  // and filters; it moves on to the next one they let through.
+  source.DataCursor->VerifyCurrentRecord(rdForward);
   const uint16_t code = source.DataCursor->GetCurrentRecord(source.CurRecordBuffer.data(), false);
   if (code == 0) {
     state.BeginOfTable = state.EndOfTable = false;

@@ -107,5 +107,15 @@ TEST_F(DataChange, AbortThroughTheProgressCallbackRollsBack) {
   EXPECT_TRUE(std::none_of(values.begin(), values.end(), [](int32_t v) { return v == 0; }));
 }
 
+TEST_F(DataChange, DeleteThroughAFilterOnADescendingIndexRemovesOnlyMatches) {
+  Run("CREATE TABLE T (K INTEGER, V INTEGER)");
+  Run("CREATE INDEX ByVDesc ON T (V DESC)");
+  Numbers("T", 1, 10);  // V = 10 .. 100
+  EXPECT_EQ(Run("DELETE FROM T WHERE V > 68"), 4);
+  EXPECT_EQ(Values("T", 2), (std::vector<int32_t>{10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(Run("SELECT K FROM T WHERE NOT ((V > 68))"), 6);
+  EXPECT_EQ(Run("SELECT K FROM T WHERE V <= 68"), 6);
+}
+
 }  // namespace
 }  // namespace corvane
