@@ -14,8 +14,9 @@
 // loading and emptying the tables between runs are not timed. Counters:
 // "rows" is the rows read (SELECT) or affected (data change), "peak_kib"
 // the process's peak resident set (VmHWM) at the end of the workload, with
-// the peak reset through /proc/self/clear_refs at its start where the
-// kernel allows it.
+// the peak reset through /proc/self/clear_refs at its start and after each
+// untimed reload where the kernel allows it. Both sides live in the one
+// process, so the figure includes the other side's resident pages.
 //
 // Engine settings: the engine's defaults (cache, lock retries), one session
 // and one local directory on a fresh temporary folder; the tables are made
@@ -149,6 +150,9 @@ double PeakMemoryKiB() {
 const char* const kOrderColumns =
     "(ID INTEGER, CustID INTEGER, Amount INTEGER, Price FLOAT, Tag VARCHAR(8), Score INTEGER, Bucket INTEGER)";
 
+// The statement the engine side ran last, for the report of a failure.
+std::string LastEngineStatement;
+
 struct TEngineSide {
   bench::TempFolder Folder;
   TDataEngine Engine;
@@ -220,6 +224,7 @@ struct TEngineSide {
   // GetNextRecord) or the rows the statement affected. When First is
   // given, it receives the first column of every row read (an integer).
   int64_t Execute(const std::string& sql, std::vector<int64_t>* first = nullptr) {
+    LastEngineStatement = sql;
     TQueryStatement statement(*Directory);
     statement.PrepareStatement(sql);
     TDataCursor* result = nullptr;
@@ -411,52 +416,51 @@ bool Check(benchmark::State& state, const TWorkload& w, const char* side, int64_
   return false;
 }
 
-void Sql_Corvane(benchmark::State& state, const TWorkload* w) {
+// Runs the timed loop: Before (when set) untimed ahead of every run, then
+// Body; the peak memory is reset at the start and after every Before, and
+// the workload's counters are set when Body's rows pass the check.
+template <class TSide, class TBody>
+void Measure(benchmark::State& state, const TWorkload& w, const char* name, TSide& side, void (*before)(TSide&),
+             TBody body) {
   int64_t rows = 0;
   std::vector<int64_t> first;
-  try {
-    TEngineSide& side = EngineSide();
-    ResetPeakMemory();
-    for (auto _ : state) {
-      if (w->EngineBefore) {
-        state.PauseTiming();
-        w->EngineBefore(side);
-        state.ResumeTiming();
-      }
-      first.clear();
-      rows = side.Execute(w->EngineSql, w->CheckTop ? &first : nullptr);
+  ResetPeakMemory();
+  for (auto _ : state) {
+    if (before) {
+      state.PauseTiming();
+      before(side);
+      ResetPeakMemory();
+      state.ResumeTiming();
     }
-  } catch (const ECorvaneEngineError& e) {
-    const std::string error = std::string(w->EngineSql) + ": engine error " + std::to_string(e.ErrorCode) + ": " +
-                              e.ErrorMessage;
-    std::fprintf(stderr, "%s: %s\n", w->Name, error.c_str());
-    state.SkipWithError(error.c_str());
-    return;
+    first.clear();
+    rows = body(w.CheckTop ? &first : nullptr);
   }
-  if (!Check(state, *w, "engine", rows, first)) return;
+  if (!Check(state, w, name, rows, first)) return;
   state.counters["rows"] = double(rows);
   state.counters["peak_kib"] = PeakMemoryKiB();
 }
 
+void Sql_Corvane(benchmark::State& state, const TWorkload* w) {
+  try {
+    TEngineSide& side = EngineSide();
+    Measure(state, *w, "engine", side, w->EngineBefore,
+            [&](std::vector<int64_t>* first) { return side.Execute(w->EngineSql, first); });
+  } catch (const ECorvaneEngineError& e) {
+    std::string error = LastEngineStatement + ": error " + std::to_string(e.ErrorCode) + ": " + e.what();
+    if (!e.ErrorTableName.empty()) error += " (table " + e.ErrorTableName + ")";
+    std::fprintf(stderr, "%s: %s\n", w->Name, error.c_str());
+    state.SkipWithError(error.c_str());
+  }
+}
+
 void Sql_Sqlite(benchmark::State& state, const TWorkload* w) {
   TSqliteSide& side = SqliteSide();
-  ResetPeakMemory();
-  int64_t rows = 0;
-  std::vector<int64_t> first;
-  for (auto _ : state) {
-    if (w->SqliteBefore) {
-      state.PauseTiming();
-      w->SqliteBefore(side);
-      state.ResumeTiming();
-    }
-    first.clear();
+  Measure(state, *w, "sqlite", side, w->SqliteBefore, [&](std::vector<int64_t>* first) {
     if (w->Kind == TKind::Change) bench::SqliteExec(side.Db, "BEGIN");
-    rows = side.Execute(w->SqliteSql, w->CheckTop ? &first : nullptr);
+    const int64_t rows = side.Execute(w->SqliteSql, first);
     if (w->Kind == TKind::Change) bench::SqliteExec(side.Db, "COMMIT");
-  }
-  if (!Check(state, *w, "sqlite", rows, first)) return;
-  state.counters["rows"] = double(rows);
-  state.counters["peak_kib"] = PeakMemoryKiB();
+    return rows;
+  });
 }
 
 const bool kRegistered = [] {
