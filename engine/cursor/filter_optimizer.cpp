@@ -72,8 +72,9 @@ int64_t TFilterOptimizer::IndexCost(uint32_t Count) {
 }
 
 bool TFilterOptimizer::FirstKeyFieldDescending() {
-  const TIndexDefinition& d = FHost.FilterIndexDefinition(FHost.ActiveIndexPos());
-  return d.KeyDescending || d.KeyDescendingFields[0];
+  // KeyDescending is set when any key field is descending; the key order of
+  // the first field is its own flag alone.
+  return FHost.FilterIndexDefinition(FHost.ActiveIndexPos()).KeyDescendingFields[0];
 }
 
 bool TFilterOptimizer::FindIndexedColumn(TExpToken* Left, bool AllowFold, TIndexedColumn& Column) {

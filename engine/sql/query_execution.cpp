@@ -452,7 +452,9 @@ bool TQueryExecution::RunSimpleFunction(TResultRowBuilder& Builder) {
       ~TRestore() { C.SelectIndex(Pos); }
     } restore{cursor, saved};
     const TIndexDefinition& index = cursor.GetIndexDefinition(FQuery.FSimpleFunctionIndexPos);
-    const bool descending = index.KeyDescendingFields[0] || index.KeyDescending;
+    // KeyDescending says only that some key field is; the first one's own flag
+    // gives the end that holds the extreme.
+    const bool descending = index.KeyDescendingFields[0];
     const bool forward = (column.FCalculationType == rcMin) != descending;
     uint8_t* record = driving.CurRecordBuffer.data();
     if (forward) {

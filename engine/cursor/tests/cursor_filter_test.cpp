@@ -238,5 +238,63 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
   }
 }
 
+// A two-field index whose second field is descending carries the index
+// flag KeyDescending as a table built by SQL does; the first field still
+// sorts ascending, so ranges on it must not be turned around.
+TEST_F(CursorFilters, RangesOnTheFirstFieldOfATwoFieldIndex) {
+  auto plain = OpenItems("Plain", false);
+  std::unique_ptr<TDataCursor> indexed[2];
+  for (const bool second_descending : {false, true}) {
+    TIndexDefinition d;
+    d.IndexName = "ByAmountCode";
+    d.KeyFieldCount = 2;
+    d.KeyFields[0] = 2;
+    d.KeyFields[1] = 4;
+    d.KeyDescendingFields[1] = second_descending;
+    d.KeyDescending = second_descending;
+    static const std::vector<TFieldDefinition> fields = ItemFields();
+    d.KeySize = uint16_t(ComputeIndexKeySize(d, [](uint16_t n) { return &fields[n - 1u]; }));
+    TDataTableCreateParams p;
+    p.FieldDefinitions = ItemFields();
+    p.IndexDefinitions = {AutoPrimaryIndexDefinition(), d};
+    const std::string name = second_descending ? "Descending" : "Ascending";
+    MakeTable(name, p);
+    indexed[second_descending] = NewCursor(name);
+    indexed[second_descending]->OpenCursor();
+  }
+  const int32_t amounts[] = {42, 38, 30, 65, 77, 5, 1, 47, 63, 22, 77, 30};
+  const char* codes[] = {"b", "a", "c", "d", "a", "b", "c", "d", "e", "a", "z", "x"};
+  for (size_t i = 0; i < std::size(amounts); ++i) {
+    for (TDataCursor* c : {plain.get(), indexed[0].get(), indexed[1].get()})
+      Add(*c, {.Amount = amounts[i], .Code = codes[i]});
+  }
+  Add(*plain, {.Code = "n"});
+  for (auto& c : indexed) Add(*c, {.Code = "n"});
+  // Counts by hand; the NULL amount passes only <>.
+  const struct {
+    const char* Filter;
+    size_t Count;
+  } cases[] = {{"Amount > 68", 2}, {"Amount >= 65", 3}, {"Amount < 30", 3}, {"Amount <= 30", 5},
+               {"Amount = 77", 2}, {"Amount = 30", 2},  {"Amount > 77", 0}, {"Amount < 1", 0},
+               {"Amount >= 1", 12}, {"Amount <> 30", 11}};
+  for (const auto& k : cases) {
+    const char* filter = k.Filter;
+    const int32_t p = Filter(*plain, filter);
+    const std::vector<int32_t> expected = Walk(*plain);
+    EXPECT_EQ(expected.size(), k.Count) << filter;
+    plain->DropFilter(p);
+    for (auto& c : indexed) {
+      SCOPED_TRACE(c.get() == indexed[1].get() ? "second field descending" : "second field ascending");
+      c->SetIndexPos(1);
+      const int32_t h = Filter(*c, filter);
+      std::vector<int32_t> ids = Walk(*c);
+      EXPECT_EQ(c->RecordCount(), int32_t(ids.size())) << filter;
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(ids, expected) << filter;
+      c->DropFilter(h);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

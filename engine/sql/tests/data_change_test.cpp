@@ -117,5 +117,33 @@ TEST_F(DataChange, DeleteThroughAFilterOnADescendingIndexRemovesOnlyMatches) {
   EXPECT_EQ(Run("SELECT K FROM T WHERE V <= 68"), 6);
 }
 
+// An index whose second field alone is descending still keeps its first
+// field ascending: ranges and the ends read for MIN and MAX follow it.
+TEST_F(DataChange, FirstFieldOfAnIndexWithADescendingSecondFieldStaysAscending) {
+  Run("CREATE TABLE T (K INTEGER, V INTEGER)");
+  Run("CREATE INDEX ByVK ON T (V, K DESC)");
+  Numbers("T", 1, 10);  // V = 10 .. 100
+  EXPECT_EQ(Run("SELECT K FROM T WHERE V > 68"), 4);
+  EXPECT_EQ(Run("SELECT K FROM T WHERE V <= 30"), 3);
+  const auto extreme = [&](const std::string& sql) {
+    TQueryStatement statement(*Directory);
+    statement.PrepareStatement(sql);
+    EXPECT_TRUE(statement.PreparedQuery()->FSimpleFunctionResult) << sql;
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    int32_t v = -1;
+    bool blank = true;
+    std::vector<uint8_t> record(result ? result->RecordSize() : 0);
+    if (result && (result->SetToBegin(), result->GetNextRecord(record.data()) == 0))
+      result->GetField(1, record.data(), &v, blank);
+    return blank ? -1 : v;
+  };
+  EXPECT_EQ(extreme("SELECT MIN(V) FROM T"), 10);
+  EXPECT_EQ(extreme("SELECT MAX(V) FROM T"), 100);
+  EXPECT_EQ(Run("DELETE FROM T WHERE V > 68"), 4);
+  EXPECT_EQ(Values("T", 2), (std::vector<int32_t>{10, 20, 30, 40, 50, 60}));
+}
+
 }  // namespace
 }  // namespace corvane
