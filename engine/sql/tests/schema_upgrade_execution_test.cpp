@@ -349,11 +349,11 @@ TEST_F(SchemaUpgradeExecution, FirstRunAddsTheColumnsKeepsTheRowsAndSetsTheValue
   EXPECT_EQ(Rows("UNITA")[2].at("MILLESIMIIMPIANTI"), "NULL");
 
   // The secondary indexes survive the rebuilds and serve their columns.
-  auto intervals = NewCursor("INTERVENTI");
-  intervals->OpenCursor();
-  EXPECT_TRUE(intervals->IndexExists("IdUnitaIndex"));
-  EXPECT_TRUE(intervals->IndexExists("CampoIndex"));
-  intervals.reset();
+  auto interventions = NewCursor("INTERVENTI");
+  interventions->OpenCursor();
+  EXPECT_TRUE(interventions->IndexExists("IdUnitaIndex"));
+  EXPECT_TRUE(interventions->IndexExists("CampoIndex"));
+  interventions.reset();
   auto units = NewCursor("UNITA");
   units->OpenCursor();
   EXPECT_TRUE(units->IndexExists("CodIndex"));
