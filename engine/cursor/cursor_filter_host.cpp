@@ -10,12 +10,52 @@
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
+#include "engine/sql/expression/exp_evaluator.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
+
+namespace {
+
+// The evaluation services of a cursor's filters: the column of a text
+// search is always one of the cursor's own fields.
+class TCursorSourceServices final : public TExpSourceServices {
+ public:
+  explicit TCursorSourceServices(TDataCursor& Cursor) : FCursor(Cursor) {}
+
+  bool SubSelectHasRecords(TExpToken&, void*) override { return false; }
+  std::string SourceTableName(void*) override { return FCursor.TableName(); }
+  bool TextSearch(void*, uint16_t FieldNumber, const std::string& FieldName, const std::string& ColumnValue,
+                  const std::string& Words, bool& Bound) override {
+    Bound = true;
+    return FCursor.TextSearch(FieldNumber, FieldName, Words.data(), int32_t(Words.size()), ColumnValue.data(),
+                              int32_t(ColumnValue.size()));
+  }
+  int32_t TextOccurs(void*, uint16_t FieldNumber, const std::string& FieldName, const std::string& ColumnValue,
+                     const std::string& Words, bool& Bound) override {
+    Bound = true;
+    return std::max(0, FCursor.TextOccurs(FieldNumber, FieldName, Words.data(), int32_t(Words.size()),
+                                          ColumnValue.data(), int32_t(ColumnValue.size())));
+  }
+  int32_t LastAutoIncValue(void*) override { return FCursor.LastAutoIncID(); }
+
+ private:
+  TDataCursor& FCursor;
+};
+
+}  // namespace
+
+TCursorFilterHost::TCursorFilterHost(TDataCursor& Cursor) : FCursor(Cursor) {}
+
+TCursorFilterHost::~TCursorFilterHost() = default;
+
+TExpSourceServices* TCursorFilterHost::FilterSourceServices() {
+  if (!FServices) FServices = std::make_unique<TCursorSourceServices>(FCursor);
+  return FServices.get();
+}
 
 // --- TCursorFilterHost ---
 

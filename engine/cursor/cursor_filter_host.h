@@ -11,6 +11,8 @@
 // operation that called the filters.
 #pragma once
 
+#include <memory>
+
 #include "engine/cursor/filter_host.h"
 
 namespace corvane {
@@ -19,10 +21,10 @@ class TDataCursor;
 
 class TCursorFilterHost final : public TFilterHost {
  public:
-  explicit TCursorFilterHost(TDataCursor& Cursor) : FCursor(Cursor) {}
+  explicit TCursorFilterHost(TDataCursor& Cursor);
   TCursorFilterHost(const TCursorFilterHost&) = delete;
   TCursorFilterHost& operator=(const TCursorFilterHost&) = delete;
-  ~TCursorFilterHost() = default;
+  ~TCursorFilterHost();
 
   TDataCursor& Cursor() const { return FCursor; }
 
@@ -55,12 +57,17 @@ class TCursorFilterHost final : public TFilterHost {
   uint32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High) override;
   void SetFilterBitsInRange(const uint8_t* Low, const uint8_t* High, TDataBitmap& Bitmap) override;
 
+  // TEXTSEARCH and TEXTOCCURS of a filter go to the cursor's full-text
+  // word lists; LASTAUTOINC is the cursor's last auto-increment value.
+  TExpSourceServices* FilterSourceServices() override;
+
   bool RangeInEffect() override;
   const uint8_t* RangeBeginKey() override;
   const uint8_t* RangeEndKey() override;
 
  private:
   TDataCursor& FCursor;
+  std::unique_ptr<TExpSourceServices> FServices;
 };
 
 }  // namespace corvane

@@ -40,17 +40,37 @@ class TQuerySourceServices final : public TExpSourceServices {
       if (t.get() == DataSource) return t->TableName();
     return std::string();
   }
-  bool TextSearch(void*, uint16_t, const std::string&, const std::string&, const std::string&, bool& Bound) override {
-    Bound = false;
-    return false;
+  bool TextSearch(void* DataSource, uint16_t FieldNumber, const std::string& FieldName,
+                  const std::string& ColumnValue, const std::string& Words, bool& Bound) override {
+    TDataCursor* cursor = CursorOf(DataSource, FieldNumber);
+    Bound = cursor != nullptr;
+    return cursor && cursor->TextSearch(FieldNumber, FieldName, Words.data(), int32_t(Words.size()),
+                                        ColumnValue.data(), int32_t(ColumnValue.size()));
   }
-  int32_t TextOccurs(void*, uint16_t, const std::string&, const std::string&, const std::string&, bool& Bound) override {
-    Bound = false;
-    return 0;
+  int32_t TextOccurs(void* DataSource, uint16_t FieldNumber, const std::string& FieldName,
+                     const std::string& ColumnValue, const std::string& Words, bool& Bound) override {
+    TDataCursor* cursor = CursorOf(DataSource, FieldNumber);
+    Bound = cursor != nullptr;
+    if (!cursor) return 0;
+    return std::max(0, cursor->TextOccurs(FieldNumber, FieldName, Words.data(), int32_t(Words.size()),
+                                          ColumnValue.data(), int32_t(ColumnValue.size())));
   }
-  int32_t LastAutoIncValue(void*) override { return 0; }
+  int32_t LastAutoIncValue(void* DataSource) override {
+    TDataCursor* cursor = CursorOf(DataSource, 0);
+    return cursor ? cursor->LastAutoIncID() : 0;
+  }
 
  private:
+  // The open cursor of a source table of the query or an enclosing one.
+  TDataCursor* CursorOf(void* DataSource, uint16_t) {
+    if (!DataSource) return nullptr;
+    for (TPreparedQuery* q = &FGraph.Query(); q; q = q->Parent()) {
+      TPreparedSource* source = q->Source(static_cast<const TSourceTable*>(DataSource));
+      if (source && source->DataCursor && source->DataCursor->IsOpen()) return source->DataCursor.get();
+    }
+    return nullptr;
+  }
+
   TJoinGraph& FGraph;
 };
 

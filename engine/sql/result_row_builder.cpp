@@ -4,6 +4,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_value.h"
+#include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/blob_buffer.h"
@@ -60,6 +61,8 @@ TEvaluateContext TResultRowBuilder::SourceContext() const {
   context.ClientData = &FQuery;
   context.LocaleID = FQuery.Query().FLocaleID;
   context.FieldCallback = &TResultRowBuilder::ReadSourceField;
+  // Text searches and sub-selects in computed columns reach the sources.
+  context.Sources = FQuery.JoinGraph().SourceServices();
   return context;
 }
 

@@ -51,7 +51,9 @@ void EvaluateTextSearch(TExpToken& Token, const TEvaluateContext& c) {
   TExpToken& column = EvaluatedArgument(Token, 1, c);
   bool bound = false;
   int64_t result = 0;
-  if (column.DataSource() && c.Sources) {
+  // The services decide whether the column is bound to something that
+  // holds a full-text index (a cursor's filter has no data source).
+  if (c.Sources) {
     const std::string value = column.IsNull() ? std::string() : std::string(TextValue(column));
     const std::string text = words.IsNull() ? std::string() : std::string(TextValue(words));
     if (Token.TokenOperator() == eoTEXTSEARCH)
