@@ -11,17 +11,19 @@
 
 namespace corvane {
 
+// Prepares and runs sql on Directory; the rows the statement reports.
+inline int32_t RunStatement(TDataDirectory& Directory, const std::string& sql) {
+  TQueryStatement statement(Directory);
+  statement.PrepareStatement(sql);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  return statement.RowsAffected();
+}
+
 class SqlStatementTest : public CursorTableTest {
  protected:
-  // Prepares and runs sql; the rows the statement reports.
-  int32_t Run(const std::string& sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    return statement.RowsAffected();
-  }
+  int32_t Run(const std::string& sql) { return RunStatement(*Directory, sql); }
   // The error sql raises, as "code: message", or "(no error)".
   std::string Fails(const std::string& sql) {
     try {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/sql/tests/sql_statement_test_support.h"
 #include "select_test_support.h"
 
 namespace corvane {
@@ -16,14 +17,7 @@ class TextSearchStatements : public SelectTest {
     Execute("INSERT INTO N VALUES (2, 'apple apple field fields')");
     Execute("INSERT INTO N VALUES (3, 'the red roof')");
   }
-  int32_t Execute(const std::string& sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    return statement.RowsAffected();
-  }
+  int32_t Execute(const std::string& sql) { return RunStatement(*Directory, sql); }
 };
 
 TEST_F(TextSearchStatements, WhereAndSelectListUseTheFullTextWords) {
