@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <set>
 #include <vector>
@@ -430,6 +432,49 @@ TEST_F(TwoProcesses, AfterAnAppendElsewhereTheRangeCountIsNewAndThePositionKept)
   EXPECT_EQ(Int(r, 3), 20);
   EXPECT_EQ(C->RecordCount(), 4);
   EXPECT_EQ(C->RecordNumber(), 3);
+  b.Send('x');
+  EXPECT_EQ(b.Wait(), 0);
+}
+
+TEST_F(TwoProcesses, AFilterBitmapFollowsChangesMadeByAnotherProcess) {
+  Session->SetStrictChangeDetection(true);
+  for (int i = 1; i <= 10; ++i) C->AppendRecord(Rec(i, 1).data());
+  const int32_t h = C->AddFilter(nullptr, "Amount > 8", nullptr, false, nullptr, false, true, false, false);
+  C->ActivateFilter(h);
+  EXPECT_EQ(C->RecordCount(), 2);
+  const std::string folder = Folder.Path();
+  TChildProcess b([&](const TPipeChannel& pipe) {
+    return Child(pipe, folder, [](TDataCursor& c) {
+      std::vector<uint8_t> o(c.RecordSize());
+      for (int32_t amount : {20, 2}) {  // one that passes, one that does not
+        c.InitRecord(o.data());
+        c.PutField(3, o.data(), &amount);
+        c.AppendRecord(o.data());
+      }
+      // Amount 3 becomes 30 and passes.
+      c.SetToBegin();
+      int32_t v = 0;
+      bool blank = true;
+      while (c.GetNextRecord(o.data()) == 0) {
+        c.GetField(3, o.data(), &v, blank);
+        if (v == 3) break;
+      }
+      if (v != 3 || c.GetCurrentRecord(o.data(), true) != 0) return 3;
+      const int32_t thirty = 30;
+      c.PutField(3, o.data(), &thirty);
+      c.ModifyRecord(o.data());
+      return 0;
+    });
+  });
+  ASSERT_EQ(b.Receive(), 'r');
+  b.Send('g');
+  ASSERT_EQ(b.Receive(), 'd');
+  std::vector<int32_t> amounts;
+  std::vector<uint8_t> r(C->RecordSize());
+  for (C->SetToBegin(); C->GetNextRecord(r.data()) == 0;) amounts.push_back(Int(r, 3));
+  std::sort(amounts.begin(), amounts.end());
+  EXPECT_EQ(amounts, (std::vector<int32_t>{9, 10, 20, 30}));
+  EXPECT_EQ(C->RecordCount(), 4);
   b.Send('x');
   EXPECT_EQ(b.Wait(), 0);
 }
