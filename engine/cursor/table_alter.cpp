@@ -14,15 +14,6 @@
 
 namespace corvane {
 
-namespace {
-
-int32_t RoundUpTo8(int32_t Value) {
-  const int64_t rounded = (int64_t(Value) + 7) / 8 * 8;
-  return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
-}
-
-}  // namespace
-
 bool FieldDefinitionChanged(const TFieldDefinition& Old, const TFieldDefinition& New) {
   if (Old.FieldNum != New.FieldNum || Old.DataType != New.DataType || Old.DataSize != New.DataSize ||
       Old.DataDecimals != New.DataDecimals || Old.Required != New.Required || Old.CharCase != New.CharCase ||

@@ -10,6 +10,7 @@
 // Pure functions over the caller's definitions; safe from any thread.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,12 @@ struct TTableDefinitionSettings {
 
 // Whether a locale other than 0 is available.
 using TLocaleAvailable = std::function<bool(int32_t)>;
+
+// Page and block sizes are multiples of 8: Value rounded up, at most INT32_MAX.
+inline int32_t RoundUpTo8(int32_t Value) {
+  const int64_t rounded = (int64_t(Value) + 7) / 8 * 8;
+  return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
+}
 
 // Longest table password.
 constexpr size_t kMaxPasswordLength = 128;

@@ -18,15 +18,6 @@
 
 namespace corvane {
 
-namespace {
-
-int32_t RoundUpTo8(int32_t Value) {
-  const int64_t rounded = (int64_t(Value) + 7) / 8 * 8;
-  return rounded > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
-}
-
-}  // namespace
-
 void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
                               bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
                               int32_t NewIndexPageSize, int32_t NewBlobBlockSize, int32_t NewLastAutoIncID,
