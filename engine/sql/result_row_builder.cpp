@@ -5,6 +5,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_value.h"
 #include "engine/sql/join_graph.h"
+#include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/blob_buffer.h"
@@ -100,16 +101,10 @@ void ReadCursorField(TDataCursor& Cursor, uint16_t FieldPos, uint8_t* Record, TE
 
 }  // namespace
 
-bool TResultRowBuilder::ReadSourceField(void* ClientData, const uint8_t*, TExpToken* FieldToken) {
-  auto& query = *static_cast<TPreparedQuery*>(ClientData);
-  auto* table = static_cast<TSourceTable*>(FieldToken->DataSource());
-  TPreparedSource* source = table ? query.Source(table) : nullptr;
-  if (!source || !source->DataCursor) {
-    FieldToken->SetIsNull(true);
-    return false;
-  }
-  ReadCursorField(*source->DataCursor, FieldToken->FieldNumber(), source->CurRecordBuffer.data(), *FieldToken);
-  return true;
+bool TResultRowBuilder::ReadSourceField(void* ClientData, const uint8_t* RecordData, TExpToken* FieldToken) {
+  // A source column reads its table's current record as every other
+  // evaluation of the query does.
+  return TJoinReader::ReadCurrentField(ClientData, RecordData, FieldToken);
 }
 
 bool TResultRowBuilder::ReadResultField(void* ClientData, const uint8_t* RecordData, TExpToken* FieldToken) {
