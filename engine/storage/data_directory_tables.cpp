@@ -10,6 +10,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/os_system.h"
+#include "engine/storage/table_folder_check.h"
 
 namespace corvane {
 namespace {
@@ -72,7 +73,24 @@ std::string TDataDirectory::CheckedListName(const std::string& name, bool is_tem
     RaiseError(CORVANE_OSEACCES,
                {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
   const TDataEngineSettings& settings = DataEngine().Settings();
-  return DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
+  std::string list_name =
+      DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
+  // A directory part that leads out of the folder, and a table file that is
+  // a link leading out of it, are refused too.
+  if (!InMemory() && !IsRemote()) {
+    if (!IsPathInsideFolder(Directory(), TrimmedName(name)))
+      RaiseError(CORVANE_OSEACCES,
+                 {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
+    const std::string* extensions[] = {
+        is_temporary ? &settings.DataTempExtension : &settings.DataExtension,
+        is_temporary ? &settings.IndexTempExtension : &settings.IndexExtension,
+        is_temporary ? &settings.BlobTempExtension : &settings.BlobExtension};
+    for (const std::string* extension : extensions)
+      if (!IsPathInsideFolder(Directory(), Directory() + list_name + *extension))
+        RaiseError(CORVANE_OSEACCES,
+                   {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
+  }
+  return list_name;
 }
 
 void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
@@ -219,7 +237,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory& NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
   const std::string name = CheckedListName(ExistingTableName, false);
-  const std::string new_name = CheckedListName(NewTableName, false);
+  const std::string new_name = NewDataDirectory.CheckedListName(NewTableName, false);
   std::unique_ptr<TDirectoryTable> loose;
   TDirectoryTable* table = TableForFileChange(name, loose);
   table->RenameTable(NewDataDirectory, new_name, BackupExtensions);
@@ -246,6 +264,7 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   size_t index = 0;
   if (!name.empty() && FindTablePosition(name, index)) return true;
   if (OpenOnly || !IsAcceptableTableName(SearchTableName)) return false;
+  if (!IsRemote()) CheckedListName(SearchTableName, IsTemporary);
   if (IsRemote()) {
     std::vector<std::string> reply =
         DataSession().RemoteRequest(REQUEST_TABLEEXISTS, {SearchTableName});
