@@ -1,6 +1,10 @@
-// SQL statements that would store a number other than the one written:
-// each is refused with the engine's own error.
+// SQL statements that would store a number other than the one written,
+// hide a second statement or exhaust memory: each is refused with the
+// engine's own error.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/sql/tests/select_test_support.h"
 
@@ -91,6 +95,63 @@ TEST_F(HostileStatements, IntegerArithmeticThatOverflowsRaises) {
   }
   EXPECT_EQ(Run("SELECT 2147483646 + 1, 3000000000 * 2 FROM N"),
             (std::vector<TRowText>{{"2147483647", "6000000000"}}));
+}
+
+// --- One statement per text -----------------------------------------------
+
+TEST_F(HostileStatements, TextAfterTheClosingSemicolonIsRefusedAndNotRun) {
+  EXPECT_EQ(Fails("SELECT 1 FROM N; DROP TABLE N"),
+            "11949: Expected end of statement but instead found DROP in SELECT SQL statement at 1:18");
+  EXPECT_EQ(Fails("SELECT 1 FROM N;\n\n  DELETE FROM N"),
+            "11949: Expected end of statement but instead found DELETE in SELECT SQL statement at 3:3");
+  EXPECT_EQ(Table().size(), 1u);
+  EXPECT_EQ(Fails("SELECT 1 FROM N;"), "(no error)");
+  EXPECT_EQ(Fails("SELECT 1 FROM N;  \n\t "), "(no error)");
+}
+
+// --- Out of memory ---------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ARV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARV_ASAN 1
+#endif
+#endif
+
+TEST_F(HostileStatements, AHugeLiteralUnderAnAddressSpaceLimitRaisesTheMemoryErrorAndTheEngineGoesOn) {
+#ifdef ARV_ASAN
+  GTEST_SKIP() << "an address-space limit does not combine with the address sanitizer";
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+    int status = 11;
+    try {
+      std::string sql;
+      sql.reserve((size_t(1) << 30) + 64);
+      sql += "SELECT '";
+      sql.append(size_t(1) << 30, 'x');
+      sql += "' FROM N";
+      try {
+        Execute(sql);
+        status = 12;
+      } catch (const ECorvaneEngineError& e) {
+        status = e.ErrorCode == CORVANE_OSENOMEM ? 0 : 13;
+      }
+    } catch (...) {
+      status = 14;
+    }
+    if (status == 0) status = Run("SELECT K FROM N") == std::vector<TRowText>{{"1"}} ? 0 : 15;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace
