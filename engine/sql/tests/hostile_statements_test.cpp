@@ -1,6 +1,6 @@
 // SQL statements that would store a number other than the one written,
-// hide a second statement or exhaust memory: each is refused with the
-// engine's own error.
+// hide a second statement, exhaust memory or cut a grown text: each is
+// refused with the engine's own error, or answered whole.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,6 +107,17 @@ TEST_F(HostileStatements, TextAfterTheClosingSemicolonIsRefusedAndNotRun) {
   EXPECT_EQ(Table().size(), 1u);
   EXPECT_EQ(Fails("SELECT 1 FROM N;"), "(no error)");
   EXPECT_EQ(Fails("SELECT 1 FROM N;  \n\t "), "(no error)");
+}
+
+// --- REPLACE sized for its grown text -------------------------------------
+
+TEST_F(HostileStatements, ReplaceReadsBackWhole) {
+  EXPECT_EQ(Run("SELECT REPLACE('a' WITH 'bb' IN 'banana') AS R FROM N"), (std::vector<TRowText>{{"bbbnbbnbb"}}));
+  Execute("CREATE TABLE W (Name VARCHAR(6), Part VARCHAR(3))");
+  Execute("INSERT INTO W VALUES ('banana', 'xyz')");
+  EXPECT_EQ(Run("SELECT REPLACE('a' WITH 'bb' IN Name), REPLACE('an' WITH Part IN Name), "
+                "REPLACE(Part WITH 'a' IN Name) FROM W"),
+            (std::vector<TRowText>{{"bbbnbbnbb", "bxyzxyza", "banana"}}));
 }
 
 // --- Out of memory ---------------------------------------------------------
