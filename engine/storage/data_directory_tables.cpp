@@ -78,17 +78,14 @@ std::string TDataDirectory::CheckedListName(const std::string& name, bool is_tem
   // A directory part that leads out of the folder, and a table file that is
   // a link leading out of it, are refused too.
   if (!InMemory() && !IsRemote()) {
-    if (!IsPathInsideFolder(Directory(), TrimmedName(name)))
-      RaiseError(CORVANE_OSEACCES,
-                 {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
-    const std::string* extensions[] = {
-        is_temporary ? &settings.DataTempExtension : &settings.DataExtension,
-        is_temporary ? &settings.IndexTempExtension : &settings.IndexExtension,
-        is_temporary ? &settings.BlobTempExtension : &settings.BlobExtension};
-    for (const std::string* extension : extensions)
-      if (!IsPathInsideFolder(Directory(), Directory() + list_name + *extension))
-        RaiseError(CORVANE_OSEACCES,
-                   {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
+    const std::string trimmed = TrimmedName(name);
+    const bool has_directory = trimmed.find_first_of("/\\") != std::string::npos;
+    if ((has_directory && !IsPathInsideFolder(Directory(), trimmed)) ||
+        !AreTableFilesInsideFolder(Directory(), list_name,
+                                   {is_temporary ? settings.DataTempExtension : settings.DataExtension,
+                                    is_temporary ? settings.IndexTempExtension : settings.IndexExtension,
+                                    is_temporary ? settings.BlobTempExtension : settings.BlobExtension}))
+      RaiseError(CORVANE_OSEACCES, {.DatabaseName = ProperDataDirectoryName(), .TableName = trimmed});
   }
   return list_name;
 }
@@ -264,7 +261,6 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   size_t index = 0;
   if (!name.empty() && FindTablePosition(name, index)) return true;
   if (OpenOnly || !IsAcceptableTableName(SearchTableName)) return false;
-  if (!IsRemote()) CheckedListName(SearchTableName, IsTemporary);
   if (IsRemote()) {
     std::vector<std::string> reply =
         DataSession().RemoteRequest(REQUEST_TABLEEXISTS, {SearchTableName});
@@ -272,7 +268,9 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   }
   const std::string file_name =
       Directory() + WithExtension(SearchTableName, settings.DataExtension, extension);
-  return DataEngine().FileRegistry().FileExists(file_name, InMemory(), false);
+  if (!DataEngine().FileRegistry().FileExists(file_name, InMemory(), false)) return false;
+  CheckedListName(SearchTableName, IsTemporary);  // found: not through a link out of the folder
+  return true;
 }
 
 std::string TDataDirectory::GetTempDataTableName() {

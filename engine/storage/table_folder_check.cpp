@@ -1,7 +1,9 @@
 #include "engine/storage/table_folder_check.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,10 @@ std::string ResolvedPath(const std::string& base, const std::string& path) {
   }
 }
 
+struct TDirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
 bool Contains(const std::string& folder, const std::string& path) {
   if (folder.empty() || path.empty()) return false;
   if (folder == "/") return true;
@@ -80,6 +86,33 @@ bool IsPathInsideFolder(const std::string& Folder, const std::string& Path) {
   if (HasParentComponent(NormalizeOSFileName(Path))) return false;
   const std::string folder = ResolvedPath(CurrentFolder(), Folder);
   return Contains(folder, ResolvedPath(folder, Path));
+}
+
+bool AreTableFilesInsideFolder(const std::string& Folder, const std::string& BaseName,
+                               const std::vector<std::string>& Extensions) {
+  const std::string folder = NormalizeOSFileName(Folder);
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // Links among the exact names, and the names that need a case-insensitive look.
+  std::vector<std::string> links, unmatched;
+  for (const std::string& extension : Extensions) {
+    const std::string name = BaseName + extension;
+    struct stat st;
+    if (lstat((prefix + name).c_str(), &st) != 0) unmatched.push_back(name);
+    else if (S_ISLNK(st.st_mode)) links.push_back(name);
+  }
+  if (!unmatched.empty()) {
+    std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    while (dir) {
+      const dirent* entry = readdir(dir.get());
+      if (entry == nullptr) break;
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      for (const std::string& name : unmatched)
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) links.push_back(entry->d_name);
+    }
+  }
+  for (const std::string& link : links)
+    if (!IsPathInsideFolder(Folder, link)) return false;
+  return true;
 }
 
 bool ResolveTableFolder(const std::string& Folder, const std::string& DirectoryPart, std::string& Resolved) {

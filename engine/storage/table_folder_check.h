@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -18,6 +19,12 @@ namespace corvane {
 // names are found ignoring case). A relative Path is taken relative to
 // Folder. A Path holding a ".." component is never inside.
 bool IsPathInsideFolder(const std::string& Folder, const std::string& Path);
+
+// True unless a file of Folder named BaseName + one of Extensions (found
+// ignoring case, as the engine opens it) is a symbolic link that leads out
+// of Folder. Reads the folder's entries only when a name has no exact match.
+bool AreTableFilesInsideFolder(const std::string& Folder, const std::string& BaseName,
+                               const std::vector<std::string>& Extensions);
 
 // The folder that the directory part of a table name (as written, "\" or
 // "/" delimited) names below Folder, with a trailing "/". An empty part is
