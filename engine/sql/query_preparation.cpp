@@ -549,7 +549,14 @@ void TPreparedQuery::MakeResultObject() {
   std::string name = FQuery.FResultTableName;
   std::replace(name.begin(), name.end(), '/', '\\');
   std::string table_name;
-  if (name.empty()) {
+  if (name.empty() && FParent && FQuery.FMergeType != mtNone) {
+    // A set-operation member's rows live only until they are merged into
+    // the statement's result: kept in memory, so that a long UNION chain
+    // costs no files.
+    FResultDataDirectory = OpenDirectory("Memory", name);
+    table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
+    FResultErrorTableName = "query (" + table_name + ")";
+  } else if (name.empty()) {
     const std::string path = session.PrivateDirectory();
     FResultDataDirectory = static_cast<TDataDirectory*>(session.OpenDataDirectory(path, path, false, false, false));
     table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
