@@ -202,14 +202,14 @@ void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Mem
   if (Members.empty()) return;
   Result.ForceRefresh();
   TMerger merger(Result, VisibleColumns, IntersectFlagField, RaiseExecuteError, Context);
-  // The merge index member i needs: none for a UNION ALL that follows the
-  // first member or another UNION ALL, else a unique one for the distinct
-  // operations and a plain one for the ALL operations.
+  // The merge index member i needs: none for UNION ALL (it only appends),
+  // a unique one for the distinct operations (building it also makes the
+  // rows so far distinct) and a plain one for INTERSECT ALL and EXCEPT ALL.
   enum TWanted { wNone, wUnique, wPlain };
   const auto wanted = [&](size_t i) {
     const TMergeType type = Members[i].MergeType;
-    if (type == mtUnionAll && (i == 0 || Members[i - 1].MergeType == mtUnionAll)) return wNone;
-    return type == mtUnionAll || type == mtIntersectAll || type == mtExceptAll ? wPlain : wUnique;
+    if (type == mtUnionAll) return wNone;
+    return type == mtIntersectAll || type == mtExceptAll ? wPlain : wUnique;
   };
   try {
     for (size_t i = 0; i < Members.size(); ++i) {
