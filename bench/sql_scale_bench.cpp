@@ -3,10 +3,12 @@
 // rows. Their cost should grow linearly with the length of the chain or
 // the list.
 //
-// Data: T(K INTEGER, Name VARCHAR(16)) of 100 rows, K = 0 .. 99, no index.
+// Data: T(K INTEGER, Name VARCHAR(16)) of 100 rows, K = 0 .. 99, no index,
+// and U, the same rows with an index on K.
 // UnionChain400: SELECT i FROM T WHERE K = i mod 100, for i = 0 .. 399,
 // joined by UNION (400 distinct rows). InList40k: SELECT K FROM T WHERE K IN
-// (0, 3, 6, ..., 119997) (34 rows). A timed run prepares the statement, runs
+// (0, 3, 6, ..., 119997) (34 rows); InList40kIndexed: the same on U, where
+// the list becomes one key range per item. A timed run prepares the statement, runs
 // it, reads every row of the result and frees the statement. Counter: "rows"
 // is the rows read.
 //
@@ -15,7 +17,7 @@
 // and loaded by INSERT statements before the runs; canned (not live)
 // results.
 //
-// SQLite settings: the same table as INTEGER/TEXT columns without an index,
+// SQLite settings: the same tables as INTEGER/TEXT columns, U with the index,
 // library defaults otherwise (page_size 4096, cache_size -2000,
 // journal_mode DELETE, synchronous FULL, no memory mapping); a timed run
 // prepares the statement, steps every row and finalises it.
@@ -52,11 +54,14 @@ std::string UnionChain(bool lower) {
   return sql;
 }
 
-std::string InList(bool lower) {
-  std::string sql = lower ? "SELECT k FROM t WHERE k IN (" : "SELECT K FROM T WHERE K IN (";
+std::string InListOn(const char* table, bool lower) {
+  std::string sql = std::string(lower ? "SELECT k FROM " : "SELECT K FROM ") + table +
+                    (lower ? " WHERE k IN (" : " WHERE K IN (");
   for (int i = 0; i < kInItems; ++i) sql += (i ? "," : "") + std::to_string(i * 3);
   return sql + ")";
 }
+std::string InList(bool lower) { return InListOn(lower ? "t" : "T", lower); }
+std::string InListIndexed(bool lower) { return InListOn(lower ? "u" : "U", lower); }
 
 struct TWorkload {
   const char* Name;
@@ -67,6 +72,7 @@ struct TWorkload {
 const TWorkload kWorkloads[] = {
     {"UnionChain400", UnionChain, kUnionMembers},
     {"InList40k", InList, (kRows + 2) / 3},
+    {"InList40kIndexed", InListIndexed, (kRows + 2) / 3},
 };
 
 struct TEngineSide {
@@ -79,9 +85,12 @@ struct TEngineSide {
     Engine.Initialize("corvane.lck");
     Session = Engine.StartDataSession();
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Bench", Folder.Path(), false, false, false));
-    Execute("CREATE TABLE T (K INTEGER, Name VARCHAR(16))");
-    for (int k = 0; k < kRows; ++k)
-      Execute("INSERT INTO T VALUES (" + std::to_string(k) + ", 'name" + std::to_string(k) + "')");
+    for (const std::string table : {"T", "U"}) {
+      Execute("CREATE TABLE " + table + " (K INTEGER, Name VARCHAR(16))");
+      for (int k = 0; k < kRows; ++k)
+        Execute("INSERT INTO " + table + " VALUES (" + std::to_string(k) + ", 'name" + std::to_string(k) + "')");
+    }
+    Execute("CREATE INDEX ByK ON U (K)");
   }
 
   // Runs sql; the rows read from a SELECT's result.
@@ -102,12 +111,16 @@ struct TEngineSide {
 
 struct TSqliteSide : bench::TSqliteFile {
   TSqliteSide() {
-    bench::SqliteExec(Db, "CREATE TABLE t (k INTEGER, name TEXT)");
     bench::SqliteExec(Db, "BEGIN");
-    for (int k = 0; k < kRows; ++k) {
-      const std::string sql = "INSERT INTO t VALUES (" + std::to_string(k) + ", 'name" + std::to_string(k) + "')";
-      bench::SqliteExec(Db, sql.c_str());
+    for (const std::string table : {"t", "u"}) {
+      bench::SqliteExec(Db, ("CREATE TABLE " + table + " (k INTEGER, name TEXT)").c_str());
+      for (int k = 0; k < kRows; ++k) {
+        const std::string sql =
+            "INSERT INTO " + table + " VALUES (" + std::to_string(k) + ", 'name" + std::to_string(k) + "')";
+        bench::SqliteExec(Db, sql.c_str());
+      }
     }
+    bench::SqliteExec(Db, "CREATE INDEX by_k ON u (k)");
     bench::SqliteExec(Db, "COMMIT");
   }
 
