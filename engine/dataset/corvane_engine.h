@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/dataset/component.h"
+#include "engine/dataset/corvane_string_list.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/number_text.h"
@@ -179,6 +180,31 @@ class TCorvaneEngine : public TComponent {
   size_t SessionCount() { return Components().SessionCount(); }
   std::vector<std::string> GetSessionNames() { return Components().GetSessionNames(); }
   TCorvaneSession* OpenSession(const std::string& name) { return Components().OpenSession(name); }
+
+  // --- Full-text words and locales (corvane_engine_words.cpp) ---
+  // Fills word_list (cleared first) with the words of word_buffer as the
+  // full-text index of that field takes them, each once (without regard to
+  // case) with its first offset or, with occurrences, its count as the
+  // list item's object. space_chars and include_chars list the member
+  // characters. The list holds engine text (Windows-1252), in the order of
+  // its locale.
+  void BuildWordList(const std::string& table_name, const std::string& field_name,
+                     const std::string& word_buffer, TCorvaneStringList& word_list,
+                     const std::string& space_chars, const std::string& include_chars,
+                     bool occurrences, bool partial_words) const;
+  // Adds the engine's default stop words to stop_words (not cleared) and
+  // gives the default character sets as texts of their members in code
+  // order.
+  void GetDefaultTextIndexParams(std::vector<std::string>& stop_words,
+                                 std::string& text_space_chars,
+                                 std::string& text_include_chars) const;
+  // The engine's locale table: empty until the engine is switched on.
+  bool IsValidLocale(int32_t locale_id) const;
+  bool IsValidLocaleConstant(const std::string& locale_constant) const;
+  // 0 for an unknown name.
+  int32_t ConvertLocaleConstantToID(const std::string& locale_constant) const;
+  std::string ConvertIDToLocaleConstant(int32_t locale_id) const;
+  std::vector<std::string> GetLocaleNames() const;
 
   // --- SQL text routines (corvane_engine_literals.cpp) ---
   // 'O''Brien'; control characters outside the quotes: 'a'+#13+#10+'b'.

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <locale>
 #include <string>
 
 #include "engine/storage/convert_error.h"
 #include "engine/storage/date_time.h"
+#include "engine/storage/tests/comma_locale.h"
 #include "engine_fixture.h"
 
 namespace corvane {
@@ -61,19 +61,15 @@ TEST_F(EngineTest, LiteralsRoundTrip) {
   EXPECT_EQ(engine.CurrToAnsiStr(engine.AnsiStrToCurr("1234.5")), "1234.5");
 }
 
-// A process locale with "," as its decimal separator.
-struct CommaDecimal : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-};
-
 TEST_F(EngineTest, FloatToAnsiStrWritesAPointInAnyLocale) {
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  TCommaDecimalLocale italian;
+  ASSERT_TRUE(italian.Ready()) << "no locale with a decimal comma could be made";
   TCorvaneEngine& engine = *GetEngine();
-  const std::string one_and_half = engine.FloatToAnsiStr(1.5);
-  const double read = engine.AnsiStrToFloat("1234.25");
-  std::locale::global(previous);
-  EXPECT_EQ(one_and_half, "1.5");
-  EXPECT_DOUBLE_EQ(read, 1234.25);
+  EXPECT_EQ(engine.FloatToAnsiStr(1.5), "1.5");
+  EXPECT_EQ(engine.FloatToAnsiStr(-1234.0625), "-1234.0625");
+  EXPECT_EQ(engine.FloatToAnsiStr(1.5e-7), "1.5E-7");
+  EXPECT_DOUBLE_EQ(engine.AnsiStrToFloat("1234.25"), 1234.25);
+  EXPECT_EQ(engine.CurrToAnsiStr(engine.AnsiStrToCurr("12.34")), "12.34");
 }
 
 TEST_F(EngineTest, UnreadableLiteralsRaiseTheConversionError) {
