@@ -65,13 +65,18 @@ std::vector<std::string> TCorvaneEngineComponents::GetSessionNames() {
 }
 
 TCorvaneSession* TCorvaneEngineComponents::OpenSession(const std::string& session_name) {
-  std::lock_guard<std::recursive_mutex> guard(FSessionLock);
-  TCorvaneSession* session = FindSession(session_name);
-  if (session == nullptr) {
-    auto created = std::make_unique<TCorvaneSession>(nullptr);
-    created->SetSessionName(session_name);
-    session = created.release();
+  TCorvaneSession* session;
+  {
+    std::lock_guard<std::recursive_mutex> guard(FSessionLock);
+    session = FindSession(session_name);
+    if (session == nullptr) {
+      auto created = std::make_unique<TCorvaneSession>(nullptr);
+      created->SetSessionName(session_name);
+      session = created.release();
+    }
   }
+  // Outside the list lock: switching the engine on takes the settings lock,
+  // which is held while the engine closes its sessions.
   session->SetActive(true);
   return session;
 }
