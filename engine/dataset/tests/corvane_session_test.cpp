@@ -202,6 +202,27 @@ TEST_F(SessionTest, WithoutHandlersTheDialogsAnswerFalse) {
   EXPECT_EQ(user, "geometra");
 }
 
+TEST_F(SessionTest, InstalledDialogsAnswerWhenNoHandlerDoes) {
+  int asked = 0;
+  SessionDialogs().Password = [&](TCorvaneSession& s) {
+    asked += &s == Session.get();
+    return true;
+  };
+  SessionDialogs().RemoteLogin = [](TCorvaneSession&, std::string& user, std::string&) {
+    user = "dal dialogo";
+    return true;
+  };
+  std::string user, password;
+  EXPECT_TRUE(Session->GetPassword());
+  EXPECT_TRUE(Session->GetRemoteLogin(user, password));
+  EXPECT_EQ(user, "dal dialogo");
+  // A server engine asks no one.
+  GetEngine()->SetEngineType(etServer);
+  EXPECT_FALSE(Session->GetPassword());
+  EXPECT_EQ(asked, 1);
+  SessionDialogs() = {};
+}
+
 TEST_F(SessionTest, ARemoteSessionFailsToOpenThroughTheRemoteSeam) {
   Session->SetSessionType(stRemote);
   Session->SetRemoteHost("server.studio");
