@@ -145,7 +145,8 @@ class TDataSession {
   // The password hook's answer; false when none is installed.
   bool AskForPassword();
   void SetPasswordCallback(void* client_data, pPasswordCallback callback);
-  // The hook installed while InsideEngine is set, put aside until it ends.
+  // Save copies the password hook aside; Restore makes the copy the hook
+  // again and clears it. SetInsideEngine calls them.
   void SavePasswordCallbackData();
   void RestorePasswordCallbackData();
 
