@@ -61,6 +61,9 @@ class TJoinGraph {
   void ReduceJoins();
   void SortTables();
   void PruneLinks();
+  // Replaces the cartesian links by a chain of the components' roots when
+  // they do not make one tree of all tables below the driving table.
+  void LinkComponents();
 
   // --- Tree services shared with execution ---
   // Makes Table the root of its tree by reversing the joins above it, the
@@ -161,6 +164,23 @@ class TJoinGraph {
   bool ReduceNode(TJoin& Join, TExpToken*& Slot, bool InsideOr);
   void BumpJoinOrders(TSourceTable* Table);
   bool Reaches(const TSourceTable* From, const TSourceTable* To) const;
+  // --- Components of the typed joins (join_graph_components.cpp) ---
+  TJoin* TypedParent(const TSourceTable* Table) const;
+  // The table above Table that no typed join targets.
+  TSourceTable* ComponentRoot(TSourceTable* Table) const;
+  // Makes Table the root of its component by reversing the inner joins
+  // above it; false, changing nothing, when one of them is not an inner
+  // join of its two tables alone or the driving table of a data change
+  // would lose its place.
+  bool RerootComponent(TSourceTable* Table);
+  // S and T, both inner targets, lie in different components: one is
+  // re-rooted so that an inner join S -> T can follow (S and T exchange,
+  // and Comparison is mirrored, when it is S's component). False when they
+  // share a component or neither can be re-rooted.
+  bool JoinComponents(TSourceTable*& S, TSourceTable*& T, TExpToken* Comparison);
+  // Every table is reached exactly once from the driving table, and no
+  // cartesian link hangs below a LEFT OUTER join.
+  bool LinksFormTree() const;
   // Tree reads a table joined (through any join) below Table.
   bool ReadsBelow(const TSourceTable* Table, const TExpToken* Tree) const;
   bool HasJoinOfType(const TSourceTable* Source, const TSourceTable* Target, TJoinType Type) const;

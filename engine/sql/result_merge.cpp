@@ -166,19 +166,23 @@ class TMerger {
   }
 
   // Rows the member did not flag go; the others are cleared for the next
-  // intersecting member.
+  // intersecting member. The flags are cleared in a pass of their own: the
+  // step back after a delete may meet a row a second time, and a flag
+  // already cleared would then read as unmatched.
   void KeepFlagged(bool ClearFlags) {
     FResult.SelectIndex(0);
     FResult.SetToBegin();
     while (FResult.GetNextRecord(FFound.data()) == 0) {
-      if (FlagBlank(FFound.data())) {
-        FResult.DeleteRecord(FFound.data(), false);
-        FResult.GetPriorRecord(nullptr);
-      } else if (ClearFlags) {
-        FResult.GetCurrentRecord(FFound.data(), true);
-        FResult.PutField(FFlagField, FFound.data(), nullptr);
-        FResult.ModifyRecord(FFound.data(), true, false, true);
-      }
+      if (!FlagBlank(FFound.data())) continue;
+      FResult.DeleteRecord(FFound.data(), false);
+      FResult.GetPriorRecord(nullptr);
+    }
+    FResult.SetToBegin();
+    while (ClearFlags && FResult.GetNextRecord(FFound.data()) == 0) {
+      if (FlagBlank(FFound.data())) continue;
+      FResult.GetCurrentRecord(FFound.data(), true);
+      FResult.PutField(FFlagField, FFound.data(), nullptr);
+      FResult.ModifyRecord(FFound.data(), true, false, true);
     }
     if (HasMergeIndex()) FResult.SetIndexName(kMergeIndexName);
   }

@@ -1,0 +1,113 @@
+// The typed joins (inner and LEFT OUTER) split the source tables into
+// components, each a tree with a root that no typed join targets. A WHERE
+// equality between two components joins them, after re-rooting one at the
+// compared table; the cartesian links chain the roots so that every table
+// is read exactly once below the driving table.
+#include <algorithm>
+#include <vector>
+
+#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/sql/join_graph.h"
+#include "engine/sql/prepared_query.h"
+
+namespace corvane {
+
+TJoin* TJoinGraph::TypedParent(const TSourceTable* Table) const {
+  for (const auto& s : Data().FSourceTables)
+    for (const auto& j : s->FJoins)
+      if (j->FTargetTable == Table && j->FJoinType != jtNone) return j.get();
+  return nullptr;
+}
+
+TSourceTable* TJoinGraph::ComponentRoot(TSourceTable* Table) const {
+  for (size_t guard = 0; guard <= Data().FSourceTables.size(); ++guard) {
+    const TJoin* parent = TypedParent(Table);
+    if (!parent) return Table;
+    Table = parent->FSourceTable;
+  }
+  return nullptr;  // a cycle: never built
+}
+
+bool TJoinGraph::RerootComponent(TSourceTable* Table) {
+  // The joins from the root down to Table, which all must be inner joins
+  // between their two tables only, so that reversing them keeps the rows.
+  std::vector<TJoin*> path;
+  for (TJoin* parent = TypedParent(Table); parent; parent = TypedParent(parent->FSourceTable)) {
+    if (parent->FJoinType != jtInner || JoinReadsOtherTables(*parent) || path.size() > Data().FSourceTables.size())
+      return false;
+    path.push_back(parent);
+  }
+  if (Data().FQueryType != qtSelect && !path.empty() && path.back()->FSourceTable == Data().MasterSourceTable())
+    return false;
+  for (TJoin* join : path) {
+    TSourceTable* source = join->FSourceTable;
+    TSourceTable* target = join->FTargetTable;
+    auto it = std::find_if(source->FJoins.begin(), source->FJoins.end(),
+                           [&](const auto& j) { return j.get() == join; });
+    std::unique_ptr<TJoin> held = std::move(*it);
+    source->FJoins.erase(it);
+    // A cartesian link the other way is replaced by the reversed join.
+    auto link = std::find_if(target->FJoins.begin(), target->FJoins.end(), [&](const auto& j) {
+      return j->FTargetTable == source && j->FJoinType == jtNone && !j->FJoinTokens;
+    });
+    if (link != target->FJoins.end()) target->FJoins.erase(link);
+    held->FSourceTable = target;
+    held->FTargetTable = source;
+    FlipJoinTokens(held->FJoinTokens.get());
+    target->FJoins.insert(target->FJoins.begin(), std::move(held));
+  }
+  return true;
+}
+
+bool TJoinGraph::JoinComponents(TSourceTable*& S, TSourceTable*& T, TExpToken* Comparison) {
+  TSourceTable* s_root = ComponentRoot(S);
+  TSourceTable* t_root = ComponentRoot(T);
+  if (!s_root || !t_root || s_root == t_root) return false;
+  if (!RerootComponent(T)) {
+    if (!RerootComponent(S)) return false;
+    MirrorComparisonToken(Comparison);
+    std::swap(S, T);
+  }
+  if (T == Data().MasterSourceTable() && Data().FQueryType != qtSelect) return false;
+  // The tables that were above T are below it now.
+  if (T->FJoinOrder <= S->FJoinOrder) T->FJoinOrder = uint16_t(S->FJoinOrder + 1);
+  BumpJoinOrders(T);
+  return true;
+}
+
+bool TJoinGraph::LinksFormTree() const {
+  const auto& list = Data().FSourceTables;
+  std::vector<const TSourceTable*> seen;
+  std::vector<const TSourceTable*> stack = {list.front().get()};
+  while (!stack.empty()) {
+    const TSourceTable* t = stack.back();
+    stack.pop_back();
+    if (std::find(seen.begin(), seen.end(), t) != seen.end()) return false;
+    seen.push_back(t);
+    for (const auto& j : t->FJoins) {
+      // Below a LEFT OUTER join a link would read NULLs where the join finds
+      // nothing, instead of the linked table's rows.
+      if (j->FJoinType == jtNone && BelowOuterJoin(t)) return false;
+      stack.push_back(j->FTargetTable);
+    }
+  }
+  return seen.size() == list.size();
+}
+
+void TJoinGraph::LinkComponents() {
+  auto& list = Data().FSourceTables;
+  if (list.size() < 2 || LinksFormTree()) return;
+  std::vector<TSourceTable*> roots;
+  for (auto& t : list) {
+    auto& joins = t->FJoins;
+    joins.erase(std::remove_if(joins.begin(), joins.end(),
+                               [](const auto& j) { return j->FJoinType == jtNone && !j->FJoinTokens; }),
+                joins.end());
+  }
+  for (auto& t : list)
+    if (!TypedParent(t.get())) roots.push_back(t.get());
+  for (size_t i = 0; i + 1 < roots.size(); ++i)
+    roots[i]->FJoins.push_back(std::make_unique<TJoin>(roots[i], roots[i + 1], nullptr, jtNone));
+}
+
+}  // namespace corvane
