@@ -30,7 +30,7 @@ class TMerger {
         FRow(Result.RecordSize()),
         FFound(Result.RecordSize()) {}
 
-  void Merge(const TMergeMember& Member, bool KeepIndex, bool NextIntersects) {
+  void Merge(const TMergeMember& Member, bool KeepIndex, bool MoreMembers) {
     const bool all = Member.MergeType == mtUnionAll || Member.MergeType == mtIntersectAll ||
                      Member.MergeType == mtExceptAll;
     if (!KeepIndex) AddMergeIndex(!all);
@@ -63,7 +63,7 @@ class TMerger {
       }
       if (FResult.RangeInEffect()) FResult.ResetRange();
     }
-    if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(NextIntersects);
+    if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(MoreMembers);
   }
 
   void AddMergeIndex(bool Unique) {
@@ -208,11 +208,12 @@ void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Mem
   try {
     for (size_t i = 0; i < Members.size(); ++i) {
       const TMergeMember& member = Members[i];
-      const bool next_intersects = i + 1 < Members.size() && (Members[i + 1].MergeType == mtIntersect ||
-                                                             Members[i + 1].MergeType == mtIntersectAll);
+      // The row hash covers the intersection flag: every member after an
+      // INTERSECT, of whatever kind, must meet the rows with it cleared.
+      const bool more_members = i + 1 < Members.size();
       // Consecutive UNION ALL members need no index.
       const bool keep = member.MergeType == mtUnionAll && (i == 0 || Members[i - 1].MergeType == mtUnionAll);
-      merger.Merge(member, keep, next_intersects);
+      merger.Merge(member, keep, more_members);
       merger.RemoveMergeIndex();
     }
   } catch (...) {
