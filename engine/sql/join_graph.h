@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/query_plan.h"
@@ -145,6 +146,15 @@ class TJoinGraph {
   std::set<const TExpToken*> FPlacedConditions;
   std::unordered_map<const TSourceTable*, TSourceReadState> FReadStates;
   int32_t FSubSelectFilterHandle = 0;
+  // Conjuncts of the scan and temporary scan conditions, by the table read
+  // last (depth first from the driving table) among those they read: each
+  // is tested as soon as that table stands on a record, so that a row it
+  // fails is not completed below it. Only tables not below a LEFT OUTER
+  // join get them, and no conjunct with a sub-select. The whole conditions
+  // are still tested on each complete row.
+  std::unordered_map<const TSourceTable*, std::vector<TExpToken*>> FEarlyScanConditions;
+  // REQUIRES: the tree is final for this execution (after join ordering).
+  void PlaceEarlyScanConditions();
   // Parts of a join's condition that read tables below its target (after a
   // RIGHT OUTER join was re-rooted over a join of several tables): tested
   // once the target's whole subtree is positioned.

@@ -4,6 +4,7 @@
 // compared table; the cartesian links chain the roots so that every table
 // is read exactly once below the driving table.
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sql/expression/exp_tree_utils.h"
@@ -11,6 +12,22 @@
 #include "engine/sql/prepared_query.h"
 
 namespace corvane {
+
+namespace {
+
+using TReadPositions = std::unordered_map<const TSourceTable*, size_t>;
+
+void CollectConjuncts(TExpToken* Tree, std::vector<TExpToken*>& Conjuncts) {
+  if (!Tree) return;
+  if (IsAndOrToken(Tree) && Tree->TokenOperator() == eoAND) {
+    CollectConjuncts(Tree->LeftExpToken(), Conjuncts);
+    CollectConjuncts(Tree->RightExpToken(), Conjuncts);
+    return;
+  }
+  Conjuncts.push_back(Tree);
+}
+
+}  // namespace
 
 TJoin* TJoinGraph::TypedParent(const TSourceTable* Table) const {
   for (const auto& s : Data().FSourceTables)
@@ -108,6 +125,53 @@ void TJoinGraph::LinkComponents() {
     if (!TypedParent(t.get())) roots.push_back(t.get());
   for (size_t i = 0; i + 1 < roots.size(); ++i)
     roots[i]->FJoins.push_back(std::make_unique<TJoin>(roots[i], roots[i + 1], nullptr, jtNone));
+}
+
+namespace {
+
+// The table of Tree read last, or nullptr; false when Tree holds a
+// sub-select, which is only tested on complete rows.
+bool LastTableRead(const TJoinGraph& Graph, const TExpToken* Tree, const TReadPositions& Positions,
+                   TSourceTable*& Last) {
+  if (!Tree) return true;
+  const TExpOperator op = Tree->TokenOperator();
+  if (op == eoSUBIN || op == eoNOTSUBIN || op == eoSUBEXISTS || op == eoNOTSUBEXISTS) return false;
+  if (Tree->TokenType() == etFIELD) {
+    TSourceTable* table = Graph.TableOf(Tree);
+    const auto at = table ? Positions.find(table) : Positions.end();
+    if (at != Positions.end() && (!Last || at->second > Positions.at(Last))) Last = table;
+    return true;
+  }
+  if (!LastTableRead(Graph, Tree->LeftExpToken(), Positions, Last) ||
+      !LastTableRead(Graph, Tree->RightExpToken(), Positions, Last))
+    return false;
+  for (const TExpToken* a : Tree->ArgumentExpTokens())
+    if (!LastTableRead(Graph, a, Positions, Last)) return false;
+  return true;
+}
+
+}  // namespace
+
+void TJoinGraph::PlaceEarlyScanConditions() {
+  FEarlyScanConditions.clear();
+  TSourceTable* driver = Data().MasterSourceTable();
+  if (!driver || Data().FSourceTables.size() < 2) return;
+  TReadPositions positions;
+  std::vector<TSourceTable*> stack = {driver};
+  while (!stack.empty()) {
+    TSourceTable* t = stack.back();
+    stack.pop_back();
+    if (!positions.emplace(t, positions.size()).second) continue;
+    for (auto j = t->FJoins.rbegin(); j != t->FJoins.rend(); ++j) stack.push_back((*j)->FTargetTable);
+  }
+  std::vector<TExpToken*> conjuncts;
+  CollectConjuncts(FScanExpressionTokens.get(), conjuncts);
+  CollectConjuncts(FTempScanExpressionTokens.get(), conjuncts);
+  for (TExpToken* conjunct : conjuncts) {
+    TSourceTable* last = nullptr;
+    if (!LastTableRead(*this, conjunct, positions, last) || !last || BelowOuterJoin(last)) continue;
+    FEarlyScanConditions[last].push_back(conjunct);
+  }
 }
 
 }  // namespace corvane
