@@ -52,5 +52,15 @@ TEST_F(WrongAnswerReproTest, ThreeBranchIntersect) {
   ExpectSameRows("SELECT x FROM a INTERSECT SELECT x FROM b INTERSECT SELECT x FROM c");
 }
 
+TEST_F(WrongAnswerReproTest, HavingIsNullIsVerifiedAsWhere) {
+  Both("CREATE TABLE t (a INTEGER, b INTEGER)");
+  for (const char* row : {"1, 10", "1, 20", "2, NULL", "NULL, 5", "NULL, 6"})
+    Both(std::string("INSERT INTO t VALUES (") + row + ")");
+  ExpectSameRows("SELECT a, COUNT(*) FROM t GROUP BY a HAVING a IS NULL");
+  ExpectSameRows("SELECT a, COUNT(*) FROM t GROUP BY a HAVING a IS NOT NULL");
+  ExpectSameRows("SELECT a, MAX(b) FROM t GROUP BY a HAVING MAX(b) IS NULL");
+  ExpectSameRows("SELECT a, MAX(b), COUNT(*) FROM t GROUP BY a HAVING NOT MAX(b) IS NULL AND COUNT(*) > 1");
+}
+
 }  // namespace
 }  // namespace corvane
