@@ -63,7 +63,8 @@ class TJoinGraph {
   void SortTables();
   void PruneLinks();
   // Replaces the cartesian links by a chain of the components' roots when
-  // they do not make one tree of all tables below the driving table.
+  // they do not make one tree of all tables below the driving table, or
+  // when scan conditions between components want another chain order.
   void LinkComponents();
 
   // --- Tree services shared with execution ---
@@ -147,11 +148,12 @@ class TJoinGraph {
   std::unordered_map<const TSourceTable*, TSourceReadState> FReadStates;
   int32_t FSubSelectFilterHandle = 0;
   // Conjuncts of the scan and temporary scan conditions, by the table read
-  // last (depth first from the driving table) among those they read: each
-  // is tested as soon as that table stands on a record, so that a row it
-  // fails is not completed below it. Only tables not below a LEFT OUTER
-  // join get them, and no conjunct with a sub-select. The whole conditions
-  // are still tested on each complete row.
+  // last (depth first from the driving table) among those they read, when
+  // all the others are above it: each is tested as soon as that table
+  // stands on a record, so that a row it fails is not completed below it.
+  // Only tables not below a LEFT OUTER join get them, and no conjunct with
+  // a sub-select. The whole conditions are still tested on each complete
+  // row.
   std::unordered_map<const TSourceTable*, std::vector<TExpToken*>> FEarlyScanConditions;
   // REQUIRES: the tree is final for this execution (after join ordering).
   void PlaceEarlyScanConditions();
@@ -191,6 +193,11 @@ class TJoinGraph {
   // Every table is reached exactly once from the driving table, and no
   // cartesian link hangs below a LEFT OUTER join.
   bool LinksFormTree() const;
+  // The order in which to chain the components' Roots: the first stays;
+  // then, before the next in list order, one that completes a scan
+  // conjunct over the components already chained, so that the conjunct is
+  // tested before the next cross product rather than after it.
+  std::vector<TSourceTable*> ChainOrder(const std::vector<TSourceTable*>& Roots) const;
   // Tree reads a table joined (through any join) below Table.
   bool ReadsBelow(const TSourceTable* Table, const TExpToken* Tree) const;
   bool HasJoinOfType(const TSourceTable* Source, const TSourceTable* Target, TJoinType Type) const;

@@ -15,8 +15,6 @@ namespace corvane {
 
 namespace {
 
-using TReadPositions = std::unordered_map<const TSourceTable*, size_t>;
-
 void CollectConjuncts(TExpToken* Tree, std::vector<TExpToken*>& Conjuncts) {
   if (!Tree) return;
   if (IsAndOrToken(Tree) && Tree->TokenOperator() == eoAND) {
@@ -111,42 +109,84 @@ bool TJoinGraph::LinksFormTree() const {
   return seen.size() == list.size();
 }
 
+std::vector<TSourceTable*> TJoinGraph::ChainOrder(const std::vector<TSourceTable*>& Roots) const {
+  // The components each scan conjunct over two or more of them reads.
+  std::vector<TExpToken*> conjuncts;
+  CollectConjuncts(FScanExpressionTokens.get(), conjuncts);
+  std::vector<std::vector<TSourceTable*>> reads;
+  for (const TExpToken* conjunct : conjuncts) {
+    std::vector<TSourceTable*> components;
+    std::vector<const TExpToken*> stack = {conjunct};
+    while (!stack.empty()) {
+      const TExpToken* t = stack.back();
+      stack.pop_back();
+      if (!t) continue;
+      if (TSourceTable* table = TableOf(t)) {
+        TSourceTable* root = ComponentRoot(table);
+        if (root && std::find(components.begin(), components.end(), root) == components.end())
+          components.push_back(root);
+      }
+      stack.push_back(t->LeftExpToken());
+      stack.push_back(t->RightExpToken());
+      for (const TExpToken* a : t->ArgumentExpTokens()) stack.push_back(a);
+    }
+    if (components.size() > 1) reads.push_back(std::move(components));
+  }
+  if (reads.empty() || Roots.empty()) return Roots;
+  std::vector<TSourceTable*> chain = {Roots.front()};
+  std::vector<TSourceTable*> rest(Roots.begin() + 1, Roots.end());
+  auto chosen = [&](TSourceTable* r) { return std::find(chain.begin(), chain.end(), r) != chain.end(); };
+  auto completes = [&](TSourceTable* r) {
+    for (const auto& set : reads)
+      if (std::find(set.begin(), set.end(), r) != set.end() &&
+          std::all_of(set.begin(), set.end(), [&](TSourceTable* c) { return c == r || chosen(c); }))
+        return true;
+    return false;
+  };
+  while (!rest.empty()) {
+    auto next = std::find_if(rest.begin(), rest.end(), completes);
+    if (next == rest.end()) next = rest.begin();
+    chain.push_back(*next);
+    rest.erase(next);
+  }
+  return chain;
+}
+
 void TJoinGraph::LinkComponents() {
   auto& list = Data().FSourceTables;
-  if (list.size() < 2 || LinksFormTree()) return;
+  if (list.size() < 2 || TypedParent(list.front().get())) return;
   std::vector<TSourceTable*> roots;
+  for (auto& t : list)
+    if (!TypedParent(t.get())) roots.push_back(t.get());
+  const std::vector<TSourceTable*> chain = ChainOrder(roots);
+  if (chain == roots && LinksFormTree()) return;
   for (auto& t : list) {
     auto& joins = t->FJoins;
     joins.erase(std::remove_if(joins.begin(), joins.end(),
                                [](const auto& j) { return j->FJoinType == jtNone && !j->FJoinTokens; }),
                 joins.end());
   }
-  for (auto& t : list)
-    if (!TypedParent(t.get())) roots.push_back(t.get());
-  for (size_t i = 0; i + 1 < roots.size(); ++i)
-    roots[i]->FJoins.push_back(std::make_unique<TJoin>(roots[i], roots[i + 1], nullptr, jtNone));
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    chain[i]->FJoins.push_back(std::make_unique<TJoin>(chain[i], chain[i + 1], nullptr, jtNone));
 }
 
 namespace {
 
-// The table of Tree read last, or nullptr; false when Tree holds a
-// sub-select, which is only tested on complete rows.
-bool LastTableRead(const TJoinGraph& Graph, const TExpToken* Tree, const TReadPositions& Positions,
-                   TSourceTable*& Last) {
+// The tables of this query Tree reads; false when Tree holds a sub-select,
+// which is only tested on complete rows.
+bool TablesRead(const TJoinGraph& Graph, const TExpToken* Tree, std::vector<TSourceTable*>& Tables) {
   if (!Tree) return true;
   const TExpOperator op = Tree->TokenOperator();
   if (op == eoSUBIN || op == eoNOTSUBIN || op == eoSUBEXISTS || op == eoNOTSUBEXISTS) return false;
   if (Tree->TokenType() == etFIELD) {
     TSourceTable* table = Graph.TableOf(Tree);
-    const auto at = table ? Positions.find(table) : Positions.end();
-    if (at != Positions.end() && (!Last || at->second > Positions.at(Last))) Last = table;
+    if (table && std::find(Tables.begin(), Tables.end(), table) == Tables.end()) Tables.push_back(table);
     return true;
   }
-  if (!LastTableRead(Graph, Tree->LeftExpToken(), Positions, Last) ||
-      !LastTableRead(Graph, Tree->RightExpToken(), Positions, Last))
+  if (!TablesRead(Graph, Tree->LeftExpToken(), Tables) || !TablesRead(Graph, Tree->RightExpToken(), Tables))
     return false;
   for (const TExpToken* a : Tree->ArgumentExpTokens())
-    if (!LastTableRead(Graph, a, Positions, Last)) return false;
+    if (!TablesRead(Graph, a, Tables)) return false;
   return true;
 }
 
@@ -156,21 +196,36 @@ void TJoinGraph::PlaceEarlyScanConditions() {
   FEarlyScanConditions.clear();
   TSourceTable* driver = Data().MasterSourceTable();
   if (!driver || Data().FSourceTables.size() < 2) return;
-  TReadPositions positions;
-  std::vector<TSourceTable*> stack = {driver};
+  // Reading order and the table each one is reached from.
+  std::unordered_map<const TSourceTable*, size_t> positions;
+  std::unordered_map<const TSourceTable*, const TSourceTable*> above;
+  std::vector<std::pair<TSourceTable*, const TSourceTable*>> stack = {{driver, nullptr}};
   while (!stack.empty()) {
-    TSourceTable* t = stack.back();
+    const auto [t, from] = stack.back();
     stack.pop_back();
     if (!positions.emplace(t, positions.size()).second) continue;
-    for (auto j = t->FJoins.rbegin(); j != t->FJoins.rend(); ++j) stack.push_back((*j)->FTargetTable);
+    above[t] = from;
+    for (auto j = t->FJoins.rbegin(); j != t->FJoins.rend(); ++j) stack.emplace_back((*j)->FTargetTable, t);
   }
   std::vector<TExpToken*> conjuncts;
   CollectConjuncts(FScanExpressionTokens.get(), conjuncts);
   CollectConjuncts(FTempScanExpressionTokens.get(), conjuncts);
   for (TExpToken* conjunct : conjuncts) {
+    std::vector<TSourceTable*> tables;
+    if (!TablesRead(*this, conjunct, tables) || tables.empty()) continue;
     TSourceTable* last = nullptr;
-    if (!LastTableRead(*this, conjunct, positions, last) || !last || BelowOuterJoin(last)) continue;
-    FEarlyScanConditions[last].push_back(conjunct);
+    for (TSourceTable* t : tables)
+      if (positions.count(t) && (!last || positions[t] > positions[last])) last = t;
+    if (!last || BelowOuterJoin(last)) continue;
+    // Only tables on the way down to the last one stay put while its
+    // records are read; one of another branch would make a failure here
+    // depend on that branch's row.
+    std::vector<const TSourceTable*> path;
+    for (const TSourceTable* t = last; t; t = above[t]) path.push_back(t);
+    const bool on_path = std::all_of(tables.begin(), tables.end(), [&](const TSourceTable* t) {
+      return std::find(path.begin(), path.end(), t) != path.end();
+    });
+    if (on_path) FEarlyScanConditions[last].push_back(conjunct);
   }
 }
 

@@ -60,8 +60,9 @@ class GeneratedDifferentialTest : public SqliteDifferentialTest, public ::testin
 
 // t1 .. tn (aN primary key, bN pointing at some aM), FROM in a random order,
 // joined by a random tree of equalities written in a random order; now and
-// then one table is only cross-joined, an equality closes a cycle, or a
-// constant condition is added.
+// then one table is only cross-joined, an equality is an OR (the tables
+// stay cross-joined), an equality closes a cycle, or a constant condition
+// is added.
 TEST_P(GeneratedDifferentialTest, CommaJoinsInAnyOrderOfEqualities) {
   constexpr int kMaxTables = 8;
   for (int n = 1; n <= kMaxTables; ++n) {
@@ -84,7 +85,10 @@ TEST_P(GeneratedDifferentialTest, CommaJoinsInAnyOrderOfEqualities) {
       const std::string x = std::to_string(tables[size_t(i)]), y = std::to_string(tables[size_t(other)]);
       const bool forward = Pick(2) == 0;
       const std::string b = forward ? "b" + x : "b" + y, a = forward ? "a" + y : "a" + x;
-      conditions.push_back(Pick(2) ? b + " = " + a : a + " = " + b);
+      // Now and then an OR of the equality: a scan condition between tables
+      // that stay cross-joined.
+      if (Pick(5) == 0) conditions.push_back("(" + a + " = " + b + " OR " + a + " = " + b + " + 100)");
+      else conditions.push_back(Pick(2) ? b + " = " + a : a + " = " + b);
     }
     if (Pick(4) == 0 && n > 2)
       conditions.push_back("b" + std::to_string(tables[0]) + " = b" + std::to_string(tables[size_t(n - 1)]));
