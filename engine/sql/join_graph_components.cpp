@@ -45,10 +45,13 @@ TSourceTable* TJoinGraph::ComponentRoot(TSourceTable* Table) const {
 
 bool TJoinGraph::RerootComponent(TSourceTable* Table) {
   // The joins from the root down to Table, which all must be inner joins
-  // between their two tables only, so that reversing them keeps the rows.
+  // between their two tables only, so that reversing them keeps the rows,
+  // and carry no conditions placed for the order as it is (on a target's
+  // rows or on a join's subtree).
   std::vector<TJoin*> path;
   for (TJoin* parent = TypedParent(Table); parent; parent = TypedParent(parent->FSourceTable)) {
-    if (parent->FJoinType != jtInner || JoinReadsOtherTables(*parent) || path.size() > Data().FSourceTables.size())
+    if (parent->FJoinType != jtInner || JoinReadsOtherTables(*parent) || parent->FTargetTable->FJoinScanTokens ||
+        FSubtreeConditions.count(parent) || path.size() > Data().FSourceTables.size())
       return false;
     path.push_back(parent);
   }
