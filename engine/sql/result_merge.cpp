@@ -165,8 +165,8 @@ class TMerger {
     }
   }
 
-  // Rows the member did not flag go; the others are cleared for the next
-  // intersecting member. The flags are cleared in a pass of their own: the
+  // Rows the member did not flag go; ClearFlags: the others are cleared for
+  // the next member. The flags are cleared in a pass of their own: the
   // step back after a delete may meet a row a second time, and a flag
   // already cleared would then read as unmatched.
   void KeepFlagged(bool ClearFlags) {
