@@ -42,9 +42,13 @@ struct TPreparedSource {
   TPreparedSource& operator=(const TPreparedSource&) = delete;
 
   TSourceTable* Table = nullptr;
-  TDataDirectory* DataDirectory = nullptr;  // one use of the session's directory
+  TDataDirectory* DataDirectory = nullptr;  // the cursor holds one use of it
+  // A TSourceCursor; nullptr for an extra table that could not be opened.
   std::unique_ptr<TDataCursor> DataCursor;
   std::vector<uint8_t> CurRecordBuffer;
+  // The cursor is a live result the caller owns: it is left open (and not
+  // freed) when the query goes.
+  bool CallerOwned = false;
 };
 
 class TPreparedQuery {
@@ -138,10 +142,34 @@ class TPreparedQuery {
   void VerifyWhere(bool AllowUnknownTypes);
   void ResolveTargetColumns(bool AllowAllColumns);
   void MakeInsertSelectValues();
-  void VerifyValues();
+  // AllowUnknownTypes for values that hold a parameter without a value.
+  void VerifyValues(bool Again = false);
   void DecideSimpleFunction();
   void ChooseExistingIndexOrdering();
   bool CanBeLive() const;
+  // live_result.cpp: the driving cursor of a top-level live result becomes
+  // a result set counted as one more client of its table, owned by the
+  // caller from now on; its fields become the select list.
+  void HandOverLiveResult();
+  void InstallLiveColumns();
+  // extra_tables.cpp: the tables LASTAUTOINC() and IDENT_CURRENT() name.
+  void OpenExtraTables();
+
+ public:
+  // The verifier's source-table callback: a new extra table named
+  // TableName for Token (a LASTAUTOINC() or IDENT_CURRENT() call).
+  static void* AddExtraTable(void* ClientData, TExpToken* Token, const std::string& TableName);
+  // Before each execution: every extra table's cursor re-reads its table;
+  // 11950 "Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions" for
+  // one that could not be opened.
+  void RefreshExtraTables();
+  // Once the statement's parameters have values: the WHERE, scan and join
+  // conditions, the join scan conditions and the INSERT and UPDATE values
+  // that hold a parameter are verified again (unknown types allowed).
+  void VerifyWithParameterValues();
+
+ private:
+  bool HoldsParameter(const TExpToken* Tree) const;
   void PrepareHaving();
   // The result object for FResultTableName (an empty name: a work table in
   // the session's private directory).
