@@ -6,9 +6,10 @@
 // execution to the engine's SQL trigger hook and frees what it opened.
 //
 // The statement is one of its directory's members from construction to
-// destruction; the directory resets it when it is reset itself. A remote
-// directory would forward every step to its server; no session of this
-// system is remote.
+// destruction; the directory resets it when it is reset itself. On a remote
+// session every step is a request to the server instead (TRemoteStatement),
+// which stops at the session's request seam: no session of this system is
+// remote yet.
 //
 // START TRANSACTION, COMMIT and ROLLBACK run on the statement's own
 // directory. SELECT, the data changes and the maintenance statements run
@@ -47,6 +48,8 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   void Reset() override;
   // Every callback that is set gets NewClientData as its client object.
   void CheckCallbacks(void* NewClientData) override;
+  // The server's identifier of the statement (a remote session only).
+  uint32_t RemoteID() const override { return FRemoteID; }
 
   // Parses and prepares SQLText (its first line numbered SQLLineOffset,
   // first column SQLColumnOffset). Raises 11949 for text and type errors
@@ -144,6 +147,7 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   void ExecuteTransactionStatement();
 
   TDataDirectory& FDataDirectory;
+  uint32_t FRemoteID = 0;
   std::unique_ptr<TPreparedQuery> FPreparedQuery;
   std::string FSQLText;
   void* FAbortProgressClientData = nullptr;
