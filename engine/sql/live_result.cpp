@@ -21,7 +21,7 @@ std::string CutTo(const std::string& Text, size_t Count) {
 
 }  // namespace
 
-void TPreparedQuery::HandOverLiveResult() {
+void TPreparedQuery::MakeLiveResultSet() {
   TSourceTable* driving = FSources.front()->Table;
   for (const auto& s : FSources)
     if (s->Table->FJoinOrder == 1) driving = s->Table;
@@ -31,7 +31,11 @@ void TPreparedQuery::HandOverLiveResult() {
   // result set it is one, and its close will count it off again.
   cursor.SetResultSet(true);
   if (cursor.DataTable()) cursor.DataTable()->IncClientUseCount();
-  source.CallerOwned = true;
+}
+
+void TPreparedQuery::GiveLiveResultToCaller() {
+  for (const auto& s : FSources)
+    if (s->DataCursor.get() == FLiveCursor) s->CallerOwned = true;
 }
 
 void TPreparedQuery::InstallLiveColumns() {

@@ -148,10 +148,11 @@ class TPreparedQuery {
   void ChooseExistingIndexOrdering();
   bool CanBeLive() const;
   // live_result.cpp: the driving cursor of a top-level live result becomes
-  // a result set counted as one more client of its table, owned by the
-  // caller from now on; its fields become the select list.
-  void HandOverLiveResult();
+  // a result set counted as one more client of its table; its fields
+  // become the select list; once preparation succeeded it is the caller's.
+  void MakeLiveResultSet();
   void InstallLiveColumns();
+  void GiveLiveResultToCaller();
   // extra_tables.cpp: the tables LASTAUTOINC() and IDENT_CURRENT() name.
   void OpenExtraTables();
 

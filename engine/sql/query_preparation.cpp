@@ -459,10 +459,12 @@ void TPreparedQuery::PrepareSelect() {
     FJoinGraph->ExtractWhere();
     FLiveCursor = DrivingCursor();
     const bool nested = FParent != nullptr;
-    if (!nested) HandOverLiveResult();
+    if (!nested) MakeLiveResultSet();
     OpenExtraTables();
     if (!nested) InstallLiveColumns();
     FLiveCursor->SelectIndex(nested ? uint8_t(255) : FOrderByIndexPos);
+    // A failed preparation keeps the cursor: it closes with the query.
+    if (!nested) GiveLiveResultToCaller();
     return;
   }
 

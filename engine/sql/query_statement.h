@@ -59,6 +59,11 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // statement and calls the SQL trigger hook once. ResultSet receives the
   // result cursor of a SELECT, else nullptr; PlanText the plan lines when
   // GenPlan asked for a plan.
+  // A live result's cursor (IsLiveResult) belongs to the caller from the
+  // preparation on (ResultTable gives it before any execution): it stays
+  // open, with its filters, when the statement is reset or freed, each
+  // execution hands back the same cursor, and deleting it closes it and
+  // releases its table. Any other result cursor goes with the statement.
   // REQUIRES: a successful PrepareStatement; ParamDefinitions holds
   // ParamCount definitions whose fields lie inside RecordBuffer.
   // True when completed, false when aborted through the abort-progress
