@@ -168,6 +168,17 @@ TEST_F(LiveResultTest, ExecutingAgainKeepsTheSameCursor) {
   delete first;
 }
 
+TEST_F(LiveResultTest, SavingALiveResultCopiesItsRows) {
+  auto statement = PrepareLive("SELECT K, K + 1 AS E FROM T WHERE K > 5");
+  TDataCursor* result = Execute(*statement);
+  ASSERT_NE(result, nullptr);
+  statement->SaveResultToTable(Folder.Path(), "Saved", false);
+  statement.reset();
+  delete result;
+  EXPECT_THAT(Run("SELECT K FROM Saved ORDER BY K"),
+              ElementsAre(TRowText{"6"}, TRowText{"7"}, TRowText{"8"}, TRowText{"9"}, TRowText{"10"}));
+}
+
 // Results that are not handed over keep closing with their statement.
 TEST_F(LiveResultTest, CannedAndNestedResultsCloseWithTheStatement) {
   for (const char* sql : {"SELECT K, N FROM T ORDER BY N", "SELECT K FROM T WHERE K IN (SELECT Q FROM T)"}) {
