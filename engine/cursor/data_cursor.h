@@ -110,6 +110,8 @@ class TDataCursor : public THandleObject,
   void SetResultSet(bool Value) { FResultSet = Value; }
   bool SourceTable() const { return FSourceTable; }
   void SetSourceTable(bool Value) { FSourceTable = Value; }
+  // A source-table result set shows a table's own records.
+  bool HoldsTableRecords() const override { return !FResultSet || FSourceTable; }
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) { FTemporary = Value; }
   bool SystemOpen() const { return FSystemOpen; }

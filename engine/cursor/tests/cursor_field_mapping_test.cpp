@@ -125,6 +125,37 @@ TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
   Cursor->CancelRecord();
 }
 
+// A result set over a source table (a live SQL result) stores records of
+// the table itself: their hash is the one a plain cursor on the table finds.
+TEST_F(CursorFieldMapping, ASourceTableResultSetHashesItsRecordsAsTheTableDoes) {
+  Cursor->CloseCursor(false);
+  Cursor->SetResultSet(true);
+  Cursor->SetSourceTable(true);
+  Cursor->OpenCursor();
+  std::vector<TFieldDefinition> fields = Mapping();
+  Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
+  Cursor->SetExpressionFieldCalculator(this);
+  std::vector<uint8_t> added(Cursor->RecordSize());
+  Cursor->InitRecord(added.data());
+  const int32_t seven = 7;
+  Cursor->PutField(1, added.data(), &seven);
+  Cursor->PutField(2, added.data(), "seven");
+  Cursor->AppendRecord(added.data());
+
+  auto plain = NewCursor("Orders");
+  plain->OpenCursor();
+  std::vector<uint8_t> r(plain->RecordSize());
+  plain->SetToEnd();
+  ASSERT_EQ(plain->GetPriorRecord(r.data()), 0);
+  int32_t amount = 0;
+  bool blank = true;
+  plain->GetField(3, r.data(), &amount, blank);
+  ASSERT_EQ(amount, 7);
+  TMD5Digest digest;
+  plain->CalcRecordHash(r.data(), digest);
+  EXPECT_EQ(TCursorFields::GetRecordHash(r.data()), digest);
+}
+
 TEST_F(CursorFieldMapping, ABadListIsRefusedAndLeavesTheFieldsAsTheyWere) {
   struct {
     const char* What;
