@@ -43,6 +43,26 @@ class CursorFieldMapping : public CursorTableTest, public TExpressionFieldCalcul
     const int32_t twice = amount * 2;
     Cursor->PutField(3, RecordBuffer, &twice, true);
   }
+  // The cursor reopened as a result set (over a source table or not) with
+  // the mapping installed.
+  void ReopenMapped(bool SourceTable) {
+    Cursor->CloseCursor(false);
+    Cursor->SetResultSet(true);
+    Cursor->SetSourceTable(SourceTable);
+    Cursor->OpenCursor();
+    std::vector<TFieldDefinition> fields = Mapping();
+    Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
+    Cursor->SetExpressionFieldCalculator(this);
+  }
+  // Appends Amount 7, Name "seven" through the mapped fields.
+  void AppendSeven() {
+    std::vector<uint8_t> added(Cursor->RecordSize());
+    Cursor->InitRecord(added.data());
+    const int32_t seven = 7;
+    Cursor->PutField(1, added.data(), &seven);
+    Cursor->PutField(2, added.data(), "seven");
+    Cursor->AppendRecord(added.data());
+  }
   int32_t Value(const std::vector<uint8_t>& r, uint16_t pos) {
     int32_t v = 0;
     bool blank = false;
@@ -100,17 +120,8 @@ TEST_F(CursorFieldMapping, MappedFieldsReadThePhysicalRecordAndExpressionsFollow
 }
 
 TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
-  Cursor->CloseCursor(false);
-  Cursor->SetResultSet(true);
-  Cursor->OpenCursor();
-  std::vector<TFieldDefinition> fields = Mapping();
-  Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
-  Cursor->SetExpressionFieldCalculator(this);
-  std::vector<uint8_t> added(Cursor->RecordSize());
-  Cursor->InitRecord(added.data());
-  const int32_t seven = 7;
-  Cursor->PutField(1, added.data(), &seven);
-  Cursor->AppendRecord(added.data());
+  ReopenMapped(false);
+  AppendSeven();
   std::vector<uint8_t> r(Cursor->RecordSize());
   ASSERT_EQ(Cursor->GetCurrentRecord(r.data(), false), 0);
   TMD5Digest with_expressions, physical_only;
@@ -128,19 +139,8 @@ TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
 // A result set over a source table (a live SQL result) stores records of
 // the table itself: their hash is the one a plain cursor on the table finds.
 TEST_F(CursorFieldMapping, ASourceTableResultSetHashesItsRecordsAsTheTableDoes) {
-  Cursor->CloseCursor(false);
-  Cursor->SetResultSet(true);
-  Cursor->SetSourceTable(true);
-  Cursor->OpenCursor();
-  std::vector<TFieldDefinition> fields = Mapping();
-  Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
-  Cursor->SetExpressionFieldCalculator(this);
-  std::vector<uint8_t> added(Cursor->RecordSize());
-  Cursor->InitRecord(added.data());
-  const int32_t seven = 7;
-  Cursor->PutField(1, added.data(), &seven);
-  Cursor->PutField(2, added.data(), "seven");
-  Cursor->AppendRecord(added.data());
+  ReopenMapped(true);
+  AppendSeven();
 
   auto plain = NewCursor("Orders");
   plain->OpenCursor();
