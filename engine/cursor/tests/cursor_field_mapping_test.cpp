@@ -137,8 +137,9 @@ TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
 }
 
 // A result set over a source table (a live SQL result) stores records of
-// the table itself: their hash is the one a plain cursor on the table finds.
-TEST_F(CursorFieldMapping, ASourceTableResultSetHashesItsRecordsAsTheTableDoes) {
+// the table itself: the table's rules apply to them and their hash is the
+// one a plain cursor on the table finds.
+TEST_F(CursorFieldMapping, ASourceTableResultSetStoresRecordsAsTheTableDoes) {
   ReopenMapped(true);
   AppendSeven();
 
@@ -147,10 +148,14 @@ TEST_F(CursorFieldMapping, ASourceTableResultSetHashesItsRecordsAsTheTableDoes) 
   std::vector<uint8_t> r(plain->RecordSize());
   plain->SetToEnd();
   ASSERT_EQ(plain->GetPriorRecord(r.data()), 0);
-  int32_t amount = 0;
+  int32_t amount = 0, id = 0;
   bool blank = true;
   plain->GetField(3, r.data(), &amount, blank);
   ASSERT_EQ(amount, 7);
+  // The auto-increment field the mapping leaves out still gets its value.
+  plain->GetField(1, r.data(), &id, blank);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(id, plain->LastAutoIncID());
   TMD5Digest digest;
   plain->CalcRecordHash(r.data(), digest);
   EXPECT_EQ(TCursorFields::GetRecordHash(r.data()), digest);
