@@ -80,6 +80,18 @@ TEST_F(LiveResultTest, ColumnsAreTheSelectListInItsOrder) {
   }
 }
 
+TEST_F(LiveResultTest, AnOrderServedByAnIndexKeepsTheColumnsInItsOrder) {
+  MakeTable("I", {{"K", dtInteger}, {"V", dtInteger}}, {1});
+  Insert("I", {{"3", "30"}, {"1", "10"}, {"2", "20"}});
+  auto statement = PrepareLive("SELECT V * 2 AS W, K FROM I ORDER BY K");
+  TDataCursor* result = Execute(*statement);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(Names(*result), (std::vector<std::string>{"W", "K"}));
+  EXPECT_THAT(Rows(*result, 2), ElementsAre(TRowText{"20", "1"}, TRowText{"40", "2"}, TRowText{"60", "3"}));
+  statement.reset();
+  delete result;
+}
+
 TEST_F(LiveResultTest, AppendingThroughTheResultReachesTheTable) {
   auto statement = PrepareLive("SELECT N, K, K * 100 AS H FROM T WHERE K > 8");
   TDataCursor* result = Execute(*statement);
