@@ -10,8 +10,10 @@
 //
 // PrepareQuery raises on the first error (11949 through the statement's
 // verifier at the offending token); whatever was opened before is released
-// when the prepared query is freed. Freeing closes every cursor and then
-// releases every directory use, the result table's last.
+// when the prepared query is freed. Freeing closes every cursor (each
+// source cursor gives back its own directory use) and then the result
+// table's directory use; the one exception is the cursor of a prepared
+// top-level live result, which belongs to the caller and stays open.
 //
 // Threads: one thread at a time, the statement's.
 #pragma once
