@@ -25,8 +25,6 @@
 
 namespace corvane {
 
-class TExpToken;
-
 // One use of a directory, released when the holder goes. A base class of
 // TSourceCursor so that it outlives the cursor part.
 class TDirectoryUse {
