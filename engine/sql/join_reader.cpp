@@ -182,7 +182,7 @@ void TJoinReader::BuildJoinFilter(TJoin& Join) {
   TDataCursor& cursor = FGraph.CursorOf(Join.FTargetTable);
   if (Join.FJoinFilterHandle != 0) {
     cursor.ResetFilter(int32_t(Join.FJoinFilterHandle), nullptr, &FGraph.Query(), &TJoinReader::ReadCurrentField,
-                       FGraph.Data().FLocaleID);
+                       FGraph.Data().FLocaleID, FGraph.SourceServices());
     return;
   }
   TExpToken* tree = FGraph.BuildNextJoinFilter(Join, Join.FJoinTokens.get());

@@ -51,6 +51,17 @@ TEST_F(ExtraTablesTest, BothFunctionsReadTheNamedTablesLastValue) {
   }
 }
 
+// In a join condition the value is part of the join filter's constant,
+// computed again for every row of the driving table.
+TEST_F(ExtraTablesTest, JoinConditionsAndSubQueriesReadTheValueOnEveryRow) {
+  SelectTest::MakeTable("U", {{"K", dtInteger}});
+  Insert("U", {{"3"}, {"4"}, {"5"}});
+  EXPECT_THAT(Run("SELECT T.K, U.K FROM T JOIN U ON U.K = T.K + LASTAUTOINC('Orders') ORDER BY T.K"),
+              ElementsAre(TRowText{"1", "3"}, TRowText{"2", "4"}));
+  EXPECT_THAT(Column("SELECT K FROM T WHERE K + IDENT_CURRENT('Orders') IN (SELECT K FROM U) ORDER BY K"),
+              ElementsAre("1", "2"));
+}
+
 TEST_F(ExtraTablesTest, EachExecutionReadsTheCurrentValue) {
   auto statement = Prepare("SELECT LASTAUTOINC('Orders') AS L FROM T WHERE K = 1");
   EXPECT_THAT(Run(*statement), ElementsAre(TRowText{"2"}));
