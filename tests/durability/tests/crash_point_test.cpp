@@ -12,14 +12,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/os_file.h"
 #include "engine/storage/tests/test_folder.h"
 #include "tests/durability/engine_party.h"
@@ -317,11 +321,69 @@ const TOperation kOperations[] = {
     {"LargeCommit", true, KeysFrom(1001, 3000), {5, 55}, {15, 45}},
 };
 
+using DamagedJournals = CrashPoints;
+
+// The journal a stopped commit left, cut at entry boundaries and at random
+// lengths or with one byte flipped: the table opens consistent, as before
+// the commit, and only the whole journal gives the table as after it.
+TEST_P(DamagedJournals, AreDroppedAndNeverDamageTheTable) {
+  const TOperation& op = GetParam();
+  std::map<int32_t, int32_t> before = BaseRecords(), after = After(op);
+  for (int32_t key : {10, 20, 30}) before.erase(key), after.erase(key);
+  TTestFolder left;
+  CopyBase(left);
+  ASSERT_TRUE(InChild(left.Path(), op, 2).empty());
+  std::string journal_name;
+  for (const auto& entry : std::filesystem::directory_iterator(left.Path()))
+    if (entry.path().extension() == ".jnl") journal_name = entry.path().filename().string();
+  ASSERT_FALSE(journal_name.empty());
+  std::string journal;
+  {
+    std::ifstream in(left / journal_name, std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<TJournalEntry> entries;
+  ASSERT_EQ(TCommitJournal::Parse(reinterpret_cast<const uint8_t*>(journal.data()), journal.size(),
+                                  int64_t(1) << 40, entries),
+            jsComplete);
+  struct TDamage {
+    size_t Length;
+    int64_t Flip;  // -1: none
+  };
+  std::vector<TDamage> damages = {{0, -1}, {journal.size(), -1}};
+  std::mt19937 random(3004u);
+  for (const TJournalEntry& e : entries)
+    for (size_t at : {e.ImageOffset - TCommitJournal::kEntryHeadSize, e.ImageOffset, e.ImageOffset + size_t(e.Size)})
+      for (size_t length : {at - 1, at, at + 1}) damages.push_back({length, -1});
+  for (int i = 0; i < 24; ++i) {
+    damages.push_back({size_t(random() % journal.size()), -1});
+    damages.push_back({journal.size(), int64_t(random() % journal.size())});
+  }
+  for (const TDamage& d : damages) {
+    TTestFolder folder;
+    CopyBase(folder);
+    std::string bytes = journal.substr(0, d.Length);
+    if (d.Flip >= 0) bytes[size_t(d.Flip)] = char(bytes[size_t(d.Flip)] ^ 0x04);
+    {
+      std::ofstream out(folder / journal_name, std::ios::binary);
+      out << bytes;
+    }
+    const std::string where = "journal cut at " + std::to_string(d.Length) + " of " + std::to_string(journal.size()) +
+                              (d.Flip >= 0 ? ", byte " + std::to_string(d.Flip) + " flipped" : "");
+    TEngineParty party(folder.Path(), 2, 1);
+    const TTableState state = TTableCheck::Check(party.Directory());
+    EXPECT_TRUE(state.Consistent()) << where << ": " << Kinds(state.Problems);
+    const bool whole = d.Length == journal.size() && d.Flip < 0;
+    EXPECT_EQ(state.Records, whole ? after : before) << where;
+  }
+}
+
 std::string OperationName(const testing::TestParamInfo<TOperation>& Info) { return Info.param.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, testing::ValuesIn(kOperations), OperationName);
 // The small operations: the replay's writes are those of the large one.
 INSTANTIATE_TEST_SUITE_P(Operations, ReplayStops, testing::ValuesIn(kOperations, kOperations + 4), OperationName);
+INSTANTIATE_TEST_SUITE_P(Operations, DamagedJournals, testing::Values(kOperations[3]), OperationName);
 
 }  // namespace
 }  // namespace corvane
