@@ -258,8 +258,10 @@ void TDataTable::RenameTable(const TDataDirectoryBase& new_directory, const std:
       old_backup.SetInMemory(r.File->InMemory());
       if (old_backup.Exists()) old_backup.DeleteFile();
     }
-    if (r.File == FDataFile.get()) RenameJournal(r.File->FileName(), new_name);
-    if (r.File->Exists()) r.File->RenameFile(new_name);
+    if (!r.File->Exists()) continue;
+    const std::string old_name = r.File->FileName();
+    r.File->RenameFile(new_name);
+    if (r.File == FDataFile.get()) RenameJournal(old_name, new_name);
   }
 }
 
