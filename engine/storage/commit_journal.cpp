@@ -6,6 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
 #include <cstring>
 
 #include "engine/storage/base_file.h"
@@ -31,6 +34,35 @@ uint32_t Crc(const uint8_t* bytes, size_t size, uint32_t crc = 0) {
     size -= piece;
   }
   return crc;
+}
+
+// The mark's sum over the whole journal. Not a CRC: every header and entry
+// head ends in the CRC of its own bytes, which a CRC over the whole would
+// not see change.
+uint32_t Sum(const uint8_t* bytes, size_t size) {
+  uLong sum = adler32(0, nullptr, 0);
+  while (size > 0) {
+    const uInt piece = uInt(std::min<size_t>(size, 1u << 30));
+    sum = adler32(sum, bytes, piece);
+    bytes += piece;
+    size -= piece;
+  }
+  return uint32_t(sum);
+}
+
+bool HeaderChecks(const uint8_t* bytes) {
+  return std::memcmp(bytes, kMagic, sizeof(kMagic)) == 0 && GetLE32(bytes + 8) == kVersion &&
+         GetLE32(bytes + 20) == Crc(bytes, 20);
+}
+
+// Different for every journal of every process: a random start, counted on.
+uint64_t NextJournalNumber() {
+  static std::atomic<uint64_t> next{[] {
+    std::random_device device;
+    return (uint64_t(device()) << 32) ^ device() ^
+           uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  }()};
+  return next.fetch_add(1);
 }
 
 // Makes a new directory entry durable: the folder of name is synced.
@@ -59,7 +91,8 @@ void TCommitJournal::Begin() {
   FImage.assign(kHeaderSize, 0);
   std::memcpy(FImage.data(), kMagic, sizeof(kMagic));
   PutLE32(FImage.data() + 8, kVersion);
-  PutLE32(FImage.data() + 12, Crc(FImage.data(), 12));
+  PutLE64(FImage.data() + 12, NextJournalNumber());
+  PutLE32(FImage.data() + 20, Crc(FImage.data(), 20));
 }
 
 void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size) {
@@ -105,7 +138,7 @@ void TCommitJournal::OpenSideFile(bool sync) {
     FFile.CloseFile();
     if (attempt >= 8) RaiseError(CORVANE_OSENOENT, {.TableName = FFile.FileName()});
   }
-  FStoredSize = FFile.GetSize();
+  FPending = true;
 }
 
 void TCommitJournal::Commit(bool sync) {
@@ -115,21 +148,15 @@ void TCommitJournal::Commit(bool sync) {
   PutU8(p, kMarkKind);
   PutLE32(p + 4, uint32_t(FEntries.size()));
   PutLEInt64(p + 8, int64_t(mark));
-  PutLE32(p + 16, Crc(FImage.data(), mark));
-  PutLE32(p + 20, Crc(p, 20));
+  PutLE64(p + 16, GetLE64(FImage.data() + 12));
+  PutLE32(p + 24, Sum(FImage.data(), mark));
+  PutLE32(p + 28, Crc(p, 28));
 
   OpenSideFile(sync);
   {
     TEngineFileLock lock(FFile);
-    // A side file left longer (a failed Finish) is cut first, so that no
-    // old bytes follow the new mark.
-    if (FStoredSize > 0) {
-      if (FFile.Seek(0, kSeekFromStart) != 0) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
-      FFile.Write(nullptr, 0);
-      FStoredSize = 0;
-    }
     if (FFile.Seek(0, kSeekFromStart) != 0) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
-    FStoredSize = int64_t(FImage.size());
+    FPending = true;
     for (size_t done = 0; done < FImage.size();) {
       const size_t piece = std::min(kWriteChunk, FImage.size() - done);
       FFile.Write(FImage.data() + done, int32_t(piece));
@@ -155,10 +182,11 @@ void TCommitJournal::Finish() {
   FEntries.clear();
   FImage.clear();
   if (!FFile.IsOpen()) return;
+  const uint8_t voided[kHeaderSize] = {};
   TEngineFileLock lock(FFile);
   if (FFile.Seek(0, kSeekFromStart) != 0) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
-  FFile.Write(nullptr, 0);
-  FStoredSize = 0;
+  FFile.Write(voided, int32_t(kHeaderSize));
+  FPending = false;
 }
 
 void TCommitJournal::Close(bool remove) {
@@ -166,9 +194,9 @@ void TCommitJournal::Close(bool remove) {
   FImage.clear();
   FImage.shrink_to_fit();
   if (!FFile.IsOpen()) return;
-  const bool empty = FStoredSize == 0;
+  const bool pending = FPending;
   FFile.CloseFile();
-  if (!remove || !empty) return;
+  if (!remove || pending) return;
   try {
     FFile.DeleteFile();
   } catch (const ECorvaneEngineError&) {
@@ -179,8 +207,12 @@ void TCommitJournal::Close(bool remove) {
 // --- Replaying ---
 
 bool TCommitJournal::Pending() const {
-  struct stat st;
-  return stat(ResolveOSFileName(FFile.FileName()).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  const int fd = open(ResolveOSFileName(FFile.FileName()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t header[kHeaderSize];
+  const bool whole = pread(fd, header, sizeof(header), 0) == ssize_t(sizeof(header));
+  close(fd);
+  return whole && HeaderChecks(header);
 }
 
 TJournalState TCommitJournal::Load(int64_t max_file_size) {
@@ -212,18 +244,22 @@ TJournalState TCommitJournal::Parse(const uint8_t* bytes, size_t size, int64_t m
                                     std::vector<TJournalEntry>& entries) {
   entries.clear();
   if (size == 0) return jsEmpty;
-  if (size < kHeaderSize || std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0 || GetLE32(bytes + 8) != kVersion ||
-      GetLE32(bytes + 12) != Crc(bytes, 12))
-    return jsIncomplete;
+  if (size < kHeaderSize) return jsIncomplete;
+  if (!HeaderChecks(bytes)) {
+    // A voided header: whatever follows was replayed or never counted.
+    return std::all_of(bytes, bytes + kHeaderSize, [](uint8_t b) { return b == 0; }) ? jsEmpty : jsIncomplete;
+  }
   size_t at = kHeaderSize;
   while (size - at >= kEntryHeadSize) {
     const uint8_t* p = bytes + at;
-    if (GetLE32(p + 20) != Crc(p, 20) || p[1] != 0 || p[2] != 0 || p[3] != 0) break;
     if (p[0] == kMarkKind) {
-      if (GetLE32(p + 4) != entries.size() || GetLEInt64(p + 8) != int64_t(at) || GetLE32(p + 16) != Crc(bytes, at))
+      if (size - at < kMarkSize || GetLE32(p + 28) != Crc(p, 28) || p[1] != 0 || p[2] != 0 || p[3] != 0 ||
+          GetLE32(p + 4) != entries.size() || GetLEInt64(p + 8) != int64_t(at) ||
+          GetLE64(p + 16) != GetLE64(bytes + 12) || GetLE32(p + 24) != Sum(bytes, at))
         break;
       return jsComplete;
     }
+    if (GetLE32(p + 20) != Crc(p, 20) || p[1] != 0 || p[2] != 0 || p[3] != 0) break;
     const uint32_t length = GetLE32(p + 4);
     const int64_t position = GetLEInt64(p + 8);
     if (p[0] < jkData || p[0] > jkBlob || length == 0 || length > uint32_t(INT32_MAX) ||

@@ -6,29 +6,35 @@
 // collects every page, record, block, header and definitions area it would
 // write (Add), writes them and a commit mark to the side file in one
 // transfer (Commit), then writes them into the table files (Apply) and
-// empties the side file (Finish). The side file is the data file's on-disk
+// voids the side file's header (Finish). The side file is the data file's on-disk
 // name followed by ".jnl" (`orders.dat.jnl`), beside it, so that a table
 // and its backup copies never share one; it is created at the table's
 // first flush, stays open while the table is open, and is deleted when the
-// table closes and no other process holds it.
-// An empty or missing side file means that nothing is pending. A kill
+// table closes and no other process holds it. It keeps its size between
+// flushes: each journal overwrites the last in place (no block of the file
+// is allocated or freed per flush), and a header that does not check, as
+// after Finish, means that nothing is pending. A kill
 // before the commit mark leaves an incomplete journal and untouched table
 // files; a kill after it leaves a complete journal that the next user
 // replays (Load, then Apply, then Finish). Replaying writes the same bytes
 // again, so a replay cut short by another kill is simply replayed again.
 //
 // Layout of the side file (little-endian):
-//   header, 16 bytes:  0 magic "CVJRNL\r\n", 8 u32 version (1),
-//                      12 u32 CRC-32 of bytes 0..11
+//   header, 24 bytes:  0 magic "CVJRNL\r\n", 8 u32 version (1),
+//                      12 u64 a number new for every journal, 20 u32
+//                      CRC-32 of bytes 0..19
 //   entry, 24 bytes + image: 0 u8 file (1 data, 2 index, 3 BLOB), 1..3 zero,
 //                      4 u32 image length (> 0), 8 i64 file position,
 //                      16 u32 CRC-32 of the image, 20 u32 CRC-32 of bytes
 //                      0..19, then the image bytes
-//   commit mark, 24 bytes: 0 u8 0xFF, 1..3 zero, 4 u32 entry count,
-//                      8 i64 offset of the mark, 16 u32 CRC-32 of every byte
-//                      before the mark, 20 u32 CRC-32 of bytes 0..19
-// Anything after the mark is ignored. A journal without a valid mark, or
-// with any check failing, is incomplete and is dropped.
+//   commit mark, 32 bytes: 0 u8 0xFF, 1..3 zero, 4 u32 entry count,
+//                      8 i64 offset of the mark, 16 u64 the header's number,
+//                      24 u32 Adler-32 of every byte before the mark, 28 u32
+//                      CRC-32 of bytes 0..27
+// Anything after the mark is ignored (an older, longer journal). The mark
+// repeats the header's number, so a new header torn off in front of an
+// older journal never makes that one whole again. A journal without a
+// valid mark, or with any check failing, is incomplete and is dropped.
 //
 // Threads: one table's object, used under that table's serialisation. The
 // caller holds a lock that shuts out every other writer of the table (the
@@ -69,9 +75,9 @@ using TJournalWriter =
 
 class TCommitJournal {
  public:
-  static constexpr size_t kHeaderSize = 16;
+  static constexpr size_t kHeaderSize = 24;
   static constexpr size_t kEntryHeadSize = 24;
-  static constexpr size_t kMarkSize = 24;
+  static constexpr size_t kMarkSize = 32;
   static constexpr const char* kExtension = ".jnl";
 
   explicit TCommitJournal(TDataEngine& engine);
@@ -99,14 +105,14 @@ class TCommitJournal {
   // Hands every image to write, the data header (position 0) first, so
   // that another process's change detection sees that a replay may be due.
   void Apply(const TJournalWriter& write) const;
-  // Empties the side file: nothing is pending any more.
+  // Voids the side file's header: nothing is pending any more.
   void Finish();
-  // Closes the side file; with remove, deletes it when it is empty and no
-  // other process holds it (a refused delete is no error).
+  // Closes the side file; with remove, deletes it when nothing is pending
+  // and no other process holds it (a refused delete is no error).
   void Close(bool remove);
 
   // --- Replaying ---
-  // Whether a side file with bytes in it exists (one stat, exact name).
+  // Whether the side file (exact name) starts with a header that checks.
   bool Pending() const;
   // Reads the side file into this object. jsComplete: Entries() and Apply
   // replay it. Raises the file layer's errors for an unreadable file.
@@ -122,8 +128,8 @@ class TCommitJournal {
   TEngineFile FFile;
   std::vector<uint8_t> FImage;
   std::vector<TJournalEntry> FEntries;
-  // Bytes the side file holds now as far as this object wrote them.
-  int64_t FStoredSize = 0;
+  // The side file may hold a journal that Finish has not voided.
+  bool FPending = false;
 };
 
 }  // namespace corvane

@@ -114,23 +114,30 @@ TEST_F(CommitJournalTest, PositionsBeyondTheFileLimitAreIncomplete) {
             jsIncomplete);
 }
 
-TEST_F(CommitJournalTest, FinishEmptiesTheSideFileAndCloseDeletesIt) {
+TEST_F(CommitJournalTest, FinishVoidsTheHeaderAndCloseDeletesTheSideFile) {
   TCommitJournal journal(FEngine);
   journal.SetFileName(Name());
-  WriteJournal(journal);
+  const std::string first = WriteJournal(journal);
   EXPECT_TRUE(journal.Pending());
   journal.Finish();
   EXPECT_FALSE(journal.Pending());
-  EXPECT_TRUE(FileBytes().empty());
-  // A second flush reuses the open side file.
+  const std::string voided = FileBytes();
+  EXPECT_EQ(voided.size(), first.size());
+  EXPECT_EQ(voided.substr(0, TCommitJournal::kHeaderSize), std::string(TCommitJournal::kHeaderSize, '\0'));
+  std::vector<TJournalEntry> entries;
+  EXPECT_EQ(TCommitJournal::Parse(reinterpret_cast<const uint8_t*>(voided.data()), voided.size(), kMaxFileSize,
+                                  entries),
+            jsEmpty);
+  // A second flush overwrites the first in place, under a new number.
   const std::string again = WriteJournal(journal);
-  EXPECT_FALSE(again.empty());
+  EXPECT_EQ(again.size(), first.size());
+  EXPECT_NE(again.substr(0, TCommitJournal::kHeaderSize), first.substr(0, TCommitJournal::kHeaderSize));
   journal.Finish();
   journal.Close(true);
   EXPECT_FALSE(std::ifstream(Name()).good());
 }
 
-TEST_F(CommitJournalTest, ALongerLeftoverIsCutBeforeTheNextJournal) {
+TEST_F(CommitJournalTest, BytesAfterTheMarkAreIgnored) {
   {
     std::ofstream out(Name(), std::ios::binary);
     out << std::string(100000, 'x');
@@ -138,11 +145,26 @@ TEST_F(CommitJournalTest, ALongerLeftoverIsCutBeforeTheNextJournal) {
   TCommitJournal journal(FEngine);
   journal.SetFileName(Name());
   const std::string bytes = WriteJournal(journal);
-  EXPECT_LT(bytes.size(), 100000u);
+  EXPECT_EQ(bytes.size(), 100000u);
   std::vector<TJournalEntry> entries;
   EXPECT_EQ(TCommitJournal::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kMaxFileSize,
                                   entries),
             jsComplete);
+}
+
+// A new journal torn right after its header, over an older whole one: the
+// older mark does not cover the new header, so nothing is replayed.
+TEST_F(CommitJournalTest, ANewHeaderOverAnOlderJournalIsIncomplete) {
+  TCommitJournal journal(FEngine);
+  journal.SetFileName(Name());
+  const std::string older = WriteJournal(journal);
+  journal.Finish();
+  const std::string newer = WriteJournal(journal);
+  const std::string torn = newer.substr(0, TCommitJournal::kHeaderSize) + older.substr(TCommitJournal::kHeaderSize);
+  std::vector<TJournalEntry> entries;
+  EXPECT_EQ(int(TCommitJournal::Parse(reinterpret_cast<const uint8_t*>(torn.data()), torn.size(), kMaxFileSize,
+                                      entries)),
+            int(jsIncomplete));
 }
 
 TEST_F(CommitJournalTest, AnOpenSideFileWithPendingBytesIsNotDeleted) {
