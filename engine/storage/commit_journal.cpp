@@ -36,18 +36,34 @@ uint32_t Crc(const uint8_t* bytes, size_t size, uint32_t crc = 0) {
   return crc;
 }
 
-// The mark's sum over the whole journal. Not a CRC: every header and entry
-// head ends in the CRC of its own bytes, which a CRC over the whole would
-// not see change.
-uint32_t Sum(const uint8_t* bytes, size_t size) {
-  uLong sum = adler32(0, nullptr, 0);
-  while (size > 0) {
-    const uInt piece = uInt(std::min<size_t>(size, 1u << 30));
-    sum = adler32(sum, bytes, piece);
-    bytes += piece;
-    size -= piece;
+// The check of an image and the mark's check of the heads: eight bytes at
+// a time, each step a bijection of the state, so a change inside any one
+// word always shows. Not a CRC: every head ends in the CRC of its own
+// bytes, which a CRC over the heads would not see change.
+uint32_t Check(const uint8_t* bytes, size_t size) {
+  uint64_t h = 0x243F6A8885A308D3ull ^ size;
+  auto step = [&h](uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  };
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) step(GetLE64(bytes + at));
+  uint64_t tail = 0;
+  for (size_t i = 0; at + i < size; ++i) tail |= uint64_t(bytes[at + i]) << (8 * i);
+  step(tail);
+  step(size);
+  return uint32_t(h ^ (h >> 32));
+}
+
+// The header and every entry head, in order (the heads hold their images'
+// checks).
+uint32_t HeadsCheck(const uint8_t* bytes, const std::vector<TJournalEntry>& entries) {
+  std::vector<uint8_t> heads(bytes, bytes + TCommitJournal::kHeaderSize);
+  for (const TJournalEntry& e : entries) {
+    const uint8_t* head = bytes + e.ImageOffset - TCommitJournal::kEntryHeadSize;
+    heads.insert(heads.end(), head, head + TCommitJournal::kEntryHeadSize);
   }
-  return uint32_t(sum);
+  return Check(heads.data(), heads.size());
 }
 
 bool HeaderChecks(const uint8_t* bytes) {
@@ -105,7 +121,7 @@ void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* by
   PutLE32(p + 4, uint32_t(size));
   PutLEInt64(p + 8, position);
   std::memcpy(p + kEntryHeadSize, bytes, size_t(size));
-  PutLE32(p + 16, Crc(p + kEntryHeadSize, size_t(size)));
+  PutLE32(p + 16, Check(p + kEntryHeadSize, size_t(size)));
   PutLE32(p + 20, Crc(p, 20));
   FEntries.push_back({kind, position, size, head + kEntryHeadSize});
 }
@@ -149,7 +165,7 @@ void TCommitJournal::Commit(bool sync) {
   PutLE32(p + 4, uint32_t(FEntries.size()));
   PutLEInt64(p + 8, int64_t(mark));
   PutLE64(p + 16, GetLE64(FImage.data() + 12));
-  PutLE32(p + 24, Sum(FImage.data(), mark));
+  PutLE32(p + 24, HeadsCheck(FImage.data(), FEntries));
   PutLE32(p + 28, Crc(p, 28));
 
   OpenSideFile(sync);
@@ -255,7 +271,7 @@ TJournalState TCommitJournal::Parse(const uint8_t* bytes, size_t size, int64_t m
     if (p[0] == kMarkKind) {
       if (size - at < kMarkSize || GetLE32(p + 28) != Crc(p, 28) || p[1] != 0 || p[2] != 0 || p[3] != 0 ||
           GetLE32(p + 4) != entries.size() || GetLEInt64(p + 8) != int64_t(at) ||
-          GetLE64(p + 16) != GetLE64(bytes + 12) || GetLE32(p + 24) != Sum(bytes, at))
+          GetLE64(p + 16) != GetLE64(bytes + 12) || GetLE32(p + 24) != HeadsCheck(bytes, entries))
         break;
       return jsComplete;
     }
@@ -266,7 +282,7 @@ TJournalState TCommitJournal::Parse(const uint8_t* bytes, size_t size, int64_t m
         length > size - at - kEntryHeadSize || position < 0 || position > max_file_size ||
         int64_t(length) > max_file_size - position)
       break;
-    if (GetLE32(p + 16) != Crc(p + kEntryHeadSize, length)) break;
+    if (GetLE32(p + 16) != Check(p + kEntryHeadSize, length)) break;
     entries.push_back({TJournalFileKind(p[0]), position, int32_t(length), at + kEntryHeadSize});
     at += kEntryHeadSize + length;
   }

@@ -25,12 +25,13 @@
 //                      CRC-32 of bytes 0..19
 //   entry, 24 bytes + image: 0 u8 file (1 data, 2 index, 3 BLOB), 1..3 zero,
 //                      4 u32 image length (> 0), 8 i64 file position,
-//                      16 u32 CRC-32 of the image, 20 u32 CRC-32 of bytes
+//                      16 u32 check of the image (a word-wise multiply-xor
+//                      hash, Check in the .cpp), 20 u32 CRC-32 of bytes
 //                      0..19, then the image bytes
 //   commit mark, 32 bytes: 0 u8 0xFF, 1..3 zero, 4 u32 entry count,
 //                      8 i64 offset of the mark, 16 u64 the header's number,
-//                      24 u32 Adler-32 of every byte before the mark, 28 u32
-//                      CRC-32 of bytes 0..27
+//                      24 u32 check (as for images) of the header and all
+//                      entry heads in order, 28 u32 CRC-32 of bytes 0..27
 // Anything after the mark is ignored (an older, longer journal). The mark
 // repeats the header's number, so a new header torn off in front of an
 // older journal never makes that one whole again. A journal without a
