@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/storage/blob_buffer.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/index_header.h"
 
@@ -56,13 +57,13 @@ std::vector<TIndexDefinition> TSampleTable::SecondaryIndexes() {
   return {IntegerIndex("ByKey", kKeyField, true), IntegerIndex("ByValue", kValueField, false)};
 }
 
-void TSampleTable::Create(TDataDirectory& Directory) {
+void TSampleTable::Create(TDataDirectory& Directory, bool WithMemo) {
   TDataTableCreateParams params;
   uint16_t offset = 25;
   params.FieldDefinitions = {SampleField(kKeyField, "Key", dtInteger, 0, offset),
                              SampleField(kValueField, "Value", dtInteger, 0, offset),
-                             SampleField(kNoteField, "Note", dtString, 24, offset),
-                             SampleField(kMemoField, "Memo", dtBlob, 0, offset)};
+                             SampleField(kNoteField, "Note", dtString, 24, offset)};
+  if (WithMemo) params.FieldDefinitions.push_back(SampleField(kMemoField, "Memo", dtBlob, 0, offset));
   params.IndexDefinitions = {AutoPrimaryIndexDefinition()};
   for (const TIndexDefinition& d : SecondaryIndexes()) params.IndexDefinitions.push_back(d);
   TDirectoryTable* table = Directory.CreateDataTable(kTableName, params, false);
@@ -90,6 +91,7 @@ void TSampleTable::SetValue(TDataCursor& Cursor, std::vector<uint8_t>& Record, i
   Cursor.PutField(kValueField, Record.data(), &Value);
   const std::string note = NoteFor(Value);
   Cursor.PutField(kNoteField, Record.data(), note.c_str());
+  if (!HasMemo(Cursor)) return;
   const std::string memo = MemoFor(Value);
   int32_t size = 0;
   Cursor.OpenBlob(kMemoField, Record.data(), bomReadWrite, false, false, size);
@@ -97,7 +99,10 @@ void TSampleTable::SetValue(TDataCursor& Cursor, std::vector<uint8_t>& Record, i
   if (size_t(size) > memo.size()) Cursor.TruncateBlob(kMemoField, Record.data(), uint32_t(memo.size()), false);
 }
 
+bool TSampleTable::HasMemo(TDataCursor& Cursor) { return Cursor.DataTable()->FieldCount() >= kMemoField; }
+
 bool TSampleTable::MemoMatches(TDataCursor& Cursor, const uint8_t* Record) {
+  if (!HasMemo(Cursor)) return true;
   std::vector<uint8_t> copy(Record, Record + Cursor.RecordSize());
   int32_t size = 0;
   Cursor.OpenBlob(kMemoField, copy.data(), bomRead, false, false, size);

@@ -3,8 +3,9 @@
 // Fields: Key (integer, unique index "ByKey"), Value (integer, index
 // "ByValue"), Note (string of 24, follows Value so that a torn record
 // shows), Memo (a BLOB of 40 to 1,239 bytes, of one to three blocks, that
-// also follows Value). The primary index is the automatic one over the
-// record ids.
+// also follows Value; a table may be made without it, for workloads where
+// BLOBs would only cost time). The primary index is the automatic one over
+// the record ids.
 // Record images are cursor record buffers. Threads: one thread per cursor.
 #pragma once
 
@@ -25,7 +26,9 @@ class TSampleTable {
   static constexpr uint8_t kByKeyPos = 1, kByValuePos = 2;
 
   // Creates the table in Directory (replacing none) and closes it.
-  static void Create(TDataDirectory& Directory);
+  static void Create(TDataDirectory& Directory, bool WithMemo = true);
+  // The open table of Cursor has the Memo field.
+  static bool HasMemo(TDataCursor& Cursor);
   // The two secondary index definitions, for creation and index rebuilds.
   static std::vector<TIndexDefinition> SecondaryIndexes();
 

@@ -179,7 +179,9 @@ class CrashPoints : public testing::TestWithParam<TOperation> {
  protected:
   void SetUp() override {
     TEngineParty party(Base.Path(), 2, 1);
-    TSampleTable::Create(party.Directory());
+    // BLOBs in the small operations; the large commit's 3,004 records are
+    // about the number of writes, where BLOBs would only cost time.
+    TSampleTable::Create(party.Directory(), GetParam().Appends.size() < 100);
     auto opened = TSampleTable::Open(party.Directory());
     TDataCursor& cursor = *opened;
     for (const auto& [key, value] : BaseRecords()) {
