@@ -500,7 +500,7 @@ class TDataCursor : public THandleObject,
   // --- Upgrade of older tables (table_upgrade.cpp) ---
   // REQUIRES: closed, exclusive, writable, outside a transaction. Rewrites
   // a table of an older file format into the current one, keeping the old
-  // files under the upgrade extensions, and rebuilds every index. A current
+  // files under the upgrade extensions, and repairs it. A current
   // or newer table is left alone with a log line. Log lines go to the log
   // callback when SendLog, phases to the stepped progress when SendProgress;
   // both callbacks are cleared when the upgrade completes.
@@ -508,10 +508,6 @@ class TDataCursor : public THandleObject,
 
  private:
   friend class TTableUpgrade;
-  // Opens the cursor on the swapped-in files, rebuilds every index and the
-  // full-text index from the records and sets the record count; closed
-  // again on every path.
-  void RebuildUpgradedIndexes(bool SendProgress);
 
  public:
 
