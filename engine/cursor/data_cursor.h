@@ -593,11 +593,36 @@ class TDataCursor : public THandleObject,
   // Run by CloseCursor: the open BLOBs freed, dirty text parameters written.
   void CloseBlobsAndTextParams();
 
+  // --- TEXTSEARCH answered from the full-text index (text_index_filter.cpp) ---
+  // Whether FieldNum is one of the full-text index's columns.
+  bool TextIndexHoldsField(uint16_t FieldNum);
+  // The words of a TEXTSEARCH text that the index is searched for: split
+  // as TEXTSEARCH splits them, stop words left out (a word ending in "*"
+  // is a prefix and stays). Empty when none remains.
+  std::vector<std::string> TextSearchIndexWords(const std::string& FieldName, const std::string& Words);
+  // -1 when no word of Words can be searched in the index; else the keys
+  // the index holds for the rarest word, which the full-text index does not
+  // count (it keeps no key statistics): 0.
+  int32_t GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                         const void* WordBuffer, int32_t WordBufferSize);
+  // Bitmap (sized to the records used) := the records whose field FieldNum
+  // holds every searchable word of Words, read from the full-text index.
+  // False, with Bitmap unchanged, when no word can be searched.
+  bool TextSearchBitmap(TDataBitmap& Bitmap, uint16_t FieldNum, const std::string& FieldName,
+                        const std::string& Words);
+
  private:
   const TFieldDefinition& BlobSlotField(uint16_t FieldNum, bool UsePhysicalFields);
   TBlobBuffer* SlotBlobBuffer(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
   void PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer, const TBlobBuffer& Buffer) const;
   void ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer);
+  // The whole content of the physical BLOB field of a record image, read
+  // without change detection (filter scans and evaluation call it while
+  // they hold the table as they read it); empty for a NULL field. Opens no
+  // handle and leaves RecordBuffer as it is.
+  std::vector<uint8_t> ReadBlobValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  // Whether this cursor's table read lock is held now.
+  bool TableReadLocked() const;
   void WriteBlobChain(TBlobBuffer& Buffer);
   bool IsTextIndexField(uint16_t FieldNum);
   void TextWordList(const TFieldDefinition& Field, const uint8_t* Text, int32_t Size, TLocaleWordList& Words);

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/cursor/filter_host.h"
@@ -128,6 +129,9 @@ class TFilterOptimizer {
   void RateComparison(TExpToken* Node, bool CalculateCosts);
   void RateExtBinary(TExpToken* Node, bool CalculateCosts);
   void RateAndOr(TExpToken* Node, bool CalculateCosts);
+  // TEXTSEARCH(words IN column) = TRUE (or <> FALSE) with constant words
+  // on a column of the full-text index.
+  bool TextSearchCondition(TExpToken* Node, TExpToken*& Column, std::string& Words);
   // The condition's ranges when an index answers it (the index then active).
   bool ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges);
 
