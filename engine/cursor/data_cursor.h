@@ -327,7 +327,10 @@ class TDataCursor : public THandleObject,
   uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
   // REQUIRES (all three): RecordBuffer holds RecordSize() bytes.
   // 11013 on a read-only cursor; key violations raise 9729. RecordBuffer's
-  // record-number field receives the new record's number.
+  // record-number field receives the new record's number. RefreshFilter
+  // false (bulk writers): the filter bitmaps are not brought up to date
+  // and the cursor is not repositioned, only the range bounds follow; the
+  // caller refreshes once when it is done (ForceRefresh).
   void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
                     bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
   // Writes RecordBuffer over the record the edit started on; 8708 when it
@@ -458,12 +461,15 @@ class TDataCursor : public THandleObject,
   uint8_t IndexCount() const;
   bool AutoPrimaryIndex() const;
   // REQUIRES: open, exclusive and writable. KeySize and KeyFieldCount are
-  // written back into the definition. A build stopped by an error (with no
-  // data-lost routine, or answered by one with stop) restores the index
-  // file and raises that error.
-  void AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  // written back into the definition. A record whose key cannot be added
+  // is put to the data-lost routine whenever one is set (SendDataLost only
+  // matters for a remote request): "continue" removes the record and goes
+  // on, "stop" ends the build, restores the index file and answers false.
+  // Without a routine the error restores the index file and propagates.
+  // True when the index was built.
+  bool AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                        bool SendDataLost);
-  void AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  bool AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                          bool SendDataLost);
   void DeleteIndex(const std::string& DeleteIndexName);
   void DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
@@ -512,7 +518,7 @@ class TDataCursor : public THandleObject,
  public:
 
  private:
-  void AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  bool AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                 bool SendDataLost);
   // False when the build was stopped.
   bool BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost);

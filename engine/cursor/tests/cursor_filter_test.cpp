@@ -247,6 +247,38 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
   }
 }
 
+// Bulk writers append, change and delete without refreshing the filters
+// and refresh once at the end.
+TEST_F(CursorFilters, WritesWithoutRefreshLeaveTheBitmapsUntilTheRefresh) {
+  auto c = OpenItems("Items", true);
+  for (int i = 1; i <= 10; ++i) Add(*c, {.Amount = i});
+  Filter(*c, "Amount <= 5");
+  ASSERT_EQ(c->RecordCount(), 5);
+  for (int32_t amount : {1, 2, 50}) {
+    auto r = Rec(*c, {.Amount = amount});
+    c->AppendRecord(r.data(), false);
+  }
+  EXPECT_EQ(c->RecordCount(), 5);  // the bitmap is as it was
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 7);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  const int32_t moved = 99;
+  c->PutField(2, r.data(), &moved);
+  c->ModifyRecord(r.data(), true, false);
+  EXPECT_EQ(c->RecordCount(), 7);
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 6);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  c->DeleteRecord(r.data(), false);
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 5);
+  for (c->SetToBegin(); c->GetNextRecord(r.data()) == 0;) EXPECT_LE(Amount(*c, r), 5);
+}
+
 TEST_F(CursorFilters, CaseFoldedColumnsUseTheCaseInsensitiveIndex) {
   auto c = OpenItems("Items", true);
   for (const char* name : {"ab", "AB", "Abd", "b", "zz"}) Add(*c, {.Amount = 1, .Name = name});
