@@ -54,6 +54,7 @@ class TFilter : public THandleObject {
   bool Rewritten() const { return FRewritten; }
   bool Costs() const { return FCosts; }
   void* ClientData() const { return FClientData; }
+  void SetClientData(void* Value) { FClientData = Value; }
   pFilterFunction CallbackFunction() const { return FCallbackFunction; }
   int32_t RemoteID() const { return FRemoteID; }
 

@@ -247,6 +247,26 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
   }
 }
 
+TEST_F(CursorFilters, CheckCallbacksGivesCallbackFiltersTheNewClientData) {
+  auto c = OpenItems("Items", false);
+  for (int i = 1; i <= 4; ++i) Add(*c, {.Amount = i});
+  int first = 0, second = 0;
+  const pFilterFunction count = [](void* data, TFilterHost*, uint32_t, const uint8_t*, uint32_t) {
+    ++*static_cast<int*>(data);
+    return true;
+  };
+  const int32_t callback = c->AddFilter(&first, nullptr, nullptr, false, count, false, false, false, false);
+  const int32_t expression = Filter(*c, "Amount > 0");
+  c->ActivateFilter(callback);
+  EXPECT_EQ(first, 4);
+  c->CheckCallbacks(&second);
+  EXPECT_EQ(c->FindFilter(callback)->ClientData(), &second);
+  EXPECT_EQ(c->FindFilter(expression)->ClientData(), nullptr);
+  c->ActivateFilter(callback);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(second, 4);
+}
+
 // Bulk writers append, change and delete without refreshing the filters
 // and refresh once at the end.
 TEST_F(CursorFilters, WritesWithoutRefreshLeaveTheBitmapsUntilTheRefresh) {
