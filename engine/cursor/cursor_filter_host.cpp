@@ -10,7 +10,7 @@
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
-#include "engine/sql/expression/exp_evaluator.h"
+#include "engine/expression/exp_evaluator.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"

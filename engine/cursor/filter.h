@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/handle_objects.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/storage/error_catalogue.h"
 
 namespace corvane {

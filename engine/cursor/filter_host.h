@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"

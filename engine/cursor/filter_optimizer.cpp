@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sql/expression/exp_tree_utils.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/exp_tree_utils.h"
+#include "engine/expression/expression_verifier.h"
 #include "engine/storage/field_value.h"
 
 namespace corvane {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 
 namespace corvane {
