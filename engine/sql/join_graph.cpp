@@ -466,7 +466,9 @@ void TJoinGraph::Reroot(TSourceTable* C, TJoinType Wanted) {
   join->FTargetTable = D;
   FlipJoinTokens(join->FJoinTokens.get());
   if (join->FJoinType == jtRightOuter) join->FJoinType = jtLeftOuter;
-  C->FJoins.insert(C->FJoins.begin(), std::move(join));
+  // After the joins whose targets its condition reads.
+  const size_t at = C->GetJoinPosition(*join);
+  C->FJoins.insert(C->FJoins.begin() + std::ptrdiff_t(at), std::move(join));
 
   auto& list = Data().FSourceTables;
   if (d_joins > 1) {

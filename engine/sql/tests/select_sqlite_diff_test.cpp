@@ -95,5 +95,39 @@ TEST_F(SelectSQLiteDiffTest, TopWithTiesKeepsRowsOfTheBestValues) {
   }
 }
 
+// Live results (no ORDER BY): the table's own cursor with computed columns,
+// read before and after its statement is freed.
+TEST_F(SelectSQLiteDiffTest, LiveSingleTableQueriesWithComputedColumns) {
+  std::mt19937 random(11);
+  auto n = [&](int Low, int High) { return std::to_string(Low + int(random() % uint32_t(High - Low + 1))); };
+  for (int i = 0; i < 6; ++i) {
+    const std::string k = n(-300, 700), a = n(0, 11), e = n(0, 6);
+    for (const std::string& sql :
+         {"SELECT A, B + E AS V, C FROM D WHERE B > " + k, "SELECT B * 2 - A, UPPER(C) FROM D WHERE A = " + a,
+          "SELECT E, A * E + 1 AS W, B FROM D WHERE E <> " + e + " AND B < " + k,
+          "SELECT C, B - 1 FROM D WHERE A BETWEEN " + a + " AND " + std::to_string(std::stoi(a) + 3)}) {
+      auto statement = std::make_unique<TQueryStatement>(*Directory);
+      statement->SetWantLiveResult(true);
+      statement->PrepareStatement(sql);
+      ASSERT_TRUE(statement->IsLiveResult()) << sql;
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      ASSERT_NE(result, nullptr) << sql;
+      std::vector<TRowText> ours = Rows(*result, result->FieldCount());
+      std::vector<TRowText> theirs = SQLiteRows(sql);
+      std::sort(ours.begin(), ours.end());
+      std::sort(theirs.begin(), theirs.end());
+      EXPECT_EQ(ours, theirs) << sql;
+      statement.reset();
+      std::vector<TRowText> after = Rows(*result, result->FieldCount());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, theirs) << sql;
+      delete result;
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane
