@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_filter_tree.h"
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_value.h"
-#include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_filter_tree.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_value.h"
+#include "engine/expression/expression_parser.h"
+#include "engine/expression/expression_verifier.h"
 
 namespace {
 

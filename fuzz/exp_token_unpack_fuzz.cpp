@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/sql/expression/exp_pack.h"
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_pack.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/storage/engine_error.h"
 
 using namespace corvane;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/expression_parser.h"
+#include "engine/expression/expression_verifier.h"
 #include "engine/storage/engine_error.h"
 
 namespace {

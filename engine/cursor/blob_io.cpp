@@ -9,6 +9,7 @@
 #include "engine/storage/blob_file.h"
 #include "engine/storage/block.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/data_table_locks.h"
 #include "engine/storage/le_bytes.h"
@@ -164,9 +165,29 @@ void TDataCursor::ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer) {
   }
 }
 
+std::vector<uint8_t> TDataCursor::ReadBlobValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer) {
+  if (SlotNull(Field, RecordBuffer) || SlotValue(Field, RecordBuffer) == 0) return {};
+  std::vector<uint8_t> record(RecordBuffer, RecordBuffer + Field.Offset + 9);
+  TBlobBuffer buffer(FDataDirectory.DataEngine(), this);
+  buffer.SetFieldDefinition(&Field);
+  buffer.SetBlockNumber(SlotValue(Field, RecordBuffer));
+  buffer.SetRecordNumber(int32_t(GetRecordNo(RecordBuffer)));
+  buffer.SetOpenMode(bomRead);
+  buffer.SetEngineAllocated(true);
+  buffer.SetSignature(SlotSignature(Field, RecordBuffer));
+  ReadBlobContent(buffer, record.data());
+  return std::vector<uint8_t>(buffer.Buffer(), buffer.Buffer() + std::max(buffer.Size(), 0));
+}
+
 void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
                            bool SystemBlob, int32_t& NewSize, bool /*NoRemoteCall*/) {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
+  // Under strict change detection the check takes the read lock; one taken
+  // here is released on every path.
+  const bool was_read_locked = TableReadLocked();
+  TReleaseGuard unlock([&] {
+    if (!was_read_locked && FDataDirectory.DataSession().StrictChangeDetection()) ReadUnlockTable();
+  });
   CheckTableChanges();
   const int32_t value = SlotValue(field, RecordBuffer);
   if (value < 0) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/cursor/upgrade_state.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_password.h"
 #include "engine/storage/data_session.h"
@@ -36,6 +37,15 @@ TDataPassword& FindPassword(TDataSession& session, const TMD5Digest& digest, con
 
 }  // namespace
 
+void RefuseEncryptedOldTable(TDataSession& Session, const TErrorContext& Context) {
+  const size_t known = Session.PasswordCount();
+  if (!Session.AskForPassword() || Session.PasswordCount() == known)
+    RaiseError(CORVANE_NOTSUFFTABLERIGHTS, Context);
+  TErrorContext context = Context;
+  context.Message = kEncryptedOldTableText;
+  RaiseError(CORVANE_OLDVERSION, context);
+}
+
 void ReadClosedTableHeader(TDataSession& Session, const std::string& FileName, bool InMemory,
                            const TErrorContext& Context, TDataHeader& Header, std::string& Password) {
   TDataEngine& engine = Session.DataEngine();
@@ -47,12 +57,24 @@ void ReadClosedTableHeader(TDataSession& Session, const std::string& FileName, b
     file.OpenFile();  // closed again by the destructor on every path
     TEngineFileLock section(file);
     file.Seek(0, kSeekFromStart);
-    file.Read(image.data(), static_cast<int32_t>(image.size()));
+    // An old file may be shorter than a current header; its own header
+    // must be whole.
+    const int32_t got = file.Read(image.data(), static_cast<int32_t>(image.size()), true);
+    if (got < static_cast<int32_t>(kOldDataHeaderBytes)) RaiseError(CORVANE_HEADERCORRUPT, Context);
   }
   TDataHeader header;
+  const uint8_t version = image[data_header_offsets::VersionNum];
+  Password.clear();
+  if (version < kCurrentVersionNum && TDataEngine::ValidVersion(version)) {
+    TOldDataHeader old;
+    ReadOldDataHeader(image.data(), old);
+    if (old.Encrypted) RefuseEncryptedOldTable(Session, Context);
+    header = TranslateOldDataHeader(old, engine.AcceptedSignatures().EngineDigest);
+    Header = header;
+    return;
+  }
   ReadDataHeader(image.data(), header);
   CheckFileIdentity(header.VersionNum, header.FileSignature, engine.AcceptedSignatures(), Context);
-  Password.clear();
   if (header.Encrypted) Password = FindPassword(Session, header.Digest, Context).Password();
   header.IsDirty = false;
   Header = header;

@@ -10,8 +10,9 @@
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
-#include "engine/sql/expression/exp_evaluator.h"
+#include "engine/expression/exp_evaluator.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
@@ -91,6 +92,18 @@ TFilterRecordRead TCursorFilterHost::ReadFilterRecord(uint32_t RecordNumber, uin
   return GetRecordStatus(Buffer) == rsFree ? frDeleted : frOK;
 }
 
+void TCursorFilterHost::ReleaseFilterReadLock() {
+  if (!FCursor.DataDirectory().DataSession().StrictChangeDetection()) FCursor.ReadUnlockTable();
+}
+
+uint16_t TCursorFilterHost::MaxReadLockCount() {
+  return FCursor.DataDirectory().DataEngine().Settings().MaxReadLockCount;
+}
+
+uint8_t TCursorFilterHost::FilterIndexThreshhold() {
+  return FCursor.DataDirectory().DataEngine().Settings().FilterIndexThreshhold;
+}
+
 const TFieldDefinition* TCursorFilterHost::FilterFieldByName(const std::string& FieldName) {
   return FCursor.GetPhysicalFieldDefinitionByName(FieldName);
 }
@@ -106,9 +119,34 @@ void TCursorFilterHost::GetFilterFieldValue(const uint8_t* RecordBuffer, TExpTok
     FieldToken.SetIsNull(true);
     return;
   }
+  const bool blank = FieldIsNull(RecordBuffer, *d);
+  if (d->DataType == dtBlob) {
+    // Read whole; a memo ends with a terminator (a NULL memo is an empty
+    // text), a NULL BLOB has size 0.
+    std::vector<uint8_t> bytes = FCursor.ReadBlobValue(*d, RecordBuffer);
+    if (d->SubType == stMemo) bytes.push_back(0);
+    FieldToken.SetDataSize(int32_t(bytes.size()));
+    if (!bytes.empty()) std::memcpy(FieldToken.Value(), bytes.data(), bytes.size());
+    FieldToken.SetIsNull(blank);
+    return;
+  }
   FieldToken.SetDataSize(d->DataSize);
   if (d->DataSize > 0) std::memcpy(FieldToken.Value(), FieldValue(RecordBuffer, *d), d->DataSize);
-  FieldToken.SetIsNull(FieldIsNull(RecordBuffer, *d));
+  FieldToken.SetIsNull(blank);
+}
+
+bool TCursorFilterHost::TextIndexHoldsField(uint16_t FieldNum) { return FCursor.TextIndexHoldsField(FieldNum); }
+
+int32_t TCursorFilterHost::GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                                          const std::string& Words) {
+  return FCursor.GetTextSearchOptimizationCount(FieldNum, FieldName, Words.data(), int32_t(Words.size()));
+}
+
+bool TCursorFilterHost::TextSearchBitmap(TDataBitmap& Bitmap, uint16_t FieldNum, const std::string& FieldName,
+                                         const std::string& Words) {
+  const bool answered = FCursor.TextSearchBitmap(Bitmap, FieldNum, FieldName, Words);
+  ReleaseFilterReadLock();
+  return answered;
 }
 
 uint8_t TCursorFilterHost::SecondaryIndexCount() { return FCursor.Table().IndexCount(); }

@@ -34,12 +34,17 @@ class TCursorFilterHost final : public TFilterHost {
   int32_t FilterLocaleID() override;
   TErrorContext FilterErrorContext() override;
   TFilterRecordRead ReadFilterRecord(uint32_t RecordNumber, uint8_t* Buffer) override;
-  // The read lock stays with the operation that called the filters.
-  void ReleaseFilterReadLock() override {}
+  // Without strict change detection the table read lock that the scan's
+  // reads took is released, so that other sessions can write during a long
+  // scan; with it the lock stays with the operation that called the filters.
+  void ReleaseFilterReadLock() override;
+  // The engine's settings.
+  uint16_t MaxReadLockCount() override;
+  uint8_t FilterIndexThreshhold() override;
 
   const TFieldDefinition* FilterFieldByName(const std::string& FieldName) override;
   const TFieldDefinition* FilterFieldByNumber(uint16_t FieldNum) override;
-  // BLOB fields give their 4-byte handle, not their contents.
+  // A BLOB field is read whole (a memo with its terminator).
   void GetFilterFieldValue(const uint8_t* RecordBuffer, TExpToken& FieldToken) override;
 
   uint8_t SecondaryIndexCount() override;
@@ -56,6 +61,12 @@ class TCursorFilterHost final : public TFilterHost {
 
   uint32_t CountKeysInRange(const uint8_t* Low, const uint8_t* High) override;
   void SetFilterBitsInRange(const uint8_t* Low, const uint8_t* High, TDataBitmap& Bitmap) override;
+
+  bool TextIndexHoldsField(uint16_t FieldNum) override;
+  int32_t GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                         const std::string& Words) override;
+  bool TextSearchBitmap(TDataBitmap& Bitmap, uint16_t FieldNum, const std::string& FieldName,
+                        const std::string& Words) override;
 
   // TEXTSEARCH and TEXTOCCURS of a filter go to the cursor's full-text
   // word lists; LASTAUTOINC is the cursor's last auto-increment value.

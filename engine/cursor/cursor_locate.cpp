@@ -8,7 +8,7 @@
 #include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
-#include "engine/sql/expression/exp_token_tree.h"
+#include "engine/expression/exp_token_tree.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"

@@ -3,6 +3,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/data_table_locks.h"
 
 namespace corvane {
 
@@ -23,6 +24,11 @@ void TDataCursor::ReadLockTable() {
   if (LocksSkipped()) return;
   // A callback filter may answer differently without any change to the table.
   if (Table().ReadLockTable() || PerformChangeDetection() || HasActiveCallbackFilter()) ForceRefresh();
+}
+
+bool TDataCursor::TableReadLocked() const {
+  const TDataTableLocks* locks = FIsOpen ? Table().DataTableLocks() : nullptr;
+  return locks != nullptr && locks->LockStates().Contains(lsReadLocked);
 }
 
 void TDataCursor::ReadUnlockTable() {

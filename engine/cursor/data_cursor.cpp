@@ -49,7 +49,12 @@ TDataCursor::~TDataCursor() {
 
 void TDataCursor::Reset() { CloseCursor(true); }
 
-void TDataCursor::CheckCallbacks(void* NewClientData) { TCursorCallbacks::CheckCallbacks(NewClientData); }
+void TDataCursor::CheckCallbacks(void* NewClientData) {
+  TCursorCallbacks::CheckCallbacks(NewClientData);
+  if (!FFilterList) return;
+  for (const auto& filter : FFilterList->Filters())
+    if (filter->CallbackFunction() != nullptr) filter->SetClientData(NewClientData);
+}
 
 // --- Names ---
 

@@ -329,7 +329,10 @@ class TDataCursor : public THandleObject,
   uint16_t GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt);
   // REQUIRES (all three): RecordBuffer holds RecordSize() bytes.
   // 11013 on a read-only cursor; key violations raise 9729. RecordBuffer's
-  // record-number field receives the new record's number.
+  // record-number field receives the new record's number. RefreshFilter
+  // false (bulk writers): the filter bitmaps are not brought up to date
+  // and the cursor is not repositioned, only the range bounds follow; the
+  // caller refreshes once when it is done (ForceRefresh).
   void AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter = true, bool SetRecordHash = true,
                     bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
   // Writes RecordBuffer over the record the edit started on; 8708 when it
@@ -463,12 +466,15 @@ class TDataCursor : public THandleObject,
   uint8_t IndexCount() const;
   bool AutoPrimaryIndex() const;
   // REQUIRES: open, exclusive and writable. KeySize and KeyFieldCount are
-  // written back into the definition. A build stopped by an error (with no
-  // data-lost routine, or answered by one with stop) restores the index
-  // file and raises that error.
-  void AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  // written back into the definition. A record whose key cannot be added
+  // is put to the data-lost routine whenever one is set (SendDataLost only
+  // matters for a remote request): "continue" removes the record and goes
+  // on, "stop" ends the build, restores the index file and answers false.
+  // Without a routine the error restores the index file and propagates.
+  // True when the index was built.
+  bool AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                        bool SendDataLost);
-  void AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  bool AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                          bool SendDataLost);
   void DeleteIndex(const std::string& DeleteIndexName);
   void DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
@@ -505,7 +511,7 @@ class TDataCursor : public THandleObject,
   // --- Upgrade of older tables (table_upgrade.cpp) ---
   // REQUIRES: closed, exclusive, writable, outside a transaction. Rewrites
   // a table of an older file format into the current one, keeping the old
-  // files under the upgrade extensions, and rebuilds every index. A current
+  // files under the upgrade extensions, and repairs it. A current
   // or newer table is left alone with a log line. Log lines go to the log
   // callback when SendLog, phases to the stepped progress when SendProgress;
   // both callbacks are cleared when the upgrade completes.
@@ -513,15 +519,11 @@ class TDataCursor : public THandleObject,
 
  private:
   friend class TTableUpgrade;
-  // Opens the cursor on the swapped-in files, rebuilds every index and the
-  // full-text index from the records and sets the record count; closed
-  // again on every path.
-  void RebuildUpgradedIndexes(bool SendProgress);
 
  public:
 
  private:
-  void AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+  bool AddIndex(bool Primary, TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                 bool SendDataLost);
   // False when the build was stopped.
   bool BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost);
@@ -602,11 +604,36 @@ class TDataCursor : public THandleObject,
   // Run by CloseCursor: the open BLOBs freed, dirty text parameters written.
   void CloseBlobsAndTextParams();
 
+  // --- TEXTSEARCH answered from the full-text index (text_index_filter.cpp) ---
+  // Whether FieldNum is one of the full-text index's columns.
+  bool TextIndexHoldsField(uint16_t FieldNum);
+  // The words of a TEXTSEARCH text that the index is searched for: split
+  // as TEXTSEARCH splits them, stop words left out (a word ending in "*"
+  // is a prefix and stays). Empty when none remains.
+  std::vector<std::string> TextSearchIndexWords(const std::string& FieldName, const std::string& Words);
+  // -1 when no word of Words can be searched in the index; else the keys
+  // the index holds for the rarest word, which the full-text index does not
+  // count (it keeps no key statistics): 0.
+  int32_t GetTextSearchOptimizationCount(uint16_t FieldNum, const std::string& FieldName,
+                                         const void* WordBuffer, int32_t WordBufferSize);
+  // Bitmap (sized to the records used) := the records whose field FieldNum
+  // holds every searchable word of Words, read from the full-text index.
+  // False, with Bitmap unchanged, when no word can be searched.
+  bool TextSearchBitmap(TDataBitmap& Bitmap, uint16_t FieldNum, const std::string& FieldName,
+                        const std::string& Words);
+
  private:
   const TFieldDefinition& BlobSlotField(uint16_t FieldNum, bool UsePhysicalFields);
   TBlobBuffer* SlotBlobBuffer(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
   void PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer, const TBlobBuffer& Buffer) const;
   void ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer);
+  // The whole content of the physical BLOB field of a record image, read
+  // without change detection (filter scans and evaluation call it while
+  // they hold the table as they read it); empty for a NULL field. Opens no
+  // handle and leaves RecordBuffer as it is.
+  std::vector<uint8_t> ReadBlobValue(const TFieldDefinition& Field, const uint8_t* RecordBuffer);
+  // Whether this cursor's table read lock is held now.
+  bool TableReadLocked() const;
   void WriteBlobChain(TBlobBuffer& Buffer);
   bool IsTextIndexField(uint16_t FieldNum);
   void TextWordList(const TFieldDefinition& Field, const uint8_t* Text, int32_t Size, TLocaleWordList& Words);

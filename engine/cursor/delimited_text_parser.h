@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sql/expression/expression_error_context.h"
+#include "engine/expression/expression_error_context.h"
 
 namespace corvane {
 

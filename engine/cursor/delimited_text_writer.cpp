@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/import_export.h"
 #include "engine/storage/record_image.h"

@@ -1,8 +1,8 @@
 #include "engine/cursor/filter.h"
 
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_filter_tree.h"
-#include "engine/sql/expression/exp_token_tree.h"
+#include "engine/expression/exp_filter_tree.h"
+#include "engine/expression/exp_token_tree.h"
 
 namespace corvane {
 

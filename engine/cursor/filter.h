@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/handle_objects.h"
 
@@ -54,6 +54,7 @@ class TFilter : public THandleObject {
   bool Rewritten() const { return FRewritten; }
   bool Costs() const { return FCosts; }
   void* ClientData() const { return FClientData; }
+  void SetClientData(void* Value) { FClientData = Value; }
   pFilterFunction CallbackFunction() const { return FCallbackFunction; }
   int32_t RemoteID() const { return FRemoteID; }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/storage/error_catalogue.h"
 
 namespace corvane {
@@ -134,16 +134,20 @@ void TFilterOptimizer::BuildFilterBitmap(TDataBitmap& Bitmap, TExpToken* Node, T
     Bitmap.Assign(right);
     return;
   }
-  // An indexed condition (comparison, compare, IN, BETWEEN).
+  // An indexed condition (TEXTSEARCH, comparison, compare, IN, BETWEEN).
   TActiveIndexRestorer restore(FHost);
+  TExpToken* text_column = nullptr;
+  std::string words;
   TFilterKeyRanges ranges;
-  if (ConditionRanges(Node, ranges)) {
+  if (TextSearchCondition(Node, text_column, words)) {
+    if (FHost.TextSearchBitmap(Bitmap, text_column->FieldNumber(), text_column->FieldName(), words)) return;
+  } else if (ConditionRanges(Node, ranges)) {
     RangesIntoBitmap(ranges, Bitmap);
-  } else {
-    // Rated against indexes that are no longer there: evaluate instead.
-    ScanRecordsIntoBitmap(
-        Bitmap, [&](uint32_t, const uint8_t* record) { return EvaluateFilterTree(*Node, record); }, UpperOperator);
+    return;
   }
+  // Rated against indexes that are no longer there: evaluate instead.
+  ScanRecordsIntoBitmap(
+      Bitmap, [&](uint32_t, const uint8_t* record) { return EvaluateFilterTree(*Node, record); }, UpperOperator);
 }
 
 }  // namespace corvane

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
@@ -70,6 +70,23 @@ class TFilterHost {
   // Makes Pos (an index slot or 255 physical order) the active index
   // without positioning the cursor.
   virtual void SetActiveIndexPos(uint8_t Pos) = 0;
+
+  // --- Full-text index ---
+  // Whether the full-text index holds the words of field FieldNum.
+  virtual bool TextIndexHoldsField(uint16_t /*FieldNum*/) { return false; }
+  // -1 when the index cannot answer a search for Words in the field (no
+  // searchable word); else the keys of the rarest word (0 without counts).
+  virtual int32_t GetTextSearchOptimizationCount(uint16_t /*FieldNum*/, const std::string& /*FieldName*/,
+                                                 const std::string& /*Words*/) {
+    return -1;
+  }
+  // Bitmap (sized to the records used) := the records whose field holds
+  // every searchable word of Words; false, with Bitmap unchanged, when the
+  // index cannot answer.
+  virtual bool TextSearchBitmap(TDataBitmap& /*Bitmap*/, uint16_t /*FieldNum*/, const std::string& /*FieldName*/,
+                                const std::string& /*Words*/) {
+    return false;
+  }
 
   // --- Key images of the active index ---
   virtual const TKeyImageComparer& FilterKeyComparer() = 0;

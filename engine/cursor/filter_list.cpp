@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_filter_tree.h"
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_filter_tree.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/storage/engine_error.h"
 
 namespace corvane {

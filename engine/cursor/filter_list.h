@@ -18,8 +18,8 @@
 
 #include "engine/cursor/filter.h"
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/expression_parser.h"
+#include "engine/expression/expression_verifier.h"
 #include "engine/storage/data_bitmap.h"
 #include "engine/storage/handle_objects.h"
 

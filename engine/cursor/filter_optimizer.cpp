@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sql/expression/exp_tree_utils.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/exp_tree_utils.h"
+#include "engine/expression/expression_verifier.h"
 #include "engine/storage/field_value.h"
 
 namespace corvane {
@@ -121,16 +121,41 @@ bool TFilterOptimizer::ConstantFitsColumn(const TExpToken* Constant, const TFiel
   return Constant->ValueBufferSize() >= int32_t(Field.DataSize);
 }
 
+bool TFilterOptimizer::TextSearchCondition(TExpToken* Node, TExpToken*& Column, std::string& Words) {
+  if (Node->TokenType() != etBINARY) return false;
+  const TExpOperator op = Node->TokenOperator();
+  TExpToken* call = Node->LeftExpToken();
+  const TExpToken* truth = Node->RightExpToken();
+  if ((op != eoEQ && op != eoNE) || !TExpressionVerifier::IsTextSearchToken(call)) return false;
+  // Only the form that keeps the records that hold the words.
+  if (!truth || truth->TokenType() != etCONST || truth->DataType() != dtBoolean || truth->IsNull()) return false;
+  const bool holds = truth->ValueBufferSize() >= 2 && (truth->Value()[0] | truth->Value()[1]) != 0;
+  if (holds != (op == eoEQ)) return false;
+  if (call->ArgumentCount() != 2) return false;
+  const TExpToken* words = call->GetArgumentExpToken(0);
+  TExpToken* column = call->GetArgumentExpToken(1);
+  if (!words || words->TokenType() != etCONST || words->IsNull() || words->DataType() != dtString) return false;
+  if (!column || column->TokenType() != etFIELD || column->FieldNumber() == 0) return false;
+  if (!FHost.TextIndexHoldsField(column->FieldNumber())) return false;
+  Column = column;
+  Words = words->StringValue();
+  return true;
+}
+
 bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges) {
   TIndexedColumn column;
   const TExpOperator op = Node->TokenOperator();
   switch (Node->TokenType()) {
-    case etBINARY:
-      if (!IsComparisonOperator(op) || !FindIndexedColumn(Node->LeftExpToken(), false, column)) return false;
+    case etBINARY: {
+      // UPPER or LOWER of a column under a case-insensitive node uses a
+      // case-insensitive index.
+      if (!IsComparisonOperator(op) || !FindIndexedColumn(Node->LeftExpToken(), Node->CaseInsensitive(), column))
+        return false;
       if (!ConstantFitsColumn(Node->RightExpToken(), *column.Definition, op)) return false;
-      if (!ChangeToIndexForFields(column.Field->FieldNumber(), false, false)) return false;
+      if (!ChangeToIndexForFields(column.Field->FieldNumber(), column.FoldForm, false)) return false;
       SetOptimizationRange(op, *column.Definition, Node->RightExpToken(), 0, Ranges);
       return true;
+    }
     case etCOMPARE: {
       if (op != eoEQ && op != eoNE) return false;
       if (!FindIndexedColumn(Node->LeftExpToken(), Node->CaseInsensitive(), column)) return false;
@@ -145,12 +170,12 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
       const bool in = op == eoIN || op == eoNOTIN;
       const bool between = op == eoBETWEEN || op == eoNOTBETWEEN;
       if (!in && !between) return false;
-      if (!FindIndexedColumn(Node->GetArgumentExpToken(0), false, column)) return false;
+      if (!FindIndexedColumn(Node->GetArgumentExpToken(0), Node->CaseInsensitive(), column)) return false;
       const int32_t count = Node->ArgumentCount();
       if (between && count != 3) return false;
       for (int32_t i = 1; i < count; ++i)
         if (!ConstantFitsColumn(Node->GetArgumentExpToken(i), *column.Definition, in ? eoEQ : eoGE)) return false;
-      if (!ChangeToIndexForFields(column.Field->FieldNumber(), false, false)) return false;
+      if (!ChangeToIndexForFields(column.Field->FieldNumber(), column.FoldForm, false)) return false;
       if (between) {
         SetBetweenRange(op, *column.Definition, Node->GetArgumentExpToken(1), Node->GetArgumentExpToken(2), Ranges);
         return true;
@@ -173,6 +198,19 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
 }
 
 void TFilterOptimizer::RateComparison(TExpToken* Node, bool CalculateCosts) {
+  TExpToken* text_column = nullptr;
+  std::string words;
+  if (TextSearchCondition(Node, text_column, words)) {
+    const int32_t n =
+        FHost.GetTextSearchOptimizationCount(text_column->FieldNumber(), text_column->FieldName(), words);
+    // A text of stop words only is left to the evaluator.
+    if (n < 0) return;
+    // The cost of reading n keys of the full-text index (uncompressed).
+    const int64_t bytes = int64_t(kTextIndexKeySize) * n;
+    if (CalculateCosts) SetRating(Node, olFull, n, bytes + bytes * 4 / 10);
+    else Node->SetOptimizeLevel(olFull);
+    return;
+  }
   TFilterKeyRanges ranges;
   if (!ConditionRanges(Node, ranges)) return;
   const TIndexDefinition& d = FHost.FilterIndexDefinition(FHost.ActiveIndexPos());

@@ -20,10 +20,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/exp_token.h"
+#include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
 
 namespace corvane {
@@ -128,6 +129,9 @@ class TFilterOptimizer {
   void RateComparison(TExpToken* Node, bool CalculateCosts);
   void RateExtBinary(TExpToken* Node, bool CalculateCosts);
   void RateAndOr(TExpToken* Node, bool CalculateCosts);
+  // TEXTSEARCH(words IN column) = TRUE (or <> FALSE) with constant words
+  // on a column of the full-text index.
+  bool TextSearchCondition(TExpToken* Node, TExpToken*& Column, std::string& Words);
   // The condition's ranges when an index answers it (the index then active).
   bool ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges);
 

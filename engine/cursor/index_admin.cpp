@@ -69,17 +69,17 @@ class TProgressSteps {
 
 }  // namespace
 
-void TDataCursor::AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
+bool TDataCursor::AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                                   bool SendDataLost) {
-  AddIndex(true, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
+  return AddIndex(true, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
 }
 
-void TDataCursor::AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
+bool TDataCursor::AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
                                     bool SendProgress, bool SendDataLost) {
-  AddIndex(false, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
+  return AddIndex(false, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
 }
 
-void TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyViolation, bool SendProgress,
+bool TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyViolation, bool SendProgress,
                            bool SendDataLost) {
   CheckTransaction();
   CheckExclusive();
@@ -128,9 +128,10 @@ void TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyVi
   SelectIndex(remembered == kNoIndexChosenPos || remembered > table.IndexCount() ? 0 : remembered);
   RefreshRangeAndFilters();
   SetToBegin();
+  return done;
 }
 
-bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost) {
+bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool /*SendDataLost*/) {
   TDataTable& table = Table();
   const int32_t used = table.PhysicalRecordsUsed();
   TIndexSwitch select(*this, BuildPos);
@@ -159,7 +160,8 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
       }
     } catch (const ECorvaneEngineError& e) {
       // With no one to ask, a lost record stops the build with the error.
-      if (!SendDataLost || !HasDataLostCallback()) throw;
+      // SendDataLost only concerns the remote request.
+      if (!HasDataLostCallback()) throw;
       bool go_on = true;
       if (!stop_asking) {
         const bool violation = e.ErrorCode == CORVANE_KEYVIOL;
@@ -167,7 +169,8 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
                    stop_asking);
       }
       if (!go_on) return false;
-      if (e.ErrorCode != CORVANE_KEYVIOL) throw;
+      // Its key is not in the index: the record goes, so that the index
+      // holds every record of the table.
       DiscardRejectedRecord(*record, BuildPos);
     }
     put.Release();

@@ -1,6 +1,7 @@
 #include "engine/cursor/old_blob_converter.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "engine/cursor/old_table_file.h"
@@ -67,8 +68,49 @@ void TOldBlobConverter::Convert(TOldTableFile& Old, TOldTableFile& New) {
     New.WriteAt(int64_t(kBlobHeaderSize) + int64_t(number - 1) * new_size, out.data(), out.size());
     FReporter.Progress(number, count);
   }
+  if (new_size != old_size) PackChains(New, count);
   FReporter.EndPhase();
   FReporter.Log(std::to_string(count) + " BLOB blocks of " + FState.TableName + UpgradedToLatestText());
+}
+
+void TOldBlobConverter::PackChains(TOldTableFile& New, int32_t Count) const {
+  const int32_t block_size = FState.NewBlobBlockSize;
+  const size_t area = size_t(BlockDataSize(block_size));
+  auto at = [&](int32_t number) { return int64_t(kBlobHeaderSize) + int64_t(number - 1) * block_size; };
+  std::vector<uint8_t> block(static_cast<size_t>(block_size));
+  for (const auto& chain : FState.BlobSignatures) {
+    const int32_t first = chain.first;
+    // The chain as converted; a damaged one is left to the final repair.
+    std::vector<int32_t> blocks;
+    std::vector<uint8_t> data;
+    std::set<int32_t> seen;
+    int64_t total = -1;
+    for (int32_t number = first; number >= 1 && number <= Count && seen.insert(number).second;) {
+      New.ReadAt(at(number), block.data(), block.size());
+      TBlockHeader links;
+      ReadBlockHeader(block.data(), links);
+      if (number == first) total = links.TotalLength;
+      blocks.push_back(number);
+      data.insert(data.end(), block.begin() + kBlockHeaderSize,
+                  block.begin() + ptrdiff_t(kBlockHeaderSize + std::min<size_t>(links.Length, area)));
+      number = links.NextNumber;
+    }
+    if (total < 0 || int64_t(data.size()) < total) continue;
+    size_t done = 0;
+    for (const int32_t number : blocks) {
+      New.ReadAt(at(number), block.data(), block.size());
+      TBlockHeader links;
+      ReadBlockHeader(block.data(), links);
+      const size_t length = std::min(area, size_t(total) - done);
+      links.Length = uint16_t(length);
+      std::fill(block.begin() + kBlockHeaderSize, block.end(), 0);
+      std::copy(data.begin() + ptrdiff_t(done), data.begin() + ptrdiff_t(done + length),
+                block.begin() + kBlockHeaderSize);
+      WriteBlockHeader(links, block.data());
+      New.WriteAt(at(number), block.data(), block.size());
+      done += length;
+    }
+  }
 }
 
 }  // namespace corvane

@@ -181,6 +181,8 @@ void TOldDataConverter::ConvertRecord(int32_t Number, const uint8_t* Old, uint8_
     }
     if (version == kVersion300) {
       std::memcpy(to, from, size_t(f.DataSize) + 1);
+      if (f.DataType == dtBlob && from[0] != 0 && GetLEInt32(from + 1) != 0)
+        FState.BlobSignatures[GetLEInt32(from + 1)] = GetLEInt32(from + 5);
       continue;
     }
     if (f.DataType == dtBlob) {
@@ -208,29 +210,13 @@ void TOldDataConverter::ConvertRecord(int32_t Number, const uint8_t* Old, uint8_
 
 void TOldDataConverter::WriteNewFile(TOldTableFile& Old, TOldTableFile& New) {
   const TOldDataHeader& h = FState.OldHeader;
-  TDataHeader header = NewDataHeader(FEngine.SignatureDigest());
-  header.UpdateStamp = h.UpdateStamp;
+  TDataHeader header = TranslateOldDataHeader(h, FEngine.SignatureDigest());
   header.VersionNum = kCurrentVersion;
-  header.NextFreeRecord = h.NextFreeRecord;
-  header.NextEndingRecord = h.NextEndingRecord;
-  header.LastRecordID = h.LastRecordID;
-  header.LastAutoIncID = h.LastRecordID;
-  header.RecordCount = 0;
   header.RecordLength = FState.NewRecordLength;
-  header.FieldCount = h.FieldCount;
-  header.BlobFieldCount = h.BlobFieldCount;
   header.BlobBlockSize = FState.NewBlobBlockSize;
-  header.LastBlobSignature = FState.Version < kVersion200
-                                 ? int32_t(uint32_t(h.BlobFieldCount) * uint32_t(h.NextEndingRecord - 1))
-                                 : h.LastBlobSignature;
-  header.IndexPageSize = 4096;
-  SetLastUpdatedDateTime(header, h.LastUpdated);
-  header.Description = h.Description;
+  if (FState.Version < kVersion200)
+    header.LastBlobSignature = int32_t(uint32_t(h.BlobFieldCount) * uint32_t(h.NextEndingRecord - 1));
   header.Encrypted = false;  // encrypted old tables are refused before this
-  header.LocaleID = int32_t(uint32_t(h.LocaleHigh) << 16 | h.LocaleLow);
-  header.UserMajorVersion = h.UserMajorVersion;
-  header.UserMinorVersion = h.UserMinorVersion;
-  header.IsDirty = false;
 
   // What the current engine would refuse to open is refused now, before
   // anything is swapped.

@@ -280,7 +280,9 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     FBOF = FEOF = false;
     RepositionCurrentRecord();
   } else {
-    RefreshRangeAndFilters();
+    // Bulk callers refresh the filters once when they are done; only the
+    // range bounds follow the record count.
+    RefreshRangeBounds();
   }
   record_unlock.Release();
   write_unlock.Release();
@@ -366,7 +368,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
     RefreshRangeAndFilterUpdate(number, FCurrentRecord->Data(), FLastRecord->Data());
     if (index_changed || FRangeInEffect) RepositionCurrentRecord();
   } else {
-    RefreshRangeAndFilters();
+    RefreshRangeBounds();
   }
   EmptyRecord(*FLastRecord);
   record_unlock.Release();
@@ -438,7 +440,7 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
     RefreshRangeAndFilterDelete(number, FCurrentRecord->Data());
     RepositionCurrentRecord();
   } else {
-    RefreshRangeAndFilters();
+    RefreshRangeBounds();
   }
   write_unlock.Release();
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/md5_digest.h"

@@ -8,7 +8,7 @@
 #include "engine/cursor/table_alter.h"
 #include "engine/cursor/table_alter_internal.h"
 #include "engine/cursor/table_file_swap.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"

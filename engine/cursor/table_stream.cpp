@@ -64,7 +64,8 @@ class TCursorStreamTarget : public TStreamImageTarget {
   void EndRecords(uint8_t Mode) override {
     FCursor.SetSuppressRecordIDs(false);
     FHold.reset();
-    if (Mode != smAllRecords) FCursor.ForceRefresh();
+    // The records went in without refreshing the filters: once now.
+    FCursor.ForceRefresh();
   }
   void InitRecord(uint8_t* Record) override { FCursor.InitRecord(Record); }
   void PutField(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Value) override {

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/cursor/closed_table_header.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/old_blob_converter.h"
 #include "engine/cursor/old_data_converter.h"
@@ -11,12 +12,9 @@
 #include "engine/cursor/upgrade_file_swap.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
 #include "engine/storage/date_format.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_settings.h"
-#include "engine/storage/record.h"
-#include "engine/storage/record_image.h"
 
 namespace corvane {
 
@@ -71,21 +69,19 @@ bool TTableUpgrade::CheckVersion() {
 }
 
 void TTableUpgrade::RefuseEncrypted() {
-  // The stored password cannot be unscrambled here, so no password can be
-  // proved: the session is asked once, and a given one still cannot open
-  // the old files.
-  TDataSession& session = FCursor.DataDirectory().DataSession();
-  const size_t known = session.PasswordCount();
-  if (!session.AskForPassword() || session.PasswordCount() == known)
-    RaiseError(CORVANE_NOTSUFFTABLERIGHTS, FState.Context);
-  RaiseError(CORVANE_OLDVERSION, FState.Context);
+  try {
+    RefuseEncryptedOldTable(FCursor.DataDirectory().DataSession(), FState.Context);
+  } catch (const ECorvaneEngineError& e) {
+    if (e.ErrorCode == CORVANE_OLDVERSION)
+      FReporter.Log(std::string(kEncryptedOldTableText) + ", upgrade of table " + FState.TableName + " aborted");
+    throw;
+  }
 }
 
-void TTableUpgrade::ConvertAndSwap() {
+void TTableUpgrade::ConvertAndSwap(TUpgradeFileSwap& swap) {
   const TDataEngineSettings& names = FEngine.Settings();
   const std::string base = FTableFolder + FCursor.TableName();
   const std::string work = WorkFolder();
-  TUpgradeFileSwap swap(FEngine, FInMemory, FState.Context);
   {
     TOldTableFile old_data(FEngine, FState.TableName, base + names.DataExtension, FInMemory);
     old_data.OpenExisting();
@@ -141,8 +137,13 @@ void TTableUpgrade::Run() {
   FReporter.Log("Upgrade of table " + FState.TableName + " to version " + CurrentVersionText() + " started at " +
                 NowText());
   if (FState.OldHeader.Encrypted) RefuseEncrypted();
-  ConvertAndSwap();
-  FCursor.RebuildUpgradedIndexes(FSendProgress);
+  TUpgradeFileSwap swap(FEngine, FInMemory, FState.Context);
+  ConvertAndSwap(swap);
+  // The repair rebuilds the indexes from the converted records, removes
+  // records that break a unique index, renumbers invalid RecordIDs and
+  // raises the counters; should it fail, the old files come back.
+  FCursor.RepairTable(false, true, FSendProgress, FReporter.SendsLog(), false, false);
+  swap.Commit();
   FReporter.Log("Upgrade of table " + FState.TableName + " to version " + CurrentVersionText() + " completed at " +
                 NowText());
   FCursor.SetSteppedProgressCallback(nullptr, nullptr);
@@ -150,33 +151,5 @@ void TTableUpgrade::Run() {
 }
 
 void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) { TTableUpgrade(*this, SendProgress, SendLog).Run(); }
-
-void TDataCursor::RebuildUpgradedIndexes(bool SendProgress) {
-  // Opening starts without callbacks; the build reports through the caller's.
-  const TCursorCallbacks callbacks = *this;
-  OpenCursor();
-  static_cast<TCursorCallbacks&>(*this) = callbacks;
-  TReleaseGuard close([this] { CloseCursor(false); });
-  TDataTable& table = Table();
-  {
-    TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
-    table.WriteLockTable();
-    // The primary index also counts the active records.
-    RebuildPrimaryIndex();
-    for (uint8_t pos = 1; pos <= table.IndexCount(); ++pos) BuildIndex(pos, false, SendProgress, false);
-    if (table.GetIndexDefinition(kTextIndexPos).KeyFieldCount > 0) {
-      const int32_t used = table.PhysicalRecordsUsed();
-      for (int32_t number = 1; number <= used; ++number) {
-        TRecord* record = nullptr;
-        if (!table.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
-        TReleaseGuard put([&] { table.PutRecord(record); });
-        if (record->Status() != rsFree) AddStoredTextWords(record->Data(), number);
-      }
-    }
-    table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
-  }
-  SynchLastUpdateStamps();
-  close.Release();
-}
 
 }  // namespace corvane

@@ -7,14 +7,16 @@
 // already current or newer. Otherwise it converts the data file, the index
 // file and the BLOB file into new files in the work folder, and only when
 // all three are complete swaps them in together (TUpgradeFileSwap), keeping
-// the old files under the upgrade extensions. Finally the cursor rebuilds
-// every index, full-text index included, from the converted records and
-// sets the record count. A failure before the swap leaves the old files
-// untouched and raises.
+// the old files under the upgrade extensions. Finally the table is repaired:
+// every index, full-text index included, is rebuilt from the converted
+// records, records breaking a unique index are removed and logged, invalid
+// RecordIDs renumbered and the counters and record count set. A failure at
+// any step, the repair included, leaves the old files in place, unchanged,
+// and raises.
 //
 // Encrypted old tables cannot be read (their scrambler is not part of this
 // engine): the session is asked for a password, 10498 when it gives none,
-// else 12035.
+// else 12035 whose message says that such a table cannot be upgraded.
 //
 // Used on the cursor's thread.
 #pragma once
@@ -27,6 +29,7 @@ namespace corvane {
 
 class TDataCursor;
 class TDataEngine;
+class TUpgradeFileSwap;
 
 class TTableUpgrade {
  public:
@@ -38,7 +41,7 @@ class TTableUpgrade {
   bool CheckVersion();
   void RefuseEncrypted();
   std::string WorkFolder() const;
-  void ConvertAndSwap();
+  void ConvertAndSwap(TUpgradeFileSwap& swap);
 
   TDataCursor& FCursor;
   TDataEngine& FEngine;

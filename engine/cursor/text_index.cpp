@@ -116,9 +116,9 @@ class TParamPages {
   std::unordered_set<int32_t> FVisited;
 };
 
-TBTreeIndexState TextIndexState() { return {kTextIndexPos, kTextIndexKeySize, false, true, kTextIndexName}; }
-
 }  // namespace
+
+TBTreeIndexState TextIndexState() { return {kTextIndexPos, kTextIndexKeySize, false, true, kTextIndexName}; }
 
 // --- Parameters ---
 

@@ -8,16 +8,18 @@ namespace corvane {
 
 namespace {
 
-constexpr uint32_t kWordStart = 3;
-constexpr uint32_t kWordSize = 61;
-constexpr uint32_t kRecordIDStart = kWordStart + kWordSize;
+constexpr uint32_t kWordStart = kTextKeyWordStart;
+constexpr uint32_t kWordSize = kTextKeyWordSize;
+constexpr uint32_t kRecordIDStart = kTextKeyRecordIDStart;
 
-std::string KeyWord(const uint8_t* key) {
-  const char* text = reinterpret_cast<const char*>(key + kWordStart);
-  return std::string(text, strnlen(text, kWordSize));
-}
+std::string KeyWord(const uint8_t* key) { return TextIndexKeyWord(key); }
 
 }  // namespace
+
+std::string TextIndexKeyWord(const uint8_t* Key) {
+  const char* text = reinterpret_cast<const char*>(Key + kTextKeyWordStart);
+  return std::string(text, strnlen(text, kTextKeyWordSize));
+}
 
 size_t TLocaleWordList::LowerBound(const std::string& Word) const {
   size_t low = 0, high = FEntries.size();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/btree_index.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/key_encoding.h"
 #include "engine/storage/word_splitter.h"
@@ -46,9 +47,17 @@ class TLocaleWordList : public TWordList {
 
 using TTextIndexKey = std::array<uint8_t, kTextIndexKeySize>;
 
+// Where the parts of a full-text key lie.
+constexpr uint32_t kTextKeyWordStart = 3, kTextKeyWordSize = 61;
+constexpr uint32_t kTextKeyRecordIDStart = kTextKeyWordStart + kTextKeyWordSize;
+
 // Byte 0 is 1, bytes 1-2 the field number, 3-63 the word upper-cased in
 // the locale (cut to 61 characters, zero-padded), 64-67 the RecordID.
 TTextIndexKey TextIndexKey(int32_t LocaleID, uint16_t FieldNum, const std::string& Word, int32_t RecordID);
+// The B-tree state of the full-text index (position 31, no key statistics).
+TBTreeIndexState TextIndexState();
+// The word of a full-text key, without its padding.
+std::string TextIndexKeyWord(const uint8_t* Key);
 
 class TTextKeyOrder : public TKeyImageComparer {
  public:

@@ -1,12 +1,11 @@
 #include "engine/cursor/upgrade_file_swap.h"
 
-#include <functional>
-
 #include "engine/storage/data_engine.h"
 
 namespace corvane {
 
 TUpgradeFileSwap::~TUpgradeFileSwap() {
+  Undo();
   if (FSwapped) return;
   for (const TEntry& entry : FEntries) {
     try {
@@ -45,9 +44,29 @@ void TUpgradeFileSwap::Delete(const std::string& Name) const {
   if (result < 0) RaiseError(uint16_t(-result), FContext);
 }
 
+void TUpgradeFileSwap::RunUndo() noexcept {
+  for (auto step = FUndo.rbegin(); step != FUndo.rend(); ++step) {
+    try {
+      (*step)();
+    } catch (...) {
+    }
+  }
+  FUndo.clear();
+}
+
+void TUpgradeFileSwap::Undo() {
+  if (!FSwapped || FUndo.empty()) return;
+  RunUndo();
+  // The new files are back under their temporary names; the destructor
+  // deletes them.
+  FSwapped = false;
+}
+
 void TUpgradeFileSwap::Swap(const std::string& TableFolder, const std::string& TempExtension) {
-  // Each step done is remembered with its undo, run last first on failure.
-  std::vector<std::function<void()>> undo;
+  // Each step done is remembered with its undo, run last first on failure
+  // or by Undo.
+  std::vector<std::function<void()>>& undo = FUndo;
+  undo.clear();
   try {
     for (TEntry& entry : FEntries) {
       if (!entry.HasTarget) continue;
@@ -68,12 +87,7 @@ void TUpgradeFileSwap::Swap(const std::string& TableFolder, const std::string& T
       undo.push_back([this, &entry] { Rename(entry.TableFile, entry.WorkFile); });
     }
   } catch (...) {
-    for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
-      try {
-        (*step)();
-      } catch (...) {
-      }
-    }
+    RunUndo();
     throw;
   }
   FSwapped = true;

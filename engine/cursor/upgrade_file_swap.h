@@ -7,12 +7,16 @@
 // the upgrade extensions, renames each old file to its upgrade extension and
 // finally each new file to the table's file name. A failure at any step
 // undoes the renames already made, so the old table stays readable and
-// unchanged, and raises. Work files that were not swapped in are deleted
-// when the object goes.
+// unchanged, and raises. The swap stays undoable until Commit: an object
+// that goes without it puts the old files back (the last step of the
+// upgrade, the repair of the new files, may still fail). Work files that
+// were not swapped in, or were swapped out again, are deleted when the
+// object goes.
 //
 // Used on the caller's thread; the files must be closed while it works.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,10 @@ class TUpgradeFileSwap {
   // REQUIRES: every work file is complete and closed. TableFolder holds the
   // table's files and ends with its delimiter.
   void Swap(const std::string& TableFolder, const std::string& TempExtension);
+  // The new files stay; the old ones remain under the upgrade extensions.
+  void Commit() { FUndo.clear(); }
+  // REQUIRES: the table's files are closed. Puts the old files back.
+  void Undo();
 
  private:
   struct TEntry {
@@ -52,12 +60,15 @@ class TUpgradeFileSwap {
   void Rename(const std::string& From, const std::string& To) const;
   void Delete(const std::string& Name) const;
   bool Exists(const std::string& Name) const;
+  // Runs the undo steps last first; each failure is skipped.
+  void RunUndo() noexcept;
 
   TDataEngine& FEngine;
   bool FInMemory;
   TErrorContext FContext;
   std::vector<TEntry> FEntries;
   bool FSwapped = false;
+  std::vector<std::function<void()>> FUndo;  // of the swap, until Commit
 };
 
 }  // namespace corvane

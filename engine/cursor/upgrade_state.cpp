@@ -49,6 +49,31 @@ void ReadOldDataHeader(const uint8_t* h, TOldDataHeader& Header) {
   Header.LastBlobSignature = GetLEInt32(h + offsets::LastBlobSignature);
 }
 
+TDataHeader TranslateOldDataHeader(const TOldDataHeader& Old, const TMD5Digest& EngineDigest) {
+  TDataHeader header = NewDataHeader(EngineDigest);
+  header.UpdateStamp = Old.UpdateStamp;
+  header.VersionNum = Old.VersionNum;
+  header.NextFreeRecord = Old.NextFreeRecord;
+  header.NextEndingRecord = Old.NextEndingRecord;
+  header.LastRecordID = Old.LastRecordID;
+  header.LastAutoIncID = Old.LastRecordID;
+  header.RecordCount = 0;
+  header.RecordLength = Old.RecordLength;
+  header.FieldCount = Old.FieldCount;
+  header.BlobFieldCount = Old.BlobFieldCount;
+  header.BlobBlockSize = Old.BlobBlockSize;
+  header.LastBlobSignature = Old.LastBlobSignature;
+  header.IndexPageSize = 4096;
+  SetLastUpdatedDateTime(header, Old.LastUpdated);
+  header.Description = Old.Description;
+  header.Encrypted = Old.Encrypted;
+  header.LocaleID = int32_t(uint32_t(Old.LocaleHigh) << 16 | Old.LocaleLow);
+  header.UserMajorVersion = Old.UserMajorVersion;
+  header.UserMinorVersion = Old.UserMinorVersion;
+  header.IsDirty = false;
+  return header;
+}
+
 void TUpgradeReporter::Log(const std::string& Line) const {
   if (FSendLog) FCallbacks.DoLog(Line);
 }

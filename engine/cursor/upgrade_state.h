@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/cursor/cursor_callbacks.h"
+#include "engine/storage/data_header.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
 
@@ -47,6 +48,11 @@ struct TOldDataHeader {
 
 // REQUIRES: Image holds kOldDataHeaderBytes bytes.
 void ReadOldDataHeader(const uint8_t* Image, TOldDataHeader& Header);
+
+// The current header that stands for an old one, all counters and
+// properties as read (the version byte too), record count 0, index page
+// size 4096; every other field as a new header has it, not dirty.
+TDataHeader TranslateOldDataHeader(const TOldDataHeader& Old, const TMD5Digest& EngineDigest);
 
 // A short text of at most MaxChars characters stored at P (length byte
 // first); a length byte above MaxChars reads MaxChars characters.

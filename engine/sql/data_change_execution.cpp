@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_value.h"
 #include "engine/sql/join_graph.h"
 #include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"

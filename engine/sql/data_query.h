@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_token_types.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_token_types.h"
 #include "engine/sql/sql_statement_model.h"
 #include "engine/storage/text_utils.h"
 

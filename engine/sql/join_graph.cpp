@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/table_names.h"

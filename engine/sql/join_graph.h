@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/sql/expression/exp_token_tree.h"
+#include "engine/expression/exp_token_tree.h"
 #include "engine/sql/query_plan.h"
 #include "engine/sql/sql_statement_model.h"
 

@@ -3,7 +3,7 @@
 // a join filter on the target can serve.
 #include <string>
 
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/expression_verifier.h"
 #include "engine/sql/cursor_close_guard.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"

@@ -59,7 +59,10 @@ void TPreparedQuery::ExecuteMaintenance() {
       cursor.SetExclusive(true);
       cursor.OpenCursor();
       FStatement.ForwardCallbacks(cursor, true, false, true, false);
-      cursor.AddSecondaryIndex(FIndexDefinitions[1], false, true, true);
+      // A stop answered by the data-lost hook leaves the index file as it was.
+      if (!cursor.AddSecondaryIndex(FIndexDefinitions[1], false, true, true))
+        FStatement.ExecuteError("CREATE INDEX " + FIndexDefinitions[1].IndexName + " on " + cursor.TableName() +
+                                " was stopped; the index was not added");
       break;
     }
     case qtAlterTable: {

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_filter_tree.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_filter_tree.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_rows.h"
 #include "engine/sql/query_statement.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"

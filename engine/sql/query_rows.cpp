@@ -1,6 +1,6 @@
 #include "engine/sql/query_rows.h"
 
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/join_graph.h"
 #include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/query_execution.h"
 #include "engine/sql/remote_statement.h"
 #include "engine/storage/data_engine.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/result_row_builder.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_header.h"

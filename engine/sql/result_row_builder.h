@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/expression/exp_evaluator.h"
+#include "engine/expression/exp_evaluator.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/field_definition.h"

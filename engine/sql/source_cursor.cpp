@@ -6,8 +6,8 @@
 
 #include "engine/cursor/cursor_filter_host.h"
 #include "engine/cursor/filter_host.h"
-#include "engine/sql/expression/exp_evaluator.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_evaluator.h"
+#include "engine/expression/exp_value.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/field_definition.h"
 

@@ -21,7 +21,7 @@
 
 #include "engine/cursor/cursor_fields.h"
 #include "engine/cursor/data_cursor.h"
-#include "engine/sql/expression/exp_token_tree.h"
+#include "engine/expression/exp_token_tree.h"
 
 namespace corvane {
 

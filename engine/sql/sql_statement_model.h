@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/expression/exp_token_tree.h"
-#include "engine/sql/expression/exp_token_types.h"
+#include "engine/expression/exp_token_tree.h"
+#include "engine/expression/exp_token_types.h"
 
 namespace corvane {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/sql/data_query.h"
-#include "engine/sql/expression/expression_parser.h"
-#include "engine/sql/expression/expression_verifier.h"
+#include "engine/expression/expression_parser.h"
+#include "engine/expression/expression_verifier.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter.h"
 #include "engine/cursor/filter_optimizer.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "engine/sql/join_graph.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "engine/sql/expression/exp_token_types.h"
+#include "engine/expression/exp_token_types.h"
 
 namespace corvane {
 

@@ -89,6 +89,9 @@ struct TNamedProgress {
 };
 
 // The file being created beside a table file, and the old file moved aside.
+// Restored files are written beside the table's own under "~new" and
+// swapped in only when the whole backup has been read, so a damaged backup
+// leaves the old table as it was.
 std::string NewSideName(const std::string& path) { return path + "~new"; }
 std::string OldSideName(const std::string& path) { return path + "~old"; }
 
@@ -238,21 +241,27 @@ bool TDataDirectory::Restore(const std::string& BackupName,
     TBackupHeader header;
     backup.ReadHeader(DataEngine().AcceptedSignatures(), header);
 
-    auto refuse = [&](const std::string& name) {
-      RaiseError(CORVANE_BADSIGNATURE, {.DatabaseName = database, .TableName = name});
+    // A section naming a file that is not a bare file name of its table is
+    // refused and logged; the other sections are restored all the same.
+    std::vector<std::string> refusals;
+    auto refusal = [&](const std::string& name) {
+      TLastErrorRecord record;
+      record.DatabaseName = database;
+      record.TableName = name;
+      return GetErrorString(CORVANE_BADSIGNATURE, record);
     };
     std::set<std::string> taken;  // upper-cased final names already restored
     try {
       for (size_t section_index = 0; section_index < header.TableNames.size(); ++section_index) {
         TBackupSection section;
         backup.ReadSectionStart(section);
-        if (!IsBareFileName(section.DataFileName)) refuse(section.DataFileName);
+        std::string refused = IsBareFileName(section.DataFileName) ? std::string() : section.DataFileName;
         const std::string base = WithoutExtension(section.DataFileName, settings.DataExtension);
         std::string wanted_name;
         for (const std::string& wanted : BackupTables)
           if (SameNameIgnoringCase(WithoutExtension(wanted, settings.DataExtension), base))
             wanted_name = WithoutExtension(wanted, settings.DataExtension);
-        const bool wanted = !wanted_name.empty() && !taken.contains(UpperName(base));
+        const bool wanted = refused.empty() && !wanted_name.empty() && !taken.contains(UpperName(base));
         if (wanted) {
           CheckedListName(wanted_name, false);  // no table file is a link out of the folder
           taken.insert(UpperName(base));
@@ -270,14 +279,14 @@ bool TDataDirectory::Restore(const std::string& BackupName,
           const std::string file_name = part.Named ? backup.ReadFileName() : section.DataFileName;
           // Every file of a section belongs to its table: a bare name with
           // the data file's base name, and no two of them the same.
-          if (!IsBareFileName(file_name) ||
-              !SameNameIgnoringCase(WithoutExtension(file_name), WithoutExtension(section.DataFileName)))
-            refuse(file_name);
+          bool bad = !IsBareFileName(file_name) ||
+                     !SameNameIgnoringCase(WithoutExtension(file_name), WithoutExtension(section.DataFileName));
           for (const std::string& earlier : names)
-            if (SameNameIgnoringCase(earlier, file_name)) refuse(file_name);
+            if (SameNameIgnoringCase(earlier, file_name)) bad = true;
+          if (bad && refused.empty()) refused = file_name;
           names.push_back(file_name);
           const int64_t size = backup.ReadFileSize();
-          if (!wanted) {
+          if (!wanted || !refused.empty()) {
             backup.SkipImage(size);
             continue;
           }
@@ -293,6 +302,17 @@ bool TDataDirectory::Restore(const std::string& BackupName,
           backup.CopyImage(target, size, progress.Progress(ProgressPercent()));
           if (!InMemory() && !target.Flush()) RaiseError(CORVANE_WRITEERR, {.TableName = final_name});
           target.CloseFile();
+        }
+        if (!refused.empty()) {
+          if (wanted) {
+            // Files of the section written before the refused name go again.
+            for (const TRestoredFile& f : restored.back()) registry.DeleteFile(f.Written, InMemory());
+            restored.pop_back();
+            taken.erase(UpperName(base));
+          }
+          refusals.push_back(refusal(refused));
+          DoLog("Restore of table file " + refused + " refused - " + refusals.back());
+          continue;
         }
         if (wanted) DoLog("Restore of table " + wanted_name + " completed");
       }
@@ -332,6 +352,10 @@ bool TDataDirectory::Restore(const std::string& BackupName,
     commit.Release();
     file.CloseFile();
     trans.Release();
+    if (!refusals.empty()) {
+      DoLog("Error during restore of database " + database + " - " + refusals.front());
+      return false;
+    }
     DoLog("Restore of database " + database + " completed at " + NowText());
     return true;
   } catch (const std::exception& e) {

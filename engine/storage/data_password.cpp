@@ -29,7 +29,12 @@ bool TDataPassword::CompareDigest(const TMD5Digest& Value) {
   return SameMD5Digest(MD5DigestFromBytes(bytes), FDigest);
 }
 
-bool TDataPassword::ComparePassword(std::string_view Value) const { return FPassword == Value; }
+bool TDataPassword::ComparePassword(std::string_view Value) const {
+  // A password belongs to no table, so its case-sensitive locale comparison
+  // is that of the default locale 0, which compares bytes; every byte
+  // counts, also after an embedded NUL.
+  return FPassword == Value;
+}
 
 void TDataPassword::Copy(const TDataPassword& Value) {
   if (&Value == this) return;

@@ -37,7 +37,8 @@ class TDataPassword {
   // Value (a stored proof) deciphered with this password's schedule equals
   // this password's digest. False while there is no schedule.
   bool CompareDigest(const TMD5Digest& Value);
-  // The texts are equal, letter case included.
+  // The texts are equal byte for byte: the case-sensitive comparison of the
+  // default locale, accents and letter case included.
   bool ComparePassword(std::string_view Value) const;
   // Takes Value's text, digest, cipher and a reference to its schedule; the
   // copy owns no schedule bytes of its own (DataSize 0).

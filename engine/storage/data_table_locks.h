@@ -74,6 +74,12 @@ class TDataTableLocks {
   bool TransLock();
   // Nothing without it. Raises 10230.
   void TransUnlock();
+  // The entry's transaction flag alone, no byte touched: the directory's
+  // unrestricted transaction holds every table's transaction byte.
+  void MarkTransLocked(bool Locked) {
+    if (Locked) FLockStates.Include(lsTransLocked);
+    else FLockStates.Exclude(lsTransLocked);
+  }
 
  private:
   friend class TDataDirectoryLocks;

@@ -15,7 +15,9 @@ void TDataTable::StartTransaction(bool restricted) {
   if (restricted) {
     if (FDataTableLocks != nullptr && FDataTableLocks->TransLock()) PerformChangeDetection();
   } else {
-    // The directory holds every table's transaction byte already.
+    // The directory holds every table's transaction byte already: the
+    // entry only carries the flag.
+    if (FDataTableLocks != nullptr) FDataTableLocks->MarkTransLocked(true);
     PerformChangeDetection();
   }
   FRestrictedTransaction = restricted;
@@ -27,7 +29,9 @@ void TDataTable::RollbackTransaction() {
   FInTransaction = false;
   FreeBuffers(true, true, false);
   UnlockAll(true);
-  if (FRestrictedTransaction && FDataTableLocks != nullptr) FDataTableLocks->TransUnlock();
+  if (FDataTableLocks == nullptr) return;
+  if (FRestrictedTransaction) FDataTableLocks->TransUnlock();
+  else FDataTableLocks->MarkTransLocked(false);
 }
 
 void TDataTable::CommitTransaction(bool force_flush, bool release_locks) {
@@ -46,6 +50,9 @@ void TDataTable::CommitTransaction(bool force_flush, bool release_locks) {
       FlushBuffers(true, false, false, false, force_flush);
       unlock.Release();
     } else {
+      TReleaseGuard unmark([this] {
+        if (FDataTableLocks != nullptr) FDataTableLocks->MarkTransLocked(false);
+      });
       FlushBuffers(true, false, false, false, force_flush);
     }
     UnlockAll(true);

@@ -209,8 +209,17 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
   const char* ops[] = {"=", "<>", ">", "<", ">=", "<="};
   auto number = [&] { return pick(8) == 0 ? std::string("NULL") : std::to_string(pick(20) - 6); };
   auto text = [&] { return pick(8) == 0 ? std::string("NULL") : "'" + std::string(words[pick(7)]) + "'"; };
+  const char* folds[] = {"UPPER", "LOWER"};
+  auto folded = [&](const std::string& fold, const std::string& value) {
+    return value == "NULL" ? value : fold + "(" + value + ")";
+  };
   auto condition = [&]() -> std::string {
-    switch (pick(7)) {
+    const std::string fold = folds[pick(2)];
+    switch (pick(10)) {
+      // UPPER or LOWER of the column on both sides: a case-insensitive node.
+      case 7: return fold + "(Name) " + ops[pick(6)] + " " + folded(fold, text());
+      case 8: return fold + "(Name) IN (" + folded(fold, text()) + ", " + folded(fold, text()) + ")";
+      case 9: return fold + "(Name) BETWEEN " + folded(fold, text()) + " AND " + folded(fold, text());
       case 0: return "Amount " + std::string(ops[pick(6)]) + " " + number();
       case 1: return "Name " + std::string(ops[pick(6)]) + " " + text();
       case 2: return "Code " + std::string(ops[pick(6)]) + " " + text();
@@ -235,6 +244,79 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
       c->DropFilter(h);
     }
     EXPECT_EQ(results[0], results[1]) << filter << (ci ? " (case-insensitive)" : "");
+  }
+}
+
+TEST_F(CursorFilters, CheckCallbacksGivesCallbackFiltersTheNewClientData) {
+  auto c = OpenItems("Items", false);
+  for (int i = 1; i <= 4; ++i) Add(*c, {.Amount = i});
+  int first = 0, second = 0;
+  const pFilterFunction count = [](void* data, TFilterHost*, uint32_t, const uint8_t*, uint32_t) {
+    ++*static_cast<int*>(data);
+    return true;
+  };
+  const int32_t callback = c->AddFilter(&first, nullptr, nullptr, false, count, false, false, false, false);
+  const int32_t expression = Filter(*c, "Amount > 0");
+  c->ActivateFilter(callback);
+  EXPECT_EQ(first, 4);
+  c->CheckCallbacks(&second);
+  EXPECT_EQ(c->FindFilter(callback)->ClientData(), &second);
+  EXPECT_EQ(c->FindFilter(expression)->ClientData(), nullptr);
+  c->ActivateFilter(callback);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(second, 4);
+}
+
+// Bulk writers append, change and delete without refreshing the filters
+// and refresh once at the end.
+TEST_F(CursorFilters, WritesWithoutRefreshLeaveTheBitmapsUntilTheRefresh) {
+  auto c = OpenItems("Items", true);
+  for (int i = 1; i <= 10; ++i) Add(*c, {.Amount = i});
+  Filter(*c, "Amount <= 5");
+  ASSERT_EQ(c->RecordCount(), 5);
+  for (int32_t amount : {1, 2, 50}) {
+    auto r = Rec(*c, {.Amount = amount});
+    c->AppendRecord(r.data(), false);
+  }
+  EXPECT_EQ(c->RecordCount(), 5);  // the bitmap is as it was
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 7);
+  std::vector<uint8_t> r(c->RecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  const int32_t moved = 99;
+  c->PutField(2, r.data(), &moved);
+  c->ModifyRecord(r.data(), true, false);
+  EXPECT_EQ(c->RecordCount(), 7);
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 6);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  c->DeleteRecord(r.data(), false);
+  c->ForceRefresh();
+  EXPECT_EQ(c->RecordCount(), 5);
+  for (c->SetToBegin(); c->GetNextRecord(r.data()) == 0;) EXPECT_LE(Amount(*c, r), 5);
+}
+
+TEST_F(CursorFilters, CaseFoldedColumnsUseTheCaseInsensitiveIndex) {
+  auto c = OpenItems("Items", true);
+  for (const char* name : {"ab", "AB", "Abd", "b", "zz"}) Add(*c, {.Amount = 1, .Name = name});
+  const struct {
+    const char* Filter;
+    int32_t Count;
+  } cases[] = {
+      {"UPPER(Name) IN (UPPER('ab'), UPPER('zz'))", 3},
+      {"LOWER(Name) BETWEEN LOWER('AB') AND LOWER('B')", 4},
+      {"UPPER(Name) > UPPER('b')", 1},
+      {"LOWER(Name) NOT IN (LOWER('Ab'))", 3},
+  };
+  for (const auto& k : cases) {
+    const int32_t h = c->AddFilter(nullptr, k.Filter, nullptr, false, nullptr, false, true, false, false);
+    EXPECT_EQ(c->FindFilter(h)->OptimizeLevel(), olFull) << k.Filter;
+    c->ActivateFilter(h);
+    EXPECT_EQ(c->RecordCount(), k.Count) << k.Filter;
+    c->DropFilter(h);
   }
 }
 

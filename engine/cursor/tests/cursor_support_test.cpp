@@ -147,9 +147,6 @@ TEST_F(ClosedTableHeader, RefusesMissingFilesBadVersionsAndSignatures) {
   } catch (const ECorvaneEngineError& e) {
     EXPECT_STREQ(e.what(), "Corvane Engine Error # 12036 The table or backup file 'Orders' is not valid");
   }
-  bad = Current();
-  bad.VersionNum = 5;
-  EXPECT_EQ(Read(WriteHeader(bad), h, password), CORVANE_OLDVERSION);
 }
 
 struct TPrompt {

@@ -5,7 +5,7 @@
 
 #include "engine/cursor/filter_list.h"
 #include "engine/cursor/tests/filter_test_table.h"
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 
 namespace corvane {
 namespace {

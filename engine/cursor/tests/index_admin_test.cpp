@@ -6,6 +6,7 @@
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/cursor/text_index_words.h"
+#include "tests/fixtures/file_damage.h"
 
 namespace corvane {
 namespace {
@@ -151,14 +152,20 @@ TEST_F(IndexAdmin, UniqueIndexOverDuplicatesWithoutCallbackRaisesAndRestores) {
     EXPECT_EQ(cause, dlKeyViolation);
     cont = a->Continue;
   };
+  // The callback is asked whether or not SendDataLost is given (that flag
+  // only concerns a remote request).
+  const std::vector<uint8_t> before = ReadFileBytes(index_file);
   cursor->SetDataLostCallback(&stop, answer);
-  cursor->AddSecondaryIndex(unique, false, false, true);
+  EXPECT_FALSE(cursor->AddSecondaryIndex(unique, false, false, false));
   EXPECT_EQ(stop.Calls, 1);
   EXPECT_EQ(stop.Context, "UniqueAmount");
   EXPECT_EQ(cursor->IndexCount(), 0);
   EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  EXPECT_EQ(ReadFileBytes(index_file), before);
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "/Orders.ibk"));
   cursor->SetDataLostCallback(&go, answer);
-  cursor->AddSecondaryIndex(unique, false, false, true);
+  EXPECT_TRUE(cursor->AddSecondaryIndex(unique, false, false, false));
+  EXPECT_EQ(go.Calls, 1);
   EXPECT_EQ(cursor->IndexCount(), 1);
   EXPECT_EQ(cursor->TotalRecordCount(), 2);
   ExpectConsistent(*cursor, 1);

@@ -206,7 +206,7 @@ class TableUpgradeVersionTest : public TableUpgradeTest, public testing::WithPar
       seen.insert(number);
       const TOldRecord& old = records[number - 1];
       EXPECT_FALSE(old.Deleted);
-      EXPECT_EQ(GetRecordID(record.data()), old.RecordID != 0 ? old.RecordID : int32_t(number));
+      EXPECT_EQ(GetRecordID(record.data()), old.RecordID.value_or(int32_t(number)));
       bool blank = false;
       int32_t id = 0;
       cursor.GetField(kID, record.data(), &id, blank);
@@ -308,13 +308,22 @@ TEST_P(TableUpgradeVersionTest, RecordsBlobsAndIndexesComeThrough) {
   EXPECT_TRUE(Logged("5 records of Old upgraded to latest table version 4.00"));
   EXPECT_TRUE(Logged("Index definitions of Old upgraded to latest table version 4.00"));
   EXPECT_TRUE(Logged("BLOB header of Old upgraded to latest table version 4.00"));
+  EXPECT_TRUE(LoggedPrefix("Repair of table Old started at "));
+  EXPECT_TRUE(Logged("Indexes do not match record data and are invalid, starting to fix indexes"));
+  EXPECT_TRUE(Logged("Invalid total record count of 0, error fixed"));
   EXPECT_TRUE(LoggedPrefix("Upgrade of table Old to version 4.00 completed at "));
   ASSERT_FALSE(Log.empty());
   EXPECT_EQ(Log.back().rfind("Upgrade of table Old to version 4.00 completed at ", 0), 0u);
 
-  // Each phase reports rising percentages and 100 once, in phase order.
-  const std::vector<std::string> phases = {"Upgrading field definitions for Old", "Upgrading records for Old",
-                                           "Upgrading index definitions for Old", "Upgrading BLOB blocks for Old"};
+  // Each phase reports rising percentages and 100 once, in phase order:
+  // the conversion's, then the final repair's.
+  const std::vector<std::string> phases = {"Upgrading field definitions for Old",
+                                           "Upgrading records for Old",
+                                           "Upgrading index definitions for Old",
+                                           "Upgrading BLOB blocks for Old",
+                                           "Repairing headers",
+                                           "Repairing record, index, and BLOB data",
+                                           "Repairing indexes"};
   std::vector<std::string> seen;
   for (size_t i = 0; i < Steps.size(); ++i) {
     if (seen.empty() || seen.back() != Steps[i].first) seen.push_back(Steps[i].first);
@@ -407,25 +416,18 @@ TEST_F(TableUpgradeTest, StoredTextParametersAreCopiedInChainOrderAndRead) {
                 options);
   Upgrade("Old");
 
-  // New pages 1 and 2, linked to each other.
-  const std::vector<uint8_t> index = ReadFileBytes(Folder / "Old.idx");
-  ASSERT_GE(index.size(), kIndexHeaderAreaSize + 2 * 4096);
-  const uint8_t* first = index.data() + kIndexHeaderAreaSize;
-  const uint8_t* second = first + 4096;
-  EXPECT_EQ(GetLEInt32(first + 7), 2);
-  EXPECT_EQ(GetLEInt32(second + 3), 1);
-  EXPECT_EQ(GetLEInt32(second + 7), 0);
-  EXPECT_TRUE(std::equal(first + 13, first + 4096, pages[0].begin() + 13));
-  EXPECT_TRUE(std::equal(second + 13, second + 4096, pages[1].begin() + 13));
-
+  // The final repair writes the parameters anew; every stop word of both
+  // old pages, read in chain order, is there.
   auto cursor = NewCursor("Old");
   cursor->SetExclusive(true);
   cursor->OpenCursor();
-  EXPECT_EQ(cursor->DataTable()->GetDataRootPageNumber(kTextIndexPos), 1);
+  EXPECT_NE(cursor->DataTable()->GetDataRootPageNumber(kTextIndexPos), 0);
   const TLocaleStringList& words = cursor->TextStopWords();
   EXPECT_EQ(words.Count(), int(stop_words.size()));
-  int found = 0;
-  EXPECT_TRUE(words.Find("charlie", found));
+  for (const std::string& word : stop_words) {
+    int at = 0;
+    EXPECT_TRUE(words.Find(word, at)) << word;
+  }
   // The words of the records are indexed without the stop words.
   std::vector<uint8_t> record(cursor->RecordSize());
   cursor->SetIndexPos(kPhysicalOrderPos);
@@ -629,13 +631,202 @@ TEST_P(TableUpgradeEncryptedTest, CannotBeReadAndStaysAsItWas) {
   if (c.Answer == 0) Session->SetPasswordCallback(Session, &GiveUp);
   if (c.Answer == 1) Session->SetPasswordCallback(Session, &GivePassword);
   const auto before = Snapshot();
-  EXPECT_EQ(RaisedCode([&] { Upgrade("Secret"); }), c.Code);
+  std::string message;
+  try {
+    Upgrade("Secret");
+    ADD_FAILURE() << "upgraded";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, c.Code);
+    message = e.ErrorMessage;
+  }
+  if (c.Code == CORVANE_OLDVERSION) {
+    EXPECT_EQ(message, "Encrypted tables of older versions cannot be read or upgraded");
+    EXPECT_TRUE(Logged("Encrypted tables of older versions cannot be read or upgraded, upgrade of table Secret aborted"));
+  }
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(Snapshot("work").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableUpgradeEncryptedTest, testing::ValuesIn(kPasswordCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The final repair ----------------------------------------------------
+
+constexpr uint16_t kRCode = 2, kRName = 3, kRNotes = 4;
+
+std::vector<TOldField> RepairFields() {
+  return {{.Name = "ID", .DataType = dtInteger, .SubType = stAutoInc},
+          {.Name = "Code", .DataType = dtInteger},
+          {.Name = "Name", .DataType = dtString, .Length = 10},
+          {.Name = "Notes", .DataType = dtBlob, .SubType = stMemo}};
+}
+
+// Records 1 and 2 share their unique primary key, records 3 and 4 their
+// unique secondary key; records 1 and 3 carry RecordID 0, record 4 the
+// RecordID of record 2; the stored counter (3) lies below the RecordIDs
+// (up to 8) and the auto-increment values (up to 40).
+std::vector<TOldRecord> RepairRecords() {
+  return {{.Values = {OldInt(1), OldInt(10), OldText("alpha"), OldBlobValue("first of ten")}, .RecordID = 0},
+          {.Values = {OldInt(2), OldInt(10), OldText("bravo"), OldBlobValue("second of ten")}},
+          {.Values = {OldInt(3), OldInt(30), OldText("carla"), OldNull()}, .RecordID = 0},
+          {.Values = {OldInt(40), OldInt(40), OldText("CARLA"), OldBlobValue("twin name")}, .RecordID = 2},
+          {.Values = {OldInt(5), OldInt(50), OldText("echo"), OldNull()}, .RecordID = 8}};
+}
+
+std::vector<TOldIndex> RepairIndexes() {
+  return {{.Name = "Code", .KeyFields = {kRCode}, .Unique = true},
+          {.Name = "ByName", .KeyFields = {kRName}, .CaseInsensitive = true, .Unique = true}};
+}
+
+class TableUpgradeRepairTest : public TableUpgradeTest, public testing::WithParamInterface<uint8_t> {
+ protected:
+  void WriteRepairSample() {
+    TOldTableOptions options;
+    options.LastRecordID = 3;
+    WriteOldTable(Folder.Path(), "Old", GetParam(), RepairFields(), RepairIndexes(), RepairRecords(), options);
+  }
+};
+
+TEST_P(TableUpgradeRepairTest, UniqueKeysRecordIDsAndCountersComeOutSound) {
+  WriteRepairSample();
+  Upgrade("Old");
+  EXPECT_EQ(std::count_if(Log.begin(), Log.end(),
+                          [](const std::string& l) {
+                            return l.rfind("Error rebuilding index keys for physical record # ", 0) == 0 &&
+                                   l.ends_with("error fixed but physical record deleted");
+                          }),
+            2);
+  EXPECT_TRUE(Logged("Record ID 0 for physical record # 1 is invalid, error fixed"));
+  EXPECT_TRUE(Logged("Record ID 0 for physical record # 3 is invalid, error fixed"));
+  EXPECT_TRUE(LoggedPrefix("Upgrade of table Old to version 4.00 completed at "));
+
+  // A verification afterwards finds nothing.
+  std::vector<std::string> verify_log;
+  {
+    auto cursor = NewCursor("Old");
+    cursor->SetExclusive(true);
+    cursor->SetLogCallback(&verify_log, &CollectLog);
+    EXPECT_TRUE(cursor->RepairTable(true, false, false, true, false, false));
+  }
+  EXPECT_EQ(verify_log.size(), 2u) << testing::PrintToString(verify_log);
+
+  auto cursor = NewCursor("Old");
+  cursor->SetExclusive(true);
+  cursor->OpenCursor();
+  EXPECT_EQ(cursor->TotalRecordCount(), 3);
+  std::multiset<int32_t> codes;
+  std::multiset<std::string> names;
+  std::set<int32_t> ids;
+  int32_t largest_auto = 0;
+  cursor->SetIndexPos(kPhysicalOrderPos);
+  cursor->SetToBegin();
+  std::vector<uint8_t> record(cursor->RecordSize());
+  int records = 0;
+  while (cursor->GetNextRecord(record.data()) == 0) {
+    ++records;
+    const int32_t id = GetRecordID(record.data());
+    EXPECT_NE(id, 0);
+    EXPECT_TRUE(ids.insert(id).second) << "RecordID " << id << " twice";
+    bool blank = false;
+    int32_t value = 0;
+    cursor->GetField(kRCode, record.data(), &value, blank);
+    codes.insert(value);
+    cursor->GetField(1, record.data(), &value, blank);
+    largest_auto = std::max(largest_auto, value);
+    char name[11] = {};
+    cursor->GetField(kRName, record.data(), name, blank);
+    std::string folded = name;
+    for (char& ch : folded) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    names.insert(folded);
+  }
+  EXPECT_EQ(records, 3);
+  EXPECT_EQ(codes.count(10), 1u);
+  EXPECT_EQ(names.count("carla"), 1u);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_GE(cursor->LastRecordID(), *ids.rbegin());
+  EXPECT_GE(cursor->LastAutoIncID(), largest_auto);
+  // New records get RecordIDs and auto-increment values above every one.
+  cursor->InitRecord(record.data());
+  int32_t code = 99;
+  cursor->PutField(kRCode, record.data(), &code);
+  cursor->PutField(kRName, record.data(), "new");
+  cursor->AppendRecord(record.data());
+  ASSERT_EQ(cursor->GetCurrentRecord(record.data(), false), 0);
+  EXPECT_GT(GetRecordID(record.data()), *ids.rbegin());
+}
+
+// The repair is the last step: when it fails, the old files are back,
+// unchanged, and the table can be upgraded again.
+TEST_P(TableUpgradeRepairTest, ARepairFailingAtTheEndLeavesTheOldTable) {
+  WriteRepairSample();
+  const auto before = Snapshot();
+  auto cursor = NewCursor("Old");
+  cursor->SetExclusive(true);
+  cursor->SetLogCallback(nullptr, [](void*, const std::string& line) {
+    if (line.rfind("Repair of table Old completed at ", 0) == 0) throw std::runtime_error("log refused");
+  });
+  EXPECT_THROW(cursor->UpgradeTable(false, true), std::runtime_error);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(Snapshot("work").empty());
+  EXPECT_EQ(cursor->VersionNum(), TDataEngine::VersionToStr(GetParam()));
+  Upgrade("Old");
+  EXPECT_EQ(NewCursor("Old")->VersionNum(), "4.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TableUpgradeRepairTest, testing::Values(kOldVersion104, kOldVersion200, kOldVersion300),
+                         [](const auto& info) { return "V" + std::to_string(int(info.param)); });
+
+// ---- Closed old tables ---------------------------------------------------
+
+TEST_F(TableUpgradeTest, AClosedOldTableReadsItsHeaderAndCanBeRenamedAndDeleted) {
+  TOldTableOptions options;
+  options.Description = "Vecchia";
+  options.LocaleID = 0x00020410;
+  options.UserMajorVersion = 3;
+  options.UserMinorVersion = 14;
+  options.BlobBlockSize = 100;
+  options.LastRecordID = 42;
+  WriteOldTable(Folder.Path(), "Old", kOldVersion300, SampleFields(kOldVersion300), SampleIndexes(), SampleRecords(),
+                options);
+  auto cursor = NewCursor("Old");
+  EXPECT_EQ(cursor->VersionNum(), "3.00");
+  EXPECT_EQ(cursor->Description(), "Vecchia");
+  EXPECT_EQ(cursor->LocaleID(), 0x00020410);
+  EXPECT_EQ(cursor->UserMajorVersion(), 3);
+  EXPECT_EQ(cursor->UserMinorVersion(), 14);
+  EXPECT_EQ(cursor->BlobBlockSize(), 100);
+  EXPECT_EQ(cursor->IndexPageSize(), 4096);
+  EXPECT_EQ(cursor->LastAutoIncID(), 42);
+  EXPECT_FALSE(cursor->Encrypted());
+  // Opening it still refuses the old format.
+  EXPECT_EQ(RaisedCode([&] { cursor->OpenCursor(); }), CORVANE_OLDVERSION);
+
+  cursor->RenameTable("Renamed");
+  EXPECT_FALSE(std::filesystem::exists(Folder / "Old.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "Renamed.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "Renamed.idx"));
+  EXPECT_TRUE(std::filesystem::exists(Folder / "Renamed.blb"));
+  auto renamed = NewCursor("Renamed");
+  EXPECT_EQ(renamed->Description(), "Vecchia");
+  renamed->DeleteTable();
+  for (const char* file : {"Renamed.dat", "Renamed.idx", "Renamed.blb"})
+    EXPECT_FALSE(std::filesystem::exists(Folder / file)) << file;
+}
+
+TEST_F(TableUpgradeTest, AClosedEncryptedOldTableIsRefusedWithItsReason) {
+  TOldTableOptions options;
+  options.Encrypted = true;
+  WriteOldTable(Folder.Path(), "Secret", kOldVersion200, SampleFields(), SampleIndexes(), SampleRecords(), options);
+  Session->SetPasswordCallback(Session, &GivePassword);
+  auto cursor = NewCursor("Secret");
+  try {
+    cursor->Description();
+    ADD_FAILURE() << "read";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_OLDVERSION);
+    EXPECT_EQ(e.ErrorMessage, "Encrypted tables of older versions cannot be read or upgraded");
+  }
+}
 
 }  // namespace
 }  // namespace corvane

@@ -3,7 +3,7 @@
 // errors of JOIN attachment.
 #include <gtest/gtest.h>
 
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "join_test_support.h"
 
 namespace corvane::testing {

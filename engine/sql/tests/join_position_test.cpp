@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/sql/expression/exp_tree_utils.h"
+#include "engine/expression/exp_tree_utils.h"
 #include "join_test_support.h"
 #include "sqlite_peer.h"
 

@@ -207,6 +207,29 @@ TEST_F(MaintenanceStatements, AlterStoppedByTheDataLostHookRaisesAndChangesNothi
   EXPECT_EQ(cursor->RecordCount(), 1);
 }
 
+TEST_F(MaintenanceStatements, CreateIndexStoppedByTheDataLostHookRaisesAndAddsNoIndex) {
+  Run("CREATE TABLE T (A INTEGER, B VARCHAR(10))");
+  Run("INSERT INTO T VALUES (1, 'x')");
+  Run("INSERT INTO T VALUES (1, 'y')");
+  TLossAnswer stop;
+  stop.Continue = false;
+  TQueryStatement statement(*Directory);
+  statement.SetDataLostCallback(&stop, &TLossAnswer::Hook);
+  statement.PrepareStatement("CREATE UNIQUE INDEX ByA ON T (A)");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  try {
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    FAIL() << "a stopped index build must raise";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_SQLEXEC);
+  }
+  EXPECT_EQ(stop.Calls, 1);
+  auto cursor = Open("T");
+  EXPECT_FALSE(cursor->IndexExists("ByA"));
+  EXPECT_EQ(cursor->RecordCount(), 2);
+}
+
 TEST_F(MaintenanceStatements, ExportThenImportRoundTripsWithDelimiterAndHeaders) {
   Run("CREATE TABLE T (A INTEGER, Name VARCHAR(20))");
   Run("INSERT INTO T VALUES (1, 'Rossi; Mario')");

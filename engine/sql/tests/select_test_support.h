@@ -15,7 +15,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/tests/cursor_table_support.h"
-#include "engine/sql/expression/exp_value.h"
+#include "engine/expression/exp_value.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/bcd.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,9 +186,12 @@ TEST_F(BackupTest, AFailedBackupLeavesNoFile) {
   EXPECT_EQ(Log.back().rfind("Error during backup of database " + (Folder / "db") + " - ", 0), 0u);
 }
 
-// A backup whose section names a file outside the folder.
-void WriteForgedBackup(TDataEngine& engine, const std::string& path, const std::string& data_name,
-                       const std::string& index_name) {
+// A backup whose sections name the given data and index files (10 bytes
+// of 0x55 each, no BLOB file): forged names outside the folder as well.
+struct TForgedSection {
+  std::string Data, Index;
+};
+void WriteForgedBackup(TDataEngine& engine, const std::string& path, const std::vector<TForgedSection>& sections) {
   PutFileBytes(path + ".src", TBytes(10, 0x55));
   TEngineFile source(engine);
   source.SetFileName(path + ".src");
@@ -198,11 +202,19 @@ void WriteForgedBackup(TDataEngine& engine, const std::string& path, const std::
   TBackupFile backup(out);
   TBackupHeader header;
   header.Signature = engine.SignatureDigest();
-  header.TableNames = {"x"};
+  header.TableNames.assign(sections.size(), "x");
   backup.WriteHeader(header);
-  backup.WriteSectionStart({data_name, 0});
-  backup.WriteFileEntry(nullptr, source, 0);
-  backup.WriteFileEntry(&index_name, source, 0);
+  for (const TForgedSection& section : sections) {
+    backup.WriteSectionStart({section.Data, 0});
+    source.Seek(0, kSeekFromStart);
+    backup.WriteFileEntry(nullptr, source, 0);
+    source.Seek(0, kSeekFromStart);
+    backup.WriteFileEntry(&section.Index, source, 0);
+  }
+}
+void WriteForgedBackup(TDataEngine& engine, const std::string& path, const std::string& data_name,
+                       const std::string& index_name) {
+  WriteForgedBackup(engine, path, {{data_name, index_name}});
 }
 
 TEST_F(BackupTest, SectionNamesWithAPathAreRefused) {
@@ -227,6 +239,28 @@ TEST_F(BackupTest, SectionNamesWithAPathAreRefused) {
     EXPECT_EQ(Log.back().rfind("Error during restore of database " + (Folder / "other") + " - ", 0), 0u);
     EXPECT_NE(Log.back().find("is not valid"), std::string::npos) << Log.back();
   }
+}
+
+// One refused section does not keep the others from being restored; the
+// restore still answers false and logs the refusal.
+TEST_F(BackupTest, ARefusedSectionLeavesTheOthersRestored) {
+  const std::string backup = Folder / "mixed.bkp";
+  WriteForgedBackup(Engine.Engine, backup,
+                    {{"y.dat", "y.idx"}, {"../x.dat", "../x.idx"}, {"x.dat", "../x.idx"}, {"z.dat", "z.idx"}});
+  TDataDirectory& target = Target();
+  Log.clear();
+  EXPECT_FALSE(target.Restore(backup, {"x", "y", "z"}, false, false));
+  EXPECT_EQ(TableFiles(Folder / "other"), (std::vector<std::string>{"y.dat", "y.idx", "z.dat", "z.idx"}));
+  EXPECT_EQ(FileBytes(Other("y.dat")), TBytes(10, 0x55));
+  EXPECT_FALSE(std::filesystem::exists(Folder / "x.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Folder / "x.idx"));
+  const auto logged = [&](const std::string& line) { return std::find(Log.begin(), Log.end(), line) != Log.end(); };
+  EXPECT_TRUE(logged("Restore of table y completed"));
+  EXPECT_TRUE(logged("Restore of table z completed"));
+  EXPECT_TRUE(logged("Restore of table file ../x.dat refused - The table or backup file '../x.dat' is not valid"));
+  EXPECT_TRUE(logged("Restore of table file ../x.idx refused - The table or backup file '../x.idx' is not valid"));
+  EXPECT_EQ(Log.back(), "Error during restore of database " + (Folder / "other") +
+                            " - The table or backup file '../x.dat' is not valid");
 }
 
 // A restore over an existing table swaps the new files in only after the

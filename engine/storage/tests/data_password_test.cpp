@@ -72,6 +72,13 @@ TEST(DataPassword, ComparePasswordIsCaseSensitive) {
   EXPECT_FALSE(password.ComparePassword("secret"));
   EXPECT_FALSE(password.ComparePassword("SECRET"));
   EXPECT_FALSE(password.ComparePassword("Secret "));
+  EXPECT_FALSE(password.ComparePassword("Secr\xE8t"));
+  // Nothing after an embedded NUL is ignored.
+  TDataPassword with_nul(nullptr);
+  with_nul.Initialize(std::string("ab\0c", 4));
+  EXPECT_TRUE(with_nul.ComparePassword(std::string("ab\0c", 4)));
+  EXPECT_FALSE(with_nul.ComparePassword(std::string("ab\0d", 4)));
+  EXPECT_FALSE(with_nul.ComparePassword("ab"));
 }
 
 TEST(DataPassword, FreedCopyLeavesOriginalUsable) {

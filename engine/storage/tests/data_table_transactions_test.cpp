@@ -190,6 +190,30 @@ TEST_F(DataTableTransactionsTest, UnlockedRecordIsKeptUntilTheEnd) {
   EXPECT_EQ(other->Wait(), 0);
 }
 
+// In an unrestricted transaction the directory holds the transaction
+// bytes; the table's own entry is marked transaction-locked, so it takes
+// no read lock of its own until the end.
+TEST_F(DataTableTransactionsTest, UnrestrictedTransactionMarksTheEntry) {
+  Party.Make("DATI");
+  auto table = Party.Open("DATI");
+  const auto marked = [&] { return table->DataTableLocks()->LockStates().Contains(lsTransLocked); };
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    table->StartTransaction(false);
+    EXPECT_TRUE(marked());
+    EXPECT_FALSE(table->ReadLockTable());
+    EXPECT_FALSE(table->DataTableLocks()->LockStates().Contains(lsReadLocked));
+    if (commit) table->CommitTransaction(false, true);
+    else table->RollbackTransaction();
+    EXPECT_FALSE(marked());
+  }
+  // A restricted transaction takes the byte itself and gives it back.
+  table->StartTransaction(true);
+  EXPECT_TRUE(marked());
+  table->CommitTransaction(false, true);
+  EXPECT_FALSE(marked());
+}
+
 // An exclusive table writes its buffers before a transaction starts, so a
 // rollback keeps what was appended before it.
 TEST_F(DataTableTransactionsTest, ExclusiveTableFlushesBeforeStart) {
