@@ -95,6 +95,20 @@ int32_t TBaseFile::Write(int32_t file_handle, const void* /*buffer*/, int32_t nu
 
 bool TBaseFile::Flush(int32_t /*file_handle*/) { return true; }
 
+int32_t TBaseFile::ReadAt(int32_t file_handle, void* buffer, int32_t num_bytes, int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (num_bytes <= 0) return 0;
+  if (Seek(file_handle, position, kSeekFromStart) != position) return -1;
+  return Read(file_handle, buffer, num_bytes);
+}
+
+int32_t TBaseFile::WriteAt(int32_t file_handle, const void* buffer, int32_t num_bytes, int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (num_bytes <= 0) return num_bytes == 0 ? 0 : -1;
+  if (Seek(file_handle, position, kSeekFromStart) != position) return -1;
+  return Write(file_handle, buffer, num_bytes);
+}
+
 int64_t TBaseFile::Seek(int32_t file_handle, int64_t position, int32_t from) {
   TSectionGuard guard(FFileSection);
   THandleRecord* record = FindHandle(file_handle);

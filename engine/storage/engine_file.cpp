@@ -128,6 +128,20 @@ void TEngineFile::Write(const void* buffer, int32_t num_bytes) {
   if (FBaseFile->Write(FHandle, buffer, num_bytes) != num_bytes) RaiseFileError(CORVANE_WRITEERR);
 }
 
+int32_t TEngineFile::ReadAt(int64_t position, void* buffer, int32_t num_bytes,
+                            bool ignore_less_bytes) {
+  if (FBaseFile == nullptr || position < 0) RaiseFileError(CORVANE_READERR);
+  int32_t count = FBaseFile->ReadAt(FHandle, buffer, num_bytes, position);
+  if (count != num_bytes && !ignore_less_bytes) RaiseFileError(CORVANE_READERR);
+  return count;
+}
+
+void TEngineFile::WriteAt(int64_t position, const void* buffer, int32_t num_bytes) {
+  if (FBaseFile == nullptr || position < 0) RaiseFileError(CORVANE_WRITEERR);
+  if (FBaseFile->WriteAt(FHandle, buffer, num_bytes, position) != num_bytes)
+    RaiseFileError(CORVANE_WRITEERR);
+}
+
 bool TEngineFile::Flush() { return FBaseFile != nullptr && FBaseFile->Flush(FHandle); }
 
 void TEngineFile::WriteString(const std::string& buffer) {

@@ -81,6 +81,11 @@ class TEngineFile {
   // Raises 9218 while closed or when fewer bytes are written. num_bytes 0
   // makes the file end at the position.
   virtual void Write(const void* buffer, int32_t num_bytes);
+  // Read and Write at a position (the handle's own position is not used).
+  // Raise as Read and Write do; a negative position raises too.
+  virtual int32_t ReadAt(int64_t position, void* buffer, int32_t num_bytes,
+                         bool ignore_less_bytes = false);
+  virtual void WriteAt(int64_t position, const void* buffer, int32_t num_bytes);
   // Forces the file object's buffers to disk; false when that failed.
   virtual bool Flush();
 

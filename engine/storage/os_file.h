@@ -62,6 +62,9 @@ int64_t SeekOSFile(TOSHandle handle, int32_t origin, int64_t offset);
 int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count);
 // Bytes written or -1.
 int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count);
+// The same at offset, without moving the handle's position.
+int32_t ReadOSFileAt(TOSHandle handle, void* buffer, int32_t count, int64_t offset);
+int32_t WriteOSFileAt(TOSHandle handle, const void* buffer, int32_t count, int64_t offset);
 // The file ends at the current position.
 bool TruncateOSFile(TOSHandle handle);
 bool FlushOSFile(TOSHandle handle);
