@@ -115,6 +115,8 @@ inline constexpr uint32_t kInitialRecordLockBits = 8192;
 // 1 to the count the secondary ones, 31 the full-text index.
 using TIndexDefinitions = std::array<TIndexDefinition, kIndexPositions>;
 
+class TReadLockPeriod;
+
 class TDataTable : public TDataFileOwner,
                    public TIndexFileOwner,
                    public TBlobFileOwner,
@@ -242,7 +244,11 @@ class TDataTable : public TDataFileOwner,
   // The lock-file read lock; true when it was newly taken and showed a
   // change. False at once without a lock entry or under the table lock.
   bool ReadLockTable();
+  // Inside a read-lock period (read_lock_period.h) the lock is kept until
+  // the period lets it go.
   void ReadUnlockTable();
+  // Releases the read lock now, also inside a period.
+  void ReleaseReadLock();
   // The lock-file write lock, with the transaction byte outside a
   // transaction; true when the transaction byte was newly taken and the
   // table had changed.
@@ -483,6 +489,7 @@ class TDataTable : public TDataFileOwner,
   TErrorContext ErrorContext() const;
 
  private:
+  friend class TReadLockPeriod;
   // Each open table file in the order data, index, BLOB.
   std::vector<TBufferedFile*> OpenFiles() const;
   bool InMemory() const;
@@ -521,6 +528,7 @@ class TDataTable : public TDataFileOwner,
   bool FMarkedReadOnly = false;
   bool FTemporary = false;
   TDataTableLocks* FDataTableLocks = nullptr;  // owned by the lock file object
+  int32_t FReadLockPeriods = 0;                 // open TReadLockPeriod objects
   TDataBitmap FRecordLocks;
   TDataBitmap FTransactionRecordLocks;
   bool FTableLock = false;

@@ -35,6 +35,11 @@ bool TDataTable::ReadLockTable() {
 }
 
 void TDataTable::ReadUnlockTable() {
+  if (FReadLockPeriods > 0) return;
+  ReleaseReadLock();
+}
+
+void TDataTable::ReleaseReadLock() {
   if (FDataTableLocks == nullptr || FTableLock) return;
   FDataTableLocks->ReadUnlock();
 }
@@ -85,7 +90,7 @@ bool TDataTable::LockRecord(int32_t record_to_lock) {
       if (retrying && ReadLockTable()) changed = true;
       retrying = true;
       if (FDataFile->LockRecord(record_to_lock)) return true;
-      ReadUnlockTable();
+      ReleaseReadLock();
       return false;
     });
     if (!locked) RaiseTableError(CORVANE_RECLOCKFAILED);
