@@ -152,6 +152,26 @@ bool TBaseFile::Unlock(int64_t offset, int64_t /*lock_length*/) {
   return true;
 }
 
+bool TBaseFile::UnlockWithin(int64_t offset, int64_t lock_length) {
+  if (offset < 0 || lock_length <= 0 || offset > std::numeric_limits<int64_t>::max() - (lock_length - 1))
+    return false;
+  const int64_t end = offset + (lock_length - 1);
+  TSectionGuard guard(FLockSection);
+  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), offset,
+                                [](const TLockRecord& r, int64_t start) { return r.Start < start; });
+  if (first != FLocksList.begin() && std::prev(first)->End >= offset) --first;
+  auto last = first;
+  while (last != FLocksList.end() && last->Start <= end) ++last;
+  if (first == last) return false;
+  // What lies outside the range stays locked.
+  std::vector<TLockRecord> kept;
+  if (first->Start < offset) kept.push_back({first->Start, offset - 1, offset - first->Start});
+  if (std::prev(last)->End > end) kept.push_back({end + 1, std::prev(last)->End, std::prev(last)->End - end});
+  first = FLocksList.erase(first, last);
+  FLocksList.insert(first, kept.begin(), kept.end());
+  return true;
+}
+
 int16_t TBaseFile::UseCount() const {
   TSectionGuard guard(FFileSection);
   return FUseCount;

@@ -68,6 +68,9 @@ class TBaseFile {
   virtual bool Lock(int64_t offset, int64_t lock_length);
   // Removes the lock that starts at offset (its length is not compared).
   virtual bool Unlock(int64_t offset, int64_t lock_length);
+  // Removes, in one step, every lock inside the range; of a lock that
+  // crosses its ends the part outside stays. False when none was inside.
+  virtual bool UnlockWithin(int64_t offset, int64_t lock_length);
 
   const std::string& FileName() const { return FFileName; }
   int16_t UseCount() const;

@@ -531,6 +531,11 @@ class TDataTable : public TDataFileOwner,
   int32_t FReadLockPeriods = 0;                 // open TReadLockPeriod objects
   TDataBitmap FRecordLocks;
   TDataBitmap FTransactionRecordLocks;
+  // The records locked in one call when a transaction appends past the end.
+  static constexpr int32_t kNewRecordLockBlock = 256;
+  // Locks a block of records from first when it lies past the end in a
+  // transaction; false (nothing locked) otherwise.
+  bool LockNewRecordBlock(int32_t first);
   bool FTableLock = false;
   bool FTransactionTableLock = false;
   TDataBitmap FSemaphoreLocks;

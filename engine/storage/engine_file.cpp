@@ -184,6 +184,10 @@ bool TEngineFile::LockRegion(int64_t offset, int64_t lock_length, bool lock_it) 
   return lock_it ? FBaseFile->Lock(offset, lock_length) : FBaseFile->Unlock(offset, lock_length);
 }
 
+bool TEngineFile::UnlockRegionsWithin(int64_t offset, int64_t lock_length) {
+  return FBaseFile != nullptr && FBaseFile->UnlockWithin(offset, lock_length);
+}
+
 TEngineFileLock::TEngineFileLock(TEngineFile& file) : FBaseFile(file.BaseFile()) {
   if (FBaseFile != nullptr) FBaseFile->FileSection().Enter();
 }

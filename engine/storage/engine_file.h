@@ -104,6 +104,9 @@ class TEngineFile {
   void UnlockFile();
   // The file object's byte-range lock or unlock; false while closed.
   bool LockRegion(int64_t offset, int64_t lock_length, bool lock_it);
+  // Every lock of the file object inside the range, in one step (the part
+  // of a lock outside it stays); false when there was none.
+  bool UnlockRegionsWithin(int64_t offset, int64_t lock_length);
 
   TDataEngine& DataEngine() const { return FDataEngine; }
   TBaseFile* BaseFile() const { return FBaseFile; }

@@ -372,6 +372,47 @@ bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   return true;
 }
 
+bool UnlockOSRegionsWithin(TOSHandle handle, int64_t length, int64_t offset) {
+  if (!ValidRange(length, offset)) {
+    NoteFailure(EINVAL);
+    return false;
+  }
+  const int64_t end = offset + (length - 1);
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  THandleInfo info;
+  if (!InfoOf(table, handle, info)) return false;
+  auto file = table.Files.find(info.Key);
+  // This handle's ranges that overlap the range (ranges never overlap, so
+  // only the one before the first inside can reach into it).
+  std::vector<std::pair<int64_t, int64_t>> mine;  // start, length
+  if (file != table.Files.end()) {
+    TFileRegions& regions = file->second;
+    auto it = regions.upper_bound(offset);
+    if (it != regions.begin()) --it;
+    for (; it != regions.end() && it->first <= end; ++it)
+      if (it->second.Handle == handle && it->first + (it->second.Length - 1) >= offset)
+        mine.emplace_back(it->first, it->second.Length);
+  }
+  if (mine.empty()) {
+    NoteFailure(ENOLCK);
+    return false;
+  }
+  // Bytes of other handles in the range stay theirs: an open file
+  // description's unlock touches only its own locks.
+  if (!SetRegionLock(handle, F_UNLCK, length, offset)) return false;
+  TFileRegions& regions = file->second;
+  for (const auto& [start, size] : mine) {
+    regions.erase(start);
+    const int64_t last = start + (size - 1);
+    // What lies outside the range stays locked.
+    if (start < offset) regions.emplace(start, TLockedRegion{handle, offset - start});
+    if (last > end) regions.emplace(end + 1, TLockedRegion{handle, last - end});
+  }
+  if (regions.empty()) table.Files.erase(file);
+  return true;
+}
+
 int32_t LastOSError() { return os_file_internal::gLastOSError; }
 
 uint16_t OSErrorToEngineCode(int32_t error) { return MapOSErrorToCode(error); }

@@ -74,6 +74,10 @@ bool FlushOSFile(TOSHandle handle);
 bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
 // REQUIRES: exactly a range this handle locked.
 bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
+// Releases every byte this handle locked among the length bytes at offset,
+// in one call (a range that crosses the ends keeps its part outside);
+// false when the handle locked none of them.
+bool UnlockOSRegionsWithin(TOSHandle handle, int64_t length, int64_t offset);
 
 // The errno of this thread's last failed routine above.
 int32_t LastOSError();

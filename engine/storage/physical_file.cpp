@@ -139,6 +139,12 @@ bool TPhysicalFile::Lock(int64_t offset, int64_t lock_length) {
   return FPhysicalHandle != kInvalidOSHandle && LockOSRegion(FPhysicalHandle, lock_length, offset);
 }
 
+bool TPhysicalFile::UnlockWithin(int64_t offset, int64_t lock_length) {
+  TSectionGuard guard(FFileSection);
+  return FPhysicalHandle != kInvalidOSHandle &&
+         UnlockOSRegionsWithin(FPhysicalHandle, lock_length, offset);
+}
+
 bool TPhysicalFile::Unlock(int64_t offset, int64_t lock_length) {
   TSectionGuard guard(FFileSection);
   return FPhysicalHandle != kInvalidOSHandle &&

@@ -46,6 +46,7 @@ class TPhysicalFile : public TBaseFile {
   int64_t Seek(int32_t file_handle, int64_t position, int32_t from) override;
   bool Lock(int64_t offset, int64_t lock_length) override;
   bool Unlock(int64_t offset, int64_t lock_length) override;
+  bool UnlockWithin(int64_t offset, int64_t lock_length) override;
 
   bool IsOSOpen() const;
 
