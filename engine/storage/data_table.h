@@ -531,6 +531,9 @@ class TDataTable : public TDataFileOwner,
   int32_t FReadLockPeriods = 0;                 // open TReadLockPeriod objects
   TDataBitmap FRecordLocks;
   TDataBitmap FTransactionRecordLocks;
+  // The records read in one go by a read without a cursor that asks for
+  // read-ahead.
+  static constexpr int32_t kDirectReadAheadRecords = 64;
   // The records locked in one call when a transaction appends past the end.
   static constexpr int32_t kNewRecordLockBlock = 256;
   // Locks a block of records from first when it lies past the end in a
