@@ -85,9 +85,12 @@ int32_t TDataCursor::RecordReadAheadCount(TReadDirection Direction) {
   if (Direction == rdNone || FReadAheadRecords <= 1) return 1;
   const bool forward = Direction == rdForward;
   int32_t count = FReadAheadRecords;
-  if (FTreeCursor)
+  // The index decides only for the record under the key; a scan in
+  // physical order (a filter being built) reads the records after it, and a
+  // record outside the filter bitmap is read by a scan that builds one.
+  if (FTreeCursor && FTreeCursor->HasPosition() && uint32_t(FTreeCursor->PhysicalRecordNumber()) == FReadAheadFrom)
     count = FTreeCursor->GetReadAheadCount(FReadAheadRecords, forward);
-  else if (FilterActive())
+  else if (FilterActive() && FFilterList->FilterBitmap().BitSet(FReadAheadFrom))
     count = TBTreeCursor::BitmapReadAheadCount(FFilterList->FilterBitmap(), FReadAheadFrom, FReadAheadRecords, forward);
   return std::clamp(count, 1, FReadAheadRecords);
 }

@@ -49,6 +49,8 @@ struct TErrorContext {
 // a hot path hands the object that knows the context instead of a copy.
 class TLazyErrorContext {
  public:
+  // An empty context.
+  TLazyErrorContext() : FOwner(nullptr), FBuild([](const void*) { return TErrorContext{}; }) {}
   // A context at hand (it must outlive the object).
   TLazyErrorContext(const TErrorContext& context)  // NOLINT: converts on purpose
       : FOwner(&context), FBuild([](const void* c) { return *static_cast<const TErrorContext*>(c); }) {}
