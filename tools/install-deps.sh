@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
   clang libclang-rt-14-dev
   python3 time
+  locales
 )
 
 missing=()
