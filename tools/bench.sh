@@ -211,7 +211,24 @@ for program in sorted(after):
 EOF
 }
 
+# The notes written by hand below the generated sections: everything from
+# the heading "## SQLite settings per program" on, kept when FILE is
+# rewritten.
+kept_notes=""
+if [[ -n "$out" && -f "$out" ]]; then
+  kept_notes=$(sed -n '/^## SQLite settings per program/,$p' "$out")
+fi
+
 report() {
+  echo "# Benchmark results"
+  echo
+  echo "The latest run of every engine benchmark against its peer (SQLite, or OpenSSL for the"
+  echo "crypto routines), made with \`tools/bench.sh -o bench/RESULTS.md -b <earlier build>\`: it"
+  echo "builds the \`bench\` preset, runs every workload of every \`*_bench\` program under"
+  echo "\`build/bench\` once per side in a process of its own, and writes the sections up to"
+  echo "\"SQLite settings per program\"; the rest is written by hand and kept when the file is"
+  echo "rewritten."
+  echo
   tables
   echo
   echo "## Machine"
@@ -240,6 +257,10 @@ report() {
     echo "  keep the defaults with an engine side that flushes."
   else
     echo "- (the SQLite probe could not be built)"
+  fi
+  if [[ -n "$kept_notes" ]]; then
+    echo
+    printf '%s\n' "$kept_notes"
   fi
 }
 
