@@ -11,14 +11,18 @@
 // and seeks to it with SetToBookmark (exact), then copies the record out.
 // The scan walks the ByName index from the begin with GetNextRecord.
 //
-// SQLite settings: one table t(k INTEGER PRIMARY KEY, name TEXT NOT NULL)
-// with indexes t_name ON t(name) and t_kdesc ON t(k DESC); the library
-// defaults: page_size 4096, cache_size -2000 (2 MiB), journal_mode DELETE,
-// synchronous FULL, no memory mapping. Appends: one prepared
-// "INSERT INTO t VALUES(?, ?)" in one BEGIN/COMMIT on a fresh table per
-// run. Finds: one prepared "SELECT k, name FROM t WHERE k = ?", the text
-// copied out per row. Scan: "SELECT k, name FROM t ORDER BY name" (served
-// by t_name), the text copied out per row.
+// SQLite settings: one table t(k INTEGER NOT NULL, name TEXT NOT NULL)
+// with the unique index t_k ON t(k) standing for the engine's primary
+// index, and t_name ON t(name) and t_kdesc ON t(k DESC); so, as on the
+// engine, a find goes through an index to the row, and the scan in name
+// order reads every row (k is not in t_name: SQLite cannot answer from the
+// index alone). The library defaults: page_size 4096, cache_size -2000
+// (2 MiB), journal_mode DELETE, synchronous FULL (the engine's commit here
+// forces its files to the disk too), no memory mapping. Appends: one
+// prepared "INSERT INTO t VALUES(?, ?)" in one BEGIN/COMMIT on a fresh
+// table per run. Finds: one prepared "SELECT k, name FROM t WHERE k = ?",
+// the text copied out per row. Scan: "SELECT k, name FROM t ORDER BY name"
+// (t_name, then the row), the text copied out per row.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -163,7 +167,8 @@ TEngineSide& EngineSide() {
 struct TSqliteSide : bench::TSqliteFile {
   void AppendAll() {
     bench::SqliteExec(Db, "DROP TABLE IF EXISTS t");
-    bench::SqliteExec(Db, "CREATE TABLE t(k INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+    bench::SqliteExec(Db, "CREATE TABLE t(k INTEGER NOT NULL, name TEXT NOT NULL)");
+    bench::SqliteExec(Db, "CREATE UNIQUE INDEX t_k ON t(k)");
     bench::SqliteExec(Db, "CREATE INDEX t_name ON t(name)");
     bench::SqliteExec(Db, "CREATE INDEX t_kdesc ON t(k DESC)");
     bench::SqliteExec(Db, "BEGIN");

@@ -27,11 +27,12 @@
 // disk) and without a commit interval.
 //
 // SQLite settings: the same tables as INTEGER/REAL/TEXT columns with the
-// same indexes (CREATE INDEX), loaded in one transaction; the library
-// defaults otherwise: page_size 4096, cache_size -2000 (2 MiB),
-// journal_mode DELETE, synchronous FULL, no memory mapping. A timed run
-// prepares the statement, steps every row and finalises it; the data
-// changes run between BEGIN and COMMIT.
+// same indexes (CREATE INDEX), loaded in one transaction; synchronous OFF,
+// the durability of the engine's commits here (written to the operating
+// system, not forced to the disk); the library defaults otherwise:
+// page_size 4096, cache_size -2000 (2 MiB), journal_mode DELETE, no memory
+// mapping. A timed run prepares the statement, steps every row and
+// finalises it; the data changes run between BEGIN and COMMIT.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -259,6 +260,7 @@ const char* const kSqliteOrderColumns =
 
 struct TSqliteSide : bench::TSqliteFile {
   TSqliteSide() {
+    bench::SqliteExec(Db, "PRAGMA synchronous=OFF");
     for (const char* table : {"orders", "moves", "copies"})
       bench::SqliteExec(Db, (std::string("CREATE TABLE ") + table + kSqliteOrderColumns).c_str());
     bench::SqliteExec(Db, "CREATE TABLE customers(cust_id INTEGER, region_id INTEGER, name TEXT)");

@@ -4,6 +4,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/data_table_locks.h"
+#include "engine/storage/read_lock_period.h"
 
 namespace corvane {
 
@@ -80,6 +81,11 @@ bool TDataCursor::RecordIsLocked() const { return FIsOpen && Table().RecordIsLoc
 bool TDataCursor::LockSemaphore(int32_t SemaphoreToLock) { return Table().LockSemaphore(SemaphoreToLock); }
 
 bool TDataCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) { return Table().UnlockSemaphore(SemaphoreToUnlock); }
+
+std::unique_ptr<TReadLockPeriod> TDataCursor::BeginReadLockPeriod(uint32_t rows_per_lock) {
+  if (!FIsOpen || LocksSkipped() || FDataTable == nullptr) return nullptr;
+  return std::make_unique<TReadLockPeriod>(Table(), rows_per_lock);
+}
 
 std::function<void()> TDataCursor::BeginWrite() {
   if (Table().InTransaction()) {

@@ -63,24 +63,38 @@ void TDataCursor::SyncFromTree() {
 
 // --- Physical order ---
 
-bool TDataCursor::PhysicalVisible(uint32_t RecordNumber) {
+bool TDataCursor::PhysicalVisible(uint32_t RecordNumber, TReadDirection Direction) {
   TDataTable& table = Table();
   if (RecordNumber == 0 || RecordNumber > uint32_t(table.PhysicalRecordsUsed())) return false;
   if (!FilterPasses(RecordNumber)) return false;
-  ReadRecord(RecordNumber, *FHashRecord, rdNone);
+  ReadRecord(RecordNumber, *FHashRecord, Direction);
   return GetRecordStatus(FHashRecord->Data()) != rsFree;
 }
 
 uint32_t TDataCursor::PhysicalNext(uint32_t From) {
   const uint32_t used = uint32_t(Table().PhysicalRecordsUsed());
+  if (FilterActive()) {
+    // Straight to the next record the filters let through.
+    const TDataBitmap& bits = FFilterList->FilterBitmap();
+    for (uint32_t n = From; bits.NextBitSet(n) && n <= used;)
+      if (PhysicalVisible(n, rdForward)) return n;
+    return 0;
+  }
   for (uint32_t n = From + 1; n <= used; ++n)
-    if (PhysicalVisible(n)) return n;
+    if (PhysicalVisible(n, rdForward)) return n;
   return 0;
 }
 
 uint32_t TDataCursor::PhysicalPrior(uint32_t From) {
-  for (uint32_t n = std::min(From, uint32_t(Table().PhysicalRecordsUsed()) + 1); n > 1; --n)
-    if (PhysicalVisible(n - 1)) return n - 1;
+  const uint32_t start = std::min(From, uint32_t(Table().PhysicalRecordsUsed()) + 1);
+  if (FilterActive()) {
+    const TDataBitmap& bits = FFilterList->FilterBitmap();
+    for (uint32_t n = start; bits.PriorBitSet(n);)
+      if (PhysicalVisible(n, rdBackward)) return n;
+    return 0;
+  }
+  for (uint32_t n = start; n > 1; --n)
+    if (PhysicalVisible(n - 1, rdBackward)) return n - 1;
   return 0;
 }
 

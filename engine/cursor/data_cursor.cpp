@@ -21,7 +21,9 @@ void InstallDataCursorCalls() {
   static const bool installed = [] {
     TDataCursorCalls calls;
     calls.LockTableForRead = [](TDataCursor* cursor) { return cursor->LockTableForRead(); };
-    calls.RecordReadAhead = [](TDataCursor* cursor, TReadDirection) { return cursor->ReadAheadRecords(); };
+    calls.RecordReadAhead = [](TDataCursor* cursor, TReadDirection direction) {
+      return cursor->RecordReadAheadCount(direction);
+    };
     calls.Log = [](TDataCursor* cursor, const std::string& line) { cursor->DoLog(line); };
     SetDataCursorCalls(calls);
     return true;

@@ -52,6 +52,7 @@ class TCursorFilterHost;
 class TFilterList;
 class TCursorTablePages;
 class TDataTable;
+class TReadLockPeriod;
 class TLocaleWordList;
 class TPage;
 class TRecord;
@@ -228,9 +229,15 @@ class TDataCursor : public THandleObject,
   TRecord* ScratchRecord() const { return FScratchRecord.get(); }
   TRecord* HashRecord() const { return FHashRecord.get(); }
 
-  // Records read ahead per cache miss.
+  // The most records read ahead per cache miss.
   int32_t ReadAheadRecords() const { return FReadAheadRecords; }
   void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value < 1 ? 1 : Value; }
+  // The records to read in one go from the one being read, moving in
+  // Direction: in index order the run of consecutive record numbers under
+  // the keys ahead, in physical order the stretch of the filter bitmap ahead
+  // (gaps up to a quarter of the count crossed), else ReadAheadRecords;
+  // never more than ReadAheadRecords, at least 1.
+  int32_t RecordReadAheadCount(TReadDirection Direction);
 
   // --- Locks (cursor_locks.cpp) ---
   // Exclusive cursors and cursors of a table marked read-only take and
@@ -241,6 +248,11 @@ class TDataCursor : public THandleObject,
   // The read lock without a refresh; true when the table changed. The
   // shared table calls it on a cache miss.
   bool LockTableForRead();
+  // A period that keeps the table read lock across the rows of an
+  // operation (read_lock_period.h); none for a closed cursor or one that
+  // takes no table locks. rows_per_lock 0: the engine's MaxReadLockCount.
+  // REQUIRES: the period ends before the cursor is closed.
+  std::unique_ptr<TReadLockPeriod> BeginReadLockPeriod(uint32_t rows_per_lock = 0);
   // The write lock (with the transaction byte outside a transaction);
   // refreshes like ReadLockTable.
   void WriteLockTable();
@@ -849,7 +861,8 @@ class TDataCursor : public THandleObject,
   void MoveToLast();
   bool RecordVisible();
   // Physical order.
-  bool PhysicalVisible(uint32_t RecordNumber);
+  // Direction: the way a scan moves, for the read-ahead of the record.
+  bool PhysicalVisible(uint32_t RecordNumber, TReadDirection Direction = rdNone);
   uint32_t PhysicalNext(uint32_t From);
   uint32_t PhysicalPrior(uint32_t From);
   // Reads physical record Number into Target (one retry after a change).
@@ -875,7 +888,9 @@ class TDataCursor : public THandleObject,
   TDirectoryTable* FDirectoryTable = nullptr;
   TDataTable* FDataTable = nullptr;
   uint32_t FRemoteID = 0;
-  int32_t FReadAheadRecords = 1;
+  // A local cursor reads ahead up to a block of records; 1 is for a remote one.
+  int32_t FReadAheadRecords = 64;
+  uint32_t FReadAheadFrom = 0;  // the record ReadRecord is reading
   std::string FTableName;
   std::string FErrorTableName;
   int32_t FLastDataUpdateStamp = 0;

@@ -1,12 +1,15 @@
 // Reading and writing whole records through a data cursor: the current
 // record, append, modify, cancel and delete with every index kept current,
 // the table counters, the free record chain, triggers and the error hook.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/filter_list.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -67,6 +70,7 @@ void TDataCursor::EmptyRecord(TRecord& Record, uint32_t Number) {
 void TDataCursor::ReadRecord(uint32_t Number, TRecord& Target, TReadDirection Direction) {
   TDataTable& table = Table();
   TRecord* slot = nullptr;
+  FReadAheadFrom = Number;
   for (int attempt = 0; attempt < 2 && slot == nullptr; ++attempt)
     table.GetRecord(this, int32_t(Number), Direction != rdNone && FReadAheadRecords > 1, Direction, slot);
   if (slot == nullptr && !table.GetRecord(nullptr, int32_t(Number), false, rdNone, slot))
@@ -75,6 +79,20 @@ void TDataCursor::ReadRecord(uint32_t Number, TRecord& Target, TReadDirection Di
   table.PutRecord(slot);
   Target.SetNumber(int32_t(Number));
   Target.SetDirty(false);
+}
+
+int32_t TDataCursor::RecordReadAheadCount(TReadDirection Direction) {
+  if (Direction == rdNone || FReadAheadRecords <= 1) return 1;
+  const bool forward = Direction == rdForward;
+  int32_t count = FReadAheadRecords;
+  // The index decides only for the record under the key; a scan in
+  // physical order (a filter being built) reads the records after it, and a
+  // record outside the filter bitmap is read by a scan that builds one.
+  if (FTreeCursor && FTreeCursor->HasPosition() && uint32_t(FTreeCursor->PhysicalRecordNumber()) == FReadAheadFrom)
+    count = FTreeCursor->GetReadAheadCount(FReadAheadRecords, forward);
+  else if (FilterActive() && FFilterList->FilterBitmap().BitSet(FReadAheadFrom))
+    count = TBTreeCursor::BitmapReadAheadCount(FFilterList->FilterBitmap(), FReadAheadFrom, FReadAheadRecords, forward);
+  return std::clamp(count, 1, FReadAheadRecords);
 }
 
 void TDataCursor::RefreshCurrentRecord(TReadDirection Direction) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/expression/exp_filter_tree.h"
@@ -15,6 +17,7 @@
 #include "engine/sql/result_row_builder.h"
 #include "engine/sql/result_table.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/read_lock_period.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
@@ -235,7 +238,13 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
     FinishProgress();
     return true;
   }
+  // Each source table's read lock is held across rows, not taken per row.
+  std::vector<std::unique_ptr<TReadLockPeriod>> periods;
+  for (const auto& table : query.FSourceTables)
+    if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor)
+      if (auto period = source->DataCursor->BeginReadLockPeriod()) periods.push_back(std::move(period));
   for (bool have = rows.FirstRow(); have; have = rows.NextRow()) {
+    for (auto& period : periods) period->RowDone();
     if (UpdateProgress()) return false;
     if (FPlacement && !FPlacement->ScanConditionsTrue()) continue;
     const bool more = OnRow();

@@ -95,6 +95,20 @@ int32_t TBaseFile::Write(int32_t file_handle, const void* /*buffer*/, int32_t nu
 
 bool TBaseFile::Flush(int32_t /*file_handle*/) { return true; }
 
+int32_t TBaseFile::ReadAt(int32_t file_handle, void* buffer, int32_t num_bytes, int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (num_bytes <= 0) return 0;
+  if (Seek(file_handle, position, kSeekFromStart) != position) return -1;
+  return Read(file_handle, buffer, num_bytes);
+}
+
+int32_t TBaseFile::WriteAt(int32_t file_handle, const void* buffer, int32_t num_bytes, int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (num_bytes <= 0) return num_bytes == 0 ? 0 : -1;
+  if (Seek(file_handle, position, kSeekFromStart) != position) return -1;
+  return Write(file_handle, buffer, num_bytes);
+}
+
 int64_t TBaseFile::Seek(int32_t file_handle, int64_t position, int32_t from) {
   TSectionGuard guard(FFileSection);
   THandleRecord* record = FindHandle(file_handle);
@@ -135,6 +149,26 @@ bool TBaseFile::Unlock(int64_t offset, int64_t /*lock_length*/) {
                              [](const TLockRecord& r, int64_t start) { return r.Start < start; });
   if (it == FLocksList.end() || it->Start != offset) return false;
   FLocksList.erase(it);
+  return true;
+}
+
+bool TBaseFile::UnlockWithin(int64_t offset, int64_t lock_length) {
+  if (offset < 0 || lock_length <= 0 || offset > std::numeric_limits<int64_t>::max() - (lock_length - 1))
+    return false;
+  const int64_t end = offset + (lock_length - 1);
+  TSectionGuard guard(FLockSection);
+  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), offset,
+                                [](const TLockRecord& r, int64_t start) { return r.Start < start; });
+  if (first != FLocksList.begin() && std::prev(first)->End >= offset) --first;
+  auto last = first;
+  while (last != FLocksList.end() && last->Start <= end) ++last;
+  if (first == last) return false;
+  // What lies outside the range stays locked.
+  std::vector<TLockRecord> kept;
+  if (first->Start < offset) kept.push_back({first->Start, offset - 1, offset - first->Start});
+  if (std::prev(last)->End > end) kept.push_back({end + 1, std::prev(last)->End, std::prev(last)->End - end});
+  first = FLocksList.erase(first, last);
+  FLocksList.insert(first, kept.begin(), kept.end());
   return true;
 }
 

@@ -54,6 +54,11 @@ class TBaseFile {
   // and answers 0. Fewer than num_bytes (0 or -1) is a failure.
   virtual int32_t Write(int32_t file_handle, const void* buffer, int32_t num_bytes);
   virtual bool Flush(int32_t file_handle);
+  // Read and Write at a position. The base kind seeks the handle there
+  // first; the OS kind transfers by position and leaves the handle where it
+  // is. num_bytes 0 moves nothing (it does not cut the file).
+  virtual int32_t ReadAt(int32_t file_handle, void* buffer, int32_t num_bytes, int64_t position);
+  virtual int32_t WriteAt(int32_t file_handle, const void* buffer, int32_t num_bytes, int64_t position);
   // from 0: position; 1: current + position; 2: size - position (the OS
   // kind: size + position; only Seek(0, 2) is used with both). Answers the
   // new position; 0 for an unknown handle.
@@ -63,6 +68,9 @@ class TBaseFile {
   virtual bool Lock(int64_t offset, int64_t lock_length);
   // Removes the lock that starts at offset (its length is not compared).
   virtual bool Unlock(int64_t offset, int64_t lock_length);
+  // Removes, in one step, every lock inside the range; of a lock that
+  // crosses its ends the part outside stays. False when none was inside.
+  virtual bool UnlockWithin(int64_t offset, int64_t lock_length);
 
   const std::string& FileName() const { return FFileName; }
   int16_t UseCount() const;

@@ -12,6 +12,14 @@ namespace {
 
 // A read-ahead never stages more than this.
 constexpr int64_t kMaxReadAheadBytes = 16 << 20;
+// A staging area up to this size is kept for the next transfer, so that a
+// cache miss or a write run does not allocate.
+constexpr size_t kKeptStagingBytes = 256 << 10;
+
+void ReleaseStaging(std::vector<uint8_t>& staging) {
+  staging.clear();
+  if (staging.capacity() > kKeptStagingBytes) staging.shrink_to_fit();
+}
 
 }  // namespace
 
@@ -61,11 +69,7 @@ bool TBufferedFile::CheckForChanges() {
   return CurrentUpdateStamp() != held;
 }
 
-void TBufferedFile::ReadHeaderImage(void* image, int32_t size) {
-  TEngineFileLock lock(*this);
-  if (Seek(0, kSeekFromStart) != 0) RaiseFileError(CORVANE_READERR);
-  Read(image, size);
-}
+void TBufferedFile::ReadHeaderImage(void* image, int32_t size) { ReadAt(0, image, size); }
 
 void TBufferedFile::WriteHeaderImage(const void* image, int32_t size) {
   WriteAt(0, image, size);
@@ -301,8 +305,7 @@ void TBufferedFile::ResetReadWindow() {
   }
   FReadSize = 0;
   FReadFilePos = 0;
-  FReadBuffer.clear();
-  FReadBuffer.shrink_to_fit();
+  ReleaseStaging(FReadBuffer);
 }
 
 TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,
@@ -316,16 +319,11 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
   const int32_t block_size = BlockSize();
   const int32_t read_size = count * block_size;
   const int32_t first = direction == rdBackward ? buffer_num - count + 1 : buffer_num;
-  FReadBuffer.assign(size_t(read_size), 0);
+  FReadBuffer.resize(size_t(read_size));
   FReadFilePos = BlockPosition(first);
   FReadSize = read_size;
 
-  int32_t bytes = 0;
-  {
-    TEngineFileLock lock(*this);
-    if (Seek(FReadFilePos, kSeekFromStart) != FReadFilePos) RaiseFileError(CORVANE_READERR);
-    bytes = Read(FReadBuffer.data(), read_size, true);
-  }
+  const int32_t bytes = ReadAt(FReadFilePos, FReadBuffer.data(), read_size, true);
   if (bytes != read_size) {
     // Blocks may exist only in the cache of an exclusive file or of a
     // transaction after the table was written to.
@@ -384,7 +382,7 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
     if (FWriteBuffers[first + i]->UseCount() > 0) RaiseBuffersCorrupt();
   bool transferring = false;
   try {
-    FWriteBuffer.assign(count * size_t(block_size), 0);
+    FWriteBuffer.resize(count * size_t(block_size));
     for (size_t i = 0; i < count; ++i) {
       TBuffer* buffer = FWriteBuffers[first + i];
       buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
@@ -429,13 +427,11 @@ bool TBufferedFile::FlushBuffers() {
     }
   } catch (...) {
     FWriteBuffers.erase(FWriteBuffers.begin(), FWriteBuffers.begin() + std::ptrdiff_t(start));
-    FWriteBuffer.clear();
-    FWriteBuffer.shrink_to_fit();
+    ReleaseStaging(FWriteBuffer);
     throw;
   }
   FWriteBuffers.clear();
-  FWriteBuffer.clear();
-  FWriteBuffer.shrink_to_fit();
+  ReleaseStaging(FWriteBuffer);
   return written;
 }
 

@@ -296,6 +296,9 @@ void TDataDirectoryLocks::TransUnlockDataDirectory() {
 
 void TDataDirectoryLocks::TransWriteLockDataDirectory() {
   const TDataEngineSettings& settings = FDataEngine.Settings();
+  // The commit range covers this process's own read slots (read locks kept
+  // across rows): they are let go first.
+  for (auto& table_locks : FDataTableLocksList) table_locks->ReadUnlock();
   if (!LockRange(settings.WriteLockRetries, settings.WriteLockWaitTime, DirectoryCommitRegion(Layout())))
     RaiseDirectoryError(CORVANE_TRANSLOCK);
   for (auto& table_locks : FDataTableLocksList) table_locks->FLockStates.Include(lsWriteLocked);

@@ -165,7 +165,16 @@ bool TDataFile::LockRecord(int32_t RecordToLock) {
 }
 
 bool TDataFile::UnlockRecord(int32_t RecordToUnlock) {
-  return LockRegion(FDataEngine.LockLayout().RecordLockByte - RecordToUnlock, 1, false);
+  // The byte may lie in a block locked with LockRecords.
+  return UnlockRegionsWithin(FDataEngine.LockLayout().RecordLockByte - RecordToUnlock, 1);
+}
+
+bool TDataFile::LockRecords(int32_t First, int32_t Count) {
+  return LockRegion(FDataEngine.LockLayout().RecordLockByte - (int64_t(First) + Count - 1), Count, true);
+}
+
+bool TDataFile::UnlockRecords(int32_t First, int32_t Count) {
+  return UnlockRegionsWithin(FDataEngine.LockLayout().RecordLockByte - (int64_t(First) + Count - 1), Count);
 }
 
 bool TDataFile::LockTable() {

@@ -113,6 +113,11 @@ class TDataFile : public TBufferedFile, public TDataFileLayout {
   // --- Locks (each answers whether the lock or unlock was granted) ---
   bool LockRecord(int32_t RecordToLock);
   bool UnlockRecord(int32_t RecordToUnlock);
+  // The bytes of records First to First + Count - 1 in one lock call, and
+  // every record lock among them in one unlock call (a record's lock may
+  // also be released alone with UnlockRecord).
+  bool LockRecords(int32_t First, int32_t Count);
+  bool UnlockRecords(int32_t First, int32_t Count);
   bool LockTable();
   bool UnlockTable();
   bool LockSemaphore(int32_t SemaphoreToLock);

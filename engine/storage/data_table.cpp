@@ -203,7 +203,9 @@ bool TDataTable::CursorLockTableForRead(TDataCursor* data_cursor) {
 
 int32_t TDataTable::RecordReadAhead(TDataCursor* data_cursor, TReadDirection direction) {
   auto call = CursorCalls().RecordReadAhead;
-  return data_cursor != nullptr && call != nullptr ? call(data_cursor, direction) : 1;
+  if (data_cursor != nullptr && call != nullptr) return call(data_cursor, direction);
+  // A read without a cursor that asks for read-ahead scans in its direction.
+  return kDirectReadAheadRecords;
 }
 
 void TDataTable::CursorLog(TDataCursor* data_cursor, const std::string& line) {

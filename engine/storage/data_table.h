@@ -116,6 +116,8 @@ inline constexpr uint32_t kInitialRecordLockBits = 8192;
 // 1 to the count the secondary ones, 31 the full-text index.
 using TIndexDefinitions = std::array<TIndexDefinition, kIndexPositions>;
 
+class TReadLockPeriod;
+
 class TDataTable : public TDataFileOwner,
                    public TIndexFileOwner,
                    public TBlobFileOwner,
@@ -243,7 +245,11 @@ class TDataTable : public TDataFileOwner,
   // The lock-file read lock; true when it was newly taken and showed a
   // change. False at once without a lock entry or under the table lock.
   bool ReadLockTable();
+  // Inside a read-lock period (read_lock_period.h) the lock is kept until
+  // the period lets it go.
   void ReadUnlockTable();
+  // Releases the read lock now, also inside a period.
+  void ReleaseReadLock();
   // The lock-file write lock, with the transaction byte outside a
   // transaction; true when the transaction byte was newly taken and the
   // table had changed.
@@ -484,6 +490,7 @@ class TDataTable : public TDataFileOwner,
   TErrorContext ErrorContext() const;
 
  private:
+  friend class TReadLockPeriod;
   // Each open table file in the order data, index, BLOB.
   std::vector<TBufferedFile*> OpenFiles() const;
   bool InMemory() const;
@@ -546,8 +553,17 @@ class TDataTable : public TDataFileOwner,
   bool FMarkedReadOnly = false;
   bool FTemporary = false;
   TDataTableLocks* FDataTableLocks = nullptr;  // owned by the lock file object
+  int32_t FReadLockPeriods = 0;                 // open TReadLockPeriod objects
   TDataBitmap FRecordLocks;
   TDataBitmap FTransactionRecordLocks;
+  // The records read in one go by a read without a cursor that asks for
+  // read-ahead.
+  static constexpr int32_t kDirectReadAheadRecords = 64;
+  // The records locked in one call when a transaction appends past the end.
+  static constexpr int32_t kNewRecordLockBlock = 256;
+  // Locks a block of records from first when it lies past the end in a
+  // transaction; false (nothing locked) otherwise.
+  bool LockNewRecordBlock(int32_t first);
   bool FTableLock = false;
   bool FTransactionTableLock = false;
   TDataBitmap FSemaphoreLocks;

@@ -38,6 +38,11 @@ bool TDataTable::ReadLockTable() {
 }
 
 void TDataTable::ReadUnlockTable() {
+  if (FReadLockPeriods > 0) return;
+  ReleaseReadLock();
+}
+
+void TDataTable::ReleaseReadLock() {
   if (FDataTableLocks == nullptr || FTableLock) return;
   FDataTableLocks->ReadUnlock();
 }
@@ -72,12 +77,27 @@ bool TDataTable::CheckForTransactionRecordLock(int32_t record_num) const {
   return record_num > 0 && FTransactionRecordLocks.BitSet(uint32_t(record_num));
 }
 
+bool TDataTable::LockNewRecordBlock(int32_t first) {
+  // Only a record past the end, appended in a transaction: no other
+  // process can append meanwhile (it would need the transaction byte), so
+  // the numbers after it are ours to lock with it.
+  if (!FInTransaction || IsRemote() || first != PhysicalRecordsUsed() + 1) return false;
+  const int64_t room = int64_t(DataEngine().LockLayout().MaximumNumRecords) - first + 1;
+  const int32_t count = int32_t(std::min<int64_t>(kNewRecordLockBlock, room));
+  if (count < 2 || !FDataFile->LockRecords(first, count)) return false;
+  // The block's later records count as kept from earlier in the
+  // transaction: locking one of them takes no call.
+  GrowBitmap(FTransactionRecordLocks, uint32_t(first + count - 1));
+  for (int32_t n = first + 1; n < first + count; ++n) FTransactionRecordLocks.SetBit(uint32_t(n));
+  return true;
+}
+
 bool TDataTable::LockRecord(int32_t record_to_lock) {
   if (FTableLock || FTransactionTableLock) return false;
   if (!ValidRecordNumber(record_to_lock) || CheckForRecordLock(record_to_lock))
     RaiseTableError(CORVANE_RECLOCKFAILED);
   bool changed = false;
-  if (!CheckForTransactionRecordLock(record_to_lock)) {
+  if (!CheckForTransactionRecordLock(record_to_lock) && !LockNewRecordBlock(record_to_lock)) {
     const TDataSession& session = DataSession();
     const bool strict = session.StrictChangeDetection();
     if (!strict) changed = ReadLockTable();
@@ -88,7 +108,7 @@ bool TDataTable::LockRecord(int32_t record_to_lock) {
       if (retrying && ReadLockTable()) changed = true;
       retrying = true;
       if (FDataFile->LockRecord(record_to_lock)) return true;
-      ReadUnlockTable();
+      ReleaseReadLock();
       return false;
     });
     if (!locked) RaiseTableError(CORVANE_RECLOCKFAILED);
@@ -116,6 +136,20 @@ void TDataTable::UnlockRecord(int32_t record_to_unlock) {
 
 void TDataTable::UnlockAll(bool transaction_locks) {
   TDataBitmap& bitmap = transaction_locks ? FTransactionRecordLocks : FRecordLocks;
+  if (transaction_locks && !FInTransaction && !FTableLock && !FTransactionTableLock && !IsRemote()) {
+    // The kept locks of a finished transaction go by runs of consecutive
+    // records, one unlock call each.
+    for (uint32_t first = 0; bitmap.NextBitSet(first);) {
+      uint32_t end = first;
+      if (!bitmap.NextBitClear(end)) end = bitmap.BitCount() + 1;
+      if (!FDataFile->UnlockRecords(int32_t(first), int32_t(end - first))) RaiseTableError(CORVANE_UNLOCKFAILED);
+      for (uint32_t n = first; n < end; ++n) {
+        bitmap.ClearBit(n);
+        FRecordLocks.ClearBit(n);
+      }
+      first = end;
+    }
+  }
   // The scan moves upwards, so a bit an unlock leaves set is not met again.
   for (uint32_t record = 0; bitmap.NextBitSet(record);) UnlockRecord(int32_t(record));
   if (transaction_locks ? FTransactionTableLock : FTableLock) UnlockTable();

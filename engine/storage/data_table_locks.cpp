@@ -57,6 +57,9 @@ void TDataTableLocks::ReadUnlock() {
 
 bool TDataTableLocks::WriteLock(bool trans_lock) {
   if (FLockStates.Contains(lsWriteLocked)) return false;
+  // The write range covers this process's own read slot (a read lock kept
+  // across rows): it is let go first.
+  ReadUnlock();
   const TDataEngineSettings& settings = FDataDirectoryLocks.FDataEngine.Settings();
   const TDataEngineLockLayout& layout = FDataDirectoryLocks.Layout();
   bool result = false;

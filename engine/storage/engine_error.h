@@ -59,6 +59,29 @@ struct TErrorContext {
   uint32_t SessionID = 0;
 };
 
+// An error context that is built only when an error is raised: a caller on
+// a hot path hands the object that knows the context instead of a copy.
+class TLazyErrorContext {
+ public:
+  // An empty context.
+  TLazyErrorContext() : FOwner(nullptr), FBuild([](const void*) { return TErrorContext{}; }) {}
+  // A context at hand (it must outlive the object).
+  TLazyErrorContext(const TErrorContext& context)  // NOLINT: converts on purpose
+      : FOwner(&context), FBuild([](const void* c) { return *static_cast<const TErrorContext*>(c); }) {}
+  // owner.ErrorContext() when it is asked for (owner must outlive the object).
+  template <class TOwner>
+  static TLazyErrorContext Of(const TOwner& owner) {
+    return TLazyErrorContext(&owner, [](const void* o) { return static_cast<const TOwner*>(o)->ErrorContext(); });
+  }
+  TErrorContext operator()() const { return FBuild(FOwner); }
+
+ private:
+  using TBuild = TErrorContext (*)(const void*);
+  TLazyErrorContext(const void* owner, TBuild build) : FOwner(owner), FBuild(build) {}
+  const void* FOwner;
+  TBuild FBuild;
+};
+
 // Records the context and throws ECorvaneEngineError. Never returns.
 [[noreturn]] void RaiseError(uint16_t code, const TErrorContext& context = {});
 

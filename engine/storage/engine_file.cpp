@@ -128,6 +128,20 @@ void TEngineFile::Write(const void* buffer, int32_t num_bytes) {
   if (FBaseFile->Write(FHandle, buffer, num_bytes) != num_bytes) RaiseFileError(CORVANE_WRITEERR);
 }
 
+int32_t TEngineFile::ReadAt(int64_t position, void* buffer, int32_t num_bytes,
+                            bool ignore_less_bytes) {
+  if (FBaseFile == nullptr || position < 0) RaiseFileError(CORVANE_READERR);
+  int32_t count = FBaseFile->ReadAt(FHandle, buffer, num_bytes, position);
+  if (count != num_bytes && !ignore_less_bytes) RaiseFileError(CORVANE_READERR);
+  return count;
+}
+
+void TEngineFile::WriteAt(int64_t position, const void* buffer, int32_t num_bytes) {
+  if (FBaseFile == nullptr || position < 0) RaiseFileError(CORVANE_WRITEERR);
+  if (FBaseFile->WriteAt(FHandle, buffer, num_bytes, position) != num_bytes)
+    RaiseFileError(CORVANE_WRITEERR);
+}
+
 bool TEngineFile::Flush() { return FBaseFile != nullptr && FBaseFile->Flush(FHandle); }
 
 void TEngineFile::WriteString(const std::string& buffer) {
@@ -168,6 +182,10 @@ void TEngineFile::UnlockFile() {
 bool TEngineFile::LockRegion(int64_t offset, int64_t lock_length, bool lock_it) {
   if (FBaseFile == nullptr) return false;
   return lock_it ? FBaseFile->Lock(offset, lock_length) : FBaseFile->Unlock(offset, lock_length);
+}
+
+bool TEngineFile::UnlockRegionsWithin(int64_t offset, int64_t lock_length) {
+  return FBaseFile != nullptr && FBaseFile->UnlockWithin(offset, lock_length);
 }
 
 TEngineFileLock::TEngineFileLock(TEngineFile& file) : FBaseFile(file.BaseFile()) {

@@ -81,6 +81,11 @@ class TEngineFile {
   // Raises 9218 while closed or when fewer bytes are written. num_bytes 0
   // makes the file end at the position.
   virtual void Write(const void* buffer, int32_t num_bytes);
+  // Read and Write at a position (the handle's own position is not used).
+  // Raise as Read and Write do; a negative position raises too.
+  virtual int32_t ReadAt(int64_t position, void* buffer, int32_t num_bytes,
+                         bool ignore_less_bytes = false);
+  virtual void WriteAt(int64_t position, const void* buffer, int32_t num_bytes);
   // Forces the file object's buffers to disk; false when that failed.
   virtual bool Flush();
 
@@ -99,6 +104,9 @@ class TEngineFile {
   void UnlockFile();
   // The file object's byte-range lock or unlock; false while closed.
   bool LockRegion(int64_t offset, int64_t lock_length, bool lock_it);
+  // Every lock of the file object inside the range, in one step (the part
+  // of a lock outside it stays); false when there was none.
+  bool UnlockRegionsWithin(int64_t offset, int64_t lock_length);
 
   TDataEngine& DataEngine() const { return FDataEngine; }
   TBaseFile* BaseFile() const { return FBaseFile; }

@@ -82,7 +82,7 @@ size_t LengthFor(const TPageKeyLayout& l, size_t leading, size_t trailing) {
   }
 }
 
-[[noreturn]] void Corrupt(const TErrorContext& context) { RaiseError(CORVANE_INDEXCORRUPT, context); }
+[[noreturn]] void Corrupt(const TLazyErrorContext& context) { RaiseError(CORVANE_INDEXCORRUPT, context()); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ bool PageDataOverflowed(const TPageKeyLayout& l, const TPageHeader& h, int32_t i
 }
 
 void CheckPageHeader(const TPageKeyLayout& l, const TPageHeader& h, int32_t index_page_size,
-                     const TErrorContext& context) {
+                     const TLazyErrorContext& context) {
   const size_t room = PageRoom(index_page_size);
   if (h.PageType > ptData) Corrupt(context);
   if (h.PageType == ptData || h.NumberOfKeys == 0) return;
@@ -184,7 +184,7 @@ void AdjustPageKeyCompression(const TPageKeyLayout& l, TPageHeader& h, uint8_t* 
 }
 
 void PackPage(const TPageKeyLayout& l, TPageHeader& h, uint8_t* entries, uint8_t* image,
-              int32_t index_page_size, const TErrorContext& context) {
+              int32_t index_page_size, const TLazyErrorContext& context) {
   const size_t room = PageRoom(index_page_size);
   std::memset(image, 0, kPageHeaderSize + room);
   uint8_t* out = image + kPageHeaderSize;
@@ -236,7 +236,7 @@ void PackPage(const TPageKeyLayout& l, TPageHeader& h, uint8_t* entries, uint8_t
 }
 
 void UnpackPage(const TPageKeyLayout& l, const uint8_t* image, int32_t index_page_size, TPageHeader& h,
-                uint8_t* entries, const TErrorContext& context) {
+                uint8_t* entries, const TLazyErrorContext& context) {
   const size_t room = PageRoom(index_page_size);
   ReadPageHeader(image, h);
   CheckPageHeader(l, h, index_page_size, context);

@@ -96,7 +96,7 @@ bool PageDataOverflowed(const TPageKeyLayout& layout, const TPageHeader& header,
 // layout a page can hold, and no more keys than the smallest packed entry
 // allows. Call before sizing the entry buffer from NumberOfKeys.
 void CheckPageHeader(const TPageKeyLayout& layout, const TPageHeader& header, int32_t index_page_size,
-                     const TErrorContext& context);
+                     const TLazyErrorContext& context);
 
 // Recomputes the leading and trailing counts of Entry against Previous
 // (nullptr for the first entry of a page).
@@ -113,7 +113,7 @@ size_t PackedLeafEntryLength(const TPageKeyLayout& layout, const uint8_t* entry)
 // REQUIRES: Entries holds Header.NumberOfKeys entries (a data page:
 //           IndexPageSize - 13 raw bytes).
 void PackPage(const TPageKeyLayout& layout, TPageHeader& header, uint8_t* entries, uint8_t* image,
-              int32_t index_page_size, const TErrorContext& context);
+              int32_t index_page_size, const TLazyErrorContext& context);
 
 // Reads the page image: the header, then the entries into Entries, sized by
 // the caller to NumberOfKeys x EntrySize (a data page: IndexPageSize - 13)
@@ -121,7 +121,7 @@ void PackPage(const TPageKeyLayout& layout, TPageHeader& header, uint8_t* entrie
 // Raises 8965 for counts above the key size, entries running past the page
 // room, or a compressed length that differs from CompressedSize.
 void UnpackPage(const TPageKeyLayout& layout, const uint8_t* image, int32_t index_page_size,
-                TPageHeader& header, uint8_t* entries, const TErrorContext& context);
+                TPageHeader& header, uint8_t* entries, const TLazyErrorContext& context);
 
 // AdjustPageKeyCompression, called right after inserting entry K (Inserted)
 // or right before deleting it. On interior pages and leaves without

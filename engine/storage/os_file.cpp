@@ -11,6 +11,7 @@
 #include <limits>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -54,9 +55,17 @@ struct TLockedRegion {
 using TFileKey = std::pair<dev_t, ino_t>;
 using TFileRegions = std::map<int64_t, TLockedRegion>;
 
+// What a lock call needs to know of a handle, noted when it is opened, so
+// that no lock asks the system for the file's identity or access mode.
+struct THandleInfo {
+  TFileKey Key;
+  short LockType;  // a write lock needs write access
+};
+
 struct TLockTable {
   std::mutex Mutex;
   std::map<TFileKey, TFileRegions> Files;
+  std::unordered_map<int, THandleInfo> Handles;
 };
 
 TLockTable& Locks() {
@@ -64,13 +73,29 @@ TLockTable& Locks() {
   return table;
 }
 
-bool KeyOf(int fd, TFileKey& key) {
+short LockTypeForAccess(int flags) { return (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK; }
+
+// REQUIRES: table.Mutex held.
+void NoteHandle(TLockTable& table, int fd, const struct stat& st, int flags) {
+  table.Handles[fd] = {{st.st_dev, st.st_ino}, LockTypeForAccess(flags)};
+}
+
+// The handle's entry; a handle not opened here is asked each time (and
+// not noted: nothing would tell when its number is reused).
+// REQUIRES: table.Mutex held.
+bool InfoOf(TLockTable& table, int fd, THandleInfo& info) {
+  auto known = table.Handles.find(fd);
+  if (known != table.Handles.end()) {
+    info = known->second;
+    return true;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fstat(fd, &st) != 0) {
     NoteFailure(errno);
     return false;
   }
-  key = {st.st_dev, st.st_ino};
+  info = {{st.st_dev, st.st_ino}, LockTypeForAccess(flags)};
   return true;
 }
 
@@ -93,12 +118,6 @@ bool SetRegionLock(int fd, short type, int64_t length, int64_t offset) {
   return result == 0;
 }
 
-// The lock type a handle may take: a write lock needs write access.
-short LockTypeFor(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ? F_RDLCK : F_WRLCK;
-}
-
 int OpenRegular(const std::string& path, int flags) {
   int fd;
   do fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -114,7 +133,18 @@ int OpenRegular(const std::string& path, int flags) {
     NoteFailure(error);
     return -1;
   }
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  NoteHandle(table, fd, st, flags);
   return fd;
+}
+
+// Closes a handle that failed after OpenRegular.
+void CloseRegular(int fd) {
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  table.Handles.erase(fd);
+  close(fd);
 }
 
 TOSFaultHook gFaultHook = nullptr;
@@ -138,7 +168,7 @@ TOSHandle OpenOSFile(const std::string& name, bool read_only, bool exclusive, bo
   int fd = OpenRegular(ResolveOSFileName(name), read_only ? O_RDONLY : O_RDWR);
   if (fd < 0) return kInvalidOSHandle;
   if (!os_file_internal::TakeShareLock(fd, exclusive)) {
-    close(fd);
+    CloseRegular(fd);
     return kInvalidOSHandle;
   }
   return fd;
@@ -150,12 +180,12 @@ TOSHandle CreateOSFile(const std::string& name, bool temporary, bool hidden) {
   int fd = OpenRegular(ResolveOSFileName(name), O_RDWR | O_CREAT);
   if (fd < 0) return kInvalidOSHandle;
   if (!os_file_internal::TakeShareLock(fd, true)) {
-    close(fd);
+    CloseRegular(fd);
     return kInvalidOSHandle;
   }
   if (ftruncate(fd, 0) != 0) {
     NoteFailure(errno);
-    close(fd);
+    CloseRegular(fd);
     return kInvalidOSHandle;
   }
   return fd;
@@ -164,13 +194,14 @@ TOSHandle CreateOSFile(const std::string& name, bool temporary, bool hidden) {
 bool CloseOSFile(TOSHandle handle) {
   TLockTable& table = Locks();
   std::lock_guard<std::mutex> guard(table.Mutex);
-  TFileKey key;
-  if (!KeyOf(handle, key)) return false;
-  auto file = table.Files.find(key);
+  THandleInfo info;
+  if (!InfoOf(table, handle, info)) return false;
+  auto file = table.Files.find(info.Key);
   if (file != table.Files.end()) {
     std::erase_if(file->second, [handle](const auto& r) { return r.second.Handle == handle; });
     if (file->second.empty()) table.Files.erase(file);
   }
+  table.Handles.erase(handle);
   // Closed under the table's mutex, so the number cannot be reused by a
   // new handle before its regions are gone.
   if (close(handle) != 0 && errno != EINTR) {
@@ -191,7 +222,11 @@ int64_t SeekOSFile(TOSHandle handle, int32_t origin, int64_t offset) {
   return position;
 }
 
-int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count) {
+namespace {
+
+// The transfers by position and at the handle's position share their loops.
+template <class TTransfer>
+int32_t ReadLoop(void* buffer, int32_t count, TTransfer transfer) {
   if (count < 0 || (count > 0 && buffer == nullptr)) {
     NoteFailure(EINVAL);
     return -1;
@@ -199,7 +234,7 @@ int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count) {
   auto* bytes = static_cast<char*>(buffer);
   int32_t done = 0;
   while (done < count) {
-    ssize_t n = read(handle, bytes + done, size_t(count - done));
+    ssize_t n = transfer(bytes + done, size_t(count - done), done);
     if (n < 0) {
       if (errno == EINTR) continue;
       NoteFailure(errno);
@@ -211,7 +246,8 @@ int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count) {
   return done;
 }
 
-int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
+template <class TTransfer>
+int32_t WriteLoop(TOSHandle handle, const void* buffer, int32_t count, TTransfer transfer) {
   if (count < 0 || (count > 0 && buffer == nullptr)) {
     NoteFailure(EINVAL);
     return -1;
@@ -222,7 +258,7 @@ int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
   if (fault != 0) count = std::clamp(allowed, 0, count);
   int32_t done = 0;
   while (done < count) {
-    ssize_t n = write(handle, bytes + done, size_t(count - done));
+    ssize_t n = transfer(bytes + done, size_t(count - done), done);
     if (n < 0) {
       if (errno == EINTR) continue;
       NoteFailure(errno);
@@ -235,6 +271,27 @@ int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
     return -1;
   }
   return done;
+}
+
+}  // namespace
+
+int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count) {
+  return ReadLoop(buffer, count, [&](char* at, size_t n, int32_t) { return read(handle, at, n); });
+}
+
+int32_t ReadOSFileAt(TOSHandle handle, void* buffer, int32_t count, int64_t offset) {
+  return ReadLoop(buffer, count,
+                  [&](char* at, size_t n, int32_t done) { return pread(handle, at, n, off_t(offset + done)); });
+}
+
+int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count) {
+  return WriteLoop(handle, buffer, count, [&](const char* at, size_t n, int32_t) { return write(handle, at, n); });
+}
+
+int32_t WriteOSFileAt(TOSHandle handle, const void* buffer, int32_t count, int64_t offset) {
+  return WriteLoop(handle, buffer, count, [&](const char* at, size_t n, int32_t done) {
+    return pwrite(handle, at, n, off_t(offset + done));
+  });
 }
 
 bool TruncateOSFile(TOSHandle handle) {
@@ -273,8 +330,9 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   }
   TLockTable& table = Locks();
   std::lock_guard<std::mutex> guard(table.Mutex);
-  TFileKey key;
-  if (!KeyOf(handle, key)) return false;
+  THandleInfo info;
+  if (!InfoOf(table, handle, info)) return false;
+  const TFileKey key = info.Key;
   TFileRegions& regions = table.Files[key];
   auto after = regions.upper_bound(offset + (length - 1));
   if (after != regions.begin()) {
@@ -284,7 +342,7 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
       return false;
     }
   }
-  if (!SetRegionLock(handle, LockTypeFor(handle), length, offset)) {
+  if (!SetRegionLock(handle, info.LockType, length, offset)) {
     if (regions.empty()) table.Files.erase(key);
     return false;
   }
@@ -295,9 +353,9 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
 bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   TLockTable& table = Locks();
   std::lock_guard<std::mutex> guard(table.Mutex);
-  TFileKey key;
-  if (!KeyOf(handle, key)) return false;
-  auto file = table.Files.find(key);
+  THandleInfo info;
+  if (!InfoOf(table, handle, info)) return false;
+  auto file = table.Files.find(info.Key);
   if (file == table.Files.end()) {
     NoteFailure(ENOLCK);
     return false;
@@ -310,6 +368,47 @@ bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
   }
   if (!SetRegionLock(handle, F_UNLCK, length, offset)) return false;
   regions.erase(region);
+  if (regions.empty()) table.Files.erase(file);
+  return true;
+}
+
+bool UnlockOSRegionsWithin(TOSHandle handle, int64_t length, int64_t offset) {
+  if (!ValidRange(length, offset)) {
+    NoteFailure(EINVAL);
+    return false;
+  }
+  const int64_t end = offset + (length - 1);
+  TLockTable& table = Locks();
+  std::lock_guard<std::mutex> guard(table.Mutex);
+  THandleInfo info;
+  if (!InfoOf(table, handle, info)) return false;
+  auto file = table.Files.find(info.Key);
+  // This handle's ranges that overlap the range (ranges never overlap, so
+  // only the one before the first inside can reach into it).
+  std::vector<std::pair<int64_t, int64_t>> mine;  // start, length
+  if (file != table.Files.end()) {
+    TFileRegions& regions = file->second;
+    auto it = regions.upper_bound(offset);
+    if (it != regions.begin()) --it;
+    for (; it != regions.end() && it->first <= end; ++it)
+      if (it->second.Handle == handle && it->first + (it->second.Length - 1) >= offset)
+        mine.emplace_back(it->first, it->second.Length);
+  }
+  if (mine.empty()) {
+    NoteFailure(ENOLCK);
+    return false;
+  }
+  // Bytes of other handles in the range stay theirs: an open file
+  // description's unlock touches only its own locks.
+  if (!SetRegionLock(handle, F_UNLCK, length, offset)) return false;
+  TFileRegions& regions = file->second;
+  for (const auto& [start, size] : mine) {
+    regions.erase(start);
+    const int64_t last = start + (size - 1);
+    // What lies outside the range stays locked.
+    if (start < offset) regions.emplace(start, TLockedRegion{handle, offset - start});
+    if (last > end) regions.emplace(end + 1, TLockedRegion{handle, last - end});
+  }
   if (regions.empty()) table.Files.erase(file);
   return true;
 }

@@ -62,6 +62,9 @@ int64_t SeekOSFile(TOSHandle handle, int32_t origin, int64_t offset);
 int32_t ReadOSFile(TOSHandle handle, void* buffer, int32_t count);
 // Bytes written or -1.
 int32_t WriteOSFile(TOSHandle handle, const void* buffer, int32_t count);
+// The same at offset, without moving the handle's position.
+int32_t ReadOSFileAt(TOSHandle handle, void* buffer, int32_t count, int64_t offset);
+int32_t WriteOSFileAt(TOSHandle handle, const void* buffer, int32_t count, int64_t offset);
 // The file ends at the current position.
 bool TruncateOSFile(TOSHandle handle);
 bool FlushOSFile(TOSHandle handle);
@@ -71,6 +74,10 @@ bool FlushOSFile(TOSHandle handle);
 bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
 // REQUIRES: exactly a range this handle locked.
 bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
+// Releases every byte this handle locked among the length bytes at offset,
+// in one call (a range that crosses the ends keeps its part outside);
+// false when the handle locked none of them.
+bool UnlockOSRegionsWithin(TOSHandle handle, int64_t length, int64_t offset);
 
 // The errno of this thread's last failed routine above.
 int32_t LastOSError();

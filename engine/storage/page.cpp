@@ -102,13 +102,13 @@ void TPage::PackKeys(uint8_t* image) {
   TIndexFile& file = IndexFile();
   const int32_t needed = FHeader.PageType == ptData ? file.BufferDataSize() : EntryBytes(FHeader.NumberOfKeys);
   if (FSize < needed) RaiseCorrupt();
-  PackPage(FLayout, FHeader, Data(), image, file.IndexPageSize(), file.ErrorContext());
+  PackPage(FLayout, FHeader, Data(), image, file.IndexPageSize(), TLazyErrorContext::Of(file));
 }
 
 void TPage::UnpackKeys(const uint8_t* image) {
   TIndexFile& file = IndexFile();
   const int32_t page_size = file.IndexPageSize();
-  const TErrorContext context = file.ErrorContext();
+  const TLazyErrorContext context = TLazyErrorContext::Of(file);
   TPageHeader header;
   ReadPageHeader(image, header);
   try {
@@ -122,9 +122,9 @@ void TPage::UnpackKeys(const uint8_t* image) {
       // shortest entry the counts allow.
       const size_t room = size_t(page_size) - kPageHeaderSize;
       if (IsLeafPage(header.PageType) && FLayout.KeyCompressionType != kcNone) {
-        if (FLayout.KeySize > room + kMaxCompressionCount) RaiseError(CORVANE_INDEXCORRUPT, context);
+        if (FLayout.KeySize > room + kMaxCompressionCount) RaiseError(CORVANE_INDEXCORRUPT, context());
         if ((header.NumberOfKeys - 1u) * ShortestLeafEntry(FLayout) > room)
-          RaiseError(CORVANE_INDEXCORRUPT, context);
+          RaiseError(CORVANE_INDEXCORRUPT, context());
       }
       bytes = EntryBytes(header.NumberOfKeys);
     }

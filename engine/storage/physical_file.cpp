@@ -108,6 +108,21 @@ int32_t TPhysicalFile::Write(int32_t /*file_handle*/, const void* buffer, int32_
   return WriteOSFile(FPhysicalHandle, buffer, num_bytes);
 }
 
+int32_t TPhysicalFile::ReadAt(int32_t /*file_handle*/, void* buffer, int32_t num_bytes, int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (FPhysicalHandle == kInvalidOSHandle || position < 0) return -1;
+  if (num_bytes <= 0) return 0;
+  return ReadOSFileAt(FPhysicalHandle, buffer, num_bytes, position);
+}
+
+int32_t TPhysicalFile::WriteAt(int32_t /*file_handle*/, const void* buffer, int32_t num_bytes,
+                               int64_t position) {
+  TSectionGuard guard(FFileSection);
+  if (FPhysicalHandle == kInvalidOSHandle || num_bytes < 0 || position < 0) return -1;
+  if (num_bytes == 0) return 0;
+  return WriteOSFileAt(FPhysicalHandle, buffer, num_bytes, position);
+}
+
 bool TPhysicalFile::Flush(int32_t /*file_handle*/) {
   TSectionGuard guard(FFileSection);
   return FPhysicalHandle != kInvalidOSHandle && FlushOSFile(FPhysicalHandle);
@@ -122,6 +137,12 @@ int64_t TPhysicalFile::Seek(int32_t /*file_handle*/, int64_t position, int32_t f
 bool TPhysicalFile::Lock(int64_t offset, int64_t lock_length) {
   TSectionGuard guard(FFileSection);
   return FPhysicalHandle != kInvalidOSHandle && LockOSRegion(FPhysicalHandle, lock_length, offset);
+}
+
+bool TPhysicalFile::UnlockWithin(int64_t offset, int64_t lock_length) {
+  TSectionGuard guard(FFileSection);
+  return FPhysicalHandle != kInvalidOSHandle &&
+         UnlockOSRegionsWithin(FPhysicalHandle, lock_length, offset);
 }
 
 bool TPhysicalFile::Unlock(int64_t offset, int64_t lock_length) {

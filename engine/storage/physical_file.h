@@ -39,11 +39,14 @@ class TPhysicalFile : public TBaseFile {
   int32_t Read(int32_t file_handle, void* buffer, int32_t num_bytes) override;
   int32_t Write(int32_t file_handle, const void* buffer, int32_t num_bytes) override;
   bool Flush(int32_t file_handle) override;
+  int32_t ReadAt(int32_t file_handle, void* buffer, int32_t num_bytes, int64_t position) override;
+  int32_t WriteAt(int32_t file_handle, const void* buffer, int32_t num_bytes, int64_t position) override;
   // From the start, the current position or the end by a signed distance;
   // -1 when the OS refuses.
   int64_t Seek(int32_t file_handle, int64_t position, int32_t from) override;
   bool Lock(int64_t offset, int64_t lock_length) override;
   bool Unlock(int64_t offset, int64_t lock_length) override;
+  bool UnlockWithin(int64_t offset, int64_t lock_length) override;
 
   bool IsOSOpen() const;
 

@@ -149,6 +149,42 @@ TEST_F(DataTableLockOpsTest, TableLockCoversRecords) {
   EXPECT_FALSE(table->LockRecord(2));
 }
 
+// The new records of a transaction are locked in blocks past the end: one
+// lock call for many appends. At commit the kept locks go by runs of
+// consecutive records; afterwards another party can lock them, while a
+// record still held across the commit stays held until it is unlocked.
+TEST_F(DataTableLockOpsTest, NewRecordsOfATransactionAreLockedInBlocks) {
+  Party.Make("DATI");
+  auto table = Party.Open("DATI");
+  const int64_t record_byte = table->DataEngine().LockLayout().RecordLockByte;
+  auto held = [&](int32_t record) { return ByteLockedElsewhere(DataPath(), off_t(record_byte - record)); };
+  table->StartTransaction(true);
+  int calls = 0;
+  {
+    TFileLockCounter counter(DataPath());
+    for (int32_t id = 1; id <= 300; ++id) {
+      table->WriteLockTable();
+      const int32_t n = table->PhysicalRecordsUsed() + 1;
+      EXPECT_FALSE(table->LockRecord(n));
+      AppendRecord(*table, id);
+      table->UnlockRecord(n);
+      table->WriteUnlockTable();
+    }
+    calls = counter.Count();
+  }
+  EXPECT_EQ(calls, 2);  // records 1 to 256, then 257 to 512
+  for (int32_t record : {1, 256, 257, 300, 512}) EXPECT_TRUE(held(record)) << record;
+  EXPECT_FALSE(table->RecordIsLocked(7));  // kept for the transaction, not held
+  EXPECT_FALSE(table->LockRecord(7));
+  table->CommitTransaction(false, true);
+  EXPECT_TRUE(table->RecordIsLocked(7));
+  EXPECT_TRUE(held(7));
+  for (int32_t record : {1, 6, 8, 256, 257, 300, 512}) EXPECT_FALSE(held(record)) << record;
+  table->UnlockRecord(7);
+  EXPECT_FALSE(held(7));
+  EXPECT_EQ(table->RecordCount(), 300);
+}
+
 // Semaphores 1..1024: semaphore 1 is the byte just below the record range
 // (0xF4143DFE), seen by another process; 0 and 1025 are refused.
 TEST_F(DataTableLockOpsTest, Semaphores) {

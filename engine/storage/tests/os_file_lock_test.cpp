@@ -122,6 +122,42 @@ TEST(RegionLocks, HandlesOfOneProcessRefuseOverlaps) {
   EXPECT_TRUE(CloseOSFile(first));
 }
 
+// One call releases every byte a handle holds in a range: whole ranges,
+// and of a range crossing its ends only the part inside. Another handle's
+// bytes in the range stay locked, and a range holding none of the
+// handle's bytes is refused.
+TEST(RegionLocks, UnlockWithinReleasesOnlyTheHandlesBytesInTheRange) {
+  TTestFolder folder;
+  std::string path = folder / "t.dat";
+  WriteFile(path, "");
+  TOSHandle mine = OpenOSFile(path, false, false, false, false);
+  TOSHandle other = OpenOSFile(path, false, false, false, false);
+  ASSERT_TRUE(LockOSRegion(mine, 10, 100));    // 100..109
+  ASSERT_TRUE(LockOSRegion(mine, 1, 112));     // 112
+  ASSERT_TRUE(LockOSRegion(other, 1, 114));    // 114, another handle's
+  ASSERT_TRUE(LockOSRegion(mine, 10, 116));    // 116..125
+
+  EXPECT_TRUE(UnlockOSRegionsWithin(mine, 16, 105));  // 105..120
+  for (int64_t free_byte : {105, 109, 112, 116, 120}) EXPECT_TRUE(LockOSRegion(other, 1, free_byte)) << free_byte;
+  // What lay outside the range is still held, also by the other process.
+  EXPECT_FALSE(LockOSRegion(other, 1, 104));
+  EXPECT_FALSE(LockOSRegion(other, 1, 121));
+  auto child = std::make_unique<TChildProcess>([=](const TPipeChannel&) {
+    TOSHandle h = OpenOSFile(path, false, false, false, false);
+    const bool held = !LockOSRegion(h, 1, 100) && !LockOSRegion(h, 1, 125) && !LockOSRegion(h, 1, 114);
+    CloseOSFile(h);
+    return held ? 0 : 1;
+  });
+  EXPECT_EQ(child->Wait(), 0);
+  // The parts left are ranges of their own.
+  EXPECT_TRUE(UnlockOSRegion(mine, 5, 100));
+  EXPECT_TRUE(UnlockOSRegion(mine, 5, 121));
+  EXPECT_FALSE(UnlockOSRegionsWithin(mine, 10, 100));
+  EXPECT_TRUE(UnlockOSRegion(other, 1, 114));
+  EXPECT_TRUE(CloseOSFile(mine));
+  EXPECT_TRUE(CloseOSFile(other));
+}
+
 TEST(RegionLocks, InvalidRangesAreRefused) {
   TTestFolder folder;
   std::string path = folder / "t.dat";

@@ -112,6 +112,14 @@ class TTestBlockFile : public TBufferedFile {
     FWrites.push_back({GetPos(), num_bytes});
     TBufferedFile::Write(buffer, num_bytes);
   }
+  int32_t ReadAt(int64_t position, void* buffer, int32_t num_bytes, bool ignore_less_bytes) override {
+    FReads.push_back({position, num_bytes});
+    return TBufferedFile::ReadAt(position, buffer, num_bytes, ignore_less_bytes);
+  }
+  void WriteAt(int64_t position, const void* buffer, int32_t num_bytes) override {
+    FWrites.push_back({position, num_bytes});
+    TBufferedFile::WriteAt(position, buffer, num_bytes);
+  }
 
   int64_t Position(int32_t block) const { return kTestHeaderSize + int64_t(block - 1) * FBlockSize; }
   void ClearTransfers() {
