@@ -72,7 +72,14 @@ bool TBufferedFile::CheckForChanges() {
 void TBufferedFile::ReadHeaderImage(void* image, int32_t size) { ReadAt(0, image, size); }
 
 void TBufferedFile::WriteHeaderImage(const void* image, int32_t size) {
-  WriteAt(0, image, size);
+  if (FCapture != nullptr) {
+    WriteAt(0, image, size);
+  } else {
+    // Seek and write: what follows the header is written from where it ends.
+    TEngineFileLock lock(*this);
+    if (Seek(0, kSeekFromStart) != 0) RaiseFileError(CORVANE_WRITEERR);
+    Write(image, size);
+  }
   FDataTable.SetWrittenTo();
 }
 
@@ -81,9 +88,7 @@ void TBufferedFile::WriteAt(int64_t position, const void* bytes, int32_t size) {
     FCapture->Capture(*this, position, static_cast<const uint8_t*>(bytes), size);
     return;
   }
-  TEngineFileLock lock(*this);
-  if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
-  Write(bytes, size);
+  TEngineFile::WriteAt(position, bytes, size);
 }
 
 void TBufferedFile::MarkUnwritten(int64_t position, int32_t size) {
