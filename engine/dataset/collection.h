@@ -71,6 +71,22 @@ class TCollection {
   bool FPending = false;
 };
 
+// BeginUpdate now, EndUpdate when it goes.
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(TCollection* C) : FC(C) {
+    if (FC != nullptr) FC->BeginUpdate();
+  }
+  ~TUpdateBracket() {
+    if (FC != nullptr) FC->EndUpdate();
+  }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+ private:
+  TCollection* FC;
+};
+
 class TNamedItem : public TCollectionItem {
  public:
   using TCollectionItem::TCollectionItem;

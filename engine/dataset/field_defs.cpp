@@ -44,13 +44,7 @@ TFieldDef::TFieldDef(TDefCollection* Owner) : TNamedItem(Owner) {}
 TFieldDef::TFieldDef(TDefCollection* Owner, const std::string& Name, TFieldType DataType, int Size,
                      bool Required, int FieldNo)
     : TNamedItem(Owner) {
-  if (Owner != nullptr) Owner->BeginUpdate();
-  struct Close {
-    TDefCollection* C;
-    ~Close() {
-      if (C != nullptr) C->EndUpdate();
-    }
-  } close{Owner};
+  TUpdateBracket bracket(Owner);
   SetName(Name);
   FDataType = DataType;
   FSize = Size;
@@ -110,6 +104,7 @@ void TFieldDefs::CheckName(const std::string& Name) const {
 
 TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
   CheckName(Name);
+  TUpdateBracket bracket(this);
   return new TFieldDef(this, Name, DataType, Size, Required, 0);
 }
 
@@ -181,6 +176,7 @@ std::string TIndexDef::DisplayName() const {
 // ---- TIndexDefs
 
 TIndexDef* TIndexDefs::Add(const std::string& Name, const std::string& Fields, const TIndexOptions& Options) {
+  TUpdateBracket bracket(this);
   return new TIndexDef(this, Name, Fields, Options);
 }
 

@@ -47,14 +47,11 @@ class TDefCollection : public TCollection {
   void UpdateDefs(TMethod Method) {
     if (FUpdated) return;
     ++FInternalUpdate;
-    BeginUpdate();
     struct Done {
-      TDefCollection* C;
-      ~Done() {
-        C->EndUpdate();
-        --C->FInternalUpdate;
-      }
-    } done{this};
+      int& Count;
+      ~Done() { --Count; }
+    } done{FInternalUpdate};
+    TUpdateBracket bracket(this);
     Method();
     FUpdated = true;
   }
