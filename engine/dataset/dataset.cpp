@@ -324,7 +324,37 @@ void TDataSet::GetCalcFields(TRecordBuf* Buffer) {
 
 void TDataSet::CalculateFields(TRecordBuf* Buffer) {
   ClearCalcFields(Buffer);
+  for (TField* field : FFields) {
+    if (field->FieldKind() != fkLookup || field->LookupDataSet == nullptr || !field->LookupDataSet->Active())
+      continue;
+    std::vector<TVariant> keys;
+    for (TField* key : GetFieldList(FFields, field->KeyFields)) keys.push_back(key->Value());
+    field->SetValue(field->LookupDataSet->Lookup(field->LookupKeyFields, keys, field->LookupResultField));
+  }
   Notify(OnCalcFields);
+}
+
+TVariant TDataSet::Lookup(const std::string& KeyFields, const std::vector<TVariant>& KeyValues,
+                          const std::string& ResultField) {
+  CheckActive();
+  const std::vector<TField*> keys = GetFieldList(FFields, KeyFields);
+  TField* result = FieldByName(ResultField);
+  if (keys.size() != KeyValues.size()) return TVariant::Null();
+  std::unique_ptr<TRecordBuf> probe = AllocRecordBuffer();
+  struct Lost {
+    TDataSet* D;
+    ~Lost() { D->CursorPosChanged(); }  // the scan moved the cursor off the buffers
+  } lost{this};
+  CursorPosChanged();
+  InternalFirst();
+  while (GetRecord(probe.get(), gmNext, false) == grOK) {
+    GetCalcFields(probe.get());
+    TTempState reading(this, dsFilter, FFilterBuffer, probe.get());
+    bool match = true;
+    for (size_t k = 0; k < keys.size() && match; ++k) match = keys[k]->Value() == KeyValues[k];
+    if (match) return result->Value();
+  }
+  return TVariant::Null();
 }
 
 void TDataSet::UpdateCalcFields() {

@@ -127,6 +127,11 @@ class TDataSet : public TComponent {
   // <0, 0, >0; an empty bookmark sorts first.
   virtual int CompareBookmarks(const TBookmark& A, const TBookmark& B) { return 0; }
   virtual bool IsSequenced() { return true; }
+  // The value of ResultField in the first record whose KeyFields (";"-
+  // separated) equal KeyValues; Null when none. Leaves the active record,
+  // the buffers and the events alone.
+  virtual TVariant Lookup(const std::string& KeyFields, const std::vector<TVariant>& KeyValues,
+                          const std::string& ResultField);
 
   // ---- editing
   void Append();

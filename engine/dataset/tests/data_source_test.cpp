@@ -148,3 +148,43 @@ TEST_F(DataSetTest, ConnectionRunsItsEventsAndClosesItsDataSets) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(DataSetTest, LookupFieldReadsTheOtherDataSetWithoutMovingIt) {
+  Fill(3);
+  DS.Next();
+  TMemoryDataSet lines;
+  lines.AddColumn("ORDINE", ftInteger);
+  lines.FieldDefs().Update();
+  lines.FieldDefs().Find("ORDINE")->CreateField(&lines);
+  auto* name = new TStringField(&lines);
+  name->SetFieldName("NOMEORDINE");
+  name->SetFieldKind(fkLookup);
+  name->LookupDataSet = &DS;
+  name->KeyFields = "ORDINE";
+  name->LookupKeyFields = "ID";
+  name->LookupResultField = "NOME";
+  name->SetDataSet(&lines);
+  lines.Open();
+  Record();
+  for (int order : {3, 7, 1}) {
+    lines.Append();
+    lines.FieldByName("ORDINE")->SetAsInteger(order);
+    lines.Post();
+  }
+  lines.First();
+  std::vector<std::string> names;
+  for (; !lines.Eof(); lines.Next()) names.push_back(lines.FieldByName("NOMEORDINE")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Nome 3", "", "Nome 1"}));
+  EXPECT_TRUE(Log.empty());
+  EXPECT_EQ(Id(), 2);
+  DS.Next();
+  EXPECT_EQ(Id(), 3);
+  EXPECT_EQ(DS.Lookup("ID;NOME", {TVariant(int32_t(2)), TVariant("Nome 2")}, "ID").AsInteger(), 2);
+  EXPECT_TRUE(DS.Lookup("ID", {TVariant(int32_t(9))}, "NOME").IsNull());
+}
+
+}  // namespace
+}  // namespace corvane
