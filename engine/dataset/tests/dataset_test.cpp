@@ -367,3 +367,42 @@ TEST_F(DataSetTest, FieldDefsUpdateListsTheFieldsOnce) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(DataSetTest, EditingKeepsTheBufferWindowInOrder) {
+  Fill(5);
+  TDataSource source(nullptr);
+  source.SetDataSet(&DS);
+  TDataLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(3);
+  DS.MoveBy(2);
+  // Append shows the last records before the new one.
+  DS.Append();
+  EXPECT_EQ(link.ActiveRecord(), 2);
+  EXPECT_EQ(link.RecordCount(), 3);
+  EXPECT_TRUE(DS.FieldByName("ID")->IsNull());
+  DS.Cancel();
+  EXPECT_EQ(Id(), 5);
+  DS.First();
+  DS.Next();
+  DS.Insert();
+  EXPECT_EQ(link.ActiveRecord(), 1);
+  DS.FieldByName("ID")->SetAsInteger(10);
+  DS.Post();
+  EXPECT_EQ(Id(), 10);
+  std::vector<int> order;
+  for (DS.First(); !DS.Eof(); DS.Next()) order.push_back(Id());
+  EXPECT_EQ(order, (std::vector<int>{1, 10, 2, 3, 4, 5}));
+  for (DS.Last(); !DS.Bof(); DS.Prior()) order.push_back(Id());
+  EXPECT_EQ(order, (std::vector<int>{1, 10, 2, 3, 4, 5, 5, 4, 3, 2, 10, 1}));
+  DS.Insert();
+  DS.Cancel();
+  EXPECT_EQ(Id(), 1);
+  EXPECT_EQ(DS.RecordCount(), 6);
+}
+
+}  // namespace
+}  // namespace corvane
