@@ -42,6 +42,21 @@ void TCorvaneFieldDef::SetSize(int Value) {
   if (FDataType != ftUnknown && Value != 0) CheckFieldSize(FDataType, SizeWord(Value));
 }
 
+void TCorvaneFieldDef::Assign(const TFieldDef& Source) {
+  TUpdateBracket bracket(Collection());
+  TFieldDef::Assign(Source);
+  SetPrecision(0);
+  SetInternalCalcField(false);
+  if (const auto* engine = dynamic_cast<const TCorvaneFieldDef*>(&Source)) {
+    DefaultValue = engine->DefaultValue;
+    MinValue = engine->MinValue;
+    MaxValue = engine->MaxValue;
+    Description = engine->Description;
+    CharCase = engine->CharCase;
+    Compression = engine->Compression;
+  }
+}
+
 TCorvaneFieldDef* TCorvaneFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required,
                                          const std::string& DefaultValue, const std::string& MinValue,
                                          const std::string& MaxValue, const std::string& Description,

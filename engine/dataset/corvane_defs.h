@@ -27,6 +27,8 @@ class TCorvaneFieldDef : public TFieldDef {
 
   // Stores, then checks the size unless it is 0 or the type is unknown.
   void SetSize(int Value) override;
+  // From another engine definition the engine's values come too.
+  void Assign(const TFieldDef& Source) override;
 
   std::string DefaultValue, MinValue, MaxValue, Description;
   TFieldCharCase CharCase = fcNoChange;

@@ -667,6 +667,23 @@ void TDataSet::Insert() {
   EndInsertAppend();
 }
 
+void TDataSet::SetFields(const std::vector<TVariant>& Values) {
+  for (size_t i = 0; i < Values.size() && int(i) < FieldCount(); ++i)
+    if (!Values[i].IsEmpty()) FFields[int(i)]->SetValue(Values[i]);
+}
+
+void TDataSet::AppendRecord(const std::vector<TVariant>& Values) {
+  Append();
+  SetFields(Values);
+  Post();
+}
+
+void TDataSet::InsertRecord(const std::vector<TVariant>& Values) {
+  Insert();
+  SetFields(Values);
+  Post();
+}
+
 void TDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
   if (FRecordCount == 0) {

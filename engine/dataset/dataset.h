@@ -146,6 +146,12 @@ class TDataSet : public TComponent {
   // Lets the controls write their pending values (deUpdateRecord).
   void UpdateRecord();
   void SetModified(bool Value) { FModified = Value; }
+  // Sets the first Values.size() fields in order; Unassigned leaves a
+  // field alone. REQUIRES: editing.
+  void SetFields(const std::vector<TVariant>& Values);
+  // Append (Insert), SetFields, Post; a failed Post leaves the record in insert.
+  void AppendRecord(const std::vector<TVariant>& Values);
+  void InsertRecord(const std::vector<TVariant>& Values);
 
   // ---- controls
   void DisableControls();
@@ -220,7 +226,6 @@ class TDataSet : public TComponent {
   virtual void InternalDelete() = 0;
   virtual void InternalCancel() {}
   virtual void InternalRefresh() {}
-  virtual void InternalAddRecord(TRecordBuf* Buffer, bool Append) {}
   virtual void InternalHandleException(const std::exception& E);
   virtual void StoreFieldData(TField* Field, const std::string* Data) = 0;
   virtual int GetRecordCount() { return -1; }

@@ -78,6 +78,17 @@ void TFieldDef::SetRequired(bool Value) {
   SetAttributes(a);
 }
 
+void TFieldDef::Assign(const TFieldDef& Source) {
+  TUpdateBracket bracket(Collection());
+  SetFieldNo(Source.FieldNo());
+  SetName(Source.Name());
+  SetDataType(Source.DataType());
+  SetSize(Source.Size());
+  SetPrecision(Source.Precision());
+  SetAttributes(Source.Attributes());
+  SetInternalCalcField(Source.InternalCalcField());
+}
+
 bool TFieldDef::HasFieldClass() const { return corvane::HasFieldClass(FDataType); }
 
 TField* TFieldDef::CreateField(TComponent* Owner, const std::string& FieldName) {

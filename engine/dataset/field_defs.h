@@ -87,6 +87,9 @@ class TFieldDef : public TNamedItem {
   bool InternalCalcField() const { return FInternalCalcField; }
   void SetInternalCalcField(bool Value) { FInternalCalcField = Value; }
   bool HasFieldClass() const;
+  // Takes Source's number, name, type, size and attributes, inside one
+  // update bracket of the collection.
+  virtual void Assign(const TFieldDef& Source);
   // A field of this definition owned by Owner, attached to the collection's
   // dataset; raises "Field '<name>' is of an unknown type" when no field
   // class stands for the type. The field is freed when a step raises.

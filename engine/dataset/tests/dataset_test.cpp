@@ -371,6 +371,19 @@ TEST_F(DataSetTest, FieldDefsUpdateListsTheFieldsOnce) {
 namespace corvane {
 namespace {
 
+TEST_F(DataSetTest, AppendAndInsertRecordSetTheFieldsInOrder) {
+  Fill(1);
+  DS.AppendRecord({TVariant(int32_t(2)), TVariant("Due"), TVariant(true)});
+  EXPECT_EQ(Id(), 2);
+  EXPECT_EQ(DS.FieldByName("ATTIVO")->AsString(), "True");
+  DS.First();
+  DS.InsertRecord({TVariant(int32_t(0)), TVariant(), TVariant::Null()});
+  EXPECT_EQ(DS.RecNo(), 1);
+  EXPECT_TRUE(DS.FieldByName("NOME")->IsNull());
+  EXPECT_EQ(RaisedMessage([&] { DS.AppendRecord({TVariant("tre")}); }), "'tre' is not a valid integer value");
+  EXPECT_EQ(DS.State(), dsInsert);
+}
+
 TEST_F(DataSetTest, EditingKeepsTheBufferWindowInOrder) {
   Fill(5);
   TDataSource source(nullptr);

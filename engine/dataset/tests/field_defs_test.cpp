@@ -96,6 +96,32 @@ TEST(FieldDefTest, CreateFieldCarriesTheDefinition) {
   EXPECT_EQ(RaisedMessage([&] { unknown->CreateField(nullptr); }), "Field 'X' is of an unknown type");
 }
 
+TEST(FieldDefTest, AssignTakesTheEngineValuesOnlyFromAnEngineDefinition) {
+  TFieldDefs plain(nullptr);
+  TFieldDef* source = plain.Add("CAP", ftString, 5, true);
+  TCorvaneFieldDefs defs(nullptr);
+  int notices = 0;
+  defs.OnChange = [&](TCollection*, TCollectionItem*) { ++notices; };
+  TCorvaneFieldDef* def = defs.Add("X", ftInteger, 0, false, "1", "0", "9", "Numero", fcUpperCase, 2);
+  notices = 0;
+  def->Assign(*source);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(def->Name(), "CAP");
+  EXPECT_EQ(def->DataType(), ftString);
+  EXPECT_EQ(def->Size(), 5);
+  EXPECT_TRUE(def->Required());
+  EXPECT_EQ(def->Description, "Numero");
+  TCorvaneFieldDef* copy = defs.Add("Y", ftDate);
+  copy->Assign(*def);
+  EXPECT_EQ(copy->Name(), "CAP");
+  EXPECT_EQ(copy->Description, "Numero");
+  EXPECT_EQ(copy->CharCase, fcUpperCase);
+  EXPECT_EQ(copy->Compression, 2);
+  source->SetSize(900);
+  EXPECT_EQ(RaisedMessage([&] { copy->Assign(*source); }), "Invalid field size");
+  EXPECT_EQ(defs.UpdateCount(), 0);
+}
+
 TEST(IndexDefTest, FieldsDescFieldsOptionsAndDisplayName) {
   TCorvaneIndexDefs defs(nullptr);
   TCorvaneIndexDef* def = defs.Add("", "DATA;ORA", {ixPrimary});
