@@ -88,6 +88,7 @@ void TDataSet::OpenCursor() {
 }
 
 void TDataSet::CloseCursor() {
+  FInternalOpenComplete = false;
   FBuffers.clear();
   FBufferCount = 0;
   ClearBuffers();
@@ -137,7 +138,7 @@ void TDataSet::SetFiltered(bool Value) {
 // ---- buffers
 
 void TDataSet::UpdateBufferCount() {
-  if (!FInternalOpenComplete) return;
+  if (!FInternalOpenComplete || IsDestroying()) return;
   int count = 1;
   for (TDataSource* source : FDataSources)
     for (TDataLink* link : source->FDataLinks) count = std::max(count, link->BufferCount());

@@ -69,7 +69,30 @@ TEST_F(DetailLinkTest, MasterPointedBackAtItsDetailIsRefused) {
   EXPECT_EQ(MasterSource.DataSet(), &DS);
 }
 
-TEST_F(DetailLinkTest, ClosingTheMasterEmptiesTheDetail) {
+TEST_F(DataSetTest, LinkBufferCountWaitsForTheNextOpen) {
+  Fill(3);
+  DS.Close();
+  TDataSource source(nullptr);
+  source.SetDataSet(&DS);
+  TDataLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(2);
+  EXPECT_EQ(DS.BufferCount(), 0);
+  DS.Open();
+  EXPECT_EQ(DS.BufferCount(), 2);
+  EXPECT_EQ(link.RecordCount(), 2);
+  {
+    TMemoryDataSet gone;
+    gone.AddColumn("A", ftInteger);
+    gone.Open();
+    source.SetDataSet(&gone);
+  }
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_EQ(source.State(), dsInactive);
+  EXPECT_FALSE(link.Active());
+}
+
+TEST_F(DetailLinkTest, ClosingTheMasterShowsEveryDetailRecord) {
   DS.Close();
   EXPECT_TRUE(Lines.Active());
   EXPECT_EQ(Lines.RecordCount(), 6);
