@@ -217,7 +217,9 @@ bool TJoinGraph::JoinsTables(const TExpToken* Tree) const {
   }
   TableSet(first, a);
   TableSet(second, b);
-  return !SameSet(a, b);
+  // A constant (an empty set) joins nothing: a IN (1, 2) and a BETWEEN 1 AND 9
+  // stay conditions on a's table.
+  return !b.empty() && !SameSet(a, b);
 }
 
 // --- Tree queries --------------------------------------------------------------
@@ -528,6 +530,7 @@ void TJoinGraph::PruneLinks() {
       }
     }
   }
+  LinkComponents();
 }
 
 void TJoinGraph::SortTables() {

@@ -194,6 +194,7 @@ void TJoinGraph::ResetExecution() {
   }
   FTempScanExpressionTokens.reset();
   FHasTempScanExpressions = false;
+  FEarlyScanConditions.clear();
   FTotalWhereCost = 0;
   FWhereCostSet = false;
   FPlacedConditions.clear();

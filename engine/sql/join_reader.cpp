@@ -82,7 +82,12 @@ bool TJoinReader::Accepts(TSourceTable* Table) {
   TPreparedSource& source = FGraph.SourceOf(Table);
   if (TDataCursor::GetRecordStatus(source.CurRecordBuffer.data()) != 0) return false;
   TExpToken* scan = Table->FJoinScanTokens.get();
-  return !scan || FGraph.ConditionHolds(*scan);
+  if (scan && !FGraph.ConditionHolds(*scan)) return false;
+  const auto early = FGraph.FEarlyScanConditions.find(Table);
+  if (early == FGraph.FEarlyScanConditions.end()) return true;
+  for (TExpToken* condition : early->second)
+    if (!FGraph.ConditionHolds(*condition)) return false;
+  return true;
 }
 
 bool TJoinReader::NextRecord(TSourceTable* Table) {

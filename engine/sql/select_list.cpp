@@ -438,7 +438,8 @@ void TPreparedQuery::PrepareHaving() {
     }
     FStatement.ExpressionVerifier().GeneralError("Expression in HAVING clause not found in source columns", t);
   });
-  Verify(having, TBinder::bdResult, true, false);
+  // As WHERE: an untyped NULL (HAVING x IS NULL) is allowed.
+  Verify(having, TBinder::bdResult, true, true);
 }
 
 }  // namespace corvane

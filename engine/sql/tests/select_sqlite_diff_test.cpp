@@ -2,12 +2,11 @@
 // NULL-free data give the same rows here and in SQLite.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
 
-#include "select_test_support.h"
+#include "sqlite_differential_support.h"
 
 namespace corvane {
 namespace {
@@ -20,50 +19,24 @@ struct TDiffQuery {
   bool Ordered;
 };
 
-class SelectSQLiteDiffTest : public SelectTest {
+class SelectSQLiteDiffTest : public SqliteDifferentialTest {
  protected:
   SelectSQLiteDiffTest() {
-    EXPECT_EQ(sqlite3_open(":memory:", &FSQLite), SQLITE_OK);
     MakeTable("D", {{"A", dtInteger}, {"B", dtInteger}, {"C", dtString, 8}, {"E", dtSmallInt}}, {1});
-    Exec("CREATE TABLE D (A INTEGER, B INTEGER, C TEXT, E INTEGER)");
+    ExecuteSQLite("CREATE TABLE D (A INTEGER, B INTEGER, C TEXT, E INTEGER)");
     std::mt19937 random(20261221);
     std::vector<std::vector<TCellText>> rows;
-    Exec("BEGIN");
+    ExecuteSQLite("BEGIN");
     for (int i = 0; i < 300; ++i) {
       const int a = int(random() % 12), b = int(random() % 1000) - 300, e = int(random() % 7);
       const std::string c(1, char('a' + random() % 6));
       rows.push_back({std::to_string(a), std::to_string(b), c + c, std::to_string(e)});
-      Exec("INSERT INTO D VALUES (" + std::to_string(a) + "," + std::to_string(b) + ",'" + c + c + "'," +
-           std::to_string(e) + ")");
+      ExecuteSQLite("INSERT INTO D VALUES (" + std::to_string(a) + "," + std::to_string(b) + ",'" + c + c + "'," +
+                    std::to_string(e) + ")");
     }
-    Exec("COMMIT");
+    ExecuteSQLite("COMMIT");
     Insert("D", rows);
   }
-  ~SelectSQLiteDiffTest() override { sqlite3_close(FSQLite); }
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(FSQLite, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-  }
-
-  std::vector<TRowText> SQLiteRows(const std::string& sql) {
-    std::vector<TRowText> rows;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FSQLite, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      TRowText row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const auto* text = sqlite3_column_text(statement, i);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
-
-  sqlite3* FSQLite = nullptr;
 };
 
 std::vector<TDiffQuery> Queries() {
