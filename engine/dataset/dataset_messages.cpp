@@ -1,5 +1,6 @@
 #include "engine/dataset/dataset_messages.h"
 
+#include "engine/dataset/component.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/win1252.h"
 
@@ -13,6 +14,11 @@ std::string FormatMessage(const char* message, const std::string& arg) {
 }
 
 void DatabaseError(const std::string& message) { throw EDatabaseError(message); }
+
+std::string ComponentMessage(const TComponent* Component, const std::string& message) {
+  if (Component == nullptr || Component->Name().empty()) return message;
+  return Component->Name() + ": " + message;
+}
 
 void DatabaseErrorFmt(const char* message, const std::string& arg) {
   throw EDatabaseError(FormatMessage(message, arg));

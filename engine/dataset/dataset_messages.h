@@ -24,7 +24,11 @@ inline constexpr const char* SAutoSessionExclusive =
     "The active auto-session can be the only active session";
 inline constexpr const char* SAutoSessionExists = "This auto-session already exists";
 
+class TComponent;
+
 [[noreturn]] void DatabaseError(const std::string& message);
+// Message prefixed with "<name>: " when Component is given and named.
+std::string ComponentMessage(const TComponent* Component, const std::string& message);
 // Message with its "%s" replaced by Arg.
 [[noreturn]] void DatabaseErrorFmt(const char* message, const std::string& arg);
 std::string FormatMessage(const char* message, const std::string& arg);

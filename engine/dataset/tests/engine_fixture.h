@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "raised_message.h"
+
 #include <string>
 
 #include "engine/dataset/corvane_engine.h"
@@ -27,12 +29,7 @@ class EngineTest : public testing::Test {
   // The message of the EDatabaseError (or subclass) that run raises; "" when none.
   template <class TRun>
   static std::string RaisedMessage(TRun run) {
-    try {
-      run();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
+    return testing_support::RaisedMessage(run);
   }
 };
 

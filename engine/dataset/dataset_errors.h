@@ -1,0 +1,49 @@
+// The dataset layer's non-database errors and the process-wide exception
+// hook. Database errors are the engine's EDatabaseError (engine_error.h).
+//
+// EConvertError: a text or value that does not convert to the asked type.
+// EInvalidCast: an object or value used as a type it is not.
+// EAbort: the silent abort; it unwinds like any exception but is never
+// reported: HandleException ignores it.
+//
+// The hook is process-wide; set it before threads start.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace corvane {
+
+inline constexpr const char* SInvalidCast = "Invalid class typecast";
+inline constexpr const char* SOperationAborted = "Operation aborted";
+
+class EConvertError : public std::runtime_error {
+ public:
+  explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class EInvalidCast : public std::runtime_error {
+ public:
+  EInvalidCast() : std::runtime_error(SInvalidCast) {}
+  explicit EInvalidCast(const std::string& message) : std::runtime_error(message) {}
+};
+
+class EAbort : public std::runtime_error {
+ public:
+  EAbort() : std::runtime_error(SOperationAborted) {}
+};
+
+// Raises the silent abort.
+[[noreturn]] void Abort();
+
+using TExceptionHook = std::function<void(const std::exception&)>;
+
+// Installs the hook that hears reported exceptions; an empty one removes it.
+// Returns the previous hook.
+TExceptionHook SetExceptionHook(TExceptionHook hook);
+// Reports E to the hook once; an EAbort is ignored.
+void HandleException(const std::exception& E);
+
+}  // namespace corvane
