@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
   clang libclang-rt-14-dev
+  locales
 )
 
 missing=()

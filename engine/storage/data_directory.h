@@ -116,7 +116,7 @@ class TDataDirectory : public TDataDirectoryBase {
   // --- Life ---
   // Frees the callback object, rolls back an open transaction, resets the
   // statements and, with ResetCursors, the cursors and the tables.
-  void Reset(bool ResetCursors);
+  void Reset(bool ResetCursors) override;
 
   // --- Members ---
   // Removals of unlisted objects, and all removals while the directory
@@ -131,7 +131,7 @@ class TDataDirectory : public TDataDirectoryBase {
   TDataDirectoryMember* FindCursorByRemoteID(uint32_t ID) const;
   // Passes new client data to the progress hook (when installed), every
   // cursor and every statement.
-  void CheckCallbacks(void* NewClientData);
+  void CheckCallbacks(void* NewClientData) override;
 
   // --- Tables (data_directory_tables.cpp) ---
   // Names of every table file in the directory (disk or memory), without

@@ -41,6 +41,11 @@ class TDataDirectoryBase : public THandleObject {
   // True while the directory resets itself; the session then keeps it.
   bool Resetting() const { return FResetting; }
 
+  // The database directory resets its transaction, statements and (when
+  // asked) cursors and tables, and re-points the hooks of its members.
+  virtual void Reset(bool ResetCursors) {}
+  virtual void CheckCallbacks(void* NewClientData) {}
+
  protected:
   bool FResetting = false;
 

@@ -30,6 +30,11 @@ void TDataEngine::SetSettings(const TDataEngineSettings& settings) {
   FSettings = settings;
 }
 
+void TDataEngine::SetServer(bool value) {
+  CheckNotInitialized();
+  FIsServer = value;
+}
+
 void TDataEngine::SetSignature(const std::string& value) {
   CheckNotInitialized();
   FSignature = value;

@@ -69,8 +69,11 @@ class TDataEngine : public TBlockCipher {
   // registered file; the engine is no longer initialised.
   void Reset();
   bool Initialized() const { return FInitialized; }
-  // The engine never runs as a database server in this system.
-  bool IsServer() const { return false; }
+  // Set for a server-type engine. No database server is built in this
+  // system; the flag only changes what sessions and directories report.
+  bool IsServer() const { return FIsServer; }
+  // Refused like SetSettings while the engine is initialised.
+  void SetServer(bool value);
   // The old 16/32-bit platform family; never true on this platform.
   bool IsWindows95() const { return FIsWindows95; }
 
@@ -141,6 +144,7 @@ class TDataEngine : public TBlockCipher {
   void FreeDataSessions();
 
   bool FInitialized = false;
+  bool FIsServer = false;
   bool FIsWindows95 = false;
   TDataEngineSettings FSettings;
   TDataEngineLockLayout FLockLayout;

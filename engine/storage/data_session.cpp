@@ -43,10 +43,15 @@ TDataSession::TDataSession(TDataEngine& engine)
 
 TDataSession::~TDataSession() {
   // Directories first: their tables may refer to the passwords' schedules.
+  ResetDataDirectories(false);
+  ResetDataDirectories(true);
+  FCallbackSessionObject.reset();
   FDataDirectories.FreeObjects();
-  FPasswords.clear();
+  DeleteAllPasswords();
   FRemovedPasswords.clear();
 }
+
+bool TDataSession::IsServer() const { return FDataEngine.IsServer() && !FInsideEngine; }
 
 std::string TDataSession::PrivateDirectory() const {
   std::string path = TrimBlanks(FPrivateDirectory);
@@ -57,12 +62,17 @@ void TDataSession::SetInsideEngine(bool value) {
   if (value == FInsideEngine) return;
   FInsideEngine = value;
   if (value) {
-    FSavedPasswordHook = FPasswordHook;
-    FPasswordHook = {};
+    SavePasswordCallbackData();
   } else {
-    FPasswordHook = FSavedPasswordHook;
-    FSavedPasswordHook = {};
+    RestorePasswordCallbackData();
   }
+}
+
+void TDataSession::SavePasswordCallbackData() { FSavedPasswordHook = FPasswordHook; }
+
+void TDataSession::RestorePasswordCallbackData() {
+  FPasswordHook = FSavedPasswordHook;
+  FSavedPasswordHook = {};
 }
 
 std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
@@ -113,6 +123,17 @@ void TDataSession::DeletePassword(const std::string& value) {
   }
 }
 
+void TDataSession::DeleteAllPasswords() {
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_DELALLPASSWORDS);
+    return;
+  }
+  while (!FPasswords.empty()) {
+    FRemovedPasswords.push_back(std::move(FPasswords.back()));
+    FPasswords.pop_back();
+  }
+}
+
 bool TDataSession::CheckForPassword(const std::string& value) const {
   return FindPassword(FPasswords, value) != nullptr;
 }
@@ -136,9 +157,7 @@ bool TDataSession::AskForPassword() {
 }
 
 void TDataSession::SetPasswordCallback(void* client_data, pPasswordCallback callback) {
-  // While inside the engine the hook is put aside; the new one is restored
-  // when the mark is removed.
-  (FInsideEngine ? FSavedPasswordHook : FPasswordHook) = {client_data, callback};
+  FPasswordHook = {client_data, callback};
 }
 
 // --- Database directories ---
@@ -199,6 +218,13 @@ uint32_t TDataSession::DataDirectoryCount() const {
   return count;
 }
 
+void TDataSession::ResetDataDirectories(bool reset_cursors) {
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FDataDirectories.NextObject(handle, object))
+    static_cast<TDataDirectoryBase*>(object)->Reset(reset_cursors);
+}
+
 TDataDirectoryBase* TDataSession::DataDirectory(int32_t handle) const {
   return static_cast<TDataDirectoryBase*>(FDataDirectories.FindObject(handle));
 }
@@ -228,6 +254,52 @@ void TDataSession::SetGetRightsCallback(void* client_data, pGetRightsCallback ca
 void TDataSession::SetCheckRightsCallback(void* client_data, pCheckRightsCallback callback) {
   FCheckRightsClientData = client_data;
   FCheckRightsCallback = callback;
+}
+
+void TDataSession::SetProcedureProgressCallback(void* client_data,
+                                                pProcedureProgressCallback callback) {
+  FProcedureProgressClientData = client_data;
+  FProcedureProgressCallback = callback;
+}
+
+void TDataSession::DoProcedureProgress(const std::string& status, uint16_t percent_done,
+                                       bool& abort) {
+  if (FProcedureProgressCallback)
+    FProcedureProgressCallback(FProcedureProgressClientData, status, percent_done, abort);
+}
+
+void TDataSession::CheckCallbacks(void* new_client_data) {
+  if (FProcedureProgressCallback) FProcedureProgressClientData = new_client_data;
+  TPasswordHook& password = FInsideEngine ? FSavedPasswordHook : FPasswordHook;
+  if (password.Callback) password.ClientData = new_client_data;
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FDataDirectories.NextObject(handle, object))
+    static_cast<TDataDirectoryBase*>(object)->CheckCallbacks(new_client_data);
+}
+
+void TDataSession::ServerProcedure(const std::string& procedure_name, uint16_t in_param_count,
+                                   const void* in_param_definitions,
+                                   const void* in_record_buffer, uint16_t& out_param_count,
+                                   void*& out_param_definitions, void*& out_record_buffer,
+                                   uint16_t& out_blob_count, void*& out_blob_buffers) {
+  out_param_count = 0;
+  out_param_definitions = nullptr;
+  out_record_buffer = nullptr;
+  out_blob_count = 0;
+  out_blob_buffers = nullptr;
+  FDataEngine.Hooks().ServerProcedure(this, procedure_name, in_param_count, in_param_definitions,
+                                      in_record_buffer, out_param_count, out_param_definitions,
+                                      out_record_buffer, out_blob_count, out_blob_buffers);
+}
+
+void TDataSession::SetCallbackSessionObject(std::unique_ptr<TCallbackSessionObject> value) {
+  FCallbackSessionObject = std::move(value);
+}
+
+void TDataSession::ReleaseCallbackSessionObject(const TCallbackSessionObject* object) {
+  if (object != nullptr && FCallbackSessionObject.get() == object)
+    static_cast<void>(FCallbackSessionObject.release());
 }
 
 }  // namespace corvane

@@ -50,6 +50,16 @@ using pGetRightsCallback = void (*)(void* ClientData, const std::string& DataDir
 // Raises when the right is missing.
 using pCheckRightsCallback = void (*)(void* ClientData, TDataDirectoryBase& DataDirectory,
                                       uint8_t RightToCheck);
+// Progress of a server procedure; setting Abort asks the server to stop it.
+using pProcedureProgressCallback = void (*)(void* ClientData, const std::string& Status,
+                                            uint16_t PercentDone, bool& Abort);
+
+// The object the dataset layer attaches to a session to route its engine
+// hooks (the session component that wraps it); the session owns it.
+class TCallbackSessionObject {
+ public:
+  virtual ~TCallbackSessionObject() = default;
+};
 
 inline constexpr uint32_t kMaxSessionDataDirectories = 512;
 
@@ -63,6 +73,10 @@ class TDataSession {
   TDataSession& operator=(const TDataSession&) = delete;
 
   TDataEngine& DataEngine() const { return FDataEngine; }
+
+  // The name the session component gives it (8-bit text).
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& value) { FName = value; }
 
   // --- Settings ---
   TLockProtocol LockProtocol() const { return FLockProtocol; }
@@ -87,11 +101,12 @@ class TDataSession {
   void SetPrivateDirectory(const std::string& value) { FPrivateDirectory = value; }
   int32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }
   void SetSessionLastAutoInc(int32_t value) { FSessionLastAutoInc = value; }
-  // A server-side session; never in this system.
-  bool IsServer() const { return false; }
+  // True on a server engine for a session that does not run inside an
+  // engine hook: directories then report database names, not paths.
+  bool IsServer() const;
 
-  // While marked, the password hook is put aside so that a hook running
-  // inside the engine cannot prompt for passwords.
+  // Marking copies the password hook aside; unmarking puts the copy back, so
+  // that a hook running inside the engine may install its own meanwhile.
   bool InsideEngine() const { return FInsideEngine; }
   void SetInsideEngine(bool value);
 
@@ -118,6 +133,8 @@ class TDataSession {
   // The first equal password moves to the removed ones (tables may still
   // use its key schedule); nothing when none is equal.
   void DeletePassword(const std::string& value);
+  // Every password moves to the removed ones, the last first.
+  void DeleteAllPasswords();
   bool CheckForPassword(const std::string& value) const;
   // The first equal password, or nullptr.
   TDataPassword* GetDataPassword(const std::string& value) const;
@@ -128,6 +145,10 @@ class TDataSession {
   // The password hook's answer; false when none is installed.
   bool AskForPassword();
   void SetPasswordCallback(void* client_data, pPasswordCallback callback);
+  // Save copies the password hook aside; Restore makes the copy the hook
+  // again and clears it. SetInsideEngine calls them.
+  void SavePasswordCallbackData();
+  void RestorePasswordCallbackData();
 
   // --- Database directories ---
   // The session's directory for the path (and, with compare_names, the
@@ -145,6 +166,9 @@ class TDataSession {
   // not in use.
   void CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool no_remote_call);
   uint32_t DataDirectoryCount() const;
+  bool HasOpenDirectories() const { return DataDirectoryCount() > 0; }
+  // Resets every open directory (with its cursors and tables when asked).
+  void ResetDataDirectories(bool reset_cursors);
   // The session's directory at handle, or nullptr.
   TDataDirectoryBase* DataDirectory(int32_t handle) const;
   // How new directories are made; the directory layer installs its class.
@@ -158,6 +182,29 @@ class TDataSession {
   void SetGetPathCallback(void* client_data, pGetPathCallback callback);
   void SetGetRightsCallback(void* client_data, pGetRightsCallback callback);
   void SetCheckRightsCallback(void* client_data, pCheckRightsCallback callback);
+  void SetProcedureProgressCallback(void* client_data, pProcedureProgressCallback callback);
+  void DoProcedureProgress(const std::string& status, uint16_t percent_done, bool& abort);
+
+  // Gives the password hook (or the one put aside inside the engine), the
+  // procedure-progress hook and every open directory's hooks new client
+  // data; the path and rights hooks keep theirs.
+  void CheckCallbacks(void* new_client_data);
+
+  // The out values are cleared, then the engine's server-procedure hook
+  // runs with this session (marked inside the engine meanwhile).
+  void ServerProcedure(const std::string& procedure_name, uint16_t in_param_count,
+                       const void* in_param_definitions, const void* in_record_buffer,
+                       uint16_t& out_param_count, void*& out_param_definitions,
+                       void*& out_record_buffer, uint16_t& out_blob_count,
+                       void*& out_blob_buffers);
+
+  // --- Callback object ---
+  TCallbackSessionObject* CallbackSessionObject() const { return FCallbackSessionObject.get(); }
+  // Frees the object held before.
+  void SetCallbackSessionObject(std::unique_ptr<TCallbackSessionObject> value);
+  // Forgets object without freeing it when it is the one held (the object
+  // itself lets go of the session).
+  void ReleaseCallbackSessionObject(const TCallbackSessionObject* object);
 
   // --- Remote request lock ---
   // Serialises every remote exchange of the session, callbacks included.
@@ -175,6 +222,7 @@ class TDataSession {
                               const std::string& value) const;
 
   TDataEngine& FDataEngine;
+  std::string FName;
   TLockProtocol FLockProtocol = lpPessimistic;
   uint8_t FLockRetries = 15;
   uint32_t FLockWait = 100;
@@ -199,6 +247,10 @@ class TDataSession {
   pGetRightsCallback FGetRightsCallback = nullptr;
   void* FCheckRightsClientData = nullptr;
   pCheckRightsCallback FCheckRightsCallback = nullptr;
+  void* FProcedureProgressClientData = nullptr;
+  pProcedureProgressCallback FProcedureProgressCallback = nullptr;
+
+  std::unique_ptr<TCallbackSessionObject> FCallbackSessionObject;
 
   TCriticalSection FRequestSection;
 };

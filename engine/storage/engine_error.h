@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/win1252.h"
 
 namespace corvane {
 
@@ -26,6 +27,19 @@ class ECorvaneEngineError : public EDatabaseError {
  public:
   // Message "Corvane Engine Error # <code> <text>", context copied from Record.
   ECorvaneEngineError(uint16_t code, const TLastErrorRecord& record);
+
+  // The texts are 8-bit engine text (Windows-1252); the views give them as
+  // UTF-8 for the layers above the engine.
+  std::string MessageUtf8() const { return Win1252ToUtf8(what()); }
+  std::string ErrorRemoteNameUtf8() const { return Win1252ToUtf8(ErrorRemoteName); }
+  std::string ErrorUserNameUtf8() const { return Win1252ToUtf8(ErrorUserName); }
+  std::string ErrorDatabaseNameUtf8() const { return Win1252ToUtf8(ErrorDatabaseName); }
+  std::string ErrorTableNameUtf8() const { return Win1252ToUtf8(ErrorTableName); }
+  std::string ErrorFieldNameUtf8() const { return Win1252ToUtf8(ErrorFieldName); }
+  std::string ErrorIndexNameUtf8() const { return Win1252ToUtf8(ErrorIndexName); }
+  std::string ErrorMessageUtf8() const { return Win1252ToUtf8(ErrorMessage); }
+  std::string ErrorProcedureNameUtf8() const { return Win1252ToUtf8(ErrorProcedureName); }
+  std::string ErrorEventNameUtf8() const { return Win1252ToUtf8(ErrorEventName); }
 
   uint16_t ErrorCode;
   std::string ErrorRemoteName, ErrorUserName, ErrorDatabaseName, ErrorTableName,

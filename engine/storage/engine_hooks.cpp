@@ -373,4 +373,24 @@ void TEngineHooks::SQLTrigger(TDataSession* data_session, TDataDirectoryBase* da
                       execution_time, rows_affected);
 }
 
+// --- Server procedures ---
+
+void TEngineHooks::SetServerProcedureCallback(void* client_data,
+                                              pServerProcedureCallback callback) {
+  FServerProcedure.Set(client_data, callback);
+}
+
+void TEngineHooks::ServerProcedure(TDataSession* data_session, const std::string& procedure_name,
+                                   uint16_t in_param_count, const void* in_param_definitions,
+                                   const void* in_record_buffer, uint16_t& out_param_count,
+                                   void*& out_param_definitions, void*& out_record_buffer,
+                                   uint16_t& out_blob_count, void*& out_blob_buffers) const {
+  if (FServerProcedure.Routine == nullptr) return;
+  TInsideEngineGuard inside(data_session);
+  FServerProcedure.Routine(FServerProcedure.ClientData, data_session, procedure_name,
+                           in_param_count, in_param_definitions, in_record_buffer,
+                           out_param_count, out_param_definitions, out_record_buffer,
+                           out_blob_count, out_blob_buffers);
+}
+
 }  // namespace corvane

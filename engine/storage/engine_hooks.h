@@ -80,6 +80,14 @@ using pSQLTriggerCallback = void (*)(void* ClientData, TDataSession* DataSession
                                      TDataDirectoryBase* DataDirectory, uint8_t StatementType,
                                      const std::string& SQL, double ExecutionTime,
                                      int32_t RowsAffected);
+// A procedure a database server runs for a client session; the hook sets
+// the out values (buffers allocated with std::malloc, freed by the caller).
+using pServerProcedureCallback = void (*)(void* ClientData, TDataSession* DataSession,
+                                          const std::string& ProcedureName,
+                                          uint16_t InParamCount, const void* InParamDefinitions,
+                                          const void* InRecordBuffer, uint16_t& OutParamCount,
+                                          void*& OutParamDefinitions, void*& OutRecordBuffer,
+                                          uint16_t& OutBlobCount, void*& OutBlobBuffers);
 
 class TEngineHooks {
  public:
@@ -168,6 +176,16 @@ class TEngineHooks {
                   uint8_t statement_type, const std::string& sql, double execution_time,
                   int32_t rows_affected) const;
 
+  // --- Server procedures ---
+  void SetServerProcedureCallback(void* client_data, pServerProcedureCallback callback);
+  // Nothing without a hook; the session is marked inside the engine while
+  // it runs.
+  void ServerProcedure(TDataSession* data_session, const std::string& procedure_name,
+                       uint16_t in_param_count, const void* in_param_definitions,
+                       const void* in_record_buffer, uint16_t& out_param_count,
+                       void*& out_param_definitions, void*& out_record_buffer,
+                       uint16_t& out_blob_count, void*& out_blob_buffers) const;
+
  private:
   template <class TRoutine>
   struct THook {
@@ -193,6 +211,7 @@ class TEngineHooks {
   THook<pErrorCallback> FError;
   THook<pTransactionTriggerCallback> FTransactionTrigger;
   THook<pSQLTriggerCallback> FSQLTrigger;
+  THook<pServerProcedureCallback> FServerProcedure;
 
   std::vector<std::unique_ptr<TFunctionDefinition>> FFunctionDefinitions;
 };

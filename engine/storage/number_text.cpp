@@ -112,10 +112,12 @@ bool TryTextToCurrency(std::string_view Text, char DecimalSeparator, TCurrency& 
 std::string FloatToText(double Value, char DecimalSeparator) {
   if (std::isnan(Value)) return "NAN";
   if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+  // to_chars writes as printf's "%.15g" in the "C" locale, whatever the
+  // process locale's decimal separator.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", Value);
-  std::string s = buf;
-  size_t e = s.find('E');
+  const auto written = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+  std::string s(buf, written.ptr);
+  size_t e = s.find('e');
   std::string mantissa = s.substr(0, e), exponent;
   if (e != std::string::npos) {
     int x = std::stoi(s.substr(e + 1));

@@ -70,4 +70,66 @@ std::string Utf16ToWin1252(std::u16string_view text) {
   return out;
 }
 
+std::string Win1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char c : text) {
+    const char32_t cp = Win1252ToUnicode(uint8_t(c));
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToWin1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint8_t lead = uint8_t(text[i]);
+    if (lead < 0x80) {
+      out.push_back(char(lead));
+      ++i;
+      continue;
+    }
+    // Length and smallest code point of the sequence a lead byte opens.
+    size_t length = 0;
+    char32_t cp = 0, minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, cp = lead & 0x07, minimum = 0x10000;
+    }
+    size_t taken = 1;
+    while (length != 0 && taken < length && i + taken < text.size() &&
+           (uint8_t(text[i + taken]) & 0xC0) == 0x80) {
+      cp = (cp << 6) | (uint8_t(text[i + taken]) & 0x3F);
+      ++taken;
+    }
+    const bool valid = length != 0 && taken == length && cp >= minimum && cp <= 0x10FFFF &&
+                       !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (valid) {
+      const int b = UnicodeToWin1252(cp);
+      out.push_back(b < 0 ? '?' : char(b));
+      i += length;
+    } else {
+      // A malformed sequence: one '?' per byte read, resuming at the next
+      // byte that can start a character.
+      out.append(taken, '?');
+      i += taken;
+    }
+  }
+  return out;
+}
+
 }  // namespace corvane

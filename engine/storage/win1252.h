@@ -28,4 +28,9 @@ uint8_t AnsiLowerChar(uint8_t c);
 std::u16string Win1252ToUtf16(std::string_view text);
 std::string Utf16ToWin1252(std::u16string_view text);
 
+// UTF-8 form of 8-bit text, and back: a character outside the code page and
+// every byte of a malformed UTF-8 sequence become '?'.
+std::string Win1252ToUtf8(std::string_view text);
+std::string Utf8ToWin1252(std::string_view text);
+
 }  // namespace corvane

@@ -8,6 +8,7 @@
 
 #include "engine/storage/convert_error.h"
 #include "engine/storage/stored_value.h"
+#include "engine/storage/tests/comma_locale.h"
 
 namespace corvane {
 namespace {
@@ -122,6 +123,14 @@ TEST(AnsiNumbers, FormatAndParseWithDot) {
   EXPECT_EQ(FormatAnsiCurrency(125000), "12.5");
   EXPECT_EQ(FormatAnsiCurrency(-1), "-0.0001");
   EXPECT_EQ(FormatAnsiCurrency(std::numeric_limits<int64_t>::min()), "-922337203685477.5808");
+}
+
+TEST(FormatAnsiFloat, WritesAPointWhateverTheProcessLocale) {
+  TCommaDecimalLocale italian;
+  ASSERT_TRUE(italian.Ready()) << "no locale with a decimal comma could be made";
+  EXPECT_EQ(FormatAnsiFloat(12.5), "12.5");
+  EXPECT_EQ(FormatAnsiFloat(1.5e-7), "1.5E-7");
+  EXPECT_EQ(FormatAnsiFloat(123456789012345678.0), "1.23456789012346E17");
 }
 
 TEST(IntegerValidators, CheckTheirRanges) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -104,20 +106,30 @@ bool AnswerPassword(void* client_data) {
   return gAnswer;
 }
 
-TEST_F(DataSessionTest, PasswordHookIsPutAsideInsideTheEngine) {
+TEST_F(DataSessionTest, PasswordHookInstalledInsideTheEngineLastsUntilItLeaves) {
   EXPECT_FALSE(Session->AskForPassword());
   Session->SetPasswordCallback(&gAsked, AnswerPassword);
   gAnswer = true;
   EXPECT_TRUE(Session->AskForPassword());
   EXPECT_EQ(gAsked, 1);
 
+  // Inside the engine the hook still answers; one installed meanwhile (by a
+  // component wrapping the session for a hook) lasts until the mark goes.
+  int inner_asked = 0;
   Session->SetInsideEngine(true);
   Session->SetInsideEngine(true);
-  EXPECT_FALSE(Session->AskForPassword());
-  EXPECT_EQ(gAsked, 1);
-  Session->SetInsideEngine(false);
   EXPECT_TRUE(Session->AskForPassword());
   EXPECT_EQ(gAsked, 2);
+  Session->SetPasswordCallback(&inner_asked, [](void* c) {
+    ++*static_cast<int*>(c);
+    return false;
+  });
+  EXPECT_FALSE(Session->AskForPassword());
+  EXPECT_EQ(inner_asked, 1);
+  Session->SetInsideEngine(false);
+  EXPECT_TRUE(Session->AskForPassword());
+  EXPECT_EQ(gAsked, 3);
+  EXPECT_EQ(inner_asked, 1);
 }
 
 TEST_F(DataSessionTest, DirectoriesAreSharedByPathAndCountedByUse) {
@@ -210,6 +222,137 @@ TEST_F(DataSessionTest, RemoteRequestsRaiseAClearError) {
     EXPECT_STREQ(e.what(), "Corvane Engine Error # 11280 A connection to the database server at '' cannot be "
                            "established");
   }
+}
+
+// A directory that counts the resets and hook changes the session sends it.
+class TCountingDirectory : public TDataDirectoryBase {
+ public:
+  using TDataDirectoryBase::TDataDirectoryBase;
+  void Reset(bool reset_cursors) override { Log.push_back(reset_cursors ? "reset cursors" : "reset"); }
+  void CheckCallbacks(void* client_data) override { ClientData = client_data; }
+  std::vector<std::string> Log;
+  void* ClientData = nullptr;
+};
+
+TEST_F(DataSessionTest, DeleteAllPasswordsKeepsThemForRevival) {
+  Session->AddPassword("uno");
+  Session->AddPassword("due");
+  TDataPassword* uno = Session->GetDataPassword("uno");
+  TDataPassword* due = Session->GetDataPassword("due");
+  Session->DeleteAllPasswords();
+  EXPECT_EQ(Session->PasswordCount(), 0u);
+  EXPECT_FALSE(Session->CheckForPassword("uno"));
+  Session->AddPassword("due");
+  Session->AddPassword("uno");
+  EXPECT_EQ(Session->GetDataPassword("uno"), uno);
+  EXPECT_EQ(Session->GetDataPassword("due"), due);
+  EXPECT_EQ(Session->Password(0), due);
+}
+
+TEST_F(DataSessionTest, ResetsAndHookChangesReachEveryOpenDirectory) {
+  Session->SetDataDirectoryFactory([](TDataSession& owner, const std::string& name,
+                                      const std::string& path) -> std::unique_ptr<TDataDirectoryBase> {
+    return std::make_unique<TCountingDirectory>(owner, name, path);
+  });
+  EXPECT_FALSE(Session->HasOpenDirectories());
+  auto* a = static_cast<TCountingDirectory*>(Session->OpenDataDirectory("A", "/tmp/a", false, false, false));
+  auto* b = static_cast<TCountingDirectory*>(Session->OpenDataDirectory("B", "/tmp/b", false, false, false));
+  EXPECT_TRUE(Session->HasOpenDirectories());
+  Session->ResetDataDirectories(true);
+  EXPECT_EQ(a->Log, std::vector<std::string>{"reset cursors"});
+  EXPECT_EQ(b->Log, std::vector<std::string>{"reset cursors"});
+
+  int first = 0, second = 0;
+  Session->SetPasswordCallback(&first, AnswerPassword);
+  Session->SetProcedureProgressCallback(&first, [](void* c, const std::string& status, uint16_t percent,
+                                                   bool& abort) {
+    *static_cast<int*>(c) += percent;
+    abort = status == "stop";
+  });
+  Session->CheckCallbacks(&second);
+  EXPECT_EQ(a->ClientData, &second);
+  EXPECT_EQ(b->ClientData, &second);
+  gAnswer = false;
+  Session->AskForPassword();
+  bool abort = false;
+  Session->DoProcedureProgress("stop", 40, abort);
+  EXPECT_TRUE(abort);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 41);  // one password question, 40 percent
+
+  Session->CloseDataDirectory(a, false);
+  Session->CloseDataDirectory(b, false);
+  EXPECT_FALSE(Session->HasOpenDirectories());
+}
+
+TEST_F(DataSessionTest, ServerProcedureClearsTheOutValuesAndRunsTheEngineHook) {
+  uint16_t out_count = 9, blob_count = 9;
+  int marker = 0;
+  void* definitions = &marker;
+  void* record = &marker;
+  void* blobs = &marker;
+  Session->ServerProcedure("Ricalcola", 0, nullptr, nullptr, out_count, definitions, record, blob_count, blobs);
+  EXPECT_EQ(out_count, 0);
+  EXPECT_EQ(blob_count, 0);
+  EXPECT_EQ(definitions, nullptr);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(blobs, nullptr);
+
+  static std::string seen;
+  Engine.Hooks().SetServerProcedureCallback(
+      nullptr, [](void*, TDataSession* s, const std::string& name, uint16_t in_count, const void*, const void*,
+                  uint16_t& out, void*&, void*&, uint16_t&, void*&) {
+        seen = name + " " + std::to_string(in_count) + (s->InsideEngine() ? " inside" : "");
+        out = 2;
+      });
+  Session->ServerProcedure("Ricalcola", 3, nullptr, nullptr, out_count, definitions, record, blob_count, blobs);
+  EXPECT_EQ(seen, "Ricalcola 3 inside");
+  EXPECT_EQ(out_count, 2);
+  EXPECT_FALSE(Session->InsideEngine());
+}
+
+// Counts its own end.
+struct TCountedObject : TCallbackSessionObject {
+  explicit TCountedObject(int& freed) : Freed(freed) {}
+  ~TCountedObject() override { ++Freed; }
+  int& Freed;
+};
+
+TEST_F(DataSessionTest, TheCallbackObjectIsOwnedUnlessItLetsGo) {
+  int freed = 0;
+  Session->SetName("Session_Pratica_-1");
+  EXPECT_EQ(Session->Name(), "Session_Pratica_-1");
+  Session->SetCallbackSessionObject(std::make_unique<TCountedObject>(freed));
+  Session->SetCallbackSessionObject(std::make_unique<TCountedObject>(freed));
+  EXPECT_EQ(freed, 1);
+  TCountedObject other(freed);
+  Session->ReleaseCallbackSessionObject(&other);  // not the one held
+  EXPECT_NE(Session->CallbackSessionObject(), nullptr);
+
+  auto kept = std::make_unique<TCountedObject>(freed);
+  TCountedObject* raw = kept.get();
+  Session->SetCallbackSessionObject(std::move(kept));
+  EXPECT_EQ(freed, 2);
+  Session->ReleaseCallbackSessionObject(raw);
+  EXPECT_EQ(Session->CallbackSessionObject(), nullptr);
+  delete raw;
+  EXPECT_EQ(freed, 3);
+
+  Session->SetCallbackSessionObject(std::make_unique<TCountedObject>(freed));
+  Engine.CloseDataSession(Session);
+  Session = nullptr;
+  EXPECT_EQ(freed, 4);  // freed with the session
+}
+
+TEST_F(DataSessionTest, AServerEngineMarksItsSessionsOutsideHooks) {
+  EXPECT_FALSE(Session->IsServer());
+  Engine.Reset();
+  Engine.SetServer(true);
+  Engine.Initialize("corvane.lck");
+  TDataSession* server_session = Engine.StartDataSession();
+  EXPECT_TRUE(server_session->IsServer());
+  server_session->SetInsideEngine(true);
+  EXPECT_FALSE(server_session->IsServer());
 }
 
 }  // namespace
