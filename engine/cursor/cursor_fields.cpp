@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/storage/bcd.h"
+#include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/record_image.h"
@@ -277,6 +279,12 @@ void TCursorFields::PutField(uint16_t FieldNum, uint8_t* RecordBuffer, const voi
   if (IsSystemFieldNum(FieldNum)) return;
   const TFieldDefinition& field = *GetFieldDefinition(FieldNum);
   if (field.ExpressionField && !WriteToExpressions) return;
+  // A decimal is stored only when it reads back as the value it holds.
+  TCurrency decimal = 0;
+  if (FieldBuffer != nullptr && field.DataType == dtBCD &&
+      !TryEngineBCDToCurrency(static_cast<const uint8_t*>(FieldBuffer), decimal))
+    RaiseFieldError((static_cast<const uint8_t*>(FieldBuffer)[1] & 0x80) != 0 ? CORVANE_MINVALERR : CORVANE_MAXVALERR,
+                    field.FieldName);
   StoreValue(field, RecordBuffer, FieldBuffer, BlobEmpty);
   if (!field.ExpressionField) CalculateExpressionFields(RecordBuffer);
 }

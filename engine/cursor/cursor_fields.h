@@ -129,7 +129,9 @@ class TCursorFields {
                         bool& IsBlank) const;
   // FieldBuffer nullptr stores NULL. A string is a NUL-terminated text (at
   // most DataSize - 1 characters are taken), a BLOB its 4-byte handle, any
-  // other type DataSize bytes.
+  // other type DataSize bytes. A packed decimal that does not read as a
+  // currency value (a bad digit, beyond the range) raises 9731, or 9730 when
+  // negative, and changes nothing.
   void PutField(uint16_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer,
                 bool WriteToExpressions = false, bool BlobEmpty = false);
   void PutPhysicalField(uint16_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer,

@@ -156,10 +156,13 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
         return true;
       }
       Ranges.All = op == eoNOTIN;
+      // One range per item, placed without regrowing: a long list stays linear.
+      auto& into = op == eoIN ? Ranges.Include : Ranges.Exclude;
+      into.reserve(into.size() + size_t(count - 1));
+      TFilterKeyRanges item;
       for (int32_t i = 1; i < count; ++i) {
-        TFilterKeyRanges item;
+        item.Include.clear();
         SetOptimizationRange(eoEQ, *column.Definition, Node->GetArgumentExpToken(i), 0, item);
-        auto& into = op == eoIN ? Ranges.Include : Ranges.Exclude;
         into.insert(into.end(), item.Include.begin(), item.Include.end());
       }
       return true;

@@ -197,7 +197,9 @@ void TDataQuery::ParseQuery(TDataQuery* CallingQuery) {
 
 void TDataQuery::ParseEndOfStatement() {
   TExpressionParser& p = Parser();
-  if (p.SkipToken(';')) return;
+  // One statement per text: what follows its ";" must be blank, so that a
+  // second statement is refused rather than silently left unrun.
+  p.SkipToken(';');
   if (p.Token() != TExpressionParser::kEndOfText) p.ExpectedExpressionError("end of statement", false);
 }
 

@@ -146,7 +146,9 @@ class TPreparedQuery {
   // The result object for FResultTableName (an empty name: a work table in
   // the session's private directory).
   void MakeResultObject();
-  TDataDirectory* OpenDirectory(const std::string& DirectoryName);
+  // The Memory directory, or the folder DirectoryName names inside the
+  // statement's own folder; 11013 naming WrittenName when it reaches outside.
+  TDataDirectory* OpenDirectory(const std::string& DirectoryName, const std::string& WrittenName);
 
   // maintenance_definitions.cpp
   void PrepareMaintenance();

@@ -13,6 +13,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/table_folder_check.h"
 #include "engine/storage/table_names.h"
 
 namespace corvane {
@@ -104,7 +105,7 @@ void TPreparedQuery::PrepareQuery() {
 
 // --- Sources -----------------------------------------------------------------
 
-TDataDirectory* TPreparedQuery::OpenDirectory(const std::string& DirectoryName) {
+TDataDirectory* TPreparedQuery::OpenDirectory(const std::string& DirectoryName, const std::string& WrittenName) {
   TDataDirectory& own = FStatement.DataDirectory();
   TDataSession& session = own.DataSession();
   const bool keep = own.KeepTablesOpen();
@@ -114,7 +115,12 @@ TDataDirectory* TPreparedQuery::OpenDirectory(const std::string& DirectoryName) 
     session.DoGetPath("Memory", path);
     directory = session.OpenDataDirectory("Memory", path, keep, false, true);
   } else {
-    const std::string path = DiskPath(DirectoryName);
+    // A directory part names a folder inside the statement's own folder;
+    // an empty one is what is left of a name below the root ("\\x").
+    std::string path;
+    if (own.InMemory() || DirectoryName.empty() ||
+        !ResolveTableFolder(own.Directory(), DiskPath(DirectoryName), path))
+      RaiseError(CORVANE_OSEACCES, {.DatabaseName = own.ProperDataDirectoryName(), .TableName = WrittenName});
     directory = session.OpenDataDirectory(path, path, keep, false, false);
   }
   return static_cast<TDataDirectory*>(directory);
@@ -124,7 +130,7 @@ void TPreparedQuery::OpenSource(TSourceTable& Table, std::vector<std::unique_ptr
                                 bool ReadOnly) {
   auto source = std::make_unique<TPreparedSource>();
   source->Table = &Table;
-  source->DataDirectory = OpenDirectory(Table.DirectoryName());
+  source->DataDirectory = OpenDirectory(Table.DirectoryName(), Table.DirectoryName() + "\\" + Table.TableName());
   source->DataCursor = std::make_unique<TDataCursor>(*source->DataDirectory);
   TDataCursor& cursor = *source->DataCursor;
   cursor.SetTableName(Table.TableName());
@@ -543,7 +549,14 @@ void TPreparedQuery::MakeResultObject() {
   std::string name = FQuery.FResultTableName;
   std::replace(name.begin(), name.end(), '/', '\\');
   std::string table_name;
-  if (name.empty()) {
+  if (name.empty() && FParent && FQuery.FMergeType != mtNone) {
+    // A set-operation member's rows live only until they are merged into
+    // the statement's result: kept in memory, so that a long UNION chain
+    // costs no files.
+    FResultDataDirectory = OpenDirectory("Memory", name);
+    table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
+    FResultErrorTableName = "query (" + table_name + ")";
+  } else if (name.empty()) {
     const std::string path = session.PrivateDirectory();
     FResultDataDirectory = static_cast<TDataDirectory*>(session.OpenDataDirectory(path, path, false, false, false));
     table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
@@ -553,7 +566,7 @@ void TPreparedQuery::MakeResultObject() {
     while (!path.empty() && path.back() == '\\') path.pop_back();
     std::string bare = path;
     while (!bare.empty() && bare.front() == '\\') bare.erase(0, 1);
-    FResultDataDirectory = OpenDirectory(SameNameIgnoringCase(bare, "Memory") ? std::string("Memory") : path);
+    FResultDataDirectory = OpenDirectory(SameNameIgnoringCase(bare, "Memory") ? std::string("Memory") : path, name);
     table_name = StripDataFileExtension(name.substr(delimiter + 1), FStatement.DataFileExtension());
   } else {
     FResultDataDirectory = static_cast<TDataDirectory*>(

@@ -12,6 +12,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/field_definition.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -104,6 +105,11 @@ void TQueryStatement::ExecuteError(const std::string& ErrorMessage) const {
 
 void TQueryStatement::PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset,
                                        int32_t SQLColumnOffset) {
+  WithEngineMemoryErrors([&] { PrepareStatementText(SQLText, SQLLineOffset, SQLColumnOffset); });
+}
+
+void TQueryStatement::PrepareStatementText(const std::string& SQLText, int32_t SQLLineOffset,
+                                           int32_t SQLColumnOffset) {
   FPreparedQuery.reset();
   FPlan.clear();
   FStatementType = qtNone;
@@ -175,6 +181,14 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
   (void)SendProgress;
   (void)SendDataLost;
   (void)SendLog;
+  return WithEngineMemoryErrors([&] {
+    return ExecutePreparedStatement(ResultSet, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, PlanText);
+  });
+}
+
+bool TQueryStatement::ExecutePreparedStatement(TDataCursor*& ResultSet, uint16_t ParamCount,
+                                               const TFieldDefinition* ParamDefinitions,
+                                               const uint8_t* RecordBuffer, bool GenPlan, std::string& PlanText) {
   ResultSet = nullptr;
   PlanText.clear();
   if (!FPreparedQuery) ExecuteError("The statement has not been prepared");

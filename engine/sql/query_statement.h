@@ -51,6 +51,7 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // Parses and prepares SQLText (its first line numbered SQLLineOffset,
   // first column SQLColumnOffset). Raises 11949 for text and type errors
   // and the cursor's and directory's errors when a table cannot be opened.
+  // Here and in ExecuteStatement a failed allocation raises 11016.
   void PrepareStatement(const std::string& SQLText, int32_t SQLLineOffset = 1, int32_t SQLColumnOffset = 1);
   // Sets up to ParamCount parameters (when not 0), runs the prepared
   // statement and calls the SQL trigger hook once. ResultSet receives the
@@ -138,6 +139,10 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   virtual void ExecuteMaintenance(TPreparedQuery& Query);
 
  private:
+  void PrepareStatementText(const std::string& SQLText, int32_t SQLLineOffset, int32_t SQLColumnOffset);
+  bool ExecutePreparedStatement(TDataCursor*& ResultSet, uint16_t ParamCount,
+                                const TFieldDefinition* ParamDefinitions, const uint8_t* RecordBuffer,
+                                bool GenPlan, std::string& PlanText);
   bool ExecuteQuery(TDataCursor*& ResultSet);
   // Cursor callbacks passed on to the statement's callbacks of that kind.
   static void ForwardProgress(void* ClientData, uint16_t PercentDone);

@@ -66,8 +66,9 @@ class TMerger {
     if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(NextIntersects);
   }
 
+  // The index kept from the member before is selected again.
   void AddMergeIndex(bool Unique) {
-    if (HasMergeIndex()) return;
+    if (HasMergeIndex()) return FResult.SetIndexName(kMergeIndexName);
     TIndexDefinition index;
     index.IndexName = kMergeIndexName;
     index.KeyUnique = Unique;
@@ -201,15 +202,24 @@ void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Mem
   if (Members.empty()) return;
   Result.ForceRefresh();
   TMerger merger(Result, VisibleColumns, IntersectFlagField, RaiseExecuteError, Context);
+  // The merge index member i needs: none for UNION ALL (it only appends),
+  // a unique one for the distinct operations (building it also makes the
+  // rows so far distinct) and a plain one for INTERSECT ALL and EXCEPT ALL.
+  enum TWanted { wNone, wUnique, wPlain };
+  const auto wanted = [&](size_t i) {
+    const TMergeType type = Members[i].MergeType;
+    if (type == mtUnionAll) return wNone;
+    return type == mtIntersectAll || type == mtExceptAll ? wPlain : wUnique;
+  };
   try {
     for (size_t i = 0; i < Members.size(); ++i) {
       const TMergeMember& member = Members[i];
       const bool next_intersects = i + 1 < Members.size() && (Members[i + 1].MergeType == mtIntersect ||
                                                              Members[i + 1].MergeType == mtIntersectAll);
-      // Consecutive UNION ALL members need no index.
-      const bool keep = member.MergeType == mtUnionAll && (i == 0 || Members[i - 1].MergeType == mtUnionAll);
-      merger.Merge(member, keep, next_intersects);
-      merger.RemoveMergeIndex();
+      merger.Merge(member, wanted(i) == wNone, next_intersects);
+      // The index follows every change of the result, so the next member
+      // that wants the same one keeps it: a chain stays linear.
+      if (wanted(i) == wNone || i + 1 == Members.size() || wanted(i + 1) != wanted(i)) merger.RemoveMergeIndex();
     }
   } catch (...) {
     try {

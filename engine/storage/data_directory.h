@@ -157,7 +157,8 @@ class TDataDirectory : public TDataDirectoryBase {
                        const std::string& NewTableName, bool BackupExtensions);
   void DeleteDataTable(const std::string& ExistingTableName);
   // The list first; then (unless OpenOnly) the table's data file (or its
-  // temporary counterpart), on disk or in memory.
+  // temporary counterpart), on disk or in memory; a file that leads out of
+  // the folder raises 11013.
   bool DataTableExists(const std::string& SearchTableName, bool OpenOnly, bool IsTemporary);
   // A table name with extension that no table has: the first 5 digits of
   // the thread id, then the lowest free counter from 0.
@@ -209,7 +210,9 @@ class TDataDirectory : public TDataDirectoryBase {
   size_t PositionOf(const TDirectoryTable* table) const;
   std::unique_ptr<TDirectoryTable> NewDataTable(const std::string& table_name,
                                                 const std::string& error_table_name);
-  // Raises 11013 for a refused name; else the name the list files it under.
+  // Raises 11013 for a refused name (IsAcceptableTableName), a directory
+  // part or a table file (a symbolic link) that leads out of the folder;
+  // else the name the list files it under.
   std::string CheckedListName(const std::string& name, bool is_temporary) const;
   // The table a rename or delete works on: the listed one (refused with
   // 11013 while it has users; its kept files are closed first) or a loose

@@ -254,6 +254,7 @@ bool TDataDirectory::Restore(const std::string& BackupName,
             wanted_name = WithoutExtension(wanted, settings.DataExtension);
         const bool wanted = !wanted_name.empty() && !taken.contains(UpperName(base));
         if (wanted) {
+          CheckedListName(wanted_name, false);  // no table file is a link out of the folder
           taken.insert(UpperName(base));
           DoLog("Starting restore of table " + wanted_name);
           restored.emplace_back();

@@ -10,6 +10,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/os_system.h"
+#include "engine/storage/table_folder_check.h"
 
 namespace corvane {
 namespace {
@@ -72,7 +73,21 @@ std::string TDataDirectory::CheckedListName(const std::string& name, bool is_tem
     RaiseError(CORVANE_OSEACCES,
                {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
   const TDataEngineSettings& settings = DataEngine().Settings();
-  return DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
+  std::string list_name =
+      DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
+  // A directory part that leads out of the folder, and a table file that is
+  // a link leading out of it, are refused too.
+  if (!InMemory() && !IsRemote()) {
+    const std::string trimmed = TrimmedName(name);
+    const bool has_directory = trimmed.find_first_of("/\\") != std::string::npos;
+    if ((has_directory && !IsPathInsideFolder(Directory(), trimmed)) ||
+        !AreTableFilesInsideFolder(Directory(), list_name,
+                                   {is_temporary ? settings.DataTempExtension : settings.DataExtension,
+                                    is_temporary ? settings.IndexTempExtension : settings.IndexExtension,
+                                    is_temporary ? settings.BlobTempExtension : settings.BlobExtension}))
+      RaiseError(CORVANE_OSEACCES, {.DatabaseName = ProperDataDirectoryName(), .TableName = trimmed});
+  }
+  return list_name;
 }
 
 void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
@@ -219,7 +234,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory& NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
   const std::string name = CheckedListName(ExistingTableName, false);
-  const std::string new_name = CheckedListName(NewTableName, false);
+  const std::string new_name = NewDataDirectory.CheckedListName(NewTableName, false);
   std::unique_ptr<TDirectoryTable> loose;
   TDirectoryTable* table = TableForFileChange(name, loose);
   table->RenameTable(NewDataDirectory, new_name, BackupExtensions);
@@ -253,7 +268,9 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   }
   const std::string file_name =
       Directory() + WithExtension(SearchTableName, settings.DataExtension, extension);
-  return DataEngine().FileRegistry().FileExists(file_name, InMemory(), false);
+  if (!DataEngine().FileRegistry().FileExists(file_name, InMemory(), false)) return false;
+  CheckedListName(SearchTableName, IsTemporary);  // found: not through a link out of the folder
+  return true;
 }
 
 std::string TDataDirectory::GetTempDataTableName() {

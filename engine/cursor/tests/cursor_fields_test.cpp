@@ -137,6 +137,47 @@ TEST(CursorFields, PutFieldOtherTypesAndNull) {
   EXPECT_EQ(GetLEInt32(r.data() + blob.Offset + 1), 12);
 }
 
+TEST(CursorFields, NumbersAreStoredExactlyOrRefused) {
+  TTestCursorFields c({Field(1, "S", dtSmallInt), Field(2, "W", dtWord), Field(3, "I", dtInteger),
+                       Field(4, "L", dtLargeInt), Field(5, "D", dtBCD)});
+  std::vector<uint8_t> r = c.NewRecord();
+  // The extremes of every width read back as written.
+  for (int16_t v : {int16_t(INT16_MIN), int16_t(INT16_MAX)}) {
+    c.Put<int16_t>(1, r, v);
+    int16_t back = 0;
+    bool blank = true;
+    c.GetField(1, r.data(), &back, blank);
+    EXPECT_EQ(back, v);
+  }
+  for (int64_t v : {INT64_MIN, INT64_MAX}) {
+    c.Put<int64_t>(4, r, v);
+    int64_t back = 0;
+    bool blank = true;
+    c.GetField(4, r.data(), &back, blank);
+    EXPECT_EQ(back, v);
+  }
+  uint8_t decimal[ENGINE_BCD_SIZE];
+  for (TCurrency v : {TCurrency(INT64_MIN), TCurrency(INT64_MAX), TCurrency(-12345678)}) {
+    CurrencyToEngineBCD(4, decimal, v);
+    c.PutField(5, r.data(), decimal);
+    uint8_t back[ENGINE_BCD_SIZE] = {};
+    bool blank = true;
+    c.GetField(5, r.data(), back, blank);
+    EXPECT_EQ(EngineBCDToCurrency(back), v);
+  }
+  // A decimal beyond the currency range, or with a digit above 9, is
+  // refused and the stored one stays.
+  const std::vector<uint8_t> before = r;
+  uint8_t huge[ENGINE_BCD_SIZE] = {32, 0};
+  huge[2] = 0x99;  // 99 followed by 30 zero digits
+  EXPECT_EQ(RaisedCode([&] { c.PutField(5, r.data(), huge); }), CORVANE_MAXVALERR);
+  huge[1] = 0x80;
+  EXPECT_EQ(RaisedCode([&] { c.PutField(5, r.data(), huge); }), CORVANE_MINVALERR);
+  uint8_t bad_digit[ENGINE_BCD_SIZE] = {4, 0, 0x1A};
+  EXPECT_EQ(RaisedCode([&] { c.PutField(5, r.data(), bad_digit); }), CORVANE_MAXVALERR);
+  EXPECT_EQ(r, before);
+}
+
 TEST(CursorFields, SystemFieldsReadFromThePrefixAndAreNeverWritten) {
   TTestCursorFields c({Field(1, "I", dtInteger)});
   std::vector<uint8_t> r = c.NewRecord();

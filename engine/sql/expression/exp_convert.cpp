@@ -139,6 +139,16 @@ bool SplitTimestamp(double Value, int32_t& Day, int32_t& MSecs) {
   return true;
 }
 
+// True when V lies in the range of the integer type.
+bool FitsIntegerType(int64_t V, uint8_t Type) {
+  switch (Type) {
+    case dtSmallInt: return V >= INT16_MIN && V <= INT16_MAX;
+    case dtWord: return V >= 0 && V <= UINT16_MAX;
+    case dtInteger: return V >= INT32_MIN && V <= INT32_MAX;
+    default: return true;
+  }
+}
+
 // Text to the target type; false when it does not convert.
 bool ConvertText(const std::string& Text, uint8_t* Buffer, uint8_t TargetDecimals, uint8_t TargetType) {
   switch (TargetType) {
@@ -156,9 +166,7 @@ bool ConvertText(const std::string& Text, uint8_t* Buffer, uint8_t TargetDecimal
     case dtSmallInt: case dtWord: case dtInteger: case dtLargeInt: {
       int64_t v = 0;
       if (!TryTextToInt64(Text, v)) return false;
-      if (TargetType == dtSmallInt && (v < -32768 || v > 32767)) return false;
-      if (TargetType == dtWord && (v < 0 || v > 65535)) return false;
-      if (TargetType == dtInteger && (v < INT32_MIN || v > INT32_MAX)) return false;
+      if (!FitsIntegerType(v, TargetType)) return false;
       WriteByType(TargetType, Buffer, v);
       return true;
     }
@@ -179,7 +187,8 @@ bool ConvertText(const std::string& Text, uint8_t* Buffer, uint8_t TargetDecimal
   }
 }
 
-// A non-text value to a non-text target; false for a pair without a rule.
+// A non-text value to a non-text target; false for a pair without a rule
+// and for a number outside the target's range (never stored cut).
 bool ConvertValue(const TReadValue& v, uint8_t* Buffer, uint8_t TargetDecimals, uint8_t TargetType) {
   using K = TReadValue;
   const bool target_integer = IsIntegerType(TargetType);
@@ -187,7 +196,10 @@ bool ConvertValue(const TReadValue& v, uint8_t* Buffer, uint8_t TargetDecimals, 
     case K::vkBoolean:
     case K::vkInteger:
       if (TargetType == dtBoolean) return WriteWord(Buffer, v.Integer != 0), true;
-      if (target_integer) return WriteByType(TargetType, Buffer, v.Integer), true;
+      if (target_integer) {
+        if (!FitsIntegerType(v.Integer, TargetType)) return false;
+        return WriteByType(TargetType, Buffer, v.Integer), true;
+      }
       if (TargetType == dtFloat) return WriteDouble(Buffer, double(v.Integer)), true;
       if (TargetType == dtBCD) {
         TCurrency c = 0;
@@ -199,8 +211,10 @@ bool ConvertValue(const TReadValue& v, uint8_t* Buffer, uint8_t TargetDecimals, 
     case K::vkFloat:
       if (TargetType == dtBoolean) return WriteWord(Buffer, v.Float != 0), true;
       if (target_integer) {
-        if (!std::isfinite(v.Float)) return false;
-        return WriteByType(TargetType, Buffer, TruncateToInt64(v.Float, nullptr)), true;
+        const double whole = std::trunc(v.Float);
+        if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) return false;
+        if (!FitsIntegerType(int64_t(whole), TargetType)) return false;
+        return WriteByType(TargetType, Buffer, int64_t(whole)), true;
       }
       if (TargetType == dtBCD) {
         TCurrency c = 0;
@@ -211,7 +225,10 @@ bool ConvertValue(const TReadValue& v, uint8_t* Buffer, uint8_t TargetDecimals, 
       return false;
     case K::vkCurrency:
       if (TargetType == dtBoolean) return WriteWord(Buffer, v.Currency != 0), true;
-      if (target_integer) return WriteByType(TargetType, Buffer, v.Currency / CURRENCY_SCALE), true;
+      if (target_integer) {
+        if (!FitsIntegerType(v.Currency / CURRENCY_SCALE, TargetType)) return false;
+        return WriteByType(TargetType, Buffer, v.Currency / CURRENCY_SCALE), true;
+      }
       if (TargetType == dtFloat) return WriteDouble(Buffer, double(v.Currency) / double(CURRENCY_SCALE)), true;
       return false;
     case K::vkDate:

@@ -158,4 +158,6 @@ void RaiseFloatingPointError() {
   RaiseError(CORVANE_SQLEXEC, {.Message = "Invalid floating point operation"});
 }
 
+void RaiseIntegerOverflowError() { RaiseError(CORVANE_SQLEXEC, {.Message = "Integer overflow"}); }
+
 }  // namespace corvane

@@ -105,5 +105,8 @@ TExpOperator AggregateOperatorByName(const std::string& Name);
 // argument, an overflow): 11950 "SQL execution error - Invalid floating
 // point operation".
 [[noreturn]] void RaiseFloatingPointError();
+// Raises 11950 "SQL execution error - Integer overflow" for a sum,
+// difference or product of integers that leaves its width.
+[[noreturn]] void RaiseIntegerOverflowError();
 
 }  // namespace corvane

@@ -118,7 +118,8 @@ void CurrencyArithmetic(TExpOperator op, TExpToken& L, TExpToken& R, TExpToken& 
   }
   // Written with the larger scale of the BCD operands, so that sums stay exact.
   const uint8_t s = lb && rb ? std::max(L.DataDecimals(), R.DataDecimals()) : lb ? L.DataDecimals() : R.DataDecimals();
-  StoreCurrency(Result, CutToCurrency(c), s);
+  if (c < __int128(INT64_MIN) || c > __int128(INT64_MAX)) RaiseIntegerOverflowError();
+  StoreCurrency(Result, TCurrency(c), s);
 }
 
 void IntegerArithmetic(TExpOperator op, TExpToken& L, TExpToken& R, TExpToken& Result) {
@@ -136,21 +137,30 @@ void IntegerArithmetic(TExpOperator op, TExpToken& L, TExpToken& R, TExpToken& R
     const int32_t a32 = CutToInt32(a), b32 = CutToInt32(b);
     return StoreLargeInt(Result, b32 == -1 ? 0 : a32 % b32);
   }
+  // A sum, difference or product that leaves the width it is computed in
+  // is an error, never a wrapped value.
+  int64_t r = 0;
+  bool overflow = false;
   if (wide) {
     switch (op) {
-      case eoADD: return StoreLargeInt(Result, WrapAdd64(a, b));
-      case eoSUB: return StoreLargeInt(Result, WrapSub64(a, b));
-      case eoMUL: return StoreLargeInt(Result, WrapMul64(a, b));
+      case eoADD: overflow = __builtin_add_overflow(a, b, &r); break;
+      case eoSUB: overflow = __builtin_sub_overflow(a, b, &r); break;
+      case eoMUL: overflow = __builtin_mul_overflow(a, b, &r); break;
       default: return;
     }
+  } else {
+    const int32_t a32 = CutToInt32(a), b32 = CutToInt32(b);
+    int32_t r32 = 0;
+    switch (op) {
+      case eoADD: overflow = __builtin_add_overflow(a32, b32, &r32); break;
+      case eoSUB: overflow = __builtin_sub_overflow(a32, b32, &r32); break;
+      case eoMUL: overflow = __builtin_mul_overflow(a32, b32, &r32); break;
+      default: return;
+    }
+    r = r32;
   }
-  const int32_t a32 = CutToInt32(a), b32 = CutToInt32(b);
-  switch (op) {
-    case eoADD: return StoreLargeInt(Result, WrapAdd32(a32, b32));
-    case eoSUB: return StoreLargeInt(Result, WrapSub32(a32, b32));
-    case eoMUL: return StoreLargeInt(Result, WrapMul32(a32, b32));
-    default: return;
-  }
+  if (overflow) RaiseIntegerOverflowError();
+  StoreLargeInt(Result, r);
 }
 
 bool IsDateTimeType(uint8_t t) { return t == dtDate || t == dtTime || t == dtTimeStamp; }
@@ -283,11 +293,23 @@ void EvaluateUnaryOperator(TExpOperator Operator, TExpToken& Operand, TExpToken&
     if (&Result != &Operand) std::memcpy(r, v, size_t(std::max(0, std::min(Operand.DataSize(), Operand.ValueBufferSize()))));
     return;
   }
+  // The most negative integer of a signed width has no negation in it.
   switch (t) {
-    case dtDate: case dtTime: case dtInteger: WriteInt32(r, WrapNeg32(ReadInt32(v))); break;
-    case dtSmallInt: case dtWord: WriteWord(r, uint16_t(0u - ReadWord(v))); break;
+    case dtInteger:
+      if (ReadInt32(v) == INT32_MIN) RaiseIntegerOverflowError();
+      WriteInt32(r, -ReadInt32(v));
+      break;
+    case dtDate: case dtTime: WriteInt32(r, WrapNeg32(ReadInt32(v))); break;
+    case dtSmallInt:
+      if (ReadWord(v) == 0x8000) RaiseIntegerOverflowError();
+      WriteWord(r, uint16_t(0u - ReadWord(v)));
+      break;
+    case dtWord: WriteWord(r, uint16_t(0u - ReadWord(v))); break;
     case dtFloat: case dtTimeStamp: WriteDouble(r, -ReadDouble(v)); break;
-    case dtLargeInt: WriteInt64(r, WrapNeg64(ReadInt64(v))); break;
+    case dtLargeInt:
+      if (ReadInt64(v) == INT64_MIN) RaiseIntegerOverflowError();
+      WriteInt64(r, -ReadInt64(v));
+      break;
     case dtBCD: CurrencyToEngineBCD(Operand.DataDecimals(), r, WrapNeg64(BCDValueAsCurrency(v))); break;
     default: break;
   }

@@ -46,6 +46,5 @@ inline __int128 DivideRoundHalfEven(__int128 N, __int128 D) {
 }
 
 // A 128-bit intermediate cut back into a currency count (low 64 bits).
-inline TCurrency CutToCurrency(__int128 v) { return TCurrency(uint64_t(static_cast<unsigned __int128>(v))); }
 
 }  // namespace corvane

@@ -65,7 +65,9 @@ class TParseDepthCharge {
 
 void AppendArgument(TExpToken& Node, TExpTokenTreePtr Child) {
   auto& arguments = Node.ArgumentExpTokens();
-  arguments.reserve(arguments.size() + 1);
+  // Room first (so that Child is never lost), grown geometrically so that a
+  // long IN list stays linear.
+  if (arguments.size() == arguments.capacity()) arguments.reserve(std::max<size_t>(4, 2 * arguments.capacity()));
   arguments.push_back(Child.release());
 }
 

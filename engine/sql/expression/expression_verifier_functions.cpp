@@ -1,6 +1,7 @@
 // Function rules of TExpressionVerifier: argument checks and result types
 // of built-in and custom functions, CASE and the alternatives of COALESCE,
 // IF, IFNULL, NULLIF and CASE.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sql/expression/exp_token_tree.h"
@@ -42,6 +43,22 @@ void SetSumResult(TExpToken* t, const TExpToken* a) {
     case kUnknownDataType: SetResult(t, dtFloat, stNone, 8); break;
     default: SetResultAs(t, a); break;
   }
+}
+
+// Room for REPLACE's longest result: every possible occurrence of the
+// search text in x grown to the replacement's length. Constants count with
+// their own lengths; a column's search text may be one character long.
+int32_t ReplaceResultSize(const TExpToken* search, const TExpToken* replacement, const TExpToken* x) {
+  const auto length = [](const TExpToken* a, int64_t unknown) -> int64_t {
+    if (a->TokenType() != etCONST) return unknown;
+    return a->IsNull() ? 0 : int64_t(a->StringValue().size());
+  };
+  const int64_t lx = std::max<int64_t>(x->DataSize() - 1, 0);
+  const int64_t ls = length(search, 1);
+  const int64_t lr = length(replacement, std::max<int64_t>(replacement->DataSize() - 1, 0));
+  if (ls == 0 || lr <= ls) return x->DataSize();
+  const int64_t size = lx + (lx / ls) * (lr - ls) + 1;
+  return int32_t(std::min<int64_t>(size, TExpressionVerifier::kMaxRepeatResultSize + 1));
 }
 
 // REPEAT's count: a smallint, integer, word or the low 32 bits of a large integer.
@@ -113,6 +130,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* t) {
     case eoREPLACE:
       for (int32_t i = 0; i < 3; ++i) CheckStringTypes(arg(i), allow);
       SetStringResultOf(t, arg(2));
+      if (t->DataType() == dtString) t->SetDataSize(ReplaceResultSize(arg(0), arg(1), arg(2)));
       break;
     case eoPOS:
     case eoOCCURS:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,21 +207,29 @@ TEST_F(QueryStatementTest, TableNamesWithMemoryAndFolderPaths) {
   }
   Session->CloseDataDirectory(memory, false);
 
+  // A path names a folder inside the statement's own folder; another
+  // folder is out of reach.
+  std::filesystem::create_directories(Folder / "Sub");
+  TDataDirectory* sub =
+      static_cast<TDataDirectory*>(Session->OpenDataDirectory("Sub", Folder / "Sub", false, false, false));
+  MakeTables(*sub);
+  std::string slashes = Folder.Path();
+  std::string backslashes = slashes;
+  std::replace(backslashes.begin(), backslashes.end(), '/', '\\');
+  for (const std::string& name : {slashes + "/Sub/T.DAT", backslashes + "\\Sub\\T.DAT", std::string("Sub/T")}) {
+    auto statement = Prepared("SELECT K FROM \"" + name + "\"");
+    TPreparedSource* source = statement->PreparedQuery()->Source(statement->DataQuery()->MasterSourceTable());
+    EXPECT_EQ(source->DataDirectory, sub) << name;
+    EXPECT_EQ(source->DataCursor->TableName(), "T");
+    EXPECT_EQ(statement->DataQuery()->MasterSourceTable()->AliasName(), "T");
+  }
+  Session->CloseDataDirectory(sub, false);
   TTestFolder other;
   TDataDirectory* folder =
       static_cast<TDataDirectory*>(Session->OpenDataDirectory("Other", other.Path(), false, false, false));
   MakeTables(*folder);
-  std::string slashes = other.Path();
-  std::string backslashes = slashes;
-  std::replace(backslashes.begin(), backslashes.end(), '/', '\\');
-  for (const std::string& name : {slashes + "/T.DAT", backslashes + "\\T.DAT"}) {
-    auto statement = Prepared("SELECT K FROM \"" + name + "\"");
-    TPreparedSource* source = statement->PreparedQuery()->Source(statement->DataQuery()->MasterSourceTable());
-    EXPECT_EQ(source->DataDirectory, folder) << name;
-    EXPECT_EQ(source->DataCursor->TableName(), "T");
-    EXPECT_EQ(statement->DataQuery()->MasterSourceTable()->AliasName(), "T");
-  }
   Session->CloseDataDirectory(folder, false);
+  EXPECT_EQ(RaisedCode([&] { Prepared("SELECT K FROM \"" + other.Path() + "/T\""); }), CORVANE_OSEACCES);
 }
 
 TEST_F(QueryStatementTest, ResultColumnNames) {

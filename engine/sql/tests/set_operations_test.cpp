@@ -41,8 +41,27 @@ TEST_F(SetOperations, EachOperatorOnOneOneTwoAgainstOne) {
       {"SELECT X FROM A EXCEPT ALL SELECT X FROM B", {"1", "2"}},
       // Left to right: (A UNION B) INTERSECT C.
       {"SELECT X FROM A UNION SELECT X FROM B INTERSECT SELECT X FROM C", {"2"}},
+      // Chains whose neighbours share one merge index, and mixed ones.
+      {"SELECT X FROM A UNION SELECT X FROM B UNION SELECT X FROM C", {"1", "2", "3"}},
+      {"SELECT X FROM A EXCEPT SELECT X FROM B EXCEPT SELECT X FROM C", {}},
+      {"SELECT X FROM A UNION SELECT X FROM B EXCEPT SELECT X FROM C UNION SELECT X FROM C", {"1", "2", "3"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM A UNION ALL SELECT X FROM B", {"1", "1", "1", "1", "1", "2", "2"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM B UNION SELECT X FROM C", {"1", "2", "3"}},
+      {"SELECT X FROM A INTERSECT ALL SELECT X FROM A INTERSECT ALL SELECT X FROM A", {"1", "1", "2"}},
+      {"SELECT X FROM A EXCEPT ALL SELECT X FROM B EXCEPT ALL SELECT X FROM B", {"2"}},
+      {"SELECT X FROM A UNION SELECT X FROM C UNION ALL SELECT X FROM C", {"1", "2", "3", "2", "3"}},
   };
   for (const Case& c : cases) EXPECT_THAT(Column(c.Sql), UnorderedElementsAreArray(c.Rows)) << c.Sql;
+}
+
+TEST_F(SetOperations, ALongUnionChainKeepsEveryDistinctRow) {
+  std::string sql;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    sql += (i ? " UNION SELECT " : "SELECT ") + std::to_string(i % 250) + " FROM C WHERE X = 2";
+    if (i < 250) expected.push_back(std::to_string(i));
+  }
+  EXPECT_THAT(Column(sql), UnorderedElementsAreArray(expected));
 }
 
 TEST_F(SetOperations, MemberValuesConvertOrFailWithTheMessage) {

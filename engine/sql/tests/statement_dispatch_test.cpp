@@ -101,10 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"SELECT @@ROWCOUNT", "Expected IDENTITY but instead found ROWCOUNT in SELECT SQL statement", 1, 10},
         TErrorCase{"EMPTY TABLE IF t", "Expected EXISTS but instead found t in EMPTY TABLE SQL statement", 1, 16}));
 
-TEST(EndOfStatement, TextAfterASemicolonIsNotParsed) {
-  testing::TParsed q = Parse("select * from t;  junk (");
+TEST(EndOfStatement, OnlyBlanksMayFollowTheSemicolon) {
+  testing::TParsed q = Parse("select * from t;  \n ");
   EXPECT_EQ(q->FStatementText, "select * from t;");
   EXPECT_TRUE(q->FSelectAllColumns);
+  testing::ExpectParseError(
+      {"select * from t;  junk (", "Expected end of statement but instead found junk in SELECT SQL statement", 1, 19});
 }
 
 TEST(EndOfStatement, UnionWithoutOrderByTakesTheOrderAfterTheLastBranch) {

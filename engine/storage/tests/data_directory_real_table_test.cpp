@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,6 +318,30 @@ TEST_F(RealTableBackupTest, RestoringOnlyTheSecondTableWritesNothingElse) {
   EXPECT_EQ(FileNames(Folder / "other"), (std::vector<std::string>{"t2.dat", "t2.idx"}));
   EXPECT_EQ(FileBytes(Folder / "other/t2.dat"), FileBytes(Folder / "db/t2.dat"));
   EXPECT_EQ(FileBytes(Folder / "other/t2.idx"), FileBytes(Folder / "db/t2.idx"));
+}
+
+TEST_F(RealTableBackupTest, TableFilesThatLinkOutOfTheFolderAreNeitherSavedNorRestoredThrough) {
+  const std::string backup = Folder / "links.bkp";
+  ASSERT_TRUE(Source().Backup(backup, "", 0, {"t1", "t2", "t3"}, false, false));
+  std::ofstream(Folder / "outside.dat") << "keep";
+  const std::vector<uint8_t> keep = FileBytes(Folder / "outside.dat");
+  TDataDirectory& target = Target();
+  std::filesystem::create_symlink(Folder / "outside.dat", Folder / "other/T2.dat");
+  // Both log the error and answer false.
+  std::vector<std::string> log;
+  target.SetLogCallback(&log, [](void* data, const std::string& line) {
+    static_cast<std::vector<std::string>*>(data)->push_back(line);
+  });
+  EXPECT_FALSE(target.Restore(backup, {"t2"}, false, false));
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("Access denied to table or backup file"), std::string::npos) << log.back();
+  EXPECT_EQ(FileBytes(Folder / "outside.dat"), keep);
+  EXPECT_TRUE(std::filesystem::is_symlink(Folder / "other/T2.dat"));
+  log.clear();
+  EXPECT_FALSE(target.Backup(Folder / "out.bkp", "", 0, {"t2"}, false, false));
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("Access denied to table or backup file"), std::string::npos) << log.back();
+  EXPECT_EQ(FileBytes(Folder / "outside.dat"), keep);
 }
 
 TEST_F(RealTableBackupTest, ABackupKeepsWritersOutAndLetsReadersIn) {

@@ -64,14 +64,14 @@ const TCase kArithmeticCases[] = {
     {"7 MOD 0", "NULL"},
     {"f / 0", "NULL"},
     {"bc / 0", "NULL"},
-    {"2147483647 + 1", "-2147483648"},
-    {"i + 1", "-2147483648"},
-    {"i2 - 1", "2147483647"},
-    {"i * 2", "-2"},
-    {"-i2", "-2147483648"},
+    {"2147483646 + 1", "2147483647"},
+    {"i + 0", "2147483647"},
+    {"i2 + 0", "-2147483648"},
+    {"-i", "-2147483647"},
     {"i2 MOD -1", "0"},
-    {"l + 1", "-9223372036854775808"},
-    {"i + l", "-9223372034707292162"},
+    {"l - 1", "9223372036854775806"},
+    {"i + 1.0", "2147483648"},
+    {"i + s", "2147483640"},
     {"name + 'c'", "abc"},
     {"f * 2", "5"},
     {"i2 + f", "-2147483645.5"},
@@ -98,6 +98,20 @@ class Arithmetic : public ::testing::TestWithParam<TCase> {};
 TEST_P(Arithmetic, Computes) { EXPECT_EQ(Evaluate(GetParam().Text, ArithmeticRow()), GetParam().Expected); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Arithmetic, ::testing::ValuesIn(kArithmeticCases));
+
+// Integer results that leave their width raise instead of wrapping.
+TEST(IntegerArithmetic, OverflowRaisesInsteadOfWrapping) {
+  for (const char* text : {"2147483647 + 1", "i + 1", "i2 - 1", "i * 2", "-i2", "l + 1", "i + l", "l * 2",
+                           "-l - 2"}) {
+    try {
+      Evaluate(text, ArithmeticRow());
+      ADD_FAILURE() << text << " did not raise";
+    } catch (const ECorvaneEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, CORVANE_SQLEXEC) << text;
+      EXPECT_EQ(e.ErrorMessage, "Integer overflow") << text;
+    }
+  }
+}
 
 TEST(BCDArithmetic, ProductsRoundToEvenAtTheFourthPlace) {
   // 0.0005 x 0.5 = 0.00025: the tie goes to the even 0.0002.
