@@ -10,6 +10,7 @@
 #include "engine/storage/block.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/data_table_locks.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
@@ -107,9 +108,13 @@ void TDataCursor::ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer) {
   TBlobFile& file = table.BlobFile();
   const int32_t area = file.BufferDataSize();
   const TFieldDefinition& field = *Buffer.FieldDefinition();
+  // A cache miss takes the table read lock; one this read took goes with
+  // it, or the cursor's next write would wait for its own lock.
+  const bool held_before =
+      table.DataTableLocks() != nullptr && table.DataTableLocks()->LockStates().Contains(lsReadLocked);
   bool read_locked = false;
   TReleaseGuard unlock([&] {
-    if (read_locked) table.ReadUnlockTable();
+    if (!held_before) table.ReadUnlockTable();
   });
   for (int attempt = 0;; ++attempt) {
     std::vector<uint8_t> content;

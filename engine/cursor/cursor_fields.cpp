@@ -55,12 +55,19 @@ void TCursorFields::LoadFieldDefinitions(const std::vector<TFieldDefinition>& Ph
 
 void TCursorFields::SummariseFields() {
   FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
-  for (const TFieldDefinition& f : FFieldDefinitions) {
+  auto rules = [this](const TFieldDefinition& f) {
     if (f.DataType == dtInteger && f.SubType == stAutoInc) FHasAutoIncFields = true;
     if (f.Required || !f.Minimum.empty() || !f.Maximum.empty()) FHasValidityChecks = true;
     if (!f.Default.empty()) FHasDefaultValues = true;
+  };
+  for (const TFieldDefinition& f : FFieldDefinitions) {
+    rules(f);
     if (f.ExpressionField) FHasExpressionFields = true;
   }
+  // A table's records keep the table's defaults, checks and auto-increment
+  // values (the rules work on the physical fields) whatever fields show.
+  if (FPhysicalFields && HoldsTableRecords())
+    for (const TFieldDefinition& f : *FPhysicalFields) rules(f);
 }
 
 void TCursorFields::SetFieldOrigin(TFieldDefinition& Field, TFieldOriginKind Origin, const std::string& TableName,

@@ -177,7 +177,9 @@ class TCursorFields {
   // A table without BLOB fields: MD5 of bytes 25 to the end of the physical
   // record. Otherwise (BLOB fields, or a result set) MD5 from byte 25 of a
   // work image that holds the field regions except BLOB, hidden and
-  // expression fields (so a physical image and a cursor image agree).
+  // expression fields (so a physical image and a cursor image agree): of
+  // the table's physical fields for a table's records (HoldsTableRecords),
+  // of the cursor's fields for a result set's own.
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
 
  protected:
@@ -190,6 +192,10 @@ class TCursorFields {
   // Every expression field of the record image computed again (nothing
   // without a calculator, or while computing).
   void CalculateExpressionFields(uint8_t* RecordBuffer);
+  // The records are a table's own (a table cursor, or a result set over a
+  // source table): they are hashed by the table's physical fields whatever
+  // fields the cursor shows.
+  virtual bool HoldsTableRecords() const { return !FResultSet; }
 
   // Set by the cursor: the cursor is a result set; a restructure is running.
   bool FResultSet = false;

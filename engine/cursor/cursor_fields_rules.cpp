@@ -214,18 +214,22 @@ void TCursorFields::SetRecordID(uint8_t* RecordBuffer, bool Increment, bool Supp
 }
 
 void TCursorFields::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
-  if (!FResultSet && BlobFieldCount() == 0) {
+  const bool table_records = HoldsTableRecords();
+  if (table_records && BlobFieldCount() == 0) {
     const size_t size = FPhysicalRecordSize > kRecordPrefixSize ? FPhysicalRecordSize - kRecordPrefixSize : 0;
     Digest = MD5DigestOfBuffer(RecordBuffer + kRecordPrefixSize, size);
     return;
   }
   FHashWorkBuffer.assign(FRecordSize, 0);
-  for (const TFieldDefinition& field : FFieldDefinitions) {
+  const std::vector<TFieldDefinition>& fields =
+      table_records && FPhysicalFields ? *FPhysicalFields : FFieldDefinitions;
+  for (const TFieldDefinition& field : fields) {
     // Expression fields are computed, not stored, and lie behind the record.
     if (field.DataType == dtBlob || field.Hidden || field.ExpressionField) continue;
     std::memcpy(FHashWorkBuffer.data() + field.Offset, RecordBuffer + field.Offset, 1u + field.DataSize);
   }
-  const size_t size = FRecordSize > kRecordPrefixSize ? FRecordSize - kRecordPrefixSize : 0;
+  const uint16_t end = table_records ? FPhysicalRecordSize : FRecordSize;
+  const size_t size = end > kRecordPrefixSize ? end - kRecordPrefixSize : 0;
   Digest = MD5DigestOfBuffer(FHashWorkBuffer.data() + kRecordPrefixSize, size);
 }
 

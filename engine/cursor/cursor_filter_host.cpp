@@ -214,9 +214,11 @@ void TDataCursor::DeactivateFilter(int32_t FilterHandle) {
 }
 
 void TDataCursor::ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
-                              pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID) {
-  WithFilterChange(
-      [&] { FilterList().ResetFilter(FilterHandle, RecordBuffer, ClientData, FieldCallback, FilterLocaleID); });
+                              pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID,
+                              TExpSourceServices* Sources) {
+  WithFilterChange([&] {
+    FilterList().ResetFilter(FilterHandle, RecordBuffer, ClientData, FieldCallback, FilterLocaleID, Sources);
+  });
 }
 
 TOptimizeLevel TDataCursor::FilterOptimizeLevel() { return FilterList().FilterOptimizeLevel(); }

@@ -110,6 +110,8 @@ class TDataCursor : public THandleObject,
   void SetResultSet(bool Value) { FResultSet = Value; }
   bool SourceTable() const { return FSourceTable; }
   void SetSourceTable(bool Value) { FSourceTable = Value; }
+  // A source-table result set shows a table's own records.
+  bool HoldsTableRecords() const override { return !FResultSet || FSourceTable; }
   bool Temporary() const { return FTemporary; }
   void SetTemporary(bool Value) { FTemporary = Value; }
   bool SystemOpen() const { return FSystemOpen; }
@@ -405,8 +407,11 @@ class TDataCursor : public THandleObject,
   void DropFilter(int32_t FilterHandle);
   void ActivateFilter(int32_t FilterHandle);
   void DeactivateFilter(int32_t FilterHandle);
+  // Sources serves the functions of the constants' expressions (a query's
+  // LASTAUTOINC()); without it they evaluate as unbound.
   void ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
-                   pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID);
+                   pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID,
+                   TExpSourceServices* Sources = nullptr);
   TOptimizeLevel FilterOptimizeLevel();
   // REQUIRES (both): open. Made with the first filter call, gone on close.
   TFilterList& FilterList();

@@ -73,22 +73,23 @@ bool TFilter::VerifyRecord(uint32_t RecordToVerify, const uint8_t* RecordBuffer)
 namespace {
 
 void RebindFilterConstants(TExpToken* Node, const uint8_t* RecordBuffer, void* ClientData,
-                           pEvaluateFieldCallback FieldCallback, int32_t LocaleID) {
+                           pEvaluateFieldCallback FieldCallback, int32_t LocaleID, TExpSourceServices* Sources) {
   if (!Node) return;
   switch (Node->TokenType()) {
     case etCONST:
       if (TExpToken* param = Node->ParamExpToken()) {
-        TExpTokenTreePtr value(EvaluateToConstantToken(*Node, *param, RecordBuffer, LocaleID, FieldCallback, ClientData));
+        TExpTokenTreePtr value(
+            EvaluateToConstantToken(*Node, *param, RecordBuffer, LocaleID, FieldCallback, ClientData, Sources));
         if (value) Node->CopyValue(*value);
       }
       return;
     case etCOMPARE:
       return;
     case etUNARY: case etBINARY: case etEXTBINARY: case etFUNC:
-      RebindFilterConstants(Node->LeftExpToken(), RecordBuffer, ClientData, FieldCallback, LocaleID);
-      RebindFilterConstants(Node->RightExpToken(), RecordBuffer, ClientData, FieldCallback, LocaleID);
+      RebindFilterConstants(Node->LeftExpToken(), RecordBuffer, ClientData, FieldCallback, LocaleID, Sources);
+      RebindFilterConstants(Node->RightExpToken(), RecordBuffer, ClientData, FieldCallback, LocaleID, Sources);
       for (TExpToken* a : Node->ArgumentExpTokens())
-        RebindFilterConstants(a, RecordBuffer, ClientData, FieldCallback, LocaleID);
+        RebindFilterConstants(a, RecordBuffer, ClientData, FieldCallback, LocaleID, Sources);
       return;
     default:
       return;
@@ -98,8 +99,9 @@ void RebindFilterConstants(TExpToken* Node, const uint8_t* RecordBuffer, void* C
 }  // namespace
 
 void TFilter::ResetFilterExpression(const uint8_t* RecordBuffer, void* ClientData,
-                                    pEvaluateFieldCallback FieldCallback, int32_t LocaleID) {
-  RebindFilterConstants(FFilterTokens, RecordBuffer, ClientData, FieldCallback, LocaleID);
+                                    pEvaluateFieldCallback FieldCallback, int32_t LocaleID,
+                                    TExpSourceServices* Sources) {
+  RebindFilterConstants(FFilterTokens, RecordBuffer, ClientData, FieldCallback, LocaleID, Sources);
 }
 
 }  // namespace corvane

@@ -41,7 +41,7 @@ class TFilter : public THandleObject {
   void DeleteRecord(uint32_t RecordDeleted) { FFilterBitmap.ClearBit(RecordDeleted); }
   // Recomputes the constants bound to parameters from the given record.
   void ResetFilterExpression(const uint8_t* RecordBuffer, void* ClientData, pEvaluateFieldCallback FieldCallback,
-                             int32_t LocaleID);
+                             int32_t LocaleID, TExpSourceServices* Sources = nullptr);
 
   bool IsCallbackFilter() const { return FIsCallbackFilter; }
   bool IsActive() const { return FIsActive; }

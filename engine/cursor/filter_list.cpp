@@ -167,9 +167,9 @@ void TFilterList::DeactivateFilter(int32_t FilterHandle) {
 }
 
 void TFilterList::ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
-                              pEvaluateFieldCallback FieldCallback, int32_t LocaleID) {
+                              pEvaluateFieldCallback FieldCallback, int32_t LocaleID, TExpSourceServices* Sources) {
   TFilter* f = FindFilter(FilterHandle);
-  f->ResetFilterExpression(RecordBuffer, ClientData, FieldCallback, LocaleID);
+  f->ResetFilterExpression(RecordBuffer, ClientData, FieldCallback, LocaleID, Sources);
   UpdateFilterBitmap(*f);
   UpdateFilterRecordCount();
   BuildFilterKeys();

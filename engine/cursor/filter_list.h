@@ -49,7 +49,7 @@ class TFilterList {
   void ActivateFilter(int32_t FilterHandle);
   void DeactivateFilter(int32_t FilterHandle);
   void ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
-                   pEvaluateFieldCallback FieldCallback, int32_t LocaleID);
+                   pEvaluateFieldCallback FieldCallback, int32_t LocaleID, TExpSourceServices* Sources = nullptr);
   TOptimizeLevel FilterOptimizeLevel() const;
 
   // --- Bitmaps ---

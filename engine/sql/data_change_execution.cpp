@@ -10,6 +10,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/expression/exp_evaluator.h"
 #include "engine/sql/expression/exp_value.h"
+#include "engine/sql/join_graph.h"
 #include "engine/sql/join_reader.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_execution.h"
@@ -135,13 +136,18 @@ void TPreparedQuery::ExecuteInsertValues() {
   TDataCursor& cursor = *target.DataCursor;
   uint8_t* record = target.CurRecordBuffer.data();
   FQuery.FRowsAffected = 0;
+  VerifyWithParameterValues();
+  RefreshExtraTables();
+  TEvaluateContext context;
+  context.LocaleID = FQuery.FLocaleID;
+  context.Sources = FJoinGraph->SourceServices();
   cursor.InitRecord(record);
   try {
     const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
     for (size_t i = 0; i < count; ++i) {
       TUpdateValue& value = *FQuery.FUpdateValues[i];
       TExpToken& token = *value.FExpressionTokens;
-      EvaluateExpToken(token, nullptr, nullptr, FQuery.FLocaleID, nullptr);
+      EvaluateExpToken(token, context);
       WriteTargetValue(*this, cursor, record, *FQuery.FUpdateFields[i], value, token, false);
     }
     cursor.AppendRecord(record, true, true, false, false, false);
@@ -221,6 +227,7 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   // result table, read by result column.
   TDataCursor& rows = *Select.ResultTable();
   std::vector<uint8_t> row(rows.RecordSize());
+  RefreshExtraTables();
   TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
   transaction.Begin();
   TChangeProgress progress(FStatement, rows.RecordCount());
@@ -273,6 +280,11 @@ bool TPreparedQuery::ExecuteUpdateOrDelete() {
   const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
   std::vector<uint8_t> edit(cursor.RecordSize());
   uint32_t last_changed = 0;
+  TEvaluateContext context;
+  context.ClientData = this;
+  context.LocaleID = FQuery.FLocaleID;
+  context.FieldCallback = &TJoinReader::ReadCurrentField;
+  context.Sources = FJoinGraph->SourceServices();
   TQueryRows rows(*this);
   bool have = rows.FirstRow();
   while (have) {
@@ -285,6 +297,11 @@ bool TPreparedQuery::ExecuteUpdateOrDelete() {
       continue;
     }
     if (!update) {
+      // Deleted with the filter update of the delete itself (not "without
+      // refreshing filters"): every filter on the target drops just this
+      // record and the cursor stays before the record that followed it,
+      // which the next-row-after-delete read takes; the other way rebuilds
+      // every filter of the cursor after each deleted row.
       cursor.DeleteRecord(target.CurRecordBuffer.data(), true);
       transaction.RowDone();
       have = rows.NextRowAfterDelete();
@@ -302,7 +319,7 @@ bool TPreparedQuery::ExecuteUpdateOrDelete() {
       for (size_t i = 0; i < count; ++i) {
         TUpdateValue& value = *FQuery.FUpdateValues[i];
         TExpToken& token = *value.FExpressionTokens;
-        EvaluateExpToken(token, nullptr, this, FQuery.FLocaleID, &TJoinReader::ReadCurrentField);
+        EvaluateExpToken(token, context);
         WriteTargetValue(*this, cursor, edit.data(), *FQuery.FUpdateFields[i], value, token, true);
       }
       cursor.ModifyRecord(edit.data(), true, false, false);

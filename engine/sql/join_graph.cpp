@@ -217,7 +217,9 @@ bool TJoinGraph::JoinsTables(const TExpToken* Tree) const {
   }
   TableSet(first, a);
   TableSet(second, b);
-  return !SameSet(a, b);
+  // A constant (an empty set) joins nothing: a IN (1, 2) and a BETWEEN 1 AND 9
+  // stay conditions on a's table.
+  return !b.empty() && !SameSet(a, b);
 }
 
 // --- Tree queries --------------------------------------------------------------
@@ -464,7 +466,9 @@ void TJoinGraph::Reroot(TSourceTable* C, TJoinType Wanted) {
   join->FTargetTable = D;
   FlipJoinTokens(join->FJoinTokens.get());
   if (join->FJoinType == jtRightOuter) join->FJoinType = jtLeftOuter;
-  C->FJoins.insert(C->FJoins.begin(), std::move(join));
+  // After the joins whose targets its condition reads.
+  const size_t at = C->GetJoinPosition(*join);
+  C->FJoins.insert(C->FJoins.begin() + std::ptrdiff_t(at), std::move(join));
 
   auto& list = Data().FSourceTables;
   if (d_joins > 1) {
@@ -528,6 +532,7 @@ void TJoinGraph::PruneLinks() {
       }
     }
   }
+  LinkComponents();
 }
 
 void TJoinGraph::SortTables() {

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/sql/expression/exp_token_tree.h"
 #include "engine/sql/query_plan.h"
@@ -61,6 +62,10 @@ class TJoinGraph {
   void ReduceJoins();
   void SortTables();
   void PruneLinks();
+  // Replaces the cartesian links by a chain of the components' roots when
+  // they do not make one tree of all tables below the driving table, or
+  // when scan conditions between components want another chain order.
+  void LinkComponents();
 
   // --- Tree services shared with execution ---
   // Makes Table the root of its tree by reversing the joins above it, the
@@ -142,6 +147,16 @@ class TJoinGraph {
   std::set<const TExpToken*> FPlacedConditions;
   std::unordered_map<const TSourceTable*, TSourceReadState> FReadStates;
   int32_t FSubSelectFilterHandle = 0;
+  // Conjuncts of the scan and temporary scan conditions, by the table read
+  // last (depth first from the driving table) among those they read, when
+  // all the others are above it: each is tested as soon as that table
+  // stands on a record, so that a row it fails is not completed below it.
+  // Only tables not below a LEFT OUTER join get them, and no conjunct with
+  // a sub-select. The whole conditions are still tested on each complete
+  // row.
+  std::unordered_map<const TSourceTable*, std::vector<TExpToken*>> FEarlyScanConditions;
+  // REQUIRES: the tree is final for this execution (after join ordering).
+  void PlaceEarlyScanConditions();
   // Parts of a join's condition that read tables below its target (after a
   // RIGHT OUTER join was re-rooted over a join of several tables): tested
   // once the target's whole subtree is positioned.
@@ -161,6 +176,28 @@ class TJoinGraph {
   bool ReduceNode(TJoin& Join, TExpToken*& Slot, bool InsideOr);
   void BumpJoinOrders(TSourceTable* Table);
   bool Reaches(const TSourceTable* From, const TSourceTable* To) const;
+  // --- Components of the typed joins (join_graph_components.cpp) ---
+  TJoin* TypedParent(const TSourceTable* Table) const;
+  // The table above Table that no typed join targets.
+  TSourceTable* ComponentRoot(TSourceTable* Table) const;
+  // Makes Table the root of its component by reversing the inner joins
+  // above it; false, changing nothing, when one of them is not an inner
+  // join of its two tables alone or the driving table of a data change
+  // would lose its place.
+  bool RerootComponent(TSourceTable* Table);
+  // S and T, both inner targets, lie in different components: one is
+  // re-rooted so that an inner join S -> T can follow (S and T exchange,
+  // and Comparison is mirrored, when it is S's component). False when they
+  // share a component or neither can be re-rooted.
+  bool JoinComponents(TSourceTable*& S, TSourceTable*& T, TExpToken* Comparison);
+  // Every table is reached exactly once from the driving table, and no
+  // cartesian link hangs below a LEFT OUTER join.
+  bool LinksFormTree() const;
+  // The order in which to chain the components' Roots: the first stays;
+  // then, before the next in list order, one that completes a scan
+  // conjunct over the components already chained, so that the conjunct is
+  // tested before the next cross product rather than after it.
+  std::vector<TSourceTable*> ChainOrder(const std::vector<TSourceTable*>& Roots) const;
   // Tree reads a table joined (through any join) below Table.
   bool ReadsBelow(const TSourceTable* Table, const TExpToken* Tree) const;
   bool HasJoinOfType(const TSourceTable* Source, const TSourceTable* Target, TJoinType Type) const;

@@ -68,13 +68,15 @@ struct TJoinFilterBuilder {
 
   // The subtree as the target's cursor filters it.
   TExpTokenTreePtr Filter(TExpToken* t) {
-    return TExpTokenTreePtr(BuildFilterTokenTree(t, Client(), &TJoinReader::ReadCurrentField, true, false, Locale()));
+    return TExpTokenTreePtr(BuildFilterTokenTree(t, Client(), &TJoinReader::ReadCurrentField, true, false, Locale(),
+                                                 Graph.SourceServices()));
   }
   // A constant computed from the subtree now and on every re-evaluation. It
   // keeps the subtree's own type: a value the target's column cannot hold
   // exactly is never truncated into a match.
   TExpTokenTreePtr Constant(TExpToken* t) {
-    TExpTokenTreePtr k(EvaluateToConstantToken(*t, *t, nullptr, Locale(), &TJoinReader::ReadCurrentField, Client()));
+    TExpTokenTreePtr k(EvaluateToConstantToken(*t, *t, nullptr, Locale(), &TJoinReader::ReadCurrentField, Client(),
+                                               Graph.SourceServices()));
     k->SetParamExpToken(t);
     return k;
   }
@@ -159,7 +161,8 @@ TExpToken* TJoinGraph::BuildNextJoinFilter(const TJoin& Join, TExpToken* Conditi
 
 TExpToken* TJoinGraph::BuildTableFilter(TExpToken* Condition, const TSourceTable* Table) {
   TExpToken* tree =
-      BuildFilterTokenTree(Condition, &FQuery, &TJoinReader::ReadCurrentField, true, false, Data().FLocaleID);
+      BuildFilterTokenTree(Condition, &FQuery, &TJoinReader::ReadCurrentField, true, false, Data().FLocaleID,
+                           SourceServices());
   BindFilterFields(tree, Table);
   return tree;
 }
@@ -167,7 +170,7 @@ TExpToken* TJoinGraph::BuildTableFilter(TExpToken* Condition, const TSourceTable
 void TJoinGraph::BindFilterFields(TExpToken* Tree, const TSourceTable* Table) {
   if (!Tree) return;
   if (Tree->TokenType() == etFIELD && Tree->DataSource() == Table && Tree->FieldNumber() != 0) {
-    Tree->SetFieldNumber(CursorOf(Table).GetFieldDefinitionByPos(Tree->FieldNumber())->FieldNum);
+    Tree->SetFieldNumber(CursorOf(Table).GetPhysicalFieldDefinitionByPos(Tree->FieldNumber())->FieldNum);
     Tree->SetDataSource(nullptr);
     return;
   }
@@ -194,6 +197,7 @@ void TJoinGraph::ResetExecution() {
   }
   FTempScanExpressionTokens.reset();
   FHasTempScanExpressions = false;
+  FEarlyScanConditions.clear();
   FTotalWhereCost = 0;
   FWhereCostSet = false;
   FPlacedConditions.clear();

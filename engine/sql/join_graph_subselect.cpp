@@ -102,7 +102,7 @@ bool TJoinGraph::BuildSubSelectFilter(TExpToken& InToken) {
     FQuery.Statement().ExecuteError("Internal error: sub-query result is not available");
   if (FSubSelectFilterHandle != 0) {
     result->ResetFilter(FSubSelectFilterHandle, nullptr, FQuery.Parent(), &TJoinReader::ReadCurrentField,
-                        query.FLocaleID);
+                        query.FLocaleID, FQuery.Parent() ? FQuery.Parent()->JoinGraph().SourceServices() : nullptr);
     return result->RecordCount() > 0;
   }
   TExpToken* outer = InToken.GetArgumentExpToken(0);
@@ -130,7 +130,8 @@ bool TJoinGraph::BuildSubSelectFilter(TExpToken& InToken) {
   left->SetUpperExpToken(equal.get());
   equal->SetLeftExpToken(left);
   TExpToken* constant =
-      EvaluateToConstantToken(*outer, *outer, nullptr, query.FLocaleID, &TJoinReader::ReadCurrentField, FQuery.Parent());
+      EvaluateToConstantToken(*outer, *outer, nullptr, query.FLocaleID, &TJoinReader::ReadCurrentField, FQuery.Parent(),
+                              FQuery.Parent() ? FQuery.Parent()->JoinGraph().SourceServices() : nullptr);
   constant->SetParamExpToken(outer);
   constant->SetUpperExpToken(equal.get());
   equal->SetRightExpToken(constant);

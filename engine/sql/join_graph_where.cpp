@@ -135,6 +135,11 @@ bool TJoinGraph::ExtractComparison(TExpToken*& Slot) {
   auto join = [&] {
     const TExpToken* right = t->RightExpToken();
     if (right->TokenType() != etFIELD && ExpTokenContainsConstants(right)) return scan();
+    // A target always stands after its source in the join order.
+    if (T->FJoinOrder <= S->FJoinOrder) {
+      T->FJoinOrder = uint16_t(S->FJoinOrder + 1);
+      BumpJoinOrders(T);
+    }
     AddJoin(S, jtInner, Detach(Slot), T);
     Data().FJoinedResult = true;
     return true;
@@ -147,7 +152,10 @@ bool TJoinGraph::ExtractComparison(TExpToken*& Slot) {
     return join();
   }
   if (!IsInnerTarget(T)) return join();
-  if (Reaches(S, T) || IsInnerTarget(S)) return scan();
+  if (Reaches(S, T)) return scan();
+  // Both are inner targets: two components join once one is re-rooted at
+  // its compared table; within one component the equality closes a cycle.
+  if (IsInnerTarget(S)) return JoinComponents(S, T, t) ? join() : scan();
   // The driving table of a data change keeps its place: the condition is
   // tested on every candidate row instead.
   if (Data().FQueryType != qtSelect && S->FJoinOrder == 1) return scan();

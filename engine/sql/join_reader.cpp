@@ -31,27 +31,28 @@ bool TJoinReader::ReadCurrentField(void* ClientData, const uint8_t*, TExpToken* 
     FieldToken->SetIsNull(true);
     return true;
   }
+  // Column tokens hold the column's position in the table.
   TDataCursor& cursor = *source->DataCursor;
-  const TFieldDefinition& field = *cursor.GetFieldDefinitionByPos(FieldToken->FieldNumber());
+  const TFieldDefinition& field = *cursor.GetPhysicalFieldDefinitionByPos(FieldToken->FieldNumber());
   const uint16_t number = field.FieldNum;
   bool blank = true;
   if (field.DataType == dtBlob) {
     std::vector<uint8_t> record = source->CurRecordBuffer;
-    cursor.GetField(number, record.data(), nullptr, blank);
+    cursor.GetPhysicalField(number, record.data(), nullptr, blank);
     const bool memo = field.SubType == stMemo;
     std::vector<uint8_t> bytes;
     if (!blank) {
       int32_t size = 0;
-      cursor.OpenBlob(number, record.data(), bomRead, false, false, size);
+      cursor.OpenBlob(number, record.data(), bomRead, true, false, size);
       bytes.resize(size_t(std::max(size, 0)));
       uint32_t actual = 0;
       try {
-        if (!bytes.empty()) cursor.GetBlob(number, record.data(), 0, bytes.data(), uint32_t(bytes.size()), actual, false);
+        if (!bytes.empty()) cursor.GetBlob(number, record.data(), 0, bytes.data(), uint32_t(bytes.size()), actual, true);
       } catch (...) {
-        cursor.FreeBlob(number, record.data(), false, false);
+        cursor.FreeBlob(number, record.data(), true, false);
         throw;
       }
-      cursor.FreeBlob(number, record.data(), false, false);
+      cursor.FreeBlob(number, record.data(), true, false);
       bytes.resize(std::min<size_t>(actual, bytes.size()));
     }
     if (memo) bytes.push_back(0);
@@ -61,7 +62,7 @@ bool TJoinReader::ReadCurrentField(void* ClientData, const uint8_t*, TExpToken* 
     return true;
   }
   FieldToken->SetDataSize(field.DataSize);
-  cursor.GetField(number, source->CurRecordBuffer.data(), FieldToken->Value(), blank);
+  cursor.GetPhysicalField(number, source->CurRecordBuffer.data(), FieldToken->Value(), blank);
   if (field.DataType == dtString) {
     const size_t limit = field.DataSize > 0 ? size_t(field.DataSize) - 1 : 0;
     const size_t length = strnlen(reinterpret_cast<const char*>(FieldToken->Value()), limit);
@@ -82,7 +83,12 @@ bool TJoinReader::Accepts(TSourceTable* Table) {
   TPreparedSource& source = FGraph.SourceOf(Table);
   if (TDataCursor::GetRecordStatus(source.CurRecordBuffer.data()) != 0) return false;
   TExpToken* scan = Table->FJoinScanTokens.get();
-  return !scan || FGraph.ConditionHolds(*scan);
+  if (scan && !FGraph.ConditionHolds(*scan)) return false;
+  const auto early = FGraph.FEarlyScanConditions.find(Table);
+  if (early == FGraph.FEarlyScanConditions.end()) return true;
+  for (TExpToken* condition : early->second)
+    if (!FGraph.ConditionHolds(*condition)) return false;
+  return true;
 }
 
 bool TJoinReader::NextRecord(TSourceTable* Table) {
@@ -181,7 +187,7 @@ void TJoinReader::BuildJoinFilter(TJoin& Join) {
   TDataCursor& cursor = FGraph.CursorOf(Join.FTargetTable);
   if (Join.FJoinFilterHandle != 0) {
     cursor.ResetFilter(int32_t(Join.FJoinFilterHandle), nullptr, &FGraph.Query(), &TJoinReader::ReadCurrentField,
-                       FGraph.Data().FLocaleID);
+                       FGraph.Data().FLocaleID, FGraph.SourceServices());
     return;
   }
   TExpToken* tree = FGraph.BuildNextJoinFilter(Join, Join.FJoinTokens.get());
@@ -253,6 +259,10 @@ bool TJoinReader::FirstRecordRead(TSourceTable* Table) { return EndRecordRead(Ta
 
 bool TJoinReader::LastRecordRead(TSourceTable* Table) { return EndRecordRead(Table, true); }
 
+// Read from the end, the joined tables are positioned on their last
+// matching records, the mirror of a forward read. Positioning them from
+// their first match (then stepping backwards from there) would give one
+// joined row per driving record and lose the others.
 bool TJoinReader::EndRecordRead(TSourceTable* Table, bool FromEnd) {
   if (!(FromEnd ? LastRecord(Table) : FirstRecord(Table))) {
     BlankBelow(Table, false);

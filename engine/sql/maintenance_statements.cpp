@@ -114,7 +114,9 @@ void TPreparedQuery::ExecuteMaintenance() {
     case qtVerifyTable:
     case qtRepairTable:
       FStatement.ForwardCallbacks(cursor, false, true, false, true);
-      // The statement's callbacks, when it has them, receive the log and the phases.
+      // Progress and log on: the statement's callbacks, when it has them,
+      // receive the repair's log and phases; without callbacks set they
+      // reach no one and cost nothing.
       cursor.RepairTable(q.FQueryType == qtVerifyTable, false, true, true,
                          q.FQueryType == qtRepairTable && q.FForceIndexRebuild, false);
       break;

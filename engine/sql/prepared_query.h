@@ -10,8 +10,10 @@
 //
 // PrepareQuery raises on the first error (11949 through the statement's
 // verifier at the offending token); whatever was opened before is released
-// when the prepared query is freed. Freeing closes every cursor and then
-// releases every directory use, the result table's last.
+// when the prepared query is freed. Freeing closes every cursor (each
+// source cursor gives back its own directory use) and then the result
+// table's directory use; the one exception is the cursor of a prepared
+// top-level live result, which belongs to the caller and stays open.
 //
 // Threads: one thread at a time, the statement's.
 #pragma once
@@ -42,9 +44,13 @@ struct TPreparedSource {
   TPreparedSource& operator=(const TPreparedSource&) = delete;
 
   TSourceTable* Table = nullptr;
-  TDataDirectory* DataDirectory = nullptr;  // one use of the session's directory
+  TDataDirectory* DataDirectory = nullptr;  // the cursor holds one use of it
+  // A TSourceCursor; nullptr for an extra table that could not be opened.
   std::unique_ptr<TDataCursor> DataCursor;
   std::vector<uint8_t> CurRecordBuffer;
+  // The cursor is a live result the caller owns: it is left open (and not
+  // freed) when the query goes.
+  bool CallerOwned = false;
 };
 
 class TPreparedQuery {
@@ -138,10 +144,35 @@ class TPreparedQuery {
   void VerifyWhere(bool AllowUnknownTypes);
   void ResolveTargetColumns(bool AllowAllColumns);
   void MakeInsertSelectValues();
-  void VerifyValues();
+  // AllowUnknownTypes for values that hold a parameter without a value.
+  void VerifyValues(bool Again = false);
   void DecideSimpleFunction();
   void ChooseExistingIndexOrdering();
   bool CanBeLive() const;
+  // live_result.cpp: the driving cursor of a top-level live result becomes
+  // a result set counted as one more client of its table; its fields
+  // become the select list; once preparation succeeded it is the caller's.
+  void MakeLiveResultSet();
+  void InstallLiveColumns();
+  void GiveLiveResultToCaller();
+  // extra_tables.cpp: the tables LASTAUTOINC() and IDENT_CURRENT() name.
+  void OpenExtraTables();
+
+ public:
+  // The verifier's source-table callback: a new extra table named
+  // TableName for Token (a LASTAUTOINC() or IDENT_CURRENT() call).
+  static void* AddExtraTable(void* ClientData, TExpToken* Token, const std::string& TableName);
+  // Before each execution: every extra table's cursor re-reads its table;
+  // 11950 "Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions" for
+  // one that could not be opened.
+  void RefreshExtraTables();
+  // Once the statement's parameters have values: the WHERE, scan and join
+  // conditions, the join scan conditions and the INSERT and UPDATE values
+  // that hold a parameter are verified again (unknown types allowed).
+  void VerifyWithParameterValues();
+
+ private:
+  bool HoldsParameter(const TExpToken* Tree) const;
   void PrepareHaving();
   // The result object for FResultTableName (an empty name: a work table in
   // the session's private directory).

@@ -109,16 +109,13 @@ void TQueryExecution::ResetSources() {
     TPreparedSource* source = FQuery.Source(table.get());
     if (source && source->DataCursor && source->DataCursor->IsOpen()) source->DataCursor->DropFilter(0);
   }
-  bool has_values = false;
-  for (const TExpToken* parameter : FStatement.ConstantParameters())
-    if (parameter->DataType() != 0) has_values = true;
-  if (has_values && query.FWhereExpressionTokens)
-    FQuery.Verify(query.FWhereExpressionTokens.get(), TPreparedQuery::TBinder::bdSource, true, true);
+  FQuery.VerifyWithParameterValues();
   for (const auto& table : query.FSourceTables) {
     TPreparedSource* source = FQuery.Source(table.get());
     if (source && source->DataCursor && source->DataCursor->IsOpen()) source->DataCursor->Refresh();
   }
   WriteTablesInvolved();
+  FQuery.RefreshExtraTables();
 }
 
 // --- SELECT ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/result_table.h"
+#include "engine/sql/source_cursor.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_definition.h"
@@ -20,20 +21,50 @@ namespace corvane {
 
 namespace {
 
+// LASTAUTOINC() and IDENT_CURRENT() met while the guard lives name extra
+// tables of Query.
+class TExtraTableBinding {
+ public:
+  TExtraTableBinding(TExpressionVerifier& Verifier, TPreparedQuery& Query) : FVerifier(Verifier) {
+    FVerifier.SetSourceTableCallback(&Query, &TPreparedQuery::AddExtraTable);
+  }
+  ~TExtraTableBinding() { FVerifier.SetSourceTableCallback(nullptr, nullptr); }
+  TExtraTableBinding(const TExtraTableBinding&) = delete;
+  TExtraTableBinding& operator=(const TExtraTableBinding&) = delete;
+
+ private:
+  TExpressionVerifier& FVerifier;
+};
+
 // "\" in a name that came from SQL reads as the path delimiter.
 std::string DiskPath(std::string Path) {
   std::replace(Path.begin(), Path.end(), '\\', '/');
   return Path;
 }
 
+bool ReadsExtraTable(const TExpToken* Tree) {
+  if (!Tree) return false;
+  if (Tree->TokenType() == etFUNC &&
+      (Tree->TokenOperator() == eoLASTAUTOINC || Tree->TokenOperator() == eoIDENTCURRENT))
+    return true;
+  if (ReadsExtraTable(Tree->LeftExpToken()) || ReadsExtraTable(Tree->RightExpToken())) return true;
+  for (const TExpToken* argument : Tree->ArgumentExpTokens())
+    if (ReadsExtraTable(argument)) return true;
+  return false;
+}
+
 }  // namespace
 
 TPreparedSource::~TPreparedSource() {
+  if (CallerOwned) {
+    // The caller frees it; the cursor keeps its directory use until then.
+    (void)DataCursor.release();
+    return;
+  }
   if (DataCursor) {
     DataCursor->CloseCursor(true);
-    DataCursor.reset();
+    DataCursor.reset();  // gives back the directory use
   }
-  if (DataDirectory) DataDirectory->DataSession().CloseDataDirectory(DataDirectory, false);
 }
 
 TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TPreparedQuery* Parent)
@@ -46,8 +77,9 @@ TPreparedQuery::TPreparedQuery(TQueryStatement& Statement, TDataQuery& Query, TP
 TPreparedQuery::~TPreparedQuery() {
   FLiveCursor = nullptr;
   // Filters hold constants whose expressions live in the join conditions.
+  // A live result's own filters hold none and stay: the caller reads on.
   for (auto& s : FSources)
-    if (s->DataCursor && s->DataCursor->IsOpen()) s->DataCursor->DropFilter(0);
+    if (s->DataCursor && s->DataCursor->IsOpen() && !s->CallerOwned) s->DataCursor->DropFilter(0);
   if (FResultCursor) {
     FResultCursor->CloseCursor(true);
     FResultCursor.reset();
@@ -131,7 +163,7 @@ void TPreparedQuery::OpenSource(TSourceTable& Table, std::vector<std::unique_ptr
   auto source = std::make_unique<TPreparedSource>();
   source->Table = &Table;
   source->DataDirectory = OpenDirectory(Table.DirectoryName(), Table.DirectoryName() + "\\" + Table.TableName());
-  source->DataCursor = std::make_unique<TDataCursor>(*source->DataDirectory);
+  source->DataCursor = std::make_unique<TSourceCursor>(*source->DataDirectory);
   TDataCursor& cursor = *source->DataCursor;
   cursor.SetTableName(Table.TableName());
   cursor.SetReadOnly(ReadOnly);
@@ -162,9 +194,10 @@ TSourceTable* TPreparedQuery::FindSourceColumn(const std::string& Alias, const s
   for (const auto& s : FSources) {
     if (!Alias.empty() && !SameNameIgnoringCase(s->Table->AliasName(), Alias)) continue;
     if (all) return s->Table;
+    // The table's own columns, also once a live result shows the select list.
     TDataCursor& cursor = *s->DataCursor;
-    for (uint16_t pos = 1; pos <= cursor.FieldCount(); ++pos) {
-      if (SameNameIgnoringCase(cursor.GetFieldDefinitionByPos(pos)->FieldName, FieldName)) {
+    for (uint16_t pos = 1; pos <= cursor.PhysicalFieldCount(); ++pos) {
+      if (SameNameIgnoringCase(cursor.GetPhysicalFieldDefinitionByPos(pos)->FieldName, FieldName)) {
         FieldPos = pos;
         return s->Table;
       }
@@ -175,7 +208,7 @@ TSourceTable* TPreparedQuery::FindSourceColumn(const std::string& Alias, const s
 }
 
 const TFieldDefinition& TPreparedQuery::SourceField(const TSourceTable& Table, uint16_t FieldPos) const {
-  return *Source(&Table)->DataCursor->GetFieldDefinitionByPos(FieldPos);
+  return *Source(&Table)->DataCursor->GetPhysicalFieldDefinitionByPos(FieldPos);
 }
 
 void TPreparedQuery::BindFieldToken(TExpToken& Token, TSourceTable& Table, uint16_t FieldPos) const {
@@ -240,6 +273,7 @@ void TPreparedQuery::Verify(TExpToken* Tree, TBinder Binder, bool TransformBoole
   FBinder = Binder;
   TExpressionVerifier& verifier = FStatement.ExpressionVerifier();
   verifier.SetFieldCallback(this, &TPreparedQuery::BindField);
+  TExtraTableBinding extra(verifier, *this);
   verifier.VerifyExpression(Tree, TransformBooleans, AllowUnknownTypes);
   if (TransformBooleans) verifier.CheckBooleanTypes(Tree, AllowUnknownTypes);
 }
@@ -258,6 +292,7 @@ void TPreparedQuery::PrepareInsert() {
   MakeInsertSelectValues();
   ResolveTargetColumns(true);
   VerifyValues();
+  OpenExtraTables();
 }
 
 void TPreparedQuery::PrepareUpdateOrDelete() {
@@ -279,6 +314,7 @@ void TPreparedQuery::PrepareUpdateOrDelete() {
     graph.ReduceJoins();
     graph.ExtractWhere();
   }
+  OpenExtraTables();
 }
 
 void TPreparedQuery::MakeInsertSelectValues() {
@@ -373,7 +409,7 @@ void TPreparedQuery::ResolveTargetColumns(bool AllowAllColumns) {
     if (field->FDataType == dtBlob) FHasBlobFields = true;
 }
 
-void TPreparedQuery::VerifyValues() {
+void TPreparedQuery::VerifyValues(bool Again) {
   const bool insert = FQuery.FQueryType == qtInsert;
   bool from_select = false;
   for (auto& sub : FSubQueries)
@@ -383,11 +419,15 @@ void TPreparedQuery::VerifyValues() {
   for (size_t i = 0; i < FQuery.FUpdateValues.size() && i < FQuery.FUpdateFields.size(); ++i) {
     TExpToken* value = FQuery.FUpdateValues[i]->FExpressionTokens.get();
     if (!value) continue;
+    // A parameter's type is known once it has a value.
+    const bool parameters = HoldsParameter(value);
+    if (Again && !parameters) continue;
     if (insert) {
       verifier.SetFieldCallback(nullptr, nullptr);
-      verifier.VerifyExpression(value, false, false);
+      TExtraTableBinding extra(verifier, *this);
+      verifier.VerifyExpression(value, false, parameters);
     } else {
-      Verify(value, TBinder::bdSource, false, false);
+      Verify(value, TBinder::bdSource, false, parameters);
     }
     verifier.VerifyDateTimeLiteral(FQuery.FUpdateFields[i]->FExpressionTokens.get(), value);
   }
@@ -425,7 +465,12 @@ void TPreparedQuery::PrepareSelect() {
     FJoinGraph->ExtractWhere();
     FLiveCursor = DrivingCursor();
     const bool nested = FParent != nullptr;
+    if (!nested) MakeLiveResultSet();
+    OpenExtraTables();
+    if (!nested) InstallLiveColumns();
     FLiveCursor->SelectIndex(nested ? uint8_t(255) : FOrderByIndexPos);
+    // A failed preparation keeps the cursor: it closes with the query.
+    if (!nested) GiveLiveResultToCaller();
     return;
   }
 
@@ -457,6 +502,7 @@ void TPreparedQuery::PrepareSelect() {
   }
   MakeResultObject();
   TResultTable(*this).Create();
+  OpenExtraTables();
 }
 
 void TPreparedQuery::DecideSimpleFunction() {
@@ -530,14 +576,23 @@ bool TPreparedQuery::CanBeLive() const {
       q.FTopRows >= 0 || !q.FMergeQueries.empty() || !q.FSubQueries.empty() || FHasBlobExpressions)
     return false;
   if (!q.FOrderByFields.empty() && (!FOrderByExistingIndex || FOrderByContainsExpressions)) return false;
-  if (!FParent) return true;
+  if (!FParent) {
+    // A live cursor computes its columns after the statement may be gone,
+    // when the extra tables these functions read are closed.
+    for (const auto& column : q.FResultFields)
+      if (ReadsExtraTable(column->FExpressionTokens.get())) return false;
+    return true;
+  }
   if (q.FSubSelectType == TSubSelectType::stSubSelect) {
     for (const auto& column : q.FResultFields)
       if (column->FIsExpression) return false;
     return true;
   }
-  // INSERT ... SELECT reads a canned result: its rows stand apart from the
-  // target, whatever table the sub-query reads.
+  // INSERT ... SELECT reads a canned result even when its driving table is
+  // not the target: the insert reads the sub-query's rows from its result
+  // table by result column, one path for every INSERT ... SELECT, and rows
+  // copied apart from their table can never be met again by the insert,
+  // whichever tables the sub-query reads.
   return false;
 }
 

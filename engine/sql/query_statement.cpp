@@ -7,6 +7,7 @@
 #include "engine/sql/expression/exp_evaluator.h"
 #include "engine/sql/expression/exp_tree_utils.h"
 #include "engine/sql/query_execution.h"
+#include "engine/sql/remote_statement.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -18,6 +19,8 @@ namespace corvane {
 
 TQueryStatement::TQueryStatement(TDataDirectory& Owner) : FDataDirectory(Owner) {
   SetProperDataDirectoryName(Owner.ProperDataDirectoryName());
+  // Before registering: a refused request leaves nothing behind.
+  if (IsRemote()) FRemoteID = TRemoteStatement(DataSession()).Create(Owner.RemoteID());
   FDataDirectory.AddQueryStatement(this);
 }
 
@@ -27,6 +30,10 @@ TQueryStatement::~TQueryStatement() {
 }
 
 void TQueryStatement::Reset() {
+  if (IsRemote() && FRemoteID != 0) {
+    TRemoteStatement(DataSession()).Free(FRemoteID);
+    FRemoteID = 0;
+  }
   // Cursors and directory uses go before the trees their tokens point into.
   FPreparedQuery.reset();
   FPlan.clear();
@@ -117,6 +124,11 @@ void TQueryStatement::PrepareStatementText(const std::string& SQLText, int32_t S
   FTableName.clear();
   FSQLText = SQLText;
   SetProperDataDirectoryName(FDataDirectory.ProperDataDirectoryName());
+  if (IsRemote()) {
+    TRemoteStatement(DataSession())
+        .Prepare(FRemoteID, SQLText, FWantLiveResult, FMaxNumOfRows, SQLLineOffset, SQLColumnOffset);
+    return;
+  }
 
   TDataQuery& query = ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
   FStatementType = query.FQueryType;
@@ -178,9 +190,14 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
                                        const TFieldDefinition* ParamDefinitions, const uint8_t* RecordBuffer,
                                        bool GenPlan, std::string& PlanText, bool SendProgress, bool SendDataLost,
                                        bool SendLog) {
-  (void)SendProgress;
-  (void)SendDataLost;
-  (void)SendLog;
+  if (IsRemote()) {
+    ResultSet = nullptr;
+    PlanText.clear();
+    // The parameters travel in the session's packing, which comes with the
+    // remote protocol; the seam refuses the request before that matters.
+    TRemoteStatement(DataSession()).Execute(FRemoteID, std::string(), GenPlan, SendProgress, SendDataLost, SendLog);
+    return true;
+  }
   return WithEngineMemoryErrors([&] {
     return ExecutePreparedStatement(ResultSet, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, PlanText);
   });
@@ -251,6 +268,10 @@ void TQueryStatement::ForwardProgress(void* ClientData, uint16_t PercentDone) {
 
 void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                                         bool SendProgress) {
+  if (IsRemote()) {
+    TRemoteStatement(DataSession()).SaveResult(FRemoteID, NewDataDirectoryName, NewTableName, SendProgress);
+    return;
+  }
   TDataCursor* result = ResultTable();
   if (FStatementType != qtSelect || !result || !result->IsOpen())
     ExecuteError("There is no result set to save");

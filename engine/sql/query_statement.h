@@ -6,9 +6,10 @@
 // execution to the engine's SQL trigger hook and frees what it opened.
 //
 // The statement is one of its directory's members from construction to
-// destruction; the directory resets it when it is reset itself. A remote
-// directory would forward every step to its server; no session of this
-// system is remote.
+// destruction; the directory resets it when it is reset itself. On a remote
+// session every step is a request to the server instead (TRemoteStatement),
+// which stops at the session's request seam: no session of this system is
+// remote yet.
 //
 // START TRANSACTION, COMMIT and ROLLBACK run on the statement's own
 // directory. SELECT, the data changes and the maintenance statements run
@@ -47,6 +48,8 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   void Reset() override;
   // Every callback that is set gets NewClientData as its client object.
   void CheckCallbacks(void* NewClientData) override;
+  // The server's identifier of the statement (a remote session only).
+  uint32_t RemoteID() const override { return FRemoteID; }
 
   // Parses and prepares SQLText (its first line numbered SQLLineOffset,
   // first column SQLColumnOffset). Raises 11949 for text and type errors
@@ -57,6 +60,11 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // statement and calls the SQL trigger hook once. ResultSet receives the
   // result cursor of a SELECT, else nullptr; PlanText the plan lines when
   // GenPlan asked for a plan.
+  // A live result's cursor (IsLiveResult) belongs to the caller from the
+  // preparation on (ResultTable gives it before any execution): it stays
+  // open, with its filters, when the statement is reset or freed, each
+  // execution hands back the same cursor, and deleting it closes it and
+  // releases its table. Any other result cursor goes with the statement.
   // REQUIRES: a successful PrepareStatement; ParamDefinitions holds
   // ParamCount definitions whose fields lie inside RecordBuffer.
   // True when completed, false when aborted through the abort-progress
@@ -149,6 +157,7 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   void ExecuteTransactionStatement();
 
   TDataDirectory& FDataDirectory;
+  uint32_t FRemoteID = 0;
   std::unique_ptr<TPreparedQuery> FPreparedQuery;
   std::string FSQLText;
   void* FAbortProgressClientData = nullptr;

@@ -30,7 +30,7 @@ class TMerger {
         FRow(Result.RecordSize()),
         FFound(Result.RecordSize()) {}
 
-  void Merge(const TMergeMember& Member, bool KeepIndex, bool NextIntersects) {
+  void Merge(const TMergeMember& Member, bool KeepIndex, bool MoreMembers) {
     const bool all = Member.MergeType == mtUnionAll || Member.MergeType == mtIntersectAll ||
                      Member.MergeType == mtExceptAll;
     if (!KeepIndex) AddMergeIndex(!all);
@@ -63,7 +63,7 @@ class TMerger {
       }
       if (FResult.RangeInEffect()) FResult.ResetRange();
     }
-    if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(NextIntersects);
+    if (Member.MergeType == mtIntersect || Member.MergeType == mtIntersectAll) KeepFlagged(MoreMembers);
   }
 
   // The index kept from the member before is selected again.
@@ -166,20 +166,24 @@ class TMerger {
     }
   }
 
-  // Rows the member did not flag go; the others are cleared for the next
-  // intersecting member.
+  // Rows the member did not flag go; ClearFlags: the others are cleared for
+  // the next member. The flags are cleared in a pass of their own: the
+  // step back after a delete may meet a row a second time, and a flag
+  // already cleared would then read as unmatched.
   void KeepFlagged(bool ClearFlags) {
     FResult.SelectIndex(0);
     FResult.SetToBegin();
     while (FResult.GetNextRecord(FFound.data()) == 0) {
-      if (FlagBlank(FFound.data())) {
-        FResult.DeleteRecord(FFound.data(), false);
-        FResult.GetPriorRecord(nullptr);
-      } else if (ClearFlags) {
-        FResult.GetCurrentRecord(FFound.data(), true);
-        FResult.PutField(FFlagField, FFound.data(), nullptr);
-        FResult.ModifyRecord(FFound.data(), true, false, true);
-      }
+      if (!FlagBlank(FFound.data())) continue;
+      FResult.DeleteRecord(FFound.data(), false);
+      FResult.GetPriorRecord(nullptr);
+    }
+    FResult.SetToBegin();
+    while (ClearFlags && FResult.GetNextRecord(FFound.data()) == 0) {
+      if (FlagBlank(FFound.data())) continue;
+      FResult.GetCurrentRecord(FFound.data(), true);
+      FResult.PutField(FFlagField, FFound.data(), nullptr);
+      FResult.ModifyRecord(FFound.data(), true, false, true);
     }
     if (HasMergeIndex()) FResult.SetIndexName(kMergeIndexName);
   }
@@ -214,9 +218,10 @@ void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Mem
   try {
     for (size_t i = 0; i < Members.size(); ++i) {
       const TMergeMember& member = Members[i];
-      const bool next_intersects = i + 1 < Members.size() && (Members[i + 1].MergeType == mtIntersect ||
-                                                             Members[i + 1].MergeType == mtIntersectAll);
-      merger.Merge(member, wanted(i) == wNone, next_intersects);
+      // The row hash covers the intersection flag: every member after an
+      // INTERSECT, of whatever kind, must meet the rows with it cleared.
+      const bool more_members = i + 1 < Members.size();
+      merger.Merge(member, wanted(i) == wNone, more_members);
       // The index follows every change of the result, so the next member
       // that wants the same one keeps it: a chain stays linear.
       if (wanted(i) == wNone || i + 1 == Members.size() || wanted(i + 1) != wanted(i)) merger.RemoveMergeIndex();

@@ -53,8 +53,11 @@ class TResultTable {
   // 64-bit hidden column (the column itself is only 32 bits wide).
   static bool AvgNeedsWideSum(uint8_t DataType) { return DataType == dtDate || DataType == dtTime; }
 
- private:
+  // The result table's definition of one column (a live result shapes its
+  // computed columns the same way).
   TFieldDefinition ColumnDefinition(const TResultField& Column) const;
+
+ private:
   void AddHiddenColumn(const std::string& Prefix, uint8_t DataType);
   void BuildPrimaryIndex();
   int32_t BlobBlockSize() const;

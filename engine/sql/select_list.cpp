@@ -361,6 +361,40 @@ void TPreparedQuery::CheckMergeQueries() {
               "containing BLOB columns",
               column->FExpressionTokens.get());
     }
+    // Each member column must be assignable to this query's column in the
+    // same position; a BLOB on either side asks for a BLOB on both.
+    size_t position = 0;
+    for (const auto& theirs_column : other.FResultFields) {
+      if (theirs_column->FIsHidden) continue;
+      while (position < FQuery.FResultFields.size() && FQuery.FResultFields[position]->FIsHidden) ++position;
+      if (position >= FQuery.FResultFields.size()) break;
+      const TResultField& mine_column = *FQuery.FResultFields[position++];
+      TExpToken wanted, given;
+      auto shape = [](TExpToken& Probe, const TResultField& Column) {
+        Probe.SetTokenType(etFIELD);
+        Probe.SetTokenOperator(eoFIELD);
+        Probe.SetDataType(Column.FResultDataType);
+        Probe.SetSubType(Column.FResultSubType);
+        Probe.SetDataSize(Column.FResultDataSize);
+        Probe.SetDataDecimals(Column.FResultDataDecimals);
+        const TExpToken* at = Column.FExpressionTokens.get();
+        Probe.SetTokenLiteral(!Column.FExpressionLiteral.empty() ? Column.FExpressionLiteral
+                              : at                               ? at->TokenLiteral()
+                                                                 : Column.FResultName);
+        if (at) {
+          Probe.SetLine(at->Line());
+          Probe.SetColumn(at->Column());
+        }
+      };
+      shape(wanted, mine_column);
+      shape(given, *theirs_column);
+      if (IsBlobType(wanted.DataType()) || IsBlobType(given.DataType())) {
+        verifier.CheckBlobTypes(&wanted, true);
+        verifier.CheckBlobTypes(&given, true);
+      } else {
+        verifier.CheckArgumentTypes(&wanted, &given, true);
+      }
+    }
   }
 }
 
@@ -438,7 +472,8 @@ void TPreparedQuery::PrepareHaving() {
     }
     FStatement.ExpressionVerifier().GeneralError("Expression in HAVING clause not found in source columns", t);
   });
-  Verify(having, TBinder::bdResult, true, false);
+  // As WHERE: an untyped NULL (HAVING x IS NULL) is allowed.
+  Verify(having, TBinder::bdResult, true, true);
 }
 
 }  // namespace corvane

@@ -42,4 +42,49 @@ void TSourceTable::SetTableName(const std::string& Name, const std::string& Stat
   if (FAliasName.empty()) FAliasName = FTableName;
 }
 
+namespace {
+
+// The first column token of a tree (left, right, then the arguments).
+const TExpToken* FirstFieldToken(const TExpToken* Tree) {
+  if (!Tree) return nullptr;
+  if (Tree->TokenType() == etFIELD) return Tree;
+  if (const TExpToken* t = FirstFieldToken(Tree->LeftExpToken())) return t;
+  if (const TExpToken* t = FirstFieldToken(Tree->RightExpToken())) return t;
+  for (const TExpToken* argument : Tree->ArgumentExpTokens())
+    if (const TExpToken* t = FirstFieldToken(argument)) return t;
+  return nullptr;
+}
+
+bool ConditionReads(const TExpToken* Tree, const TSourceTable* Parent) {
+  if (!Tree) return false;
+  const TExpOperator op = Tree->TokenOperator();
+  if (Tree->TokenType() == etUNARY && op == eoNOT) return ConditionReads(Tree->LeftExpToken(), Parent);
+  if (Tree->TokenType() != etBINARY && Tree->TokenType() != etCOMPARE) return false;
+  if (Tree->TokenType() == etBINARY && (op == eoAND || op == eoOR))
+    return ConditionReads(Tree->LeftExpToken(), Parent) || ConditionReads(Tree->RightExpToken(), Parent);
+  if (op < eoEQ || op > eoLE) return false;
+  for (const TExpToken* side : {Tree->LeftExpToken(), Tree->RightExpToken()}) {
+    const TExpToken* field = FirstFieldToken(side);
+    if (field && field->DataSource() == Parent) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TJoin::DependsUpon(const TSourceTable* Parent) const {
+  if (ConditionReads(FJoinTokens.get(), Parent)) return true;
+  if (!FTargetTable) return false;
+  for (const auto& join : FTargetTable->FJoins)
+    if (join.get() != this && join->DependsUpon(Parent)) return true;
+  return false;
+}
+
+size_t TSourceTable::GetJoinPosition(const TJoin& Join) const {
+  size_t position = 0;
+  for (size_t i = 0; i < FJoins.size(); ++i)
+    if (FJoins[i]->FTargetTable && Join.DependsUpon(FJoins[i]->FTargetTable)) position = i + 1;
+  return position;
+}
+
 }  // namespace corvane

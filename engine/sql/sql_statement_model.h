@@ -206,6 +206,11 @@ class TJoin {
       : FSourceTable(SourceTable), FJoinType(JoinType), FTargetTable(TargetTable),
         FJoinTokens(std::move(JoinTokens)) {}
 
+  // Some comparison of the condition (reached through NOT, AND and OR) has
+  // on either side a first column bound to Parent, or one of the target's
+  // own joins depends on Parent.
+  bool DependsUpon(const TSourceTable* Parent) const;
+
   TSourceTable* FSourceTable;
   TJoinType FJoinType;
   TSourceTable* FTargetTable;
@@ -231,6 +236,9 @@ class TSourceTable {
   void SetTableName(const std::string& Name, const std::string& StatementDirectory,
                     const std::string& DataFileExtension);
   void SetAliasName(const std::string& Name) { FAliasName = Name; }
+  // Where Join goes in FJoins so that it follows every join whose target it
+  // depends upon: 1 + the index of the last such join, or 0.
+  size_t GetJoinPosition(const TJoin& Join) const;
 
   TDataQuery* FDataQuery;
   uint16_t FJoinOrder = 0;

@@ -37,6 +37,7 @@ void TWherePlacement::PlaceConditions() {
   PlaceWhere(1);
   if (FGraph.Data().FJoinedResult && !FQuery.FOrderByExistingIndex) OrderJoins();
   PlaceWhere(2);
+  FGraph.PlaceEarlyScanConditions();
   WriteScanSection();
   if (FGraph.Data().FQueryType == qtSelect) WriteJoinExecutionSection();
 }

@@ -71,7 +71,8 @@ class TBlobFile : public TBufferedFile {
   int32_t BlockSize() const override { return FOwner.BlobBlockSize(); }
   int32_t BufferDataSize() const override { return BlockDataSize(FOwner.BlobBlockSize()); }
   int64_t HeaderAreaSize() const override { return int64_t(kBlobHeaderSize); }
-  int32_t BlocksInUse() const override { return FHeader.NextEndingBlock - 1; }
+  // 0 for a damaged NextEndingBlock below 1 (the header check raises then).
+  int32_t BlocksInUse() const override { return FHeader.NextEndingBlock > 0 ? FHeader.NextEndingBlock - 1 : 0; }
   int32_t CurrentUpdateStamp() const override { return FHeader.UpdateStamp; }
   uint8_t RecentScanDepth() const override { return 4; }
   uint8_t BufferGrowStep() const override { return 32; }

@@ -115,7 +115,7 @@ void TruncateBlockData(TBlockHeader& b, uint8_t* data, int32_t blob_block_size, 
 }
 
 void CheckBlobHeader(const TBlobHeader& h, const TErrorContext& context) {
-  if (!IsValidBlockNumber(h, h.NextFreeBlock)) RaiseError(CORVANE_HEADERCORRUPT, context);
+  if (h.NextEndingBlock < 1 || !IsValidBlockNumber(h, h.NextFreeBlock)) RaiseError(CORVANE_HEADERCORRUPT, context);
 }
 
 TBlobHeaderRepair RepairBlobHeader(TBlobHeader& h, int64_t file_size, int32_t blob_block_size,

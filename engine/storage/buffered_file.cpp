@@ -68,12 +68,35 @@ void TBufferedFile::ReadHeaderImage(void* image, int32_t size) {
 }
 
 void TBufferedFile::WriteHeaderImage(const void* image, int32_t size) {
-  {
-    TEngineFileLock lock(*this);
-    if (Seek(0, kSeekFromStart) != 0) RaiseFileError(CORVANE_WRITEERR);
-    Write(image, size);
-  }
+  WriteAt(0, image, size);
   FDataTable.SetWrittenTo();
+}
+
+void TBufferedFile::WriteAt(int64_t position, const void* bytes, int32_t size) {
+  if (FCapture != nullptr) {
+    FCapture->Capture(*this, position, static_cast<const uint8_t*>(bytes), size);
+    return;
+  }
+  TEngineFileLock lock(*this);
+  if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
+  Write(bytes, size);
+}
+
+void TBufferedFile::MarkUnwritten(int64_t position, int32_t size) {
+  const int64_t header_area = HeaderAreaSize();
+  if (position < header_area) UpdateHeaderStamp();
+  const int64_t end = position + size;
+  if (end <= header_area || BlockSize() <= 0) return;
+  const int64_t first = std::max(position, header_area);
+  for (int64_t at = first; at < end; at += BlockSize()) {
+    TBuffer* buffer = CachedBuffer(int32_t((at - header_area) / BlockSize() + 1));
+    if (buffer == nullptr) continue;
+    buffer->FIsDirty = true;
+    if (!buffer->FWriteFlag) {
+      buffer->FWriteFlag = true;
+      FWriteBuffers.push_back(buffer);
+    }
+  }
 }
 
 int64_t TBufferedFile::GetFileSize() const {
@@ -368,10 +391,7 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
       if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
     }
     transferring = true;
-    TEngineFileLock lock(*this);
-    int64_t position = BlockPosition(FWriteBuffers[first]->Number());
-    if (Seek(position, kSeekFromStart) != position) RaiseFileError(CORVANE_WRITEERR);
-    Write(FWriteBuffer.data(), int32_t(FWriteBuffer.size()));
+    WriteAt(BlockPosition(FWriteBuffers[first]->Number()), FWriteBuffer.data(), int32_t(FWriteBuffer.size()));
   } catch (...) {
     // Staging cleared the flags of the buffers it passed, and a failed
     // transfer may have left part of the run on disk: every buffer of the

@@ -31,6 +31,7 @@
 
 namespace corvane {
 
+class TBufferedFile;
 class TDataCursor;
 class TDataSession;
 
@@ -54,6 +55,14 @@ class TBufferedFileOwner {
   // its table read lock, unless it is exclusive or read-only; true when
   // that showed the table changed.
   virtual bool CursorLockTableForRead(TDataCursor* data_cursor) = 0;
+};
+
+// Where a flush's writes go instead of the file while the table collects
+// them for its commit journal (commit_journal.h).
+class TWriteCapture {
+ public:
+  virtual ~TWriteCapture() = default;
+  virtual void Capture(TBufferedFile& file, int64_t position, const uint8_t* bytes, int32_t size) = 0;
 };
 
 // The fixed bytes accounted per buffer object besides its data.
@@ -137,6 +146,19 @@ class TBufferedFile : public TEngineFile {
   // HeaderAreaSize() + BlocksInUse() * BlockSize().
   int64_t GetFileSize() const;
 
+  // --- Commit journal ---
+  // While set, the writes of a flush (block runs, header, definitions) go
+  // to the capture instead of the file. nullptr writes to the file again.
+  void SetWriteCapture(TWriteCapture* capture) { FCapture = capture; }
+  bool Capturing() const { return FCapture != nullptr; }
+  // size bytes at position in one hold of the file section, or to the
+  // capture while one is set; raises 9218.
+  void WriteAt(int64_t position, const void* bytes, int32_t size);
+  // Captured writes that never reached the file: the cached blocks of the
+  // range are dirty and queued again, and a range in the header area marks
+  // the header changed, so that the next flush writes them.
+  virtual void MarkUnwritten(int64_t position, int32_t size);
+
   // The cached buffer of a block, or nullptr; touches neither the
   // most-recently-used order nor the statistics.
   TBuffer* CachedBuffer(int32_t number) const;
@@ -216,6 +238,7 @@ class TBufferedFile : public TEngineFile {
   int32_t FWrites = 0;
   int32_t FReadAheadBuffers = 1;
   bool FBufferAll = false;
+  TWriteCapture* FCapture = nullptr;
 };
 
 }  // namespace corvane

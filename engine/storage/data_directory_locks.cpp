@@ -193,6 +193,7 @@ void TDataDirectoryLocks::Open() {
       if (++made < tries) SleepMs(FOpenWait);
     }
   }
+  bool rebuilt = false;
   for (uint32_t made = 0; made < tries && !FLockFile.IsOpen() && FLockFile.Exists();) {
     try {
       FLockFile.Open();
@@ -210,7 +211,11 @@ void TDataDirectoryLocks::Open() {
     } catch (const ECorvaneEngineError& e) {
       FLockFile.Close();
       FReadOnly = false;
-      if (e.ErrorCode == CORVANE_HEADERCORRUPT) throw;
+      if (e.ErrorCode == CORVANE_HEADERCORRUPT) {
+        // Damaged: rebuilt as a new one is made when nobody holds it.
+        if (rebuilt || !RebuildLockFile()) throw;
+        rebuilt = true;
+      }
       if (++made < tries) SleepMs(FOpenWait);
     } catch (const std::exception&) {
       FLockFile.Close();
@@ -219,6 +224,19 @@ void TDataDirectoryLocks::Open() {
     }
   }
   if (!FLockFile.IsOpen()) FReadOnly = true;
+}
+
+bool TDataDirectoryLocks::RebuildLockFile() {
+  ClearTableLocks();
+  BuildTableLocks();
+  const uint32_t update_count = uint32_t(NextWrappedID(0));
+  if (!FLockFile.RebuildIfUnused(LockFileImage(update_count, EncodedEntries()))) {
+    ClearTableLocks();
+    return false;
+  }
+  FUpdateCount = update_count;
+  FUpdateCountKnown = true;
+  return true;
 }
 
 // --- Entries ---

@@ -108,6 +108,9 @@ class TDataDirectoryLocks {
   // Raises the update count and writes the whole file.
   void SaveLockFile();
   void BuildTableLocks();
+  // A damaged lock file rewritten with the names of the folder's tables
+  // when nobody has it open; the entries are then this object's.
+  bool RebuildLockFile();
   void ClearTableLocks();
   std::vector<uint8_t> EncodedEntries() const;
 

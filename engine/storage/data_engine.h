@@ -37,6 +37,7 @@
 #include "engine/storage/file_registry.h"
 #include "engine/storage/locales.h"
 #include "engine/storage/md5_digest.h"
+#include "engine/storage/temp_table_sweep.h"
 
 namespace corvane {
 
@@ -122,6 +123,9 @@ class TDataEngine : public TBlockCipher {
                          const TCopyProgress& progress = {});
   int32_t SkipFromHandle(TBaseFile& from_file, int32_t from_handle, int64_t total_bytes);
 
+  // Removes what killed processes left in a private folder, once per folder.
+  TTempTableSweep& TempTableSweep() { return FTempTableSweep; }
+
   // A pseudo-random number in [0, range); 0 for range 0. Any thread.
   uint32_t Random(uint32_t range);
 
@@ -156,6 +160,7 @@ class TDataEngine : public TBlockCipher {
 
   TEngineHooks FHooks;
   TFileRegistry FFileRegistry;
+  TTempTableSweep FTempTableSweep;
   TLocaleList FLocaleList{this};
 
   mutable TCriticalSection FDataSessionSection;

@@ -146,15 +146,16 @@ bool TDataFile::WriteFieldDefinitions() {
   TAreaCipher encipher;
   if (Encrypted()) encipher = [this](uint8_t* data, size_t size) { EncipherBytes(data, int64_t(size)); };
   const std::vector<uint8_t> area = WriteFieldDefinitionArea(FFieldDefinitions, encipher);
-  if (!area.empty()) {
-    TEngineFileLock lock(*this);
-    if (Seek(kDataHeaderSize, kSeekFromStart) != static_cast<int64_t>(kDataHeaderSize))
-      RaiseError(CORVANE_WRITEERR, ErrorContext());
-    Write(area.data(), static_cast<int32_t>(area.size()));
-  }
-  if (FOwner.DataSession().ForceBufferFlush() && !Flush()) RaiseError(CORVANE_WRITEERR, ErrorContext());
+  if (!area.empty()) WriteAt(kDataHeaderSize, area.data(), static_cast<int32_t>(area.size()));
+  if (!Capturing() && FOwner.DataSession().ForceBufferFlush() && !Flush())
+    RaiseError(CORVANE_WRITEERR, ErrorContext());
   SetFieldsAreDirty(false);
   return true;
+}
+
+void TDataFile::MarkUnwritten(int64_t position, int32_t size) {
+  TBufferedFile::MarkUnwritten(position, size);
+  if (position < HeaderAreaSize() && position + size > int64_t(kDataHeaderSize)) SetFieldsAreDirty(true);
 }
 
 // --- Locks ---

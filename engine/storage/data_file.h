@@ -107,6 +107,8 @@ class TDataFile : public TBufferedFile, public TDataFileLayout {
   // for an encrypted table, flushed when the session forces flushes); true
   // when written.
   bool WriteFieldDefinitions();
+  // Also marks the definitions changed when the range covers them.
+  void MarkUnwritten(int64_t position, int32_t size) override;
 
   // --- Locks (each answers whether the lock or unlock was granted) ---
   bool LockRecord(int32_t RecordToLock);

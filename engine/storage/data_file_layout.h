@@ -69,7 +69,8 @@ class TDataFileLayout {
   int32_t UpdateStamp() const { return FHeader.UpdateStamp; }
   int32_t NextEndingRecord() const { return FHeader.NextEndingRecord; }
   // Records 1 to this number exist in the file.
-  int32_t BlocksInUse() const { return FHeader.NextEndingRecord - 1; }
+  // 0 for a damaged NextEndingRecord below 1.
+  int32_t BlocksInUse() const { return FHeader.NextEndingRecord > 0 ? FHeader.NextEndingRecord - 1 : 0; }
   // Bytes before record 1.
   int64_t HeaderAreaSize() const { return DataHeaderAreaSize(FHeader.FieldCount); }
 

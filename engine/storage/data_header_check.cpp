@@ -176,6 +176,10 @@ void CheckDataHeader(const TDataHeader& header, const std::vector<TFieldDefiniti
   std::vector<TFieldDefinition> f = fields;
   if (!THeaderExaminer(h, f, file_size, true, {}).Run(false).Valid)
     RaiseError(CORVANE_HEADERCORRUPT, context);
+  // No more records than slots (the examiner has matched the slots to the
+  // file size).
+  if (header.RecordCount < 0 || int64_t(header.RecordCount) > int64_t(header.NextEndingRecord) - 1)
+    RaiseError(CORVANE_HEADERCORRUPT, context);
 }
 
 TDataHeaderRepair RepairDataHeader(TDataHeader& header, std::vector<TFieldDefinition>& fields,

@@ -55,7 +55,10 @@ bool TDataSession::IsServer() const { return FDataEngine.IsServer() && !FInsideE
 
 std::string TDataSession::PrivateDirectory() const {
   std::string path = TrimBlanks(FPrivateDirectory);
-  return NormalizeDirectory(path.empty() ? GetCurrentDirText() : path);
+  path = NormalizeDirectory(path.empty() ? GetCurrentDirText() : path);
+  // The engine's first use of the folder clears what killed statements left.
+  FDataEngine.TempTableSweep().SweepOnce(FDataEngine, path);
+  return path;
 }
 
 void TDataSession::SetInsideEngine(bool value) {

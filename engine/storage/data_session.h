@@ -97,6 +97,8 @@ class TDataSession {
   bool ForceBufferFlush() const { return FForceBufferFlush; }
   void SetForceBufferFlush(bool value) { FForceBufferFlush = value; }
   // Trimmed, ending in one "/"; the current directory when set empty.
+  // The first call for a folder removes the temporary tables that killed
+  // processes left there (TTempTableSweep).
   std::string PrivateDirectory() const;
   void SetPrivateDirectory(const std::string& value) { FPrivateDirectory = value; }
   int32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }

@@ -1,6 +1,7 @@
 #include "engine/storage/data_table.h"
 
 #include "engine/storage/block.h"
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory_base.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_password.h"
@@ -29,6 +30,7 @@ TDataTable::TDataTable(TDataDirectoryBase& owner, TDataDirectoryLocks* locks)
   FDataFile = std::make_unique<TDataFile>(DataEngine(), *this);
   FIndexFile = std::make_unique<TIndexFile>(DataEngine(), *this);
   FBlobFile = std::make_unique<TBlobFile>(DataEngine(), *this);
+  FJournal = std::make_unique<TCommitJournal>(DataEngine());
 }
 
 TDataTable::~TDataTable() {

@@ -54,6 +54,7 @@ class TDataPassword;
 class TDataSession;
 class TDataTableLocks;
 class TBlock;
+class TCommitJournal;
 class TPage;
 class TRecord;
 
@@ -507,6 +508,30 @@ class TDataTable : public TDataFileOwner,
   // Writes one file's buffers, header and definitions; true when its
   // header was written.
   bool FlushFile(TBufferedFile& file, bool adjust_buffers, bool force_header, bool force_os_flush);
+  // FlushBuffers outside a transaction, straight to the files.
+  void FlushFiles(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                  bool force_blob_header, bool force_os_flush);
+
+  // --- Commit journal (data_table_journal.cpp) ---
+  // A table on disk that is written and not temporary journals its flushes.
+  bool UsesJournal() const;
+  // FlushFiles collected into the journal, which is written first; then
+  // its images go to the files and the journal is emptied. A failure
+  // leaves the collected blocks, headers and definitions changed for the
+  // next flush.
+  void FlushThroughJournal(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                           bool force_blob_header, bool force_os_flush);
+  // Names the journal after the data file as it is on disk.
+  void AssignJournalName();
+  // Replays a complete journal that a killed writer left, or drops an
+  // incomplete one; true when it replayed (the headers are then stale).
+  // Raises 8961 (repair needed) when a complete journal cannot be
+  // replayed. REQUIRES: a lock that shuts out every writer of the table
+  // (a read slot, the write range, or an exclusive open).
+  bool RecoverJournal();
+  // Deletes (remove) or renames the journal with the table's files.
+  void DeleteJournal(const std::string& data_file_name);
+  void RenameJournal(const std::string& data_file_name, const std::string& new_data_file_name);
   void FlushOSFile(TBufferedFile& file);
 
   TDataDirectoryBase& FDataDirectory;
@@ -534,6 +559,7 @@ class TDataTable : public TDataFileOwner,
   bool FRestrictedTransaction = false;
   bool FWrittenTo = false;
   std::unique_ptr<TDataPassword> FDataPassword;
+  std::unique_ptr<TCommitJournal> FJournal;
 };
 
 }  // namespace corvane

@@ -1,4 +1,5 @@
 // The table's files: naming, open, close, create, delete, rename, empty.
+#include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory_base.h"
 #include "engine/storage/data_directory_locks.h"
 #include "engine/storage/data_engine.h"
@@ -83,6 +84,7 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
     FIsOpen = true;
     AssignTableParams(true, false);
     FDataFile->OpenFile();
+    AssignJournalName();
     OpenIndexFile();
     if (HasBlobFile()) FBlobFile->OpenFile();
     FReadOnly = FMarkedReadOnly = false;
@@ -97,6 +99,10 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
     TReleaseGuard read_lock([&] {
       if (read_locked) FDataTableLocks->ReadUnlock();
     });
+    if (RecoverJournal()) {
+      FDataFile->ReadFieldDefinitions();
+      FIndexFile->ReadIndexDefinitions();
+    }
     ReadHeaders();
     if (do_header_checks) CheckHeaders();
     read_lock.Release();
@@ -120,6 +126,7 @@ void TDataTable::OpenTable(bool system_open, bool do_header_checks) {
 }
 
 void TDataTable::CloseFiles() {
+  FJournal->Close(true);
   FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
   FDataFile->CloseFile();
@@ -158,6 +165,9 @@ void TDataTable::CreateTable(const TTableHeaderSettings& settings,
   try {
     attempted.push_back(FDataFile.get());
     FDataFile->CreateFile();
+    // A journal left by an earlier table of this name is not this table's.
+    AssignJournalName();
+    DeleteJournal(FDataFile->FileName());
     if (settings.Encrypted) DataSession().AddPassword(settings.Password);
     UpdateDataHeader(settings);
     FDataFile->DefineFields(field_definitions);
@@ -221,6 +231,7 @@ void TDataTable::DeleteTable() {
   FDataFile->DeleteFile();
   FIndexFile->DeleteFile();
   if (FBlobFile->Exists()) FBlobFile->DeleteFile();
+  DeleteJournal(FDataFile->FileName());
 }
 
 void TDataTable::RenameTable(const TDataDirectoryBase& new_directory, const std::string& new_table_name,
@@ -247,7 +258,10 @@ void TDataTable::RenameTable(const TDataDirectoryBase& new_directory, const std:
       old_backup.SetInMemory(r.File->InMemory());
       if (old_backup.Exists()) old_backup.DeleteFile();
     }
-    if (r.File->Exists()) r.File->RenameFile(new_name);
+    if (!r.File->Exists()) continue;
+    const std::string old_name = r.File->FileName();
+    r.File->RenameFile(new_name);
+    if (r.File == FDataFile.get()) RenameJournal(old_name, new_name);
   }
 }
 

@@ -13,6 +13,9 @@ namespace corvane {
 
 bool TDataTable::PerformChangeDetection() {
   if (!FDataFile->IsOpen() || !FDataFile->CheckForChanges()) return false;
+  // A writer killed while it wrote its journaled flush into the files
+  // moved the stamp first: its journal is replayed before anything is read.
+  if (RecoverJournal()) FDataFile->ReadHeader();
   FDataFile->FreeBuffers();
   if (FIndexFile->IsOpen()) {
     FIndexFile->ReadHeader();

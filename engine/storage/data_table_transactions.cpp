@@ -79,7 +79,7 @@ bool TDataTable::FlushFile(TBufferedFile& file, bool adjust_buffers, bool force_
   bool definitions_written = false;
   if (&file == FDataFile.get()) definitions_written = FDataFile->WriteFieldDefinitions();
   if (&file == FIndexFile.get()) definitions_written = FIndexFile->WriteIndexDefinitions(false);
-  if ((buffers_written || header_written || definitions_written) &&
+  if ((buffers_written || header_written || definitions_written) && !file.Capturing() &&
       (force_os_flush || DataSession().ForceBufferFlush()))
     FlushOSFile(file);
   if (adjust_buffers) file.AdjustBuffers();
@@ -93,6 +93,14 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
     UpdateHeaderStamps(force_data_header, force_index_header, force_blob_header);
     return;
   }
+  if (UsesJournal())
+    FlushThroughJournal(adjust_buffers, force_data_header, force_index_header, force_blob_header, force_os_flush);
+  else
+    FlushFiles(adjust_buffers, force_data_header, force_index_header, force_blob_header, force_os_flush);
+}
+
+void TDataTable::FlushFiles(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                            bool force_blob_header, bool force_os_flush) {
   bool data_header_written = false;
   bool other_header_written = false;
   for (TBufferedFile* file : OpenFiles()) {
@@ -105,7 +113,7 @@ void TDataTable::FlushBuffers(bool adjust_buffers, bool force_data_header, bool 
   // The data header's stamp is what change detection compares.
   if (FDataFile->IsOpen() && !data_header_written && other_header_written) {
     FDataFile->WriteHeader(true);
-    if (force_os_flush || DataSession().ForceBufferFlush()) FlushOSFile(*FDataFile);
+    if (!FDataFile->Capturing() && (force_os_flush || DataSession().ForceBufferFlush())) FlushOSFile(*FDataFile);
   }
 }
 

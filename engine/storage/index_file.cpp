@@ -147,16 +147,17 @@ bool TIndexFile::WriteIndexDefinitions(bool force) {
   if (FOwner.Encrypted())
     encipher = [this](uint8_t* data, size_t size) { FOwner.Encrypt(data, int64_t(size)); };
   const std::array<uint8_t, kIndexDefinitionAreaSize> area = FArea.DefinitionBytes(encipher);
-  {
-    TEngineFileLock lock(*this);
-    if (Seek(int64_t(kIndexHeaderSize), kSeekFromStart) != int64_t(kIndexHeaderSize))
-      RaiseError(CORVANE_WRITEERR, ErrorContext());
-    Write(area.data(), int32_t(area.size()));
-  }
+  WriteAt(int64_t(kIndexHeaderSize), area.data(), int32_t(area.size()));
   FOwner.SetWrittenTo();
-  if (FOwner.DataSession().ForceBufferFlush() && !Flush()) RaiseError(CORVANE_WRITEERR, ErrorContext());
+  if (!Capturing() && FOwner.DataSession().ForceBufferFlush() && !Flush())
+    RaiseError(CORVANE_WRITEERR, ErrorContext());
   FArea.DefinitionsDirty = false;
   return true;
+}
+
+void TIndexFile::MarkUnwritten(int64_t position, int32_t size) {
+  TBufferedFile::MarkUnwritten(position, size);
+  if (position < HeaderAreaSize() && position + size > int64_t(kIndexHeaderSize)) FArea.DefinitionsDirty = true;
 }
 
 void TIndexFile::ClearIndexDefinitions() { FArea.Definitions = {}; }

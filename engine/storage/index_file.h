@@ -98,6 +98,8 @@ class TIndexFile : public TBufferedFile {
   // When forced or changed: writes the definition area (enciphered),
   // flushed when the session forces flushes; true when written.
   bool WriteIndexDefinitions(bool force);
+  // Also marks the definitions changed when the range covers them.
+  void MarkUnwritten(int64_t position, int32_t size) override;
   void ClearIndexDefinitions();
   bool IndexesAreDirty() const { return FArea.DefinitionsDirty; }
 

@@ -171,7 +171,8 @@ class TIndexHeaderArea {
     return Header.NextFreePage != 0 ? Header.NextFreePage : Header.NextEndingPage;
   }
   void SetNextFreePageNumber(int32_t value);
-  int32_t BlocksInUse() const { return Header.NextEndingPage - 1; }
+  // 0 for a damaged NextEndingPage below 1 (the header check raises then).
+  int32_t BlocksInUse() const { return Header.NextEndingPage > 0 ? Header.NextEndingPage - 1 : 0; }
   bool IsValidPageNumber(int32_t number) const;
 
   // CheckHeader of verification: 8961 at the first failed rule.

@@ -43,6 +43,7 @@ void TIndexHeaderArea::CheckHeader(const TFieldLookup& field_by_number, int32_t 
   auto fail_unless = [&](bool ok) {
     if (!ok) RaiseError(CORVANE_HEADERCORRUPT, context);
   };
+  fail_unless(Header.NextEndingPage >= 1);
   fail_unless(IsValidPageNumber(Header.NextFreePage));
   fail_unless(Header.IndexCount <= kMaxSecondaryIndexes);
   for (size_t pos = 0; pos <= Header.IndexCount; ++pos) {

@@ -52,6 +52,26 @@ bool TLockFile::CreateIfAbsent(const std::vector<uint8_t>& image) {
   }
 }
 
+bool TLockFile::RebuildIfUnused(const std::vector<uint8_t>& image) {
+  TEngineFile file(FEngine);
+  file.SetFileName(FileName());
+  file.SetInMemory(InMemory());
+  file.SetHidden(true);
+  file.SetExclusive(true);
+  try {
+    file.OpenFile();
+    if (file.ReadOnly() || file.MarkedReadOnly()) return false;
+    TEngineFileLock lock(file);
+    if (file.Seek(0, kSeekFromStart) != 0) return false;
+    file.Write(image.data(), int32_t(image.size()));
+    file.Write(nullptr, 0);
+    if (!file.Flush()) return false;
+  } catch (const ECorvaneEngineError&) {
+    return false;
+  }
+  return true;
+}
+
 void TLockFile::Open() {
   FFile.SetReadOnly(false);
   FFile.OpenFile();

@@ -53,6 +53,11 @@ class TLockFile {
   // error otherwise; no temporary file is left behind then.
   // REQUIRES: closed.
   bool CreateIfAbsent(const std::vector<uint8_t>& image);
+  // A lock file that failed its checks is rewritten as image when nobody
+  // has it open (an exclusive open succeeds, so no process holds any of
+  // its bytes and its ids mean nothing any more). False when it is in use
+  // or cannot be rewritten; nothing is changed then. REQUIRES: closed.
+  bool RebuildIfUnused(const std::vector<uint8_t>& image);
   // Opens the file shared, read-write when the file and the system allow
   // it, else read-only. Raises the file's engine error on failure.
   void Open();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "engine/cursor/btree_index.h"
@@ -43,6 +42,7 @@ class TChecker {
     for (uint8_t pos = 0; pos <= FTable.IndexCount(); ++pos) Guarded("index " + std::to_string(pos), [&] {
         CheckIndex(pos);
       });
+    Guarded("BLOBs", [&] { CheckBlobs(); });
   }
 
  private:
@@ -140,6 +140,20 @@ class TChecker {
     WalkIndex(name);
   }
 
+  // Every record's Memo holds the bytes of its Value.
+  void CheckBlobs() {
+    FCursor.ResetRange();
+    FCursor.SetIndexPos(0);
+    std::vector<uint8_t> record(FCursor.RecordSize());
+    FCursor.SetToBegin();
+    int wrong = 0;
+    while (FCursor.GetNextRecord(record.data()) == 0)
+      if (!TSampleTable::MemoMatches(FCursor, record.data()) && wrong++ < 3)
+        Problem("BLOB of key " + std::to_string(TSampleTable::Key(FCursor, record.data())) +
+                " does not hold the bytes of its value");
+    if (wrong > 3) Problem(std::to_string(wrong) + " BLOBs in all do not hold the bytes of their value");
+  }
+
   // The walk meets every record once, in ascending key order.
   void WalkIndex(const std::string& Name) {
     std::vector<uint8_t> record(FCursor.RecordSize()), key(FCursor.KeySize()), prior(FCursor.KeySize());
@@ -199,43 +213,6 @@ std::string TTableCheck::ProblemKind(const std::string& Problem) {
     }
   }
   return kind;
-}
-
-void TTableCheck::Repair(TDataDirectory& Directory, const std::string& Folder) {
-  const std::string index_file = Folder + "/" + TSampleTable::kTableName + ".idx";
-  std::filesystem::remove(index_file);
-  {
-    // Opened for repair: the header checks that refuse a damaged header
-    // are skipped, and the header repair sets the physical record count
-    // from the file size.
-    auto cursor = TSampleTable::Open(Directory, true, true);
-    TDataTable& table = *cursor->DataTable();
-    bool data_valid = false, index_valid = false, blob_valid = false;
-    table.RepairHeaders(cursor.get(), false, data_valid, index_valid, blob_valid);
-    const int32_t used = table.PhysicalRecordsUsed();
-    int32_t in_use = 0, max_id = cursor->LastRecordID();
-    uint32_t head = 0;
-    for (int32_t n = used; n >= 1; --n) {
-      TRecord* record = nullptr;
-      if (!table.GetRecord(nullptr, n, false, rdNone, record) || record == nullptr) continue;
-      if (record->Status() == rsFree) {
-        record->SetNextFreeNumber(head);
-        head = uint32_t(n);
-      } else {
-        ++in_use;
-        max_id = std::max(max_id, record->ID());
-      }
-      table.PutRecord(record);
-    }
-    cursor->SetLastRecordID(max_id);
-    table.SetNextFreeRecordNumber(int32_t(head));
-    table.SetRecordCount(in_use);
-    table.FlushBuffers(true, true, true, false, false);
-  }
-  std::filesystem::remove(index_file);
-  auto cursor = TSampleTable::Open(Directory, true);
-  for (TIndexDefinition definition : TSampleTable::SecondaryIndexes())
-    cursor->AddSecondaryIndex(definition, false, false, false);
 }
 
 }  // namespace corvane

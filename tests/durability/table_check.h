@@ -5,15 +5,8 @@
 // header's record count) and every index is checked: its key count, its
 // pages (the B-tree verifier of the repair checks), one key path per
 // record, and a walk over the index that must meet exactly the records of
-// the slot scan in strictly ascending key order. Nothing is written.
-//
-// Repair is the repair available to the tests until the engine has its
-// own: the table is opened for repair without its index file, the engine's
-// header repair sets the physical record count from the file size, the
-// record count, last record id and free chain are set from the slot scan
-// (every free slot chained, in ascending order), and the index file is
-// built anew from the records (the automatic primary index on open, the
-// secondary indexes added again).
+// the slot scan in strictly ascending key order; every record's BLOB must
+// hold the bytes that belong to its value. Nothing is written.
 //
 // Threads: one thread; no other process may write the table meanwhile.
 #pragma once
@@ -44,9 +37,6 @@ class TTableCheck {
   // Opens the sample table through Directory and checks it. An engine
   // error on opening is reported as a problem, not raised.
   static TTableState Check(TDataDirectory& Directory);
-  // REQUIRES: no cursor of Directory's process has the table open, and
-  // no other process uses the table.
-  static void Repair(TDataDirectory& Directory, const std::string& Folder);
   // A problem line with its numbers blanked ("#") but for engine error
   // codes, to count problems by kind.
   static std::string ProblemKind(const std::string& Problem);

@@ -1,5 +1,6 @@
 #include "tests/sqllogictest/slt_record_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -80,8 +81,11 @@ bool TSltRecordReader::Next(TSltRecord& Record) {
       continue;
     }
     const int line = int(FPos) + 1;
-    const std::vector<std::string> words = SplitSltWords(FLines[FPos++]);
+    std::vector<std::string> words = SplitSltWords(FLines[FPos++]);
     if (words[0] == "skipif" || words[0] == "onlyif") {
+      // skipif mysql # the reason: the comment is not part of the condition.
+      const auto comment = std::find_if(words.begin(), words.end(), [](const std::string& w) { return w[0] == '#'; });
+      words.erase(comment, words.end());
       if (words.size() != 2) Fail(line, words[0] + " needs exactly one engine name");
       Record.Conditions.push_back({words[0] == "onlyif", words[1]});
       continue;

@@ -1,6 +1,8 @@
 #include "tests/sqllogictest/slt_translator.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -63,8 +65,14 @@ constexpr TSltTranslationRule kSltTranslationRules[] = {
     // Anywhere outside literals.
     {rsOperator, "!=", "<>", "same comparison"},
     {rsOperator, "==", "=", "same comparison"},
+    // Expressions and FROM clauses.
+    {rsExpression, "- + x", "- (+ x)", "a sign after a sign: the second with its operand in parentheses, same value"},
+    {rsExpression, "CROSS JOIN", ",", "same cross product, as a comma join"},
+    {rsExpression, "CAST(x AS REAL)", "CAST(x AS FLOAT)", "64-bit floating point"},
+    {rsExpression, "COUNT(ALL x)", "COUNT(x)", "ALL is the default in every aggregate (SUM, AVG, MIN, MAX too)"},
     {rsLiteral, "''", nullptr, "the engine reads the empty string as NULL"},
     {rsLiteral, "'...' longer than 512", nullptr, "longer than the longest engine string"},
+    {rsName, "a view skipped earlier", nullptr, "views are not in the dialect"},
 };
 
 const char* ScopeName(TSltRuleScope Scope) {
@@ -74,7 +82,9 @@ const char* ScopeName(TSltRuleScope Scope) {
     case rsColumnConstraint: return "column constraint";
     case rsTableConstraint: return "table constraint";
     case rsOperator: return "operator";
+    case rsExpression: return "expression";
     case rsLiteral: return "literal";
+    case rsName: return "name";
   }
   return "";
 }
@@ -225,6 +235,118 @@ struct TRefused {
   std::string Reason;
 };
 
+// --- Rewrites on the whole token list (blanks kept) ---------------------------
+
+size_t NextSignificant(const std::vector<TToken>& Tokens, size_t Pos) {
+  while (Pos < Tokens.size() && Tokens[Pos].Kind == TToken::tkSpace) ++Pos;
+  return Pos;
+}
+
+bool IsWord(const TToken& Token, const char* Upper) { return Token.Kind == TToken::tkWord && Token.Upper == Upper; }
+
+bool IsSign(const TToken& Token) { return Token.Kind == TToken::tkPunct && (Token.Text == "+" || Token.Text == "-"); }
+
+// Index after the operand of a sign whose operand starts at or after Pos,
+// or npos when it is not one that a sign binds to alone.
+size_t OperandEnd(const std::vector<TToken>& Tokens, size_t Pos) {
+  Pos = NextSignificant(Tokens, Pos);
+  if (Pos >= Tokens.size()) return std::string::npos;
+  const TToken& t = Tokens[Pos];
+  if (IsSign(t)) return OperandEnd(Tokens, Pos + 1);
+  if (t.Text == "(") return SkipGroup(Tokens, Pos);
+  if (t.Kind == TToken::tkNumber || t.Kind == TToken::tkString) return Pos + 1;
+  if (IsWord(t, "CASE")) {
+    int depth = 0;
+    for (size_t i = Pos; i < Tokens.size(); ++i) {
+      if (IsWord(Tokens[i], "CASE")) ++depth;
+      if (IsWord(Tokens[i], "END") && --depth == 0) return i + 1;
+    }
+    return std::string::npos;
+  }
+  if ((t.Kind != TToken::tkWord && t.Kind != TToken::tkName) || IsWord(t, "NOT")) return std::string::npos;
+  size_t next = NextSignificant(Tokens, Pos + 1);
+  if (next < Tokens.size() && Tokens[next].Text == "(") return SkipGroup(Tokens, next);  // a function call
+  size_t end = Pos + 1;
+  // A qualified column: name . name
+  while (next < Tokens.size() && Tokens[next].Text == ".") {
+    const size_t name = NextSignificant(Tokens, next + 1);
+    if (name >= Tokens.size() || (Tokens[name].Kind != TToken::tkWord && Tokens[name].Kind != TToken::tkName)) break;
+    end = name + 1;
+    next = NextSignificant(Tokens, end);
+  }
+  return end;
+}
+
+// - + x becomes - (+ x): the engine reads no sign right after a sign.
+void ParenthesizeSecondSigns(std::vector<TToken>& Tokens) {
+  for (size_t i = Tokens.size(); i-- > 0;) {
+    if (!IsSign(Tokens[i])) continue;
+    size_t before = i;
+    while (before > 0 && Tokens[before - 1].Kind == TToken::tkSpace) --before;
+    if (before == 0 || !IsSign(Tokens[before - 1])) continue;
+    const size_t end = OperandEnd(Tokens, i + 1);
+    if (end == std::string::npos) continue;
+    Tokens.insert(Tokens.begin() + long(end), TToken{TToken::tkPunct, ")", {}});
+    Tokens.insert(Tokens.begin() + long(i), TToken{TToken::tkPunct, "(", {}});
+  }
+}
+
+// a CROSS JOIN b becomes a, b.
+void CommaCrossJoins(std::vector<TToken>& Tokens) {
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    if (!IsWord(Tokens[i], "CROSS")) continue;
+    const size_t join = NextSignificant(Tokens, i + 1);
+    if (join >= Tokens.size() || !IsWord(Tokens[join], "JOIN")) continue;
+    Tokens[i] = TToken{TToken::tkPunct, ",", {}};
+    Tokens.erase(Tokens.begin() + long(i) + 1, Tokens.begin() + long(join) + 1);
+    if (i > 0 && Tokens[i - 1].Kind == TToken::tkSpace) Tokens.erase(Tokens.begin() + long(--i));
+  }
+}
+
+// CAST(x AS REAL) becomes CAST(x AS FLOAT).
+void FloatCasts(std::vector<TToken>& Tokens) {
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    if (!IsWord(Tokens[i], "CAST")) continue;
+    const size_t open = NextSignificant(Tokens, i + 1);
+    if (open >= Tokens.size() || Tokens[open].Text != "(") continue;
+    const size_t close = SkipGroup(Tokens, open);
+    int depth = 0;
+    for (size_t k = open; k < close && close != std::string::npos; ++k) {
+      if (Tokens[k].Text == "(") ++depth;
+      if (Tokens[k].Text == ")") --depth;
+      if (depth != 1 || !IsWord(Tokens[k], "AS")) continue;
+      const size_t type = NextSignificant(Tokens, k + 1);
+      if (type < close && IsWord(Tokens[type], "REAL")) Tokens[type] = TToken{TToken::tkWord, "FLOAT", "FLOAT"};
+    }
+  }
+}
+
+// COUNT(ALL x) becomes COUNT(x); the same for SUM, AVG, MIN and MAX.
+void DropAggregateAll(std::vector<TToken>& Tokens) {
+  static const char* const kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    if (Tokens[i].Kind != TToken::tkWord ||
+        std::none_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* a) { return Tokens[i].Upper == a; }))
+      continue;
+    const size_t open = NextSignificant(Tokens, i + 1);
+    if (open >= Tokens.size() || Tokens[open].Text != "(") continue;
+    const size_t all = NextSignificant(Tokens, open + 1);
+    if (all >= Tokens.size() || !IsWord(Tokens[all], "ALL")) continue;
+    Tokens.erase(Tokens.begin() + long(open) + 1, Tokens.begin() + long(NextSignificant(Tokens, all + 1)));
+  }
+}
+
+// The upper-cased name a statement creates as a view, or "".
+std::string CreatedView(const std::vector<TToken>& Words) {
+  size_t pos = 1;
+  if (Words.size() < 3 || !IsWord(Words[0], "CREATE")) return std::string();
+  if (IsWord(Words[pos], "TEMP") || IsWord(Words[pos], "TEMPORARY")) ++pos;
+  if (pos >= Words.size() || !IsWord(Words[pos], "VIEW")) return std::string();
+  ++pos;
+  if (pos + 2 < Words.size() && IsWord(Words[pos], "IF")) pos += 3;
+  return pos < Words.size() ? Upper(Words[pos].Text) : std::string();
+}
+
 // One column definition: name, type, constraints.
 std::string TranslateColumn(const std::vector<TToken>& Item) {
   const std::string name = Item[0].Text;
@@ -344,7 +466,18 @@ TSltTranslation TSltTranslator::Translate(const std::string& Sql) {
           if (rule.Scope == rsOperator && t.Text == rule.SqliteForm) t.Text = rule.EngineForm;
       }
     }
+    ParenthesizeSecondSigns(tokens);
+    CommaCrossJoins(tokens);
+    FloatCasts(tokens);
+    DropAggregateAll(tokens);
     const std::vector<TToken> words = Significant(tokens);
+    // A statement reading a view that was skipped is skipped for the view.
+    const std::string view = CreatedView(words);
+    if (!view.empty()) FViews.insert(view);
+    if (words.size() > 2 && IsWord(words[0], "DROP") && IsWord(words[1], "VIEW")) FViews.erase(Upper(words.back().Text));
+    for (const TToken& w : words)
+      if (view.empty() && (w.Kind == TToken::tkWord || w.Kind == TToken::tkName) && FViews.count(Upper(w.Text)))
+        throw TRefused{Refusal(FindRule(rsName, "a view skipped earlier"))};
     size_t count = 0;
     const TSltTranslationRule* rule = MatchRule(rsStatement, words, 0, count);
     if (rule == nullptr) {

@@ -6,7 +6,8 @@
 //
 // The rules are one table, kSltTranslationRules (slt_translator.cpp): per
 // scope (statement, column type, column constraint, table constraint,
-// operator, literal) the SQLite form, the engine form or none, and why.
+// operator, expression, literal, name) the SQLite form, the engine form or
+// none, and why.
 // PrintSltTranslationRules writes it out.
 //
 // One thread at a time; one translator per test file, since index names
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace corvane {
@@ -26,7 +28,16 @@ struct TSltTranslation {
   std::string SkipReason;  // when not
 };
 
-enum TSltRuleScope : uint8_t { rsStatement, rsColumnType, rsColumnConstraint, rsTableConstraint, rsOperator, rsLiteral };
+enum TSltRuleScope : uint8_t {
+  rsStatement,
+  rsColumnType,
+  rsColumnConstraint,
+  rsTableConstraint,
+  rsOperator,
+  rsExpression,
+  rsLiteral,
+  rsName
+};
 
 struct TSltTranslationRule {
   TSltRuleScope Scope;
@@ -44,6 +55,7 @@ class TSltTranslator {
 
  private:
   std::map<std::string, std::string> FIndexTables;  // upper-cased index name -> table name
+  std::set<std::string> FViews;                      // upper-cased names of the views skipped
 };
 
 }  // namespace corvane

@@ -43,6 +43,26 @@ class CursorFieldMapping : public CursorTableTest, public TExpressionFieldCalcul
     const int32_t twice = amount * 2;
     Cursor->PutField(3, RecordBuffer, &twice, true);
   }
+  // The cursor reopened as a result set (over a source table or not) with
+  // the mapping installed.
+  void ReopenMapped(bool SourceTable) {
+    Cursor->CloseCursor(false);
+    Cursor->SetResultSet(true);
+    Cursor->SetSourceTable(SourceTable);
+    Cursor->OpenCursor();
+    std::vector<TFieldDefinition> fields = Mapping();
+    Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
+    Cursor->SetExpressionFieldCalculator(this);
+  }
+  // Appends Amount 7, Name "seven" through the mapped fields.
+  void AppendSeven() {
+    std::vector<uint8_t> added(Cursor->RecordSize());
+    Cursor->InitRecord(added.data());
+    const int32_t seven = 7;
+    Cursor->PutField(1, added.data(), &seven);
+    Cursor->PutField(2, added.data(), "seven");
+    Cursor->AppendRecord(added.data());
+  }
   int32_t Value(const std::vector<uint8_t>& r, uint16_t pos) {
     int32_t v = 0;
     bool blank = false;
@@ -100,17 +120,8 @@ TEST_F(CursorFieldMapping, MappedFieldsReadThePhysicalRecordAndExpressionsFollow
 }
 
 TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
-  Cursor->CloseCursor(false);
-  Cursor->SetResultSet(true);
-  Cursor->OpenCursor();
-  std::vector<TFieldDefinition> fields = Mapping();
-  Cursor->SetFieldMapping(uint16_t(fields.size()), fields.data());
-  Cursor->SetExpressionFieldCalculator(this);
-  std::vector<uint8_t> added(Cursor->RecordSize());
-  Cursor->InitRecord(added.data());
-  const int32_t seven = 7;
-  Cursor->PutField(1, added.data(), &seven);
-  Cursor->AppendRecord(added.data());
+  ReopenMapped(false);
+  AppendSeven();
   std::vector<uint8_t> r(Cursor->RecordSize());
   ASSERT_EQ(Cursor->GetCurrentRecord(r.data(), false), 0);
   TMD5Digest with_expressions, physical_only;
@@ -123,6 +134,31 @@ TEST_F(CursorFieldMapping, AResultSetHashesItsStoredFieldsOnly) {
   // The edit starts: the buffer's hash is the stored record's.
   EXPECT_EQ(Cursor->GetCurrentRecord(r.data(), true), 0);
   Cursor->CancelRecord();
+}
+
+// A result set over a source table (a live SQL result) stores records of
+// the table itself: the table's rules apply to them and their hash is the
+// one a plain cursor on the table finds.
+TEST_F(CursorFieldMapping, ASourceTableResultSetStoresRecordsAsTheTableDoes) {
+  ReopenMapped(true);
+  AppendSeven();
+
+  auto plain = NewCursor("Orders");
+  plain->OpenCursor();
+  std::vector<uint8_t> r(plain->RecordSize());
+  plain->SetToEnd();
+  ASSERT_EQ(plain->GetPriorRecord(r.data()), 0);
+  int32_t amount = 0, id = 0;
+  bool blank = true;
+  plain->GetField(3, r.data(), &amount, blank);
+  ASSERT_EQ(amount, 7);
+  // The auto-increment field the mapping leaves out still gets its value.
+  plain->GetField(1, r.data(), &id, blank);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(id, plain->LastAutoIncID());
+  TMD5Digest digest;
+  plain->CalcRecordHash(r.data(), digest);
+  EXPECT_EQ(TCursorFields::GetRecordHash(r.data()), digest);
 }
 
 TEST_F(CursorFieldMapping, ABadListIsRefusedAndLeavesTheFieldsAsTheyWere) {

@@ -19,10 +19,12 @@ struct TFilterBuilder {
   bool NoPartialMatch;
   bool CaseInsensitive;
   int32_t LocaleID;
+  TExpSourceServices* Sources = nullptr;
 
   TExpTokenTreePtr Build(TExpToken* t);
   TExpTokenTreePtr Fold(const TExpToken& type, TExpToken& expression) {
-    return TExpTokenTreePtr(EvaluateToConstantToken(type, expression, nullptr, LocaleID, FieldCallback, ClientData));
+    return TExpTokenTreePtr(
+        EvaluateToConstantToken(type, expression, nullptr, LocaleID, FieldCallback, ClientData, Sources));
   }
   TExpTokenTreePtr BuildOrFold(TExpToken* t, const TExpToken& type) {
     if (!t) return nullptr;
@@ -239,6 +241,9 @@ TExpTokenTreePtr TFilterBuilder::Build(TExpToken* t) {
         }
       }
     case etFUNC: {
+      // A query's extra table is no table of the filtered cursor: its
+      // counter is read now.
+      if (Sources && (t->TokenOperator() == eoLASTAUTOINC || t->TokenOperator() == eoIDENTCURRENT)) return Fold(*t, *t);
       TExpTokenTreePtr node = CopyNode(t);
       for (int32_t i = 0; i < t->ArgumentCount(); ++i)
         node->SetArgumentExpToken(i, BuildOrFoldSelf(t->GetArgumentExpToken(i)).release());
@@ -252,14 +257,22 @@ TExpTokenTreePtr TFilterBuilder::Build(TExpToken* t) {
 }  // namespace
 
 TExpToken* BuildFilterTokenTree(TExpToken* Tree, void* ClientData, pEvaluateFieldCallback FieldCallback,
-                                bool NoPartialMatch, bool CaseInsensitive, int32_t LocaleID) {
-  TFilterBuilder builder{ClientData, FieldCallback, NoPartialMatch, CaseInsensitive, LocaleID};
+                                bool NoPartialMatch, bool CaseInsensitive, int32_t LocaleID,
+                                TExpSourceServices* Sources) {
+  TFilterBuilder builder{ClientData, FieldCallback, NoPartialMatch, CaseInsensitive, LocaleID, Sources};
   return builder.Build(Tree).release();
 }
 
 TExpToken* EvaluateToConstantToken(const TExpToken& TypeToken, TExpToken& ExpressionToken, const uint8_t* RecordData,
-                                   int32_t LocaleID, pEvaluateFieldCallback FieldCallback, void* ClientData) {
-  EvaluateExpToken(ExpressionToken, RecordData, ClientData, LocaleID, FieldCallback);
+                                   int32_t LocaleID, pEvaluateFieldCallback FieldCallback, void* ClientData,
+                                   TExpSourceServices* Sources) {
+  TEvaluateContext context;
+  context.RecordData = RecordData;
+  context.ClientData = ClientData;
+  context.LocaleID = LocaleID;
+  context.FieldCallback = FieldCallback;
+  context.Sources = Sources;
+  EvaluateExpToken(ExpressionToken, context);
   TExpTokenTreePtr k(new TExpToken);
   k->SetTokenType(etCONST);
   k->SetTokenOperator(eoCONST);

@@ -26,14 +26,18 @@ namespace corvane {
 
 // A new tree for filtering Tree; nullptr for nullptr. Errors raised while
 // folding (a field without a callback) reach the caller.
+// Sources serves the functions folded with their arguments (LASTAUTOINC()
+// of a query's extra table); without it they fold as unbound.
 TExpToken* BuildFilterTokenTree(TExpToken* Tree, void* ClientData, pEvaluateFieldCallback FieldCallback,
-                                bool NoPartialMatch, bool CaseInsensitive, int32_t LocaleID);
+                                bool NoPartialMatch, bool CaseInsensitive, int32_t LocaleID,
+                                TExpSourceServices* Sources = nullptr);
 
 // Evaluates ExpressionToken and returns a new constant holding its value,
 // converted (clamped, with InvalidValue set) to TypeToken's type unless the
 // value is a string or already of that type.
 TExpToken* EvaluateToConstantToken(const TExpToken& TypeToken, TExpToken& ExpressionToken, const uint8_t* RecordData,
-                                   int32_t LocaleID, pEvaluateFieldCallback FieldCallback, void* ClientData);
+                                   int32_t LocaleID, pEvaluateFieldCallback FieldCallback, void* ClientData,
+                                   TExpSourceServices* Sources = nullptr);
 
 // True when Text ends with a run of unescaped Wildcard characters and holds
 // no other unescaped one (a text made only of wildcards counts). EscapeChar

@@ -291,7 +291,7 @@ TEST_F(QueryStatementTest, PreparationErrorsWithTheirTexts) {
     EXPECT_EQ(code, CORVANE_SQLPARSE) << c.Sql;
   }
   EXPECT_EQ(PrepareError("SELECT SUM(Qty + X) FROM T"), "(prepared)");
-  EXPECT_EQ(PrepareError("SELECT B FROM T UNION ALL SELECT Y FROM U"), "(prepared)");
+  EXPECT_EQ(PrepareError("SELECT B FROM T UNION ALL SELECT B FROM T"), "(prepared)");
   EXPECT_EQ(PrepareError("UPDATE T SET X = 2 WHERE X = NULL"), "(prepared)");
   EXPECT_EQ(PrepareError("SELECT DISTINCT K FROM T GROUP BY K"), "(prepared)");
 }

@@ -2,12 +2,11 @@
 // NULL-free data give the same rows here and in SQLite.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
 
-#include "select_test_support.h"
+#include "sqlite_differential_support.h"
 
 namespace corvane {
 namespace {
@@ -20,50 +19,24 @@ struct TDiffQuery {
   bool Ordered;
 };
 
-class SelectSQLiteDiffTest : public SelectTest {
+class SelectSQLiteDiffTest : public SqliteDifferentialTest {
  protected:
   SelectSQLiteDiffTest() {
-    EXPECT_EQ(sqlite3_open(":memory:", &FSQLite), SQLITE_OK);
     MakeTable("D", {{"A", dtInteger}, {"B", dtInteger}, {"C", dtString, 8}, {"E", dtSmallInt}}, {1});
-    Exec("CREATE TABLE D (A INTEGER, B INTEGER, C TEXT, E INTEGER)");
+    ExecuteSQLite("CREATE TABLE D (A INTEGER, B INTEGER, C TEXT, E INTEGER)");
     std::mt19937 random(20261221);
     std::vector<std::vector<TCellText>> rows;
-    Exec("BEGIN");
+    ExecuteSQLite("BEGIN");
     for (int i = 0; i < 300; ++i) {
       const int a = int(random() % 12), b = int(random() % 1000) - 300, e = int(random() % 7);
       const std::string c(1, char('a' + random() % 6));
       rows.push_back({std::to_string(a), std::to_string(b), c + c, std::to_string(e)});
-      Exec("INSERT INTO D VALUES (" + std::to_string(a) + "," + std::to_string(b) + ",'" + c + c + "'," +
-           std::to_string(e) + ")");
+      ExecuteSQLite("INSERT INTO D VALUES (" + std::to_string(a) + "," + std::to_string(b) + ",'" + c + c + "'," +
+                    std::to_string(e) + ")");
     }
-    Exec("COMMIT");
+    ExecuteSQLite("COMMIT");
     Insert("D", rows);
   }
-  ~SelectSQLiteDiffTest() override { sqlite3_close(FSQLite); }
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(FSQLite, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-  }
-
-  std::vector<TRowText> SQLiteRows(const std::string& sql) {
-    std::vector<TRowText> rows;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FSQLite, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      TRowText row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const auto* text = sqlite3_column_text(statement, i);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
-
-  sqlite3* FSQLite = nullptr;
 };
 
 std::vector<TDiffQuery> Queries() {
@@ -119,6 +92,40 @@ TEST_F(SelectSQLiteDiffTest, TopWithTiesKeepsRowsOfTheBestValues) {
     const std::string t = std::to_string(top);
     std::vector<TRowText> ours = Run("SELECT E FROM D ORDER BY E DESC TOP " + t);
     EXPECT_EQ(ours, SQLiteRows("SELECT E FROM D ORDER BY E DESC LIMIT " + t)) << top;
+  }
+}
+
+// Live results (no ORDER BY): the table's own cursor with computed columns,
+// read before and after its statement is freed.
+TEST_F(SelectSQLiteDiffTest, LiveSingleTableQueriesWithComputedColumns) {
+  std::mt19937 random(11);
+  auto n = [&](int Low, int High) { return std::to_string(Low + int(random() % uint32_t(High - Low + 1))); };
+  for (int i = 0; i < 6; ++i) {
+    const std::string k = n(-300, 700), a = n(0, 11), e = n(0, 6);
+    for (const std::string& sql :
+         {"SELECT A, B + E AS V, C FROM D WHERE B > " + k, "SELECT B * 2 - A, UPPER(C) FROM D WHERE A = " + a,
+          "SELECT E, A * E + 1 AS W, B FROM D WHERE E <> " + e + " AND B < " + k,
+          "SELECT C, B - 1 FROM D WHERE A BETWEEN " + a + " AND " + std::to_string(std::stoi(a) + 3)}) {
+      auto statement = std::make_unique<TQueryStatement>(*Directory);
+      statement->SetWantLiveResult(true);
+      statement->PrepareStatement(sql);
+      ASSERT_TRUE(statement->IsLiveResult()) << sql;
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      ASSERT_NE(result, nullptr) << sql;
+      std::vector<TRowText> ours = Rows(*result, result->FieldCount());
+      std::vector<TRowText> theirs = SQLiteRows(sql);
+      std::sort(ours.begin(), ours.end());
+      std::sort(theirs.begin(), theirs.end());
+      EXPECT_EQ(ours, theirs) << sql;
+      statement.reset();
+      std::vector<TRowText> after = Rows(*result, result->FieldCount());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, theirs) << sql;
+      delete result;
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -64,19 +64,41 @@ TEST_F(SetOperations, ALongUnionChainKeepsEveryDistinctRow) {
   EXPECT_THAT(Column(sql), UnorderedElementsAreArray(expected));
 }
 
-TEST_F(SetOperations, MemberValuesConvertOrFailWithTheMessage) {
+TEST_F(SetOperations, MemberColumnsOfAssignableTypesMerge) {
+  MakeTable("L", {{"X", dtLargeInt}});
+  MakeTable("T", {{"X", dtString, 20}});
+  Insert("L", {{"7"}});
+  Insert("T", {{"xyz"}});
   EXPECT_THAT(Column("SELECT X FROM A UNION SELECT CAST(X AS INTEGER) + 10 FROM B"),
               UnorderedElementsAreArray({"1", "2", "11"}));
-  TQueryStatement statement(*Directory);
-  statement.PrepareStatement("SELECT X FROM A UNION SELECT X FROM S");
-  TDataCursor* result = nullptr;
-  std::string plan;
-  try {
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    FAIL() << "an unconvertible member value must raise";
-  } catch (const ECorvaneEngineError& e) {
-    EXPECT_THAT(e.ErrorMessage,
-                HasSubstr("Internal error: type mismatch between columns in UNION, INTERSECT, or EXCEPT operation"));
+  EXPECT_THAT(Column("SELECT X FROM A UNION SELECT X FROM L"), UnorderedElementsAreArray({"1", "2", "7"}));
+  EXPECT_THAT(Column("SELECT X FROM L UNION ALL SELECT X FROM A"), UnorderedElementsAreArray({"7", "1", "1", "2"}));
+  EXPECT_THAT(Column("SELECT X FROM T UNION SELECT X FROM S"), UnorderedElementsAreArray({"xyz", "abc"}));
+}
+
+// A member column that cannot be assigned to the first query's column is a
+// statement error found at preparation, at the member's column.
+TEST_F(SetOperations, MemberColumnsOfOtherTypesFailAtPreparation) {
+  MakeTable("M", {{"X", dtBlob}});
+  struct Case {
+    const char* Sql;
+    const char* Found;
+  } cases[] = {
+      {"SELECT X FROM A UNION SELECT X AS S FROM S", "but instead found X"},
+      {"SELECT X FROM S EXCEPT SELECT X FROM A", "but instead found X"},
+      {"SELECT X FROM A UNION ALL SELECT X FROM M", "but instead found X"},
+      {"SELECT X FROM M UNION ALL SELECT X FROM S", "but instead found X"},
+  };
+  for (const Case& c : cases) {
+    TQueryStatement statement(*Directory);
+    try {
+      statement.PrepareStatement(c.Sql);
+      ADD_FAILURE() << c.Sql << " must be refused";
+    } catch (const ECorvaneEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, CORVANE_SQLPARSE) << c.Sql;
+      EXPECT_THAT(e.ErrorMessage, HasSubstr("Expected NULL")) << c.Sql;
+      EXPECT_THAT(e.ErrorMessage, HasSubstr(c.Found)) << c.Sql;
+    }
   }
 }
 

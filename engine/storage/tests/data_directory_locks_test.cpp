@@ -119,12 +119,38 @@ struct TDamagedCase {
 
 class DamagedLockFile : public testing::TestWithParam<TDamagedCase> {};
 
-TEST_P(DamagedLockFile, RaisesHeaderCorrupt) {
+// Nobody has the folder open: the ids of the damaged file mean nothing, and
+// it is made again as a new one is, from the folder's tables.
+TEST_P(DamagedLockFile, IsRebuiltWhenNobodyHoldsIt) {
   TTestFolder folder;
+  PutFileBytes(folder / "corvane.lck", GetParam().Image);
+  PutFileBytes(folder / "orders.dat", {});
+  TLockEngine engine;
+  TLockParty party(engine, folder.Path());
+  EXPECT_FALSE(party.Locks->ReadOnly());
+  EXPECT_EQ(party.Table("orders").TableID(), 1);
+  EXPECT_EQ(party.Table("clients").TableID(), 2);
+  TLockParty second(engine, folder.Path());
+  EXPECT_EQ(second.Table("clients").TableID(), 2);
+}
+
+// Another process has the folder open: the file may still mean something
+// to it, so the error stays and the file is left as it is.
+TEST_P(DamagedLockFile, KeepsItsErrorWhileAnotherProcessHoldsTheFolder) {
+  TTestFolder folder;
+  TChildProcess holder([&](const TPipeChannel& parent) {
+    TLockEngine child_engine;
+    TLockParty party(child_engine, folder.Path());
+    parent.Send('o');
+    parent.Receive();
+    return 0;
+  });
+  ASSERT_EQ(holder.Receive(), 'o');
   PutFileBytes(folder / "corvane.lck", GetParam().Image);
   TLockEngine engine;
   EXPECT_EQ(RaisedCode([&] { TLockParty party(engine, folder.Path()); }), CORVANE_HEADERCORRUPT);
   EXPECT_EQ(FileBytes(folder / "corvane.lck"), GetParam().Image);
+  EXPECT_EQ(holder.Wait(), 0);
 }
 
 TBytes WithSize(TBytes image, uint32_t size) {
@@ -139,6 +165,7 @@ TBytes TooManyEntries() {
 }
 
 const TDamagedCase kDamagedCases[] = {
+    {"CutToThreeBytes", {1, 0, 0}},
     {"ShorterThanItsHeader", {1, 0, 0, 0, 4}},
     {"SizeBelowItsOwnWord", WithSize(kLockFileWithDati, 3)},
     {"SizePastTheEnd", WithSize(kLockFileWithDati, 10)},

@@ -231,6 +231,28 @@ TEST_F(DataTableFilesTest, RenameAndDelete) {
   EXPECT_EQ(RaisedCode([&] { table->DeleteTable(); }), CORVANE_OSENOENT);
 }
 
+// A commit journal left beside a table goes where its table goes, and a
+// new table of the name drops one that belonged to an earlier table.
+TEST_F(DataTableFilesTest, TheCommitJournalFollowsItsTable) {
+  const std::vector<uint8_t> pending = {1, 2, 3};
+  Party.Make("DATI");
+  PutFileBytes(Folder / "DATI.dat.jnl", pending);
+  Party.NewTable("DATI")->RenameTable(*Party.Lock.Directory, "NUOVA", false);
+  EXPECT_FALSE(Exists("DATI.dat.jnl"));
+  EXPECT_EQ(FileBytes(Folder / "NUOVA.dat.jnl"), pending);
+  Party.NewTable("NUOVA")->RenameTable(*Party.Lock.Directory, "COPIA", true);
+  EXPECT_EQ(FileBytes(Folder / "COPIA.dbk.jnl"), pending);
+
+  Party.Make("DATI");
+  PutFileBytes(Folder / "DATI.dat.jnl", pending);
+  Party.NewTable("DATI")->DeleteTable();
+  EXPECT_FALSE(Exists("DATI.dat.jnl"));
+
+  PutFileBytes(Folder / "DATI.dat.jnl", pending);
+  Party.Make("DATI");
+  EXPECT_FALSE(Exists("DATI.dat.jnl"));
+}
+
 // The index backup goes to a work folder and comes back over a changed
 // index file; the backup is removed or moved home.
 TEST_F(DataTableFilesTest, IndexBackupAndRestore) {

@@ -1,14 +1,21 @@
-// A writer is killed with SIGKILL at random moments, over and over. After
-// every kill the table must open and check consistent (or be made so by an
-// index rebuild, which is recorded), every transaction whose commit
-// returned must be there whole, and every write outside a transaction that
-// returned must be there.
+// A writer is killed with SIGKILL at random moments, over and over: inside
+// commits, inside single writes and between them. After every kill the
+// table must open without repair and check consistent (every index agrees
+// with the slot scan), every transaction whose commit returned must be
+// there whole, no part of one whose commit did not return may show unless
+// all of it does, and every write outside a transaction that returned must
+// be there.
+//
+// The number of kills is CORVANE_CRASH_KILLS when set (the full run is
+// 1,000, about 12 s), else 1,000 in the plain build and 200 under the
+// sanitizers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -26,7 +33,17 @@
 namespace corvane {
 namespace {
 
-constexpr int kKills = 200;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultKills = 200;
+#else
+constexpr int kDefaultKills = 1000;
+#endif
+
+int Kills() {
+  const char* text = std::getenv("CORVANE_CRASH_KILLS");
+  const int kills = text != nullptr ? std::atoi(text) : 0;
+  return kills > 0 ? kills : kDefaultKills;
+}
 // Reports of the writer.
 constexpr char kReady = 'R', kAppend = 'A', kModify = 'M', kDelete = 'D', kDone = 'd', kStarted = 'T',
                kCommitting = 'C', kCommitted = 'c', kRolledBack = 'x', kFailed = 'E';
@@ -246,15 +263,14 @@ class CrashSafety : public testing::Test {
   TTestFolder Folder;
 };
 
-TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
+TEST_F(CrashSafety, EveryKillLeavesTheTableWholeWithoutRepair) {
   TModel model;
   std::mt19937 random(20261221u);
-  std::map<std::string, int> moments, repairs;
-  std::map<std::string, std::vector<std::string>> repair_examples;
-  std::map<std::string, std::map<std::string, int>> problem_kinds;
+  std::map<std::string, int> moments;
   TCommitOutcome commits;
   int64_t writes_reported = 0;
-  for (int round = 1; round <= kKills; ++round) {
+  const int kills = Kills();
+  for (int round = 1; round <= kills; ++round) {
     const auto reports = KillOneWriter(round, useconds_t(random() % 6000));
     writes_reported += int64_t(reports.size());
     const TKnown known = ReadReports(model, reports);
@@ -262,21 +278,11 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
     ++moments[known.Moment];
 
     TEngineParty party(Folder.Path(), 2, 1);
-    TTableState state = TTableCheck::Check(party.Directory());
+    const TTableState state = TTableCheck::Check(party.Directory());
     if (!state.Consistent()) {
       std::string joined;
       for (const std::string& p : state.Problems) joined += (joined.empty() ? "" : "; ") + p;
-      ++repairs[known.Moment];
-      std::set<std::string> kinds;
-      for (const std::string& p : state.Problems) kinds.insert(TTableCheck::ProblemKind(p));
-      for (const std::string& kind : kinds) ++problem_kinds[known.Moment][kind];
-      if (repair_examples[known.Moment].size() < 3)
-        repair_examples[known.Moment].push_back("round " + std::to_string(round) + ": " + joined);
-      TTableCheck::Repair(party.Directory(), Folder.Path());
-      state = TTableCheck::Check(party.Directory());
-      ASSERT_TRUE(state.Consistent()) << "round " << round << ", killed " << known.Moment
-                                      << ": the repair leaves " << state.Problems.front() << " (before: " << joined
-                                      << ")";
+      FAIL() << "round " << round << ", killed " << known.Moment << ": the table needs repair: " << joined;
     }
 
     // Every key the writer did not leave in doubt is exactly as reported.
@@ -313,14 +319,8 @@ TEST_F(CrashSafety, EveryReturnedWriteAndCommitSurvivesAKill) {
              std::to_string(commits.All) + ", absent " + std::to_string(commits.None) + ", in part " +
              std::to_string(commits.Part) + "; final records " + std::to_string(model.size());
   std::printf("%s\n", summary.c_str());
-  for (const auto& [moment, count] : repairs) {
-    std::printf("repairs after a kill %s: %d\n", moment.c_str(), count);
-    for (const auto& [kind, rounds] : problem_kinds[moment]) std::printf("  %3d x %s\n", rounds, kind.c_str());
-    for (const std::string& example : repair_examples[moment]) std::printf("  e.g. %s\n", example.c_str());
-  }
-  // A kill outside any write leaves nothing to repair.
-  EXPECT_EQ(repairs.count("idle"), 0u);
-  EXPECT_EQ(repairs.count("in transaction"), 0u);
+  // Whatever its moment, a killed commit shows whole or not at all.
+  EXPECT_EQ(commits.Part, 0);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ class Load : public testing::Test {
  protected:
   Load() {
     TEngineParty party(Folder.Path(), 2, 1);
-    TSampleTable::Create(party.Directory());
+    TSampleTable::Create(party.Directory(), false);
   }
   TTestFolder Folder;
 };

@@ -71,11 +71,13 @@ TEST(SltRunner, TranslatesForTheEngineAndCountsRefusals) {
                               "statement ok\nCREATE TABLE t(pk INTEGER PRIMARY KEY, b TEXT)\n\n"
                               "statement ok\nCREATE VIEW v AS SELECT pk FROM t\n\n"
                               "statement ok\nINSERT INTO t VALUES(1, '')\n\n"
-                              "skipif corvane\nquery I\nSELECT 1\n\n"
+                              "skipif corvane # not in the dialect\nquery I\nSELECT 1\n\n"
+                              "query I\nSELECT pk FROM v\n----\n1\n\n"
                               "query I\nSELECT pk FROM t WHERE pk != 2\n----\n\n");
-  EXPECT_EQ(tally.ClosingLine(), "2 passed, 0 failed, 3 skipped");
+  EXPECT_EQ(tally.ClosingLine(), "2 passed, 0 failed, 4 skipped");
   EXPECT_EQ(tally.SkipReasons, (std::map<std::string, int>{{"'': the engine reads the empty string as NULL", 1},
                                                            {"CREATE VIEW: views are not in the dialect", 1},
+                                                           {"a view skipped earlier: views are not in the dialect", 1},
                                                            {"skipif corvane", 1}}));
   EXPECT_EQ(database.Executed, std::vector<std::string>{"CREATE TABLE t (pk LARGEINT PRIMARY KEY, b VARCHAR(512))"});
 }

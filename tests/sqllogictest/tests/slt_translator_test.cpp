@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/sql/sql_statement_parser.h"
 #include "engine/storage/engine_error.h"
 
@@ -72,7 +74,41 @@ INSTANTIATE_TEST_SUITE_P(
         TTranslateCase{"CREATE VIEW v AS SELECT 1", nullptr, "CREATE VIEW: views are not in the dialect"},
         TTranslateCase{"INSERT OR REPLACE INTO t VALUES(1)", nullptr, "INSERT OR: conflict resolution is not in the dialect"},
         TTranslateCase{"INSERT INTO t VALUES('')", nullptr, "'': the engine reads the empty string as NULL"},
-        TTranslateCase{"DROP INDEX i", nullptr, "DROP INDEX of an index this file did not create"}));
+        TTranslateCase{"DROP INDEX i", nullptr, "DROP INDEX of an index this file did not create"},
+        TTranslateCase{"SELECT - + 26 FROM t", "SELECT - (+ 26) FROM t"},
+        TTranslateCase{"SELECT + - - col0, 3 - - col1 FROM t", "SELECT + (- (- col0)), 3 - (- col1) FROM t"},
+        TTranslateCase{"SELECT - + cor0.col1 * 2, - - ABS(col0), - + (col0 + 1) FROM t AS cor0",
+                       "SELECT - (+ cor0.col1) * 2, - (- ABS(col0)), - (+ (col0 + 1)) FROM t AS cor0"},
+        TTranslateCase{"SELECT - - CASE WHEN a > 0 THEN 1 END FROM t", "SELECT - (- CASE WHEN a > 0 THEN 1 END) FROM t"},
+        TTranslateCase{"SELECT * FROM tab0 AS cor0 CROSS JOIN tab1 cross join tab2",
+                       "SELECT * FROM tab0 AS cor0, tab1, tab2"},
+        TTranslateCase{"SELECT CAST(col0 AS REAL), CAST((col1 + 1) AS real) FROM t",
+                       "SELECT CAST(col0 AS FLOAT), CAST((col1 + 1) AS FLOAT) FROM t"},
+        TTranslateCase{"SELECT COUNT(ALL col0), sum( ALL col1 ), MAX(ALL - + col2) FROM t",
+                       "SELECT COUNT(col0), sum(col1 ), MAX(- (+ col2)) FROM t"},
+        TTranslateCase{"SELECT 'CROSS JOIN', '- +' FROM t", "SELECT 'CROSS JOIN', '- +' FROM t"}));
+
+TEST(SltTranslator, StatementsReadingASkippedViewAreSkippedForTheView) {
+  TSltTranslator translator;
+  EXPECT_FALSE(translator.Translate("CREATE VIEW view_1 AS SELECT a FROM t").Translated);
+  const TSltTranslation read = translator.Translate("SELECT * FROM VIEW_1 WHERE a > 1");
+  EXPECT_FALSE(read.Translated);
+  EXPECT_EQ(read.SkipReason, "a view skipped earlier: views are not in the dialect");
+  EXPECT_TRUE(translator.Translate("SELECT * FROM t WHERE 'view_1' = 'x'").Translated);
+  EXPECT_EQ(translator.Translate("DROP VIEW view_1").SkipReason, "DROP VIEW: views are not in the dialect");
+  EXPECT_TRUE(translator.Translate("SELECT * FROM view_1").Translated);
+  EXPECT_FALSE(translator.Translate("CREATE TEMP VIEW v2 AS SELECT 1").Translated);
+  EXPECT_FALSE(translator.Translate("SELECT x FROM t, v2").Translated);
+}
+
+TEST(SltTranslator, RulesListTheExpressionTranslations) {
+  std::ostringstream out;
+  PrintSltTranslationRules(out);
+  for (const char* form : {"expression: - + x -> - (+ x)", "expression: CROSS JOIN -> ,",
+                           "expression: CAST(x AS REAL) -> CAST(x AS FLOAT)", "expression: COUNT(ALL x) -> COUNT(x)",
+                           "name: a view skipped earlier -> (refused)"})
+    EXPECT_NE(out.str().find(form), std::string::npos) << form;
+}
 
 TEST(SltTranslator, DropIndexNamesItsTable) {
   TSltTranslator translator;

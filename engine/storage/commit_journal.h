@@ -1,0 +1,136 @@
+// TCommitJournal: the after-images of one flush of a table, kept in a side
+// file beside the table files, so that a flush reaches the data, index and
+// BLOB files whole or not at all when the process dies in the middle.
+//
+// Life cycle. The table's flush (outside a transaction, or its commit)
+// collects every page, record, block, header and definitions area it would
+// write (Add), writes them and a commit mark to the side file in one
+// transfer (Commit), then writes them into the table files (Apply) and
+// voids the side file's header (Finish). The side file is the data file's on-disk
+// name followed by ".jnl" (`orders.dat.jnl`), beside it, so that a table
+// and its backup copies never share one; it is created at the table's
+// first flush, stays open while the table is open, and is deleted when the
+// table closes and no other process holds it. It keeps its size between
+// flushes: each journal overwrites the last in place (no block of the file
+// is allocated or freed per flush), and a header that does not check, as
+// after Finish, means that nothing is pending. A kill
+// before the commit mark leaves an incomplete journal and untouched table
+// files; a kill after it leaves a complete journal that the next user
+// replays (Load, then Apply, then Finish). Replaying writes the same bytes
+// again, so a replay cut short by another kill is simply replayed again.
+//
+// Layout of the side file (little-endian):
+//   header, 24 bytes:  0 magic "CVJRNL\r\n", 8 u32 version (1),
+//                      12 u64 a number new for every journal, 20 u32
+//                      CRC-32 of bytes 0..19
+//   entry, 24 bytes + image: 0 u8 file (1 data, 2 index, 3 BLOB), 1..3 zero,
+//                      4 u32 image length (> 0), 8 i64 file position,
+//                      16 u32 check of the image (a word-wise multiply-xor
+//                      hash, Check in the .cpp), 20 u32 CRC-32 of bytes
+//                      0..19, then the image bytes
+//   commit mark, 32 bytes: 0 u8 0xFF, 1..3 zero, 4 u32 entry count,
+//                      8 i64 offset of the mark, 16 u64 the header's number,
+//                      24 u32 check (as for images) of the header and all
+//                      entry heads in order, 28 u32 CRC-32 of bytes 0..27
+// Anything after the mark is ignored (an older, longer journal). The mark
+// repeats the header's number, so a new header torn off in front of an
+// older journal never makes that one whole again. A journal without a
+// valid mark, or with any check failing, is incomplete and is dropped.
+//
+// Threads: one table's object, used under that table's serialisation. The
+// caller holds a lock that shuts out every other writer of the table (the
+// write range while writing; a read slot, the write range or an exclusive
+// open while replaying), so two replays can only write the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/engine_file.h"
+
+namespace corvane {
+
+class TDataEngine;
+
+enum TJournalFileKind : uint8_t { jkData = 1, jkIndex = 2, jkBlob = 3 };
+
+enum TJournalState : uint8_t {
+  jsEmpty,       // no side file, or an empty one: nothing pending
+  jsIncomplete,  // no valid commit mark: nothing of it reached the table files
+  jsComplete,    // a whole journal: to be replayed
+};
+
+struct TJournalEntry {
+  TJournalFileKind Kind = jkData;
+  int64_t Position = 0;
+  int32_t Size = 0;
+  // Where the image starts in the journal's bytes.
+  size_t ImageOffset = 0;
+};
+
+// Writes one image into the table file of that kind.
+using TJournalWriter =
+    std::function<void(TJournalFileKind kind, int64_t position, const uint8_t* bytes, int32_t size)>;
+
+class TCommitJournal {
+ public:
+  static constexpr size_t kHeaderSize = 24;
+  static constexpr size_t kEntryHeadSize = 24;
+  static constexpr size_t kMarkSize = 32;
+  static constexpr const char* kExtension = ".jnl";
+
+  explicit TCommitJournal(TDataEngine& engine);
+  ~TCommitJournal();
+  TCommitJournal(const TCommitJournal&) = delete;
+  TCommitJournal& operator=(const TCommitJournal&) = delete;
+
+  // The side file of a data file: its name followed by kExtension.
+  static std::string NameFor(const std::string& data_file_name);
+  // REQUIRES: the side file is closed.
+  void SetFileName(const std::string& name) { FFile.SetFileName(name); }
+  const std::string& FileName() const { return FFile.FileName(); }
+
+  // --- Writing a flush ---
+  // Forgets the images of the previous flush.
+  void Begin();
+  void Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size);
+  bool Empty() const { return FEntries.empty(); }
+  bool Holds(TJournalFileKind kind, int64_t position) const;
+  const std::vector<TJournalEntry>& Entries() const { return FEntries; }
+  // Writes the images and the commit mark to the side file, creating it
+  // when needed; with sync the side file (and a new directory entry) reach
+  // the disk first. Raises the file layer's errors.
+  void Commit(bool sync);
+  // Hands every image to write, the data header (position 0) first, so
+  // that another process's change detection sees that a replay may be due.
+  void Apply(const TJournalWriter& write) const;
+  // Voids the side file's header: nothing is pending any more.
+  void Finish();
+  // Closes the side file; with remove, deletes it when nothing is pending
+  // and no other process holds it (a refused delete is no error).
+  void Close(bool remove);
+
+  // --- Replaying ---
+  // Whether the side file (exact name) starts with a header that checks.
+  bool Pending() const;
+  // Reads the side file into this object. jsComplete: Entries() and Apply
+  // replay it. Raises the file layer's errors for an unreadable file.
+  TJournalState Load(int64_t max_file_size);
+  // Checks a journal image; with jsComplete the entries are filled.
+  // Positions and lengths beyond max_file_size make it incomplete.
+  static TJournalState Parse(const uint8_t* bytes, size_t size, int64_t max_file_size,
+                             std::vector<TJournalEntry>& entries);
+
+ private:
+  void OpenSideFile(bool sync);
+
+  TEngineFile FFile;
+  std::vector<uint8_t> FImage;
+  std::vector<TJournalEntry> FEntries;
+  // The side file may hold a journal that Finish has not voided.
+  bool FPending = false;
+};
+
+}  // namespace corvane

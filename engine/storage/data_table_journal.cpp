@@ -1,0 +1,179 @@
+// The table's commit journal: flushes that reach the files whole, and the
+// replay of what a killed writer left.
+#include "engine/storage/commit_journal.h"
+#include "engine/storage/data_directory_base.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/data_table_locks.h"
+#include "engine/storage/os_file.h"
+
+namespace corvane {
+
+namespace {
+
+// Collects the writes of one flush into the journal.
+class TJournalCapture : public TWriteCapture {
+ public:
+  TJournalCapture(TCommitJournal& journal, const TDataTable& table) : FJournal(journal), FTable(table) {}
+  void Capture(TBufferedFile& file, int64_t position, const uint8_t* bytes, int32_t size) override {
+    const TJournalFileKind kind = &file == &FTable.DataFile()    ? jkData
+                                  : &file == &FTable.IndexFile() ? jkIndex
+                                                                 : jkBlob;
+    FJournal.Add(kind, position, bytes, size);
+  }
+
+ private:
+  TCommitJournal& FJournal;
+  const TDataTable& FTable;
+};
+
+// Sets the capture on the files for one scope.
+class TCaptureScope {
+ public:
+  TCaptureScope(std::vector<TBufferedFile*> files, TWriteCapture& capture) : FFiles(std::move(files)) {
+    for (TBufferedFile* file : FFiles) file->SetWriteCapture(&capture);
+  }
+  ~TCaptureScope() {
+    for (TBufferedFile* file : FFiles) file->SetWriteCapture(nullptr);
+  }
+  TCaptureScope(const TCaptureScope&) = delete;
+  TCaptureScope& operator=(const TCaptureScope&) = delete;
+
+ private:
+  std::vector<TBufferedFile*> FFiles;
+};
+
+constexpr const char* kReplayFailed =
+    "The table's commit journal cannot be replayed; the table must be repaired";
+
+}  // namespace
+
+bool TDataTable::UsesJournal() const { return !FReadOnly && !FTemporary && !InMemory() && FDataFile->IsOpen(); }
+
+void TDataTable::AssignJournalName() {
+  FJournal->Close(false);
+  FJournal->SetFileName(TCommitJournal::NameFor(ResolveOSFileName(FDataFile->FileName())));
+}
+
+void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header, bool force_index_header,
+                                     bool force_blob_header, bool force_os_flush) {
+  const std::vector<TBufferedFile*> files = OpenFiles();
+  auto file_of = [this](TJournalFileKind kind) -> TBufferedFile& {
+    return kind == jkData ? static_cast<TBufferedFile&>(*FDataFile)
+                          : kind == jkIndex ? static_cast<TBufferedFile&>(*FIndexFile)
+                                            : static_cast<TBufferedFile&>(*FBlobFile);
+  };
+  // What was collected is in no file yet: the next flush writes it again.
+  auto mark_unwritten = [&] {
+    for (const TJournalEntry& e : FJournal->Entries()) file_of(e.Kind).MarkUnwritten(e.Position, e.Size);
+  };
+  FJournal->Begin();
+  {
+    TJournalCapture capture(*FJournal, *this);
+    TCaptureScope scope(files, capture);
+    try {
+      FlushFiles(false, force_data_header, force_index_header, force_blob_header, false);
+      // Every journaled flush moves the data header's stamp on: that is
+      // what sends other users of the table to look for a journal.
+      if (!FJournal->Empty() && !FJournal->Holds(jkData, 0)) FDataFile->WriteHeader(true);
+    } catch (...) {
+      mark_unwritten();
+      FJournal->Begin();
+      throw;
+    }
+  }
+  if (!FJournal->Empty()) {
+    const bool sync = force_os_flush || DataSession().ForceBufferFlush();
+    bool committed = false;
+    try {
+      FJournal->Commit(sync);
+      committed = true;
+      FJournal->Apply([&](TJournalFileKind kind, int64_t position, const uint8_t* bytes, int32_t size) {
+        file_of(kind).WriteAt(position, bytes, size);
+      });
+      FWrittenTo = true;
+      if (sync)
+        for (TBufferedFile* file : files) FlushOSFile(*file);
+      FJournal->Finish();
+    } catch (...) {
+      mark_unwritten();
+      // A journal without its mark is nothing; one with it stays for the
+      // next user to replay, since the files may hold part of it.
+      if (!committed) {
+        try {
+          FJournal->Finish();
+        } catch (...) {
+        }
+      }
+      FJournal->Begin();
+      throw;
+    }
+  }
+  if (adjust_buffers)
+    for (TBufferedFile* file : files) file->AdjustBuffers();
+}
+
+bool TDataTable::RecoverJournal() {
+  if (FTemporary || InMemory() || !FDataFile->IsOpen() || !FJournal->Pending()) return false;
+  // Under the whole-table lock alone a writer may be at work: a read slot
+  // keeps writers out while the journal is read and replayed.
+  const bool slot = FDataTableLocks != nullptr && FDataTableLocks->LockStates().Empty() && FDataTableLocks->ReadLock();
+  TReleaseGuard release([&] {
+    if (slot) FDataTableLocks->ReadUnlock();
+  });
+  TErrorContext context = ErrorContext();
+  context.Message = kReplayFailed;
+  TJournalState state = jsEmpty;
+  try {
+    state = FJournal->Load(DataEngine().LockLayout().MaximumFileSize);
+  } catch (const ECorvaneEngineError&) {
+    RaiseError(CORVANE_HEADERCORRUPT, context);
+  }
+  if (state == jsEmpty) return false;
+  if (state == jsIncomplete) {
+    // Nothing of it reached the table files.
+    if (!FReadOnly) FJournal->Finish();
+    return false;
+  }
+  if (FReadOnly) RaiseError(CORVANE_HEADERCORRUPT, context);
+  try {
+    FJournal->Apply([&](TJournalFileKind kind, int64_t position, const uint8_t* bytes, int32_t size) {
+      TBufferedFile* file = kind == jkData    ? static_cast<TBufferedFile*>(FDataFile.get())
+                            : kind == jkIndex ? static_cast<TBufferedFile*>(FIndexFile.get())
+                            : HasBlobFile()   ? static_cast<TBufferedFile*>(FBlobFile.get())
+                                              : nullptr;
+      if (file == nullptr || !file->IsOpen()) RaiseError(CORVANE_HEADERCORRUPT, context);
+      file->WriteAt(position, bytes, size);
+    });
+    FWrittenTo = true;
+    if (DataSession().ForceBufferFlush())
+      for (TBufferedFile* file : OpenFiles()) FlushOSFile(*file);
+    FJournal->Finish();
+  } catch (const ECorvaneEngineError&) {
+    RaiseError(CORVANE_HEADERCORRUPT, context);
+  }
+  release.Release();
+  return true;
+}
+
+void TDataTable::DeleteJournal(const std::string& data_file_name) {
+  if (InMemory()) return;
+  TEngineFile journal(DataEngine());
+  journal.SetFileName(TCommitJournal::NameFor(data_file_name));
+  try {
+    if (journal.Exists()) journal.DeleteFile();
+  } catch (const ECorvaneEngineError&) {
+    // Held elsewhere: a new table of this name drops it when created.
+  }
+}
+
+void TDataTable::RenameJournal(const std::string& data_file_name, const std::string& new_data_file_name) {
+  if (InMemory()) return;
+  TEngineFile journal(DataEngine());
+  journal.SetFileName(TCommitJournal::NameFor(data_file_name));
+  DeleteJournal(new_data_file_name);
+  if (journal.Exists()) journal.RenameFile(TCommitJournal::NameFor(new_data_file_name));
+}
+
+}  // namespace corvane
