@@ -3,9 +3,6 @@
 // into the in-memory directory. Every outcome must be a restore, or false
 // with a logged error; never a crash, an overrun, a hang or an unbounded
 // allocation. Restored in-memory files are deleted after each input.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/tests/test_folder.h"
 
 using namespace corvane;
 
@@ -28,10 +26,9 @@ struct TFuzzWorld {
     Engine.Initialize("corvane.lck");
     Session = Engine.StartDataSession();
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Memory", "", false, false, false));
-    char folder[] = "/tmp/corvane-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) __builtin_trap();
-    BackupName = std::string(folder) + "/input.bkp";
+    BackupName = Folder.Path() + "/input.bkp";
   }
+  TTestFolder Folder;  // removed after the engine is gone
   TDataEngine Engine;
   TDataSession* Session = nullptr;
   TDataDirectory* Directory = nullptr;

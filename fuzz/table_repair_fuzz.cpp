@@ -5,8 +5,6 @@
 // XORed there). Every outcome must be a finished walk or an engine error
 // from opening the table; a table that was repaired must verify as sound.
 // Never a crash, an overrun, a hang or an unbounded allocation.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -22,6 +20,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/field_value.h"
+#include "engine/storage/tests/test_folder.h"
 
 using namespace corvane;
 
@@ -55,9 +54,9 @@ struct TFuzzWorld {
     settings.ReadLockRetries = settings.WriteLockRetries = settings.TransLockRetries = 1;
     Engine.SetSettings(settings);
     Engine.Initialize("corvane.lck");
-    char folder[] = "/tmp/corvane-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) __builtin_trap();
-    Folder = folder;
+    // The folder is removed at exit, although the world itself is kept.
+    static TTestFolder folder;
+    Folder = folder.Path();
     Session = Engine.StartDataSession();
     Session->SetLockRetries(1);
     Session->SetLockWait(1);

@@ -12,7 +12,7 @@ namespace corvane {
 
 class TDataCursor;
 class TDataDirectory;
-class TExpToken;
+struct TExpToken;
 class TPreparedQuery;
 class TUpdateField;
 class TUpdateValue;

@@ -1,6 +1,7 @@
 #include "tests/sqllogictest/corvane_slt_database.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -96,6 +97,11 @@ void TCorvaneSltDatabase::Open(const std::string& Folder) {
   FEngine = std::make_unique<TDataEngine>();
   FEngine->Initialize("corvane.lck");
   FSession = FEngine->StartDataSession();
+  // Result sets (and the private directory's lock file) stay inside the
+  // file's folder, which the runner removes.
+  const std::string privateFolder = Folder + "/private";
+  std::filesystem::create_directory(privateFolder);
+  FSession->SetPrivateDirectory(privateFolder);
   FDirectory = static_cast<TDataDirectory*>(FSession->OpenDataDirectory("SLT", Folder, false, false, false));
 }
 

@@ -26,11 +26,14 @@
 namespace corvane {
 
 // An engine with quick lock retries, a session, a folder and a directory
-// on it whose tables are shared tables.
+// on it whose tables are shared tables. The session's private directory
+// (result sets, rebuilds) is a folder of the test's own, so that its lock
+// file goes with it instead of staying in the system's temporary folder.
 class CursorTableTest : public testing::Test {
  protected:
   CursorTableTest() {
     Session = Engine.Engine.StartDataSession();
+    Session->SetPrivateDirectory(PrivateFolder.Path());
     Session->SetLockRetries(2);
     Session->SetLockWait(1);
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Tables", Folder.Path(), false, false, false));
@@ -72,6 +75,7 @@ class CursorTableTest : public testing::Test {
   }
 
   TTestFolder Folder;
+  TTestFolder PrivateFolder;
   TLockEngine Engine;
   TDataSession* Session = nullptr;
   TDataDirectory* Directory = nullptr;

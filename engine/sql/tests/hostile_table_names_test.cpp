@@ -45,6 +45,8 @@ class HostileTableNames : public testing::Test {
     std::filesystem::create_directories(Root / "outside");
     std::filesystem::create_directories(Root / "cwd");
     Session = Engine.Engine.StartDataSession();
+    // Result sets and their lock file stay out of the system's temporary folder.
+    Session->SetPrivateDirectory(Private.Path());
     Session->SetLockRetries(2);
     Session->SetLockWait(1);
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Db", Root / "db", false, false, false));
@@ -76,6 +78,7 @@ class HostileTableNames : public testing::Test {
   }
 
   TTestFolder Root;
+  TTestFolder Private;
   TLockEngine Engine;
   TDataSession* Session = nullptr;
   TDataDirectory* Directory = nullptr;

@@ -1,12 +1,14 @@
-// A fresh folder per test under the system's temporary directory, removed
-// with its contents when the test ends.
+// A fresh folder per test (or fuzz target) under the system's temporary
+// directory, removed with its contents when the object goes. Needs no test
+// framework: a folder that cannot be made throws.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace corvane {
 
@@ -14,7 +16,7 @@ class TTestFolder {
  public:
   explicit TTestFolder(const std::string& parent = std::filesystem::temp_directory_path().string()) {
     std::string pattern = parent + "/corvane-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed in " << parent;
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + parent);
     FPath = pattern;
   }
   ~TTestFolder() {

@@ -1,13 +1,8 @@
 // sqllogictest_runner: runs sqllogictest files (or every *.test file under
 // a folder) against a database and ends with "N passed, N failed, N
 // skipped" after the counted skip reasons. Exit status 0 when nothing
-// failed, 1 when something did, 2 for a usage error.
-//
-//   sqllogictest_runner [--backend=sqlite|corvane] [--parse-only] [--rules] <path>...
-//
-// --backend=sqlite runs the statements untranslated on SQLite; --parse-only
-// translates every statement into the engine's dialect and parses it with
-// the engine's statement parser; --rules prints the translation rules.
+// failed, 1 when something did, 2 for a usage error; --help prints the
+// usage below and exits 0.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,9 +18,22 @@ namespace {
 
 using namespace corvane;
 
+constexpr const char* kUsage =
+    "usage: sqllogictest_runner [--backend=sqlite|corvane] [--parse-only] [--rules] [--help] <path>...\n"
+    "\n"
+    "Runs sqllogictest files, or every *.test file under a folder, and ends with\n"
+    "\"N passed, N failed, N skipped\" after the counted skip reasons.\n"
+    "\n"
+    "  --backend=sqlite   run the statements untranslated on SQLite (the default)\n"
+    "  --backend=corvane  translate the statements into the engine's dialect and run them on the engine\n"
+    "  --parse-only       translate every statement and parse it with the engine's statement parser\n"
+    "  --rules            print the translation rules and exit\n"
+    "  --help             print this text and exit\n"
+    "\n"
+    "Exit status: 0 when nothing failed, 1 when something did, 2 for a usage error.\n";
+
 int Usage(const std::string& Problem) {
-  std::cerr << "sqllogictest_runner: " << Problem << "\n"
-            << "usage: sqllogictest_runner [--backend=sqlite|corvane] [--parse-only] [--rules] <path>...\n";
+  std::cerr << "sqllogictest_runner: " << Problem << "\n" << kUsage;
   return 2;
 }
 
@@ -41,6 +49,9 @@ int main(int argc, char** argv) {
       backend = arg.substr(10);
     } else if (arg == "--parse-only") {
       parseOnly = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
     } else if (arg == "--rules") {
       PrintSltTranslationRules(std::cout);
       return 0;
