@@ -141,7 +141,7 @@ void TFilterOptimizer::BuildFilterBitmap(TDataBitmap& Bitmap, TExpToken* Node, T
   TFilterKeyRanges ranges;
   if (TextSearchCondition(Node, text_column, words)) {
     if (FHost.TextSearchBitmap(Bitmap, text_column->FieldNumber(), text_column->FieldName(), words)) return;
-  } else if (ConditionRanges(Node, ranges)) {
+  } else if (ConditionRanges(Node, &ranges)) {
     RangesIntoBitmap(ranges, Bitmap);
     return;
   }

@@ -5,6 +5,7 @@
 // range less the keys equal to the constant, <> every key less those equal.
 // Working with "less the equal keys" instead of stepping a key image to its
 // neighbour keeps the ranges exact under any key order, locales included.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -38,25 +39,32 @@ TExpOperator Reversed(TExpOperator Op) {
 void TFilterOptimizer::SetLowestKey(uint8_t* Key) { FHost.FilterSetKeyLowValues(Key, 0); }
 void TFilterOptimizer::SetHighestKey(uint8_t* Key) { FHost.FilterSetKeyHighValues(Key, 0); }
 
-void TFilterOptimizer::BuildConstantKeyImage(const TFieldDefinition& Field, const TExpToken* Constant, uint8_t* Key) {
-  std::memset(Key, 0, kFilterKeyBufferSize);
-  if (!Constant || Constant->IsNull()) return;
-  const TIndexDefinition& d = FHost.FilterIndexDefinition(FHost.ActiveIndexPos());
-  Key[0] = 1;
-  FieldValueToKey(Field, Constant->Value(), Key, FHost.FilterLocaleID(), d.KeyCaseInsensitive);
+uint32_t TFilterOptimizer::KeyImageSize(const TFieldDefinition* Field) {
+  uint32_t size = FHost.FilterKeyComparer().FullKeySize();
+  // The flag byte, the field's key bytes and a NUL after a text.
+  if (Field) size = std::max(size, uint32_t(FieldKeySize(*Field)) + 2u);
+  return std::max(size, 1u);
 }
 
-TFilterKeyRange TFilterOptimizer::PrefixRange(const uint8_t* Image, uint32_t SignificantLength) {
-  TFilterKeyRange r;
-  std::memcpy(r.Low.data(), Image, kFilterKeyBufferSize);
-  std::memcpy(r.High.data(), Image, kFilterKeyBufferSize);
+TFilterKeyImage TFilterOptimizer::BuildConstantKeyImage(const TFieldDefinition& Field, const TExpToken* Constant) {
+  TFilterKeyImage key(KeyImageSize(&Field), 0);
+  if (!Constant || Constant->IsNull()) return key;
+  const TIndexDefinition& d = FHost.FilterIndexDefinition(FHost.ActiveIndexPos());
+  key[0] = 1;
+  FieldValueToKey(Field, Constant->Value(), key.data(), FHost.FilterLocaleID(), d.KeyCaseInsensitive);
+  return key;
+}
+
+TFilterKeyRange TFilterOptimizer::PrefixRange(const TFilterKeyImage& Image, uint32_t SignificantLength) {
+  TFilterKeyRange r{Image, Image};
   FHost.FilterSetKeyLowValues(r.Low.data(), SignificantLength);
   FHost.FilterSetKeyHighValues(r.High.data(), SignificantLength);
   return r;
 }
 
 TFilterKeyRange TFilterOptimizer::WholeIndexRange(bool PresentOnly) {
-  TFilterKeyRange r;
+  const uint32_t size = KeyImageSize(nullptr);
+  TFilterKeyRange r{TFilterKeyImage(size, 0), TFilterKeyImage(size, 0)};
   SetLowestKey(r.Low.data());
   SetHighestKey(r.High.data());
   if (PresentOnly) {
@@ -80,49 +88,41 @@ bool TFilterOptimizer::SetOptimizationRange(TExpOperator Operator, const TFieldD
   // included) unless both sides are texts; then a NULL text counts as the
   // empty text, below every other.
   if (is_null && IsOrdering(Operator) && (!NullText(Field, Constant) || Operator == eoLT)) return false;
-  TFilterKeyImage image;
-  BuildConstantKeyImage(Field, Constant, image.data());
   const uint32_t significant =
       is_null ? 1u : PartialLength > 0 ? uint32_t(PartialLength) + 1 : uint32_t(FieldKeySize(Field)) + 1;
-  const TFilterKeyRange equal = PrefixRange(image.data(), significant);
+  TFilterKeyRange equal = PrefixRange(BuildConstantKeyImage(Field, Constant), significant);
   if (is_null) {
     // Sets that do not depend on the direction of the index: NULL keys for =
     // and <= (a text at most the empty text), present ones for <> and >,
     // every key for >= (every text is at least the empty text).
     switch (Operator) {
-      case eoEQ: case eoLE: Ranges.Include.push_back(equal); return true;
+      case eoEQ: case eoLE: Ranges.Include.push_back(std::move(equal)); return true;
       case eoNE: case eoGT: Ranges.Include.push_back(WholeIndexRange(true)); return true;
       case eoGE: Ranges.All = true; return true;
       default: return false;
     }
   }
-  // NULL keys take part in ordering comparisons only for text columns.
-  const TFilterKeyRange whole = WholeIndexRange(!text);
   const TExpOperator op = FirstKeyFieldDescending() ? Reversed(Operator) : Operator;
-  TFilterKeyRange r;
   switch (op) {
     case eoEQ:
-      Ranges.Include.push_back(equal);
+      Ranges.Include.push_back(std::move(equal));
       return true;
     case eoNE:
       Ranges.All = true;
-      Ranges.Exclude.push_back(equal);
+      Ranges.Exclude.push_back(std::move(equal));
       return true;
-    case eoGT:
-    case eoGE:
-      r.Low = equal.Low;
-      r.High = whole.High;
-      break;
-    case eoLT:
-    case eoLE:
-      r.Low = whole.Low;
-      r.High = equal.High;
+    case eoGT: case eoGE: case eoLT: case eoLE:
       break;
     default:
       return false;
   }
-  Ranges.Include.push_back(r);
-  if (op == eoGT || op == eoLT) Ranges.Exclude.push_back(equal);
+  // NULL keys take part in ordering comparisons only for text columns.
+  TFilterKeyRange whole = WholeIndexRange(!text);
+  if (op == eoGT || op == eoGE)
+    Ranges.Include.push_back({equal.Low, std::move(whole.High)});
+  else
+    Ranges.Include.push_back({std::move(whole.Low), equal.High});
+  if (op == eoGT || op == eoLT) Ranges.Exclude.push_back(std::move(equal));
   return true;
 }
 
@@ -136,17 +136,11 @@ bool TFilterOptimizer::SetBetweenRange(TExpOperator Operator, const TFieldDefini
   if (negated) Ranges.All = true;
   // A NULL bound not compared as a text makes BETWEEN false for every record.
   if ((low_null && !NullText(Field, LowToken)) || (high_null && !NullText(Field, HighToken))) return negated;
-  TFilterKeyImage low, high;
-  BuildConstantKeyImage(Field, LowToken, low.data());
-  BuildConstantKeyImage(Field, HighToken, high.data());
   const uint32_t z = uint32_t(FieldKeySize(Field)) + 1;
-  TFilterKeyRange lo = PrefixRange(low.data(), low_null ? 1 : z);
-  TFilterKeyRange hi = PrefixRange(high.data(), high_null ? 1 : z);
+  TFilterKeyRange lo = PrefixRange(BuildConstantKeyImage(Field, LowToken), low_null ? 1 : z);
+  TFilterKeyRange hi = PrefixRange(BuildConstantKeyImage(Field, HighToken), high_null ? 1 : z);
   if (FirstKeyFieldDescending()) std::swap(lo, hi);
-  TFilterKeyRange r;
-  r.Low = lo.Low;
-  r.High = hi.High;
-  (negated ? Ranges.Exclude : Ranges.Include).push_back(r);
+  (negated ? Ranges.Exclude : Ranges.Include).push_back({std::move(lo.Low), std::move(hi.High)});
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/expression/exp_tree_utils.h"
 #include "engine/expression/expression_verifier.h"
@@ -142,7 +143,7 @@ bool TFilterOptimizer::TextSearchCondition(TExpToken* Node, TExpToken*& Column, 
   return true;
 }
 
-bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges) {
+bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges* Ranges) {
   TIndexedColumn column;
   const TExpOperator op = Node->TokenOperator();
   switch (Node->TokenType()) {
@@ -153,7 +154,7 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
         return false;
       if (!ConstantFitsColumn(Node->RightExpToken(), *column.Definition, op)) return false;
       if (!ChangeToIndexForFields(column.Field->FieldNumber(), column.FoldForm, false)) return false;
-      SetOptimizationRange(op, *column.Definition, Node->RightExpToken(), 0, Ranges);
+      if (Ranges) SetOptimizationRange(op, *column.Definition, Node->RightExpToken(), 0, *Ranges);
       return true;
     }
     case etCOMPARE: {
@@ -163,7 +164,9 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
       const bool ci = column.FoldForm || Node->CaseInsensitive();
       if (!ChangeToIndexForFields(column.Field->FieldNumber(), ci, false)) return false;
       const bool text = column.Definition->DataType == dtString;
-      SetOptimizationRange(op, *column.Definition, Node->RightExpToken(), text ? Node->PartialLength() : 0, Ranges);
+      if (Ranges)
+        SetOptimizationRange(op, *column.Definition, Node->RightExpToken(), text ? Node->PartialLength() : 0,
+                             *Ranges);
       return true;
     }
     case etEXTBINARY: {
@@ -176,19 +179,20 @@ bool TFilterOptimizer::ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges
       for (int32_t i = 1; i < count; ++i)
         if (!ConstantFitsColumn(Node->GetArgumentExpToken(i), *column.Definition, in ? eoEQ : eoGE)) return false;
       if (!ChangeToIndexForFields(column.Field->FieldNumber(), column.FoldForm, false)) return false;
+      if (!Ranges) return true;
       if (between) {
-        SetBetweenRange(op, *column.Definition, Node->GetArgumentExpToken(1), Node->GetArgumentExpToken(2), Ranges);
+        SetBetweenRange(op, *column.Definition, Node->GetArgumentExpToken(1), Node->GetArgumentExpToken(2), *Ranges);
         return true;
       }
-      Ranges.All = op == eoNOTIN;
+      Ranges->All = op == eoNOTIN;
       // One range per item, placed without regrowing: a long list stays linear.
-      auto& into = op == eoIN ? Ranges.Include : Ranges.Exclude;
+      auto& into = op == eoIN ? Ranges->Include : Ranges->Exclude;
       into.reserve(into.size() + size_t(count - 1));
       TFilterKeyRanges item;
       for (int32_t i = 1; i < count; ++i) {
         item.Include.clear();
         SetOptimizationRange(eoEQ, *column.Definition, Node->GetArgumentExpToken(i), 0, item);
-        into.insert(into.end(), item.Include.begin(), item.Include.end());
+        for (TFilterKeyRange& r : item.Include) into.push_back(std::move(r));
       }
       return true;
     }
@@ -211,10 +215,15 @@ void TFilterOptimizer::RateComparison(TExpToken* Node, bool CalculateCosts) {
     else Node->SetOptimizeLevel(olFull);
     return;
   }
-  TFilterKeyRanges ranges;
-  if (!ConditionRanges(Node, ranges)) return;
+  // The ranges are built only when their keys are counted.
+  if (!ConditionRanges(Node, nullptr)) return;
   const TIndexDefinition& d = FHost.FilterIndexDefinition(FHost.ActiveIndexPos());
-  const uint32_t n = CalculateCosts && !d.NoKeyStatistics ? CountRanges(ranges) : 0;
+  uint32_t n = 0;
+  if (CalculateCosts && !d.NoKeyStatistics) {
+    TFilterKeyRanges ranges;
+    ConditionRanges(Node, &ranges);
+    n = CountRanges(ranges);
+  }
   const bool partial_ne = Node->TokenType() == etCOMPARE && Node->TokenOperator() == eoNE &&
                           Node->PartialLength() != 0;
   int64_t cost = IndexCost(n);

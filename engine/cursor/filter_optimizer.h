@@ -17,7 +17,6 @@
 // after each operation. Threads: the cursor's thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,16 +28,15 @@
 
 namespace corvane {
 
-// A range buffer holds any key image.
-constexpr uint16_t kFilterKeyBufferSize = kMaxComputedKeySize;
-using TFilterKeyImage = std::array<uint8_t, kFilterKeyBufferSize>;
+// A key image of the active index, sized to its key.
+using TFilterKeyImage = std::vector<uint8_t>;
 
 // Key ranges that together select the records of one condition: the
 // records of the Include ranges (or of every key of the index when All),
 // less the records of the Exclude ranges. Inclusive bounds in index order.
 struct TFilterKeyRange {
-  TFilterKeyImage Low{};
-  TFilterKeyImage High{};
+  TFilterKeyImage Low;
+  TFilterKeyImage High;
 };
 struct TFilterKeyRanges {
   bool All = false;
@@ -120,10 +118,12 @@ class TFilterOptimizer {
   bool FindIndexedColumn(TExpToken* Left, bool AllowFold, TIndexedColumn& Column);
   bool FirstKeyFieldDescending();
   bool ConstantFitsColumn(const TExpToken* Constant, const TFieldDefinition& Field, TExpOperator Operator) const;
+  // Bytes of a key image of the active index (room for Field's key bytes).
+  uint32_t KeyImageSize(const TFieldDefinition* Field);
   // Flag byte (1 value, 0 NULL) and the field's key bytes, the rest zero.
-  void BuildConstantKeyImage(const TFieldDefinition& Field, const TExpToken* Constant, uint8_t* Key);
+  TFilterKeyImage BuildConstantKeyImage(const TFieldDefinition& Field, const TExpToken* Constant);
   // Low..High over the first SignificantLength bytes of Image.
-  TFilterKeyRange PrefixRange(const uint8_t* Image, uint32_t SignificantLength);
+  TFilterKeyRange PrefixRange(const TFilterKeyImage& Image, uint32_t SignificantLength);
   TFilterKeyRange WholeIndexRange(bool PresentOnly);
   void SetAllLive(TDataBitmap& Bitmap, TExpOperator UpperOperator);
   void RateComparison(TExpToken* Node, bool CalculateCosts);
@@ -132,8 +132,9 @@ class TFilterOptimizer {
   // TEXTSEARCH(words IN column) = TRUE (or <> FALSE) with constant words
   // on a column of the full-text index.
   bool TextSearchCondition(TExpToken* Node, TExpToken*& Column, std::string& Words);
-  // The condition's ranges when an index answers it (the index then active).
-  bool ConditionRanges(TExpToken* Node, TFilterKeyRanges& Ranges);
+  // True when an index answers the condition (the index then active);
+  // fills Ranges, when given, with the condition's ranges.
+  bool ConditionRanges(TExpToken* Node, TFilterKeyRanges* Ranges);
 
   TFilterHost& FHost;
   std::vector<uint8_t> FRecordBuffer;

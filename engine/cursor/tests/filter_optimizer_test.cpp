@@ -157,7 +157,7 @@ TEST(FilterDifferential, IndexesNeverChangeTheResult) {
   auto number = [&] { return pick(8) == 0 ? std::string("NULL") : std::to_string(pick(20) - 6); };
   auto text = [&] { return pick(8) == 0 ? std::string("NULL") : "'" + std::string(words[pick(7)]) + "'"; };
   auto condition = [&]() -> std::string {
-    switch (pick(9)) {
+    switch (pick(11)) {
       case 0: return "Amount " + std::string(ops[pick(6)]) + " " + number();
       case 1: return "A " + std::string(ops[pick(6)]) + " " + number();
       case 2: return "B " + std::string(ops[pick(6)]) + " " + text();
@@ -166,6 +166,8 @@ TEST(FilterDifferential, IndexesNeverChangeTheResult) {
       case 5: return "Amount BETWEEN " + number() + " AND " + number();
       case 6: return "C NOT BETWEEN " + text() + " AND " + text();
       case 7: return "B = '" + std::string(words[pick(7)]) + "*'";
+      case 8: return "B IN (" + text() + ", " + text() + ", " + text() + ")";
+      case 9: return "C NOT IN (" + text() + ", " + text() + ")";
       default: return "UPPER(B) = " + text();
     }
   };
