@@ -4,21 +4,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "select_test_support.h"
+#include "sqlite_peer.h"
 
 namespace corvane {
 
 class SqliteDifferentialTest : public SelectTest {
  protected:
-  SqliteDifferentialTest() { EXPECT_EQ(sqlite3_open(":memory:", &FSQLite), SQLITE_OK); }
-  ~SqliteDifferentialTest() override { sqlite3_close(FSQLite); }
-
   // Runs a statement without a result on the engine.
   void Execute(const std::string& Sql) {
     try {
@@ -31,12 +28,7 @@ class SqliteDifferentialTest : public SelectTest {
     }
   }
 
-  void ExecuteSQLite(const std::string& Sql) {
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(FSQLite, Sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << Sql << ": "
-                                                                                        << (error ? error : "");
-    sqlite3_free(error);
-  }
+  void ExecuteSQLite(const std::string& Sql) { FSQLite.Exec(Sql); }
 
   // The statement on both databases.
   void Both(const std::string& Sql) {
@@ -44,22 +36,7 @@ class SqliteDifferentialTest : public SelectTest {
     ExecuteSQLite(Sql);
   }
 
-  std::vector<TRowText> SQLiteRows(const std::string& Sql) {
-    std::vector<TRowText> rows;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FSQLite, Sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-        << Sql << ": " << sqlite3_errmsg(FSQLite);
-    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-      TRowText row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const auto* text = sqlite3_column_text(statement, i);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
+  std::vector<TRowText> SQLiteRows(const std::string& Sql) { return FSQLite.Rows(Sql); }
 
   std::vector<TRowText> EngineRows(const std::string& Sql) {
     try {
@@ -79,7 +56,7 @@ class SqliteDifferentialTest : public SelectTest {
     EXPECT_EQ(ours, theirs) << Sql;
   }
 
-  sqlite3* FSQLite = nullptr;
+  TSQLitePeer FSQLite;
 };
 
 }  // namespace corvane

@@ -20,14 +20,15 @@ class TSQLitePeer {
 
   void Exec(const std::string& Sql) {
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(FDatabase, Sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(FDatabase, Sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << Sql << ": " << (error ? error : "");
     sqlite3_free(error);
   }
   // The rows of Sql with the integers bound to its "?" in order.
   std::vector<std::vector<std::string>> Rows(const std::string& Sql, const std::vector<int32_t>& Values = {}) {
     std::vector<std::vector<std::string>> rows;
     sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << Sql;
+    EXPECT_EQ(sqlite3_prepare_v2(FDatabase, Sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << Sql << ": " << sqlite3_errmsg(FDatabase);
     for (size_t i = 0; i < Values.size(); ++i) sqlite3_bind_int(statement, int(i + 1), Values[i]);
     while (sqlite3_step(statement) == SQLITE_ROW) {
       std::vector<std::string> row;
