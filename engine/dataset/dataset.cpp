@@ -63,7 +63,7 @@ void TDataSet::SetActive(bool Value) {
     Notify(AfterOpen);
     if (!IsEmpty()) Notify(AfterScroll);
   } else {
-    Notify(BeforeClose);
+    DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
     Notify(AfterClose);
@@ -78,6 +78,7 @@ void TDataSet::OpenCursor() {
   FFieldDefs.Update();
   if (FDefaultFields) CreateFields();
   BindFields(true);
+  InternalFieldsBound();
   FInternalOpenComplete = true;
   UpdateBufferCount();
   ClearBuffers();
@@ -746,7 +747,7 @@ void TDataSet::Delete() {
   }
   if (FRecordCount == 0) DatabaseError(ComponentMessage(this, SDataSetEmpty));
   DataEvent(deCheckBrowseMode);
-  Notify(BeforeDelete);
+  DoBeforeDelete();
   Notify(BeforeScroll);
   CheckOperation([this] { InternalDelete(); }, OnDeleteError);
   FreeFieldBuffers();

@@ -182,6 +182,10 @@ class TDataSet : public TComponent {
   // REQUIRES: the dataset is in edit, insert or a state that writes.
   virtual void SetFieldData(TField* Field, const std::string* Data);
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  // A memo's text from the bytes its BLOB stream holds, and back. The
+  // layer keeps UTF-8 itself; a dataset over another character set converts.
+  virtual std::string MemoTextFromBlob(const std::string& Stored) const { return Stored; }
+  virtual std::string MemoTextToBlob(const std::string& Text) const { return Text; }
 
   // ---- sources and links
   // The data source this dataset follows as a detail (nullptr: none).
@@ -246,12 +250,19 @@ class TDataSet : public TComponent {
   virtual void DestroyFields() { FFields.Clear(); }
   // Field changes and the like reach the subclass before the sources.
   virtual void DataEventHook(TDataEvent Event, intptr_t Info) {}
+  // Runs at open once the fields are bound, before any record buffer is
+  // made: a subclass lays out its buffers here.
+  virtual void InternalFieldsBound() {}
+  // Run the BeforeClose and BeforeDelete events.
+  virtual void DoBeforeClose() { Notify(BeforeClose); }
+  virtual void DoBeforeDelete() { Notify(BeforeDelete); }
 
   // ---- helpers for subclasses
   // The buffer the fields read in the current state; nullptr when none.
   TRecordBuf* GetActiveRecBuf() const;
   TRecordBuf* ActiveBuffer() const { return FBuffers[size_t(FActiveRecord)].get(); }
   TRecordBuf* CalcBuffer() const { return FCalcBuffer; }
+  TRecordBuf* FilterBuffer() const { return FFilterBuffer; }
   // OnFilterRecord's verdict on Buffer, with State dsFilter meanwhile.
   bool FilterAccepts(TRecordBuf* Buffer);
   // The cursor no longer matches any buffer.

@@ -332,7 +332,12 @@ void TBlobField::LoadFromStream(TStream& Stream) {
 void TBlobField::SaveToStream(TStream& Stream) const { Stream.WriteText(ReadAll()); }
 
 void TBlobField::SetAsVariant(const TVariant& Value) {
-  WriteAll(Value.IsEmptyOrNull() ? std::string() : Value.AsString());
+  if (Value.IsEmptyOrNull()) WriteAll(std::string());
+  else WriteAll(IsMemoText() ? DataSet()->MemoTextToBlob(Value.AsString()) : Value.AsString());
+}
+
+bool TBlobField::IsMemoText() const {
+  return (DataType() == ftMemo || DataType() == ftFmtMemo) && DataSet() != nullptr;
 }
 
 TVariant TBlobField::DataToVariant(const std::string& Data) const {
@@ -343,11 +348,14 @@ std::string TBlobField::VariantToData(const TVariant& Value) const { return Valu
 
 std::string TBlobField::GetText(bool DisplayText) const {
   if (OnGetText) return TField::GetText(DisplayText);
+  if (IsMemoText()) return DataSet()->MemoTextFromBlob(ReadAll());
   if (DataType() == ftMemo || DataType() == ftFmtMemo || !DisplayText) return ReadAll();
   return "(" + std::string(DataType() == ftGraphic ? "GRAPHIC" : "BLOB") + ")";
 }
 
-void TBlobField::SetAsText(const std::string& Value) { WriteAll(Value); }
+void TBlobField::SetAsText(const std::string& Value) {
+  WriteAll(IsMemoText() ? DataSet()->MemoTextToBlob(Value) : Value);
+}
 
 // ---- classes and the list
 
