@@ -37,21 +37,28 @@ void TCorvaneDataSet::InternalOpen() {
 void TCorvaneDataSet::InternalFieldsBound() {
   SetFieldDisplayLabels();
   SetFieldOrigins();
+  MarkIndexFields();
+  LayoutBuffers();
+  FOldRecordBuffer.assign(FRecBufSize, 0);
+  AllocKeyBuffers();
+  if (FLocalReadSizeSet) FHandle->SetReadAheadRecords(FLocalReadSize);
+  ApplyIndexSelection();
+  if (Filtered()) ActivateFilters();
+}
+
+void TCorvaneDataSet::MarkIndexFields() {
   for (TField* field : Fields()) {
     bool key = false;
     for (int i = 0; i < FIndexFieldCount && field->FieldNo() > 0; ++i)
       key = key || FIndexFieldMap[size_t(i)] == field->FieldNo();
     field->SetIsIndexField(key);
   }
-  LayoutBuffers();
-  FOldRecordBuffer.assign(FRecBufSize, 0);
-  AllocKeyBuffers();
-  if (FLocalReadSizeSet) FHandle->SetReadAheadRecords(FLocalReadSize);
-  ApplyIndexSelection();
 }
 
 void TCorvaneDataSet::InternalClose() {
   FFilterImage = nullptr;
+  FExprFilter = FFuncFilter = 0;
+  FInternalFiltered = false;
   FreeKeyBuffers();
   FOldRecordBuffer.clear();
   FIndexFieldMap.fill(0);
@@ -230,6 +237,7 @@ TCorvaneDataSet::TCorvaneRecordBuf* TCorvaneDataSet::StateRecBuf() {
   const bool has_record = BufferedRecordCount() > 0;
   switch (State()) {
     case dsCalcFields: return static_cast<TCorvaneRecordBuf*>(CalcBuffer());
+    case dsFilter: return FFilterRecBuf;
     case dsEdit:
     case dsInsert: return has_record ? static_cast<TCorvaneRecordBuf*>(ActiveBuffer()) : nullptr;
     case dsBrowse:

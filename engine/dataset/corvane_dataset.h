@@ -27,10 +27,23 @@
 
 #include "engine/dataset/corvane_base_dataset.h"
 
+
 namespace corvane {
 
 inline constexpr const char* SNoTableHandle = "Error creating table handle";
 inline constexpr const char* SNotIndexField = "Field '%s' is not in the current index";
+inline constexpr const char* SNoLocateFields = "No fields specified for locate";
+inline constexpr const char* STooManyLocateFields = "Too many fields for locate";
+inline constexpr const char* SLocateBlobField = "Blob field '%s' not allowed in locate or lookup";
+inline constexpr const char* SFieldIndexError = "Field index out of range";
+inline constexpr const char* SIndexFieldMissing = "Cannot access index field '%s'";
+inline constexpr const char* SNoFieldIndexes = "No fields defined for the current index";
+
+enum TFilterOption : uint8_t { foCaseInsensitive, foNoPartialCompare };
+using TFilterOptions = TEnumSet<TFilterOption, 2>;
+enum TLocateOption : uint8_t { loCaseInsensitive, loPartialKey };
+using TLocateOptions = TEnumSet<TLocateOption, 2>;
+enum TFilterOptimizeLevel : uint8_t { foNone, foPartial, foFull };
 
 // A search key or key range being entered or in force.
 struct TKeyBuffer {
@@ -40,6 +53,8 @@ struct TKeyBuffer {
 };
 
 enum TKeyIndex : uint8_t { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
+
+class TFilterHost;
 
 class TCorvaneDataSet : public TCorvaneBaseDataSet {
  public:
@@ -85,6 +100,66 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   // The current record read again into Buffer (RecordSize bytes) without
   // a lock; false without a cursor, on an empty dataset or a new record.
   bool GetCurrentRecord(uint8_t* Buffer);
+  // After the layer's work, a dataset still entering a key leaves the
+  // set-key state, keeping (Post) or restoring (Cancel) the key.
+  void Post() override;
+  void Cancel() override;
+
+  // ---- filters (corvane_dataset_filters.cpp): the cursor's own filters
+  const std::string& Filter() const { return FFilterText; }
+  // On a filtered open dataset a text that does not parse raises the
+  // engine's error and the previous filter stays in force.
+  void SetFilter(const std::string& Value);
+  const TFilterOptions& FilterOptions() const { return FFilterOptions; }
+  void SetFilterOptions(const TFilterOptions& Value);
+  void SetFiltered(bool Value) override;
+  // Use this, not OnFilterRecord itself, on an open filtered dataset.
+  void SetOnFilterRecord(TFilterRecordEvent Value);
+  bool InternalFiltered() const { return FInternalFiltered; }
+  void SetInternalFiltered(bool Value);
+  TFilterOptimizeLevel FilterOptimizeLevel();
+  double FilterExecutionTime() const { return FFilterExecutionTime; }
+  virtual void SuspendFilters();
+  // Filters off, OnFilterRecord, Filter and FilterOptions cleared, the key
+  // range reset; true when a range was dropped.
+  virtual bool ClearFilters();
+  virtual void RestoreFilters();
+
+  // ---- record search: the cursor's Locate, next and prior records
+  // KeyValues: an array gives one value per field, another value the
+  // first field's. Fires BeforeScroll, and AfterScroll when found.
+  bool Locate(const std::string& KeyFields, const TVariant& KeyValues, const TLocateOptions& Options);
+  // The value (an array for several ";"-separated ResultFields) of the
+  // record Locate would find, Null when none; the dataset stays where it is.
+  TVariant Lookup(const std::string& KeyFields, const std::vector<TVariant>& KeyValues,
+                  const std::string& ResultFields) override;
+  // The first (next, prior, last) record that Filter and OnFilterRecord
+  // select, also while Filtered is off.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
+
+  // ---- key fields and ranges
+  int IndexFieldCount() const { return FIndexFieldCount; }
+  // Raises "Field index out of range" outside 0..IndexFieldCount - 1 and
+  // "Cannot access index field '<name>'" when no field object stands for it.
+  TField* IndexFields(int Index);
+  void SetIndexFields(int Index, const TVariant& Value) { IndexFields(Index)->SetValue(Value); }
+  // REQUIRES: the set-key state ("Dataset is not in edit or insert mode").
+  int32_t KeyFieldCount();
+  void SetKeyFieldCount(int32_t Value);
+  // Enters the set-key state on key buffer Kind, cleared when Clear.
+  void SetKeyBuffer(TKeyIndex Kind, bool Clear);
+  // Kind's key fields take Values in index order (a temporary set-key state).
+  void SetKeyFields(TKeyIndex Kind, const std::vector<TVariant>& Values);
+  // The range start and end keys entered go to the cursor; false when they
+  // are the ones in force.
+  bool ApplyKeyRange();
+  // True when a range was in effect and is now dropped.
+  bool ResetKeyRange();
+  // Another index by name: the range goes, the buffers are laid out anew.
+  void SwitchToIndex(const std::string& IndexName);
 
  protected:
   // The cursor, opened; nullptr when none can be made. The caller owns it.
@@ -140,6 +215,8 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   // The index information of the cursor's current index (all zero for a
   // result set).
   void ReadIndexInformation();
+  // IsIndexField of every field from the index information.
+  void MarkIndexFields();
   void AllocKeyBuffers();
   void FreeKeyBuffers();
   void InitKeyBuffer(TKeyBuffer& Buffer);
@@ -150,6 +227,41 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   // The buffer RecordID and RecordHash read: the calculation buffer while
   // calculating, else the active one.
   uint8_t* RecordInfoImage();
+  virtual bool FindRecord(bool Restart, bool GoForward);
+  // The buffers around a record a search found; false when it has gone
+  // meanwhile (8709).
+  bool ResyncOnFound();
+  void PostKeyBuffer(bool Commit);
+
+  // ---- filter internals
+  class TFilterScope;
+  void ActivateFilters();
+  void DeactivateFilters();
+  int32_t CreateExprFilter(const std::string& Text, const TFilterOptions& Options);
+  int32_t CreateFuncFilter();
+  void ReplaceFilter(int32_t& Slot, int32_t Handle);
+  void UpdateFilter(const std::string& Text, const TFilterOptions& Options);
+  bool RecordFilter(const uint8_t* RecordBuffer);
+  static bool FilterCallback(void* ClientData, TFilterHost* Cursor, uint32_t RecordSize, const uint8_t* RecordBuffer,
+                             uint32_t RecordNum);
+  // The locate routine: Probe receives the record found.
+  bool LocateRecord(const std::string& KeyFields, const TVariant& KeyValues, const TLocateOptions& Options,
+                    TRecordBuf* Probe);
+
+  std::string FFilterText;
+  TFilterOptions FFilterOptions;
+  int32_t FExprFilter = 0, FFuncFilter = 0;
+  bool FInternalFiltered = false;
+  double FFilterExecutionTime = 0;
+  struct TSavedFilters {
+    bool Filtered = false, InternalFiltered = false;
+    std::string Text;
+    TFilterOptions Options;
+    int32_t ExprFilter = 0, FuncFilter = 0;
+    double ExecutionTime = 0;
+  } FSavedFilters;
+  // The buffer shown in the filter state while a lookup reads it.
+  TCorvaneRecordBuf* FFilterRecBuf = nullptr;
   bool FilterRecordCounts() const;
 
   std::array<uint16_t, 128> FIndexFieldMap{};

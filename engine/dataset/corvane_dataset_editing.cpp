@@ -52,6 +52,9 @@ bool TCorvaneDataSet::GetFieldData(TField* Field, std::string& Data) {
     case dsInsert:
     case dsCalcFields:
     case dsBlockRead: return ReadCalcField(StateRecBuf(), Field, Data);
+    case dsFilter:
+      if (FFilterRecBuf != nullptr) return ReadCalcField(FFilterRecBuf, Field, Data);
+      return true;
     default: return true;
   }
 }

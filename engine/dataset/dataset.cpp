@@ -167,6 +167,19 @@ void TDataSet::SetBufferCount(int Value) {
   if (Active() && Value > old && FRecordCount > 0) GetNextRecords();
 }
 
+void TDataSet::RecreateBuffers() {
+  FBuffers.clear();
+  ClearBuffers();
+  const int count = std::max(FBufferCount, 1);
+  FBufferCount = 0;
+  SetBufferCount(count);
+}
+
+void TDataSet::CloseAfterFailure() {
+  FState = dsInactive;
+  CloseCursor();
+}
+
 void TDataSet::ClearBuffers() {
   FRecordCount = 0;
   FActiveRecord = 0;

@@ -137,8 +137,8 @@ class TDataSet : public TComponent {
   void Append();
   void Insert();
   void Edit();
-  void Post();
-  void Cancel();
+  virtual void Post();
+  virtual void Cancel();
   void Delete();
   // Posts a modified record (or cancels an unmodified one) in edit or
   // insert; raises when not active.
@@ -171,7 +171,7 @@ class TDataSet : public TComponent {
   virtual void UpdateIndexDefs() {}
   bool AutoCalcFields = true;
   bool Filtered() const { return FFiltered; }
-  void SetFiltered(bool Value);
+  virtual void SetFiltered(bool Value);
 
   // ---- the subclass's field bytes
   // Calculated and lookup fields are read from the record buffer here; a
@@ -263,6 +263,14 @@ class TDataSet : public TComponent {
   TRecordBuf* ActiveBuffer() const { return FBuffers[size_t(FActiveRecord)].get(); }
   TRecordBuf* CalcBuffer() const { return FCalcBuffer; }
   TRecordBuf* FilterBuffer() const { return FFilterBuffer; }
+  // The record buffers freed and made again for a new layout; they hold
+  // nothing until the next fetch (Resync).
+  void RecreateBuffers();
+  // Inactive at once and the cursor closed, without events (a failed
+  // rebuild of the buffers).
+  void CloseAfterFailure();
+  // Filtered changes without moving or refreshing anything.
+  void SetFilteredFlag(bool Value) { FFiltered = Value; }
   // OnFilterRecord's verdict on Buffer, with State dsFilter meanwhile.
   bool FilterAccepts(TRecordBuf* Buffer);
   // The cursor no longer matches any buffer.
