@@ -1,6 +1,7 @@
 // The Corvane dataset against SQLite: a scan of 100,000 rows reading three
-// fields through First and Next, and 10,000 rows appended through Append,
-// field writes and Post.
+// fields through First and Next, 10,000 rows appended through Append,
+// field writes and Post, 10,000 Locate calls on an indexed key and the
+// record count of a filter over the 100,000 rows.
 //
 // The engine side: one table Voci (ID auto-increment with the primary
 // index, CODICE string of 10, DESCR string of 40, IMPORTO float), the
@@ -8,7 +9,11 @@
 // a TCorvaneDataSet with one record buffer. The scan reads ID as an integer,
 // DESCR as UTF-8 text and IMPORTO as a float per row. The append runs on a
 // fresh empty table per run, each Post one engine append with its own
-// write lock and commit.
+// write lock and commit. The scanned table also has the index ByCodice on
+// CODICE; Locate looks up 10,000 codes spread over the table through it
+// (the dataset resynchronises its buffer on each hit). The filter count
+// switches Filtered off and on (the cursor builds its filter "IMPORTO >
+// 62500" anew) and reads RecordCount with FilterRecordCounts on.
 //
 // SQLite settings: t(id INTEGER PRIMARY KEY, codice TEXT, descr TEXT,
 // importo REAL), the library defaults: page_size 4096, cache_size -2000
@@ -17,7 +22,9 @@
 // the append is one prepared "INSERT INTO t (codice, descr, importo)
 // VALUES (?, ?, ?)", once with every row its own transaction
 // (sqlite_rowwise) and once inside one BEGIN/COMMIT (sqlite_txn), on a
-// fresh table per run.
+// fresh table per run. The scanned table has the index t_codice ON
+// t(codice); a lookup is one prepared "SELECT id FROM t WHERE codice = ?",
+// the count "SELECT COUNT(*) FROM t WHERE importo > 62500".
 //
 // "peak_kib" is the process's peak resident set (VmHWM) at the end of the
 // run, with the peak reset through /proc/self/clear_refs at its start.
@@ -37,6 +44,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/tests/table_fields.h"
 
 namespace {
@@ -102,7 +110,7 @@ struct TEngineSide {
     Session = Engine.StartDataSession();
     Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Bench", Folder.Path(), false, false, false));
   }
-  std::string Create() {
+  std::string Create(bool CodiceIndex = false) {
     const std::string name = "Voci" + std::to_string(++Generation);
     TDataTableCreateParams params;
     params.FieldDefinitions = Fields();
@@ -113,13 +121,22 @@ struct TEngineSide {
     primary.KeyFields[0] = 1;
     primary.KeySize = 5;
     params.IndexDefinitions = {primary};
+    if (CodiceIndex) {
+      TIndexDefinition codice;
+      codice.IndexName = "ByCodice";
+      codice.KeyFieldCount = 1;
+      codice.KeyFields[0] = 2;
+      static const std::vector<TFieldDefinition> fields = Fields();
+      codice.KeySize = uint16_t(ComputeIndexKeySize(codice, [](uint16_t n) { return &fields[n - 1u]; }));
+      params.IndexDefinitions.push_back(codice);
+    }
     Directory->CloseDataTable(Directory->CreateDataTable(name, params, false), false, false, false, false);
     return name;
   }
   // The scanned table, filled once through a raw cursor in one transaction.
   const std::string& Filled() {
     static const std::string name = [this] {
-      const std::string table = Create();
+      const std::string table = Create(true);
       TDataCursor cursor(*Directory);
       cursor.SetTableName(table);
       cursor.OpenCursor();
@@ -178,6 +195,7 @@ TSqliteSide& FilledSqlite() {
   if (!filled) {
     SqliteSide().Create();
     SqliteSide().Append(kScanRows, true);
+    bench::SqliteExec(SqliteSide().Db, "CREATE INDEX t_codice ON t(codice)");
     filled = true;
   }
   return SqliteSide();
@@ -271,6 +289,77 @@ void AppendSqlite(benchmark::State& state, bool one_transaction) {
 void DataSetAppend_SqliteRowwise(benchmark::State& state) { AppendSqlite(state, false); }
 void DataSetAppend_SqliteTxn(benchmark::State& state) { AppendSqlite(state, true); }
 
+constexpr int32_t kLocates = 10'000;
+int32_t LocateRow(int32_t i) { return int32_t((int64_t(i) * 7919) % kScanRows) + 1; }
+
+void DataSetLocate_Corvane(benchmark::State& state) {
+  TEngineSide& side = EngineSide();
+  TVociDataSet ds(*side.Directory, side.Filled());
+  ds.Open();
+  TField* id = ds.FieldByName("ID");
+  ResetPeakMemory();
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kLocates; ++i)
+      if (ds.Locate("CODICE", TVariant(Codice(LocateRow(i))), {})) found += id->AsInteger() == LocateRow(i);
+  }
+  state.counters["found"] = double(found) / double(state.iterations());
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+void DataSetLocate_Sqlite(benchmark::State& state) {
+  TSqliteSide& side = FilledSqlite();
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(side.Db, "SELECT id FROM t WHERE codice = ?", -1, &select, nullptr);
+  ResetPeakMemory();
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kLocates; ++i) {
+      const std::string codice = Codice(LocateRow(i));
+      sqlite3_bind_text(select, 1, codice.c_str(), int(codice.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(select) == SQLITE_ROW) found += sqlite3_column_int(select, 0) == LocateRow(i);
+      sqlite3_reset(select);
+    }
+  }
+  sqlite3_finalize(select);
+  state.counters["found"] = double(found) / double(state.iterations());
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+void DataSetFilterCount_Corvane(benchmark::State& state) {
+  TEngineSide& side = EngineSide();
+  TVociDataSet ds(*side.Directory, side.Filled());
+  ds.Open();
+  ds.SetFilter("IMPORTO > 62500");
+  ResetPeakMemory();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    ds.SetFiltered(false);
+    ds.SetFiltered(true);
+    rows = ds.RecordCount();
+  }
+  state.counters["rows"] = double(rows);
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+void DataSetFilterCount_Sqlite(benchmark::State& state) {
+  TSqliteSide& side = FilledSqlite();
+  ResetPeakMemory();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(side.Db, "SELECT COUNT(*) FROM t WHERE importo > 62500", -1, &count, nullptr);
+    if (sqlite3_step(count) == SQLITE_ROW) rows = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+  }
+  state.counters["rows"] = double(rows);
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+BENCHMARK(DataSetLocate_Corvane)->Name("DataSetLocate/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DataSetLocate_Sqlite)->Name("DataSetLocate/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DataSetFilterCount_Corvane)->Name("DataSetFilterCount/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DataSetFilterCount_Sqlite)->Name("DataSetFilterCount/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataSetScan_Corvane)->Name("DataSetScan/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataSetScan_Sqlite)->Name("DataSetScan/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataSetAppend_Corvane)->Name("DataSetAppend/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();

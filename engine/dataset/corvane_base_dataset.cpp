@@ -52,10 +52,17 @@ uint16_t TCorvaneBaseDataSet::EngineFieldNum(int FieldNo) const {
 bool TCorvaneBaseDataSet::ReadEngineField(TField* Field, const uint8_t* Record, std::string& Data) {
   const TFieldDefinition* definition = EngineFieldDefinition(Field->FieldNo());
   if (definition == nullptr || Record == nullptr) return false;
-  std::vector<uint8_t> value(std::max<size_t>(definition->DataSize, 8));
+  // Most values fit the buffer on the stack.
+  uint8_t small[64];
+  std::vector<uint8_t> large;
+  uint8_t* value = small;
+  if (definition->DataSize > sizeof small) {
+    large.resize(definition->DataSize);
+    value = large.data();
+  }
   bool blank = true;
-  if (UsesPhysicalFields()) FHandle->GetPhysicalField(definition->FieldNum, Record, value.data(), blank);
-  else FHandle->GetField(uint16_t(Field->FieldNo()), Record, value.data(), blank);
+  if (UsesPhysicalFields()) FHandle->GetPhysicalField(definition->FieldNum, Record, value, blank);
+  else FHandle->GetField(uint16_t(Field->FieldNo()), Record, value, blank);
   if (blank) return false;
   if (definition->DataType == dtBlob) {
     std::string content;
@@ -63,7 +70,7 @@ bool TCorvaneBaseDataSet::ReadEngineField(TField* Field, const uint8_t* Record, 
     Data = Field->DataType() == ftMemo || Field->DataType() == ftFmtMemo ? MemoTextFromBlob(content) : content;
     return true;
   }
-  Data = EngineValueToFieldData(*definition, value.data());
+  Data = EngineValueToFieldData(*definition, value);
   return true;
 }
 

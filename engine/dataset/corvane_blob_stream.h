@@ -45,6 +45,7 @@ class TCorvaneBlobStream : public TStream {
   void SetSize(int64_t NewSize) override;
   // Cuts the BLOB at the position.
   void Truncate();
+  bool AnnouncesChanges() const override { return true; }
   bool Opened() const { return FOpened; }
   bool Modified() const { return FModified; }
 

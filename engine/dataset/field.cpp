@@ -307,12 +307,14 @@ std::string TBlobField::ReadAll() const {
 
 void TBlobField::WriteAll(const std::string& Data) {
   if (DataSet() == nullptr) DatabaseErrorFmt(SDataSetMissing, FieldName());
+  bool announced = false;
   {
     std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(this, bmWrite);
     stream->SetSize(0);
     stream->WriteText(Data);
+    announced = stream->AnnouncesChanges();
   }
-  DataSet()->DataEvent(deFieldChange, intptr_t(this));
+  if (!announced) DataSet()->DataEvent(deFieldChange, intptr_t(this));
 }
 
 bool TBlobField::IsNull() const {

@@ -339,6 +339,20 @@ TEST_F(CorvaneDataSetTest, TextAndDecimalsCrossTheBoundaryExactly) {
   EXPECT_EQ(other.FieldByName("NOTE")->Text(), "Perché è così");
 }
 
+TEST_F(CorvaneDataSetTest, AMemoAssignmentAnnouncesItsChangeOnce) {
+  TTableDataSet& ds = Opened();
+  TField* note = ds.FieldByName("NOTE");
+  int changes = 0;
+  note->OnChange = [&](TField*) { ++changes; };
+  ds.Edit();
+  note->SetAsString("Altra nota");
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(ds.Modified());
+  EXPECT_TRUE(static_cast<TBlobField*>(note)->Modified());
+  ds.Cancel();
+  EXPECT_EQ(note->AsString(), "Nota 1");
+}
+
 TEST_F(CorvaneDataSetTest, FieldDefinitionsComeFromTheCursor) {
   TTableDataSet& ds = DataSet("Anagrafe");
   ds.FieldDefs().Update();
