@@ -262,7 +262,10 @@ TGetResult TCorvaneDataSet::GetRecord(TRecordBuf* Buffer, TGetMode GetMode, bool
     if (DoCheck) throw;
     return grError;
   }
-  const int32_t number = FHandle->RecordNumber();
+  // In physical order or under a filter the cursor counts the records up
+  // to its position: that number is read when RecNo asks for it.
+  const bool counted = code == 0 && (FHandle->IsPhysicalNavigation() || FHandle->FilterActive());
+  const int32_t number = counted ? kRecNoUnknown : FHandle->RecordNumber();
   std::memcpy(image + FRecInfoOfs, &number, 4);
   switch (code) {
     case 0:
@@ -335,8 +338,18 @@ int TCorvaneDataSet::FilterRecordCount() { return FHandle ? FHandle->RecordCount
 
 int TCorvaneDataSet::GetRecNo() {
   CheckActive();
-  if (State() == dsCalcFields) return RecordInfoNumber(CalcBuffer());
-  return BufferedRecordCount() > 0 ? RecordInfoNumber(ActiveBuffer()) : 0;
+  TRecordBuf* buffer = State() == dsCalcFields ? CalcBuffer() : BufferedRecordCount() > 0 ? ActiveBuffer() : nullptr;
+  if (buffer == nullptr) return 0;
+  int32_t number = RecordInfoNumber(buffer);
+  if (number == kRecNoUnknown) {
+    number = 0;
+    if (GetBookmarkFlag(buffer) == bfCurrent) {
+      CursorPosChanged();
+      if (FHandle->SetToBookmark(ImageOf(buffer) + FBookmarkOfs, false)) number = FHandle->RecordNumber();
+    }
+    std::memcpy(ImageOf(buffer) + FRecInfoOfs, &number, 4);
+  }
+  return number;
 }
 
 void TCorvaneDataSet::SetRecNoImpl(int Value) {

@@ -177,8 +177,10 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   static uint8_t* ImageOf(TRecordBuf* Buffer) {
     return Buffer ? static_cast<TCorvaneRecordBuf*>(Buffer)->Data.data() : nullptr;
   }
-  // The record number in Buffer's record info.
+  // The record number in Buffer's record info; kRecNoUnknown until RecNo
+  // asks the cursor for a number that costs a count.
   int32_t RecordInfoNumber(TRecordBuf* Buffer) const;
+  static constexpr int32_t kRecNoUnknown = -1;
 
   std::unique_ptr<TRecordBuf> AllocRecordBuffer() override;
   void InternalOpen() override;

@@ -72,6 +72,11 @@ TEST_F(CorvaneSearchTest, RecordCountOfAFilterFollowsFilterRecordCounts) {
     EXPECT_EQ(ds.IsSequenced(), c.Sequenced);
     EXPECT_EQ(ds.FilterRecordCount(), 6);
     EXPECT_EQ(Names(ds).size(), 6u);
+    ds.First();
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(Cognome(ds), "Russo");
+    EXPECT_EQ(ds.RecNo(), 3);
   }
   ds.SetFiltered(false);
   EXPECT_EQ(Names(ds).size(), 8u);
