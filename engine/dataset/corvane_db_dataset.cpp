@@ -48,12 +48,23 @@ void TCorvaneDBDataSet::CloseDatabase(TCorvaneDatabase* Database) {
   if (Database != nullptr && Database->Session() != nullptr) Database->Session()->CloseDatabase(Database);
 }
 
+void TCorvaneDBDataSet::RebindStrayDatabase() {
+  if (FSessionName.empty() || FDatabaseName.empty()) return;
+  TCorvaneSession* session = EngineComponents().FindSession(FSessionName);
+  if (session == nullptr || session->FindDatabase(FDatabaseName) != nullptr) return;
+  TCorvaneDatabase* stray = GetDefaultSession()->FindDatabase(FDatabaseName);
+  if (stray == nullptr || stray->Session() == session) return;
+  // A database made before its session existed went to the default one.
+  stray->CheckSessionName(true);
+}
+
 bool TCorvaneDBDataSet::SetDBFlag(int Flag, bool Value) {
   if (Flag < 0 || Flag > 15) return false;
   const bool previous = FDBFlags.test(size_t(Flag));
   if (Value) {
     if (previous) return true;
     if (FDBFlags.none()) {
+      RebindStrayDatabase();
       FDatabase = OpenDatabase();
       FDatabase->RegisterClient(this);
     }

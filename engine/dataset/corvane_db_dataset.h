@@ -61,6 +61,10 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   void InternalClose() override;
 
  private:
+  // A database component of DatabaseName that sits with the default
+  // session although its own SessionName names this dataset's session
+  // moves to that session.
+  void RebindStrayDatabase();
   std::bitset<16> FDBFlags;
   TCorvaneDatabase* FDatabase = nullptr;
   std::string FDatabaseName, FSessionName;

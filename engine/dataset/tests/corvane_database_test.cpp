@@ -246,5 +246,38 @@ TEST_F(CorvaneDatabaseTest, DisconnectingADatabaseClosesItsDataSets) {
             "Cannot perform this operation on an open dataset");
 }
 
+TEST_F(CorvaneDatabaseTest, ProviderTransactionsHoldTheDatabaseMeanwhile) {
+  TFolderTable& alfa = Table("Alfa");
+  EXPECT_FALSE(alfa.PSInTransaction());
+  alfa.PSStartTransaction();
+  ASSERT_NE(alfa.Database(), nullptr);
+  EXPECT_TRUE(alfa.PSInTransaction());
+  EXPECT_EQ(alfa.Database()->RefCount(), 1);
+  alfa.PSEndTransaction(true);
+  EXPECT_EQ(alfa.Database(), nullptr);
+  EXPECT_FALSE(alfa.PSInTransaction());
+}
+
+TEST_F(CorvaneDatabaseTest, ADatabaseLeftWithTheDefaultSessionMovesToItsOwn) {
+  // Named before its session exists, the database stays with the default one.
+  TCorvaneDatabase stray(nullptr);
+  stray.SetDatabaseName("PRATICA");
+  stray.SetDirectory(Folder.Path());
+  stray.SetSessionName("Session_Tardiva");
+  ASSERT_EQ(stray.Session(), GetDefaultSession());
+  TCorvaneSession late(nullptr);
+  late.SetSessionName("Session_Tardiva");
+  {
+    TFolderTable alfa("Alfa");
+    alfa.SetSessionName("Session_Tardiva");
+    alfa.SetDatabaseName("PRATICA");
+    alfa.Open();
+    EXPECT_EQ(alfa.Database(), &stray);
+    EXPECT_EQ(stray.Session(), &late);
+    EXPECT_EQ(alfa.FieldByName("CODICE")->AsString(), "A1");
+  }
+  stray.Close();
+}
+
 }  // namespace
 }  // namespace corvane
