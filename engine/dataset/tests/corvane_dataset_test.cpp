@@ -353,6 +353,26 @@ TEST_F(CorvaneDataSetTest, AMemoAssignmentAnnouncesItsChangeOnce) {
   EXPECT_EQ(note->AsString(), "Nota 1");
 }
 
+TEST_F(CorvaneDataSetTest, DisplayLabelsOriginsAndReadSizesComeFromTheEngine) {
+  Run("CREATE TABLE Voci (CODICE VARCHAR(10) DESCRIPTION 'Codice della voce', PREZZO FLOAT)");
+  TTableDataSet& ds = DataSet("Voci");
+  ds.SetLocalReadSize(0);
+  ds.SetRemoteReadSize(-3);
+  EXPECT_EQ(ds.LocalReadSize(), 1);
+  EXPECT_EQ(ds.RemoteReadSize(), 1);
+  ds.SetLocalReadSize(16);
+  ds.Open();
+  EXPECT_EQ(ds.Handle()->ReadAheadRecords(), 16);
+  ds.SetLocalReadSize(8);
+  EXPECT_EQ(ds.Handle()->ReadAheadRecords(), 8);
+  EXPECT_EQ(ds.FieldByName("CODICE")->DisplayLabel(), "CODICE");
+  ds.SetAutoDisplayLabels(true);
+  EXPECT_EQ(ds.FieldByName("CODICE")->DisplayLabel(), "Codice della voce");
+  EXPECT_EQ(ds.FieldByName("PREZZO")->DisplayLabel(), "PREZZO");
+  EXPECT_FALSE(ds.FieldByName("CODICE")->Origin().empty());
+  EXPECT_NO_THROW(ds.FlushBuffers());
+}
+
 TEST_F(CorvaneDataSetTest, FieldDefinitionsComeFromTheCursor) {
   TTableDataSet& ds = DataSet("Anagrafe");
   ds.FieldDefs().Update();
