@@ -6,6 +6,7 @@
 #include "engine/dataset/dataset_messages.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/md5_digest.h"
+#include "engine/storage/win1252.h"
 
 namespace corvane {
 
@@ -118,7 +119,7 @@ void TCorvaneDataSet::SetFieldOrigins() {
     const TFieldKind kind = field->FieldKind();
     if (kind != fkData && kind != fkInternalCalc && kind != fkAggregate) continue;
     if (const TFieldDefinition* definition = EngineFieldDefinition(field->FieldNo()))
-      field->SetOrigin(definition->FieldOrigin);
+      field->SetOrigin(Win1252ToUtf8(definition->FieldOrigin));
   }
 }
 
