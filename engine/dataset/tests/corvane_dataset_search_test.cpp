@@ -5,6 +5,7 @@
 
 #include "corvane_table_fixture.h"
 #include "engine/dataset/corvane_blob_stream.h"
+#include "engine/dataset/data_source.h"
 #include "engine/dataset/dataset_errors.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/error_catalogue.h"
@@ -254,6 +255,43 @@ TEST_F(CorvaneSearchTest, AnIndexSwitchDropsTheRangeAndLaysTheBuffersOutAgain) {
   EXPECT_NE(ds.Bookmark().size(), physical);
   EXPECT_EQ(Names(ds), (std::vector<std::string>{"Bianchi", "Costa", "Gallo", "Neri", "Rossi", "Rossini", "Russo",
                                                  "Verdi"}));
+}
+
+TEST_F(CorvaneSearchTest, CalculatedFieldsLiveInEachRecordBuffer) {
+  TTableDataSet& ds = DataSet("Unita");
+  ds.FieldDefs().Update();
+  for (int i = 0; i < ds.FieldDefs().Count(); ++i) ds.FieldDefs()[i]->CreateField(&ds);
+  auto* label = new TStringField(&ds);
+  label->SetFieldName("ETICHETTA");
+  label->SetFieldKind(fkCalculated);
+  label->SetSize(40);
+  label->SetDataSet(&ds);
+  ds.OnCalcFields = [](TDataSet* d) {
+    d->FieldByName("ETICHETTA")->SetAsString(d->FieldByName("COGNOME")->AsString() + " è " +
+                                             d->FieldByName("IDUNITA")->AsString());
+  };
+  ds.Open();
+  // Three buffers at once: each keeps its own calculated value.
+  TDataSource source(nullptr);
+  source.SetDataSet(&ds);
+  TDataLink link;
+  link.SetDataSource(&source);
+  link.SetBufferCount(3);
+  std::vector<std::string> labels;
+  for (ds.First(); !ds.Eof(); ds.Next()) labels.push_back(label->AsString());
+  EXPECT_EQ(labels.front(), "Rossi è 1");
+  EXPECT_EQ(labels.back(), "Costa è 6");
+  EXPECT_EQ(labels.size(), 8u);
+  ds.Prior();
+  ds.Prior();
+  EXPECT_EQ(label->AsString(), "Gallo è 4");
+  EXPECT_EQ(ds.Lookup("COGNOME", {TVariant("Verdi")}, "ETICHETTA").AsString(), "Verdi è 2");
+  ds.Edit();
+  ds.FieldByName("IDUNITA")->SetAsInteger(40);
+  EXPECT_EQ(label->AsString(), "Gallo è 40");
+  ds.Cancel();
+  EXPECT_EQ(label->AsString(), "Gallo è 4");
+  link.SetDataSource(nullptr);
 }
 
 // ---- BLOB streams
