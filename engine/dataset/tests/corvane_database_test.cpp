@@ -184,7 +184,15 @@ TEST_F(CorvaneDatabaseTest, BackupAndRestoreReportThroughTheirHandlersOnlyWhileR
   database.SetDirectory(Folder.Path());
   database.Open();
   const std::string backup = Private.Path() + "/copia.bkp";
+  // Without handlers no progress and no log reach anyone: hooks set on the
+  // directory beforehand hear nothing, and are gone afterwards.
+  int heard = 0;
+  database.Handle()->SetSteppedProgressCallback(&heard, [](void* n, const std::string&, uint16_t) { ++*static_cast<int*>(n); });
+  database.Handle()->SetLogCallback(&heard, [](void* n, const std::string&) { ++*static_cast<int*>(n); });
   EXPECT_TRUE(database.Backup(backup, "Copia", 0, {"Alfa", "Beta"}));
+  EXPECT_EQ(heard, 0);
+  database.Handle()->DoLog("fuori");
+  EXPECT_EQ(heard, 0);
   std::vector<std::string> steps, lines;
   database.OnRestoreProgress = [&](TCorvaneDatabase*, const std::string& step, uint16_t) { steps.push_back(step); };
   database.OnRestoreLog = [&](TCorvaneDatabase*, const std::string& line) { lines.push_back(line); };
