@@ -8,6 +8,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/file_identity.h"
+#include "engine/storage/os_file.h"
 
 namespace corvane {
 
@@ -54,12 +55,23 @@ void ReadClosedTableHeader(TDataSession& Session, const std::string& FileName, b
     THeaderFile file(engine, Context.TableName);
     file.SetFileName(FileName);
     file.SetInMemory(InMemory);
-    file.OpenFile();  // closed again by the destructor on every path
-    TEngineFileLock section(file);
-    file.Seek(0, kSeekFromStart);
+    int32_t got = 0;
+    try {
+      file.OpenFile();  // closed again by the destructor on every path
+    } catch (const ECorvaneEngineError& e) {
+      // Another process holds the file exclusively: the header is read
+      // through a handle of its own that takes no share lock.
+      if (InMemory || e.ErrorCode != CORVANE_OSEACCES) throw;
+      got = ReadOSFileHead(FileName, image.data(), static_cast<int32_t>(image.size()));
+      if (got < 0) throw;
+    }
+    if (file.IsOpen()) {
+      TEngineFileLock section(file);
+      file.Seek(0, kSeekFromStart);
+      got = file.Read(image.data(), static_cast<int32_t>(image.size()), true);
+    }
     // An old file may be shorter than a current header; its own header
     // must be whole.
-    const int32_t got = file.Read(image.data(), static_cast<int32_t>(image.size()), true);
     if (got < static_cast<int32_t>(kOldDataHeaderBytes)) RaiseError(CORVANE_HEADERCORRUPT, Context);
   }
   TDataHeader header;

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/dataset.h"
+#include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/dataset_messages.h"
 
 namespace corvane {
@@ -66,6 +68,26 @@ TCorvaneFieldDef* TCorvaneFieldDefs::Add(const std::string& Name, TFieldType Dat
   return new TCorvaneFieldDef(this, Name, DataType, Size, Required, DefaultValue, MinValue, MaxValue, Description,
                               CharCase, Compression, FieldNo);
 }
+
+void TCorvaneFieldDefs::Update() {
+  TDataSet* dataset = DataSet();
+  if (dataset == nullptr) return;
+  TFieldDefs& defs = dataset->FieldDefs();
+  defs.SetUpdated(Updated());
+  defs.Update();
+  SetUpdated(defs.Updated());
+}
+
+namespace {
+
+TDataSet* CheckedTable(TDataSet* DataSet) {
+  if (DataSet != nullptr && dynamic_cast<TCorvaneTable*>(DataSet) == nullptr) throw EInvalidCast();
+  return DataSet;
+}
+
+}  // namespace
+
+TCorvaneIndexDefs::TCorvaneIndexDefs(TDataSet* ADataSet) : TIndexDefs(CheckedTable(ADataSet)) {}
 
 TCorvaneIndexDef* TCorvaneIndexDefs::Add(const std::string& Name, const std::string& Fields,
                                          const TIndexOptions& Options, const std::string& DescFields,

@@ -48,6 +48,10 @@ class TCorvaneFieldDefs : public TFieldDefs {
     return static_cast<TCorvaneFieldDef*>(TFieldDefs::Find(Name));
   }
   TCorvaneFieldDef* operator[](int Index) const { return static_cast<TCorvaneFieldDef*>(Item(Index)); }
+  // Refreshes through the dataset's own field definitions, whose update
+  // fills this collection (the table's field-definition hook); the two
+  // share the up-to-date flag.
+  void Update();
 };
 
 class TCorvaneIndexDef : public TIndexDef {
@@ -59,7 +63,8 @@ class TCorvaneIndexDef : public TIndexDef {
 
 class TCorvaneIndexDefs : public TIndexDefs {
  public:
-  using TIndexDefs::TIndexDefs;
+  // Raises EInvalidCast when ADataSet is a dataset other than a table.
+  explicit TCorvaneIndexDefs(TDataSet* ADataSet);
   // Raises "Duplicate index name '<name>'" (and adds nothing) when an index
   // bears Name; sets Name, Fields, DescFields, Options, Compression and
   // NoKeyStatistics in that order.

@@ -174,6 +174,17 @@ TOSHandle OpenOSFile(const std::string& name, bool read_only, bool exclusive, bo
   return fd;
 }
 
+int32_t ReadOSFileHead(const std::string& name, void* buffer, int32_t count) {
+  const int fd = OpenRegular(ResolveOSFileName(name), O_RDONLY);
+  if (fd < 0) return -1;
+  ssize_t got;
+  do got = pread(fd, buffer, size_t(count < 0 ? 0 : count), 0);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) NoteFailure(errno);
+  close(fd);
+  return got < 0 ? -1 : int32_t(got);
+}
+
 TOSHandle CreateOSFile(const std::string& name, bool temporary, bool hidden) {
   // No O_TRUNC: the exclusive lock comes first so that a file open
   // elsewhere is left as it is.

@@ -94,6 +94,11 @@ using TOSFaultHook = int (*)(TOSFileOperation operation, TOSHandle handle, int32
 // nullptr removes the hook. REQUIRES: no file routine runs meanwhile.
 void SetOSFaultHook(TOSFaultHook hook);
 
+// Up to count bytes from the start of a regular file, read through a
+// handle of its own that takes no share lock (a header read while another
+// process holds the file exclusively); -1 when it cannot be opened or read.
+int32_t ReadOSFileHead(const std::string& name, void* buffer, int32_t count);
+
 // The name with every "\" turned into "/".
 std::string NormalizeOSFileName(const std::string& name);
 // The name as it is on disk when a file or folder matches it without regard
