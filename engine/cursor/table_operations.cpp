@@ -152,6 +152,8 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
   if (!target_name.empty()) {
     std::string path = target_name;
     if (SameTextAnsi(target_name, "Memory")) {
+      // The in-memory database has no folder unless the session names one.
+      path.clear();
       session.DoGetPath(target_name, path);
       opened = session.OpenDataDirectory(target_name, path, false, false, false);
     } else {

@@ -35,8 +35,8 @@ namespace corvane {
 inline constexpr const char* SNoTableName = "Missing table name";
 inline constexpr const char* STableMismatch = "Source and destination tables are incompatible";
 inline constexpr const char* SOnePrimaryIndex = "Only one primary index allowed per table";
-inline constexpr const char* STooManyIndexDefs = "Too many index definitions (at most %d)";
-inline constexpr const char* STooManyFieldDefs = "Too many field definitions (at most %d)";
+inline constexpr const char* STooManyIndexDefs = "Too many index definitions (at most %s)";
+inline constexpr const char* STooManyFieldDefs = "Too many field definitions (at most %s)";
 inline constexpr const char* SCorvaneEngineVersion = "4.44 Build 3";
 
 // Reasons a table holds its database besides an open cursor.

@@ -379,6 +379,8 @@ void TCorvaneTable::RenameTable(const std::string& NewTableName) {
   TFlagScope flag(*this, dbfTable);
   TTemporaryCursor cursor(*this, false, true, true);
   cursor->RenameTable(Utf8ToWin1252(NewTableName));
+  // The name as the engine keeps it (no folder, no data extension).
+  cursor->SetTableName(Utf8ToWin1252(NewTableName));
   FTableName = Win1252ToUtf8(cursor->TableName());
   DataEvent(dePropertyChange);
 }

@@ -371,7 +371,7 @@ TEST_F(CorvaneTableAccessTest, OwnFieldDefsCarryTheEngineDefinitions) {
   dati.CreateTable();
   dati.FieldDefs().Clear();
   dati.FieldDefs().Update();
-  ASSERT_EQ(dati.FieldDefs().Count(), 4);
+  ASSERT_EQ(dati.FieldDefs().Count(), 5);
   const TCorvaneFieldDef& nome = *dati.FieldDefs()[3];
   EXPECT_EQ(nome.Name(), "NOME");
   EXPECT_EQ(nome.FieldNo(), 4);

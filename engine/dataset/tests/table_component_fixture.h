@@ -1,6 +1,6 @@
 // Table components over a fresh folder: a session "Session_Tabelle" with
 // quick lock retries, tables bound to it by folder, and the table DATI laid
-// out through CreateTable (primary IDUNICO, ORDINE on ORDINE;IDUNICO,
+// out through CreateTable (IDUNICO, ORDINE, IDUNITA, NOME, NOTE memo; primary IDUNICO, ORDINE on ORDINE;IDUNICO,
 // IDUNITA on IDUNITA) with five rows. A forked child can try to open a
 // table exclusively, which succeeds only when this process holds nothing.
 #pragma once
@@ -71,6 +71,7 @@ class CorvaneTableComponentTest : public EngineTest {
     Table.FieldDefs().Add("ORDINE", ftInteger);
     Table.FieldDefs().Add("IDUNITA", ftInteger);
     Table.FieldDefs().Add("NOME", ftString, 20);
+    Table.FieldDefs().Add("NOTE", ftMemo);
     Table.IndexDefs().Add("", "IDUNICO", TIndexOptions{ixPrimary});
     Table.IndexDefs().Add("ORDINE", "ORDINE;IDUNICO", TIndexOptions());
     Table.IndexDefs().Add("IDUNITA", "IDUNITA", TIndexOptions());
