@@ -36,6 +36,11 @@ struct TSqliteFile {
   TSqliteFile& operator=(const TSqliteFile&) = delete;
 };
 
+// The process's peak resident set (VmHWM) in KiB, and its reset through
+// /proc/self/clear_refs, for the "peak_kib" counters.
+void ResetPeakMemory();
+double PeakMemoryKiB();
+
 // Runs SQL on db and aborts the benchmark program on failure.
 void SqliteExec(sqlite3* db, const char* sql);
 

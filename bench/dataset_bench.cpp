@@ -54,18 +54,8 @@ using namespace corvane;
 constexpr int32_t kScanRows = 100'000;
 constexpr int32_t kAppendRows = 10'000;
 
-void ResetPeakMemory() {
-  std::ofstream clear("/proc/self/clear_refs");
-  if (clear) clear << "5";
-}
-
-double PeakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
-  return 0;
-}
+using bench::PeakMemoryKiB;
+using bench::ResetPeakMemory;
 
 std::string Codice(int32_t i) { return "C" + std::to_string(i); }
 std::string Descr(int32_t i) { return "Voce di spesa numero " + std::to_string(i) + " del capitolato"; }
