@@ -27,6 +27,7 @@
 #include "engine/dataset/corvane_db_dataset.h"
 #include "engine/dataset/corvane_defs.h"
 #include "engine/dataset/data_source.h"
+#include "engine/dataset/stream.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/index_header.h"
 
@@ -192,8 +193,23 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   bool RepairTable(bool ForceIndexRebuild = false);
   void UpgradeTable();
 
+  // ---- transfers (corvane_table_transfers.cpp): the open cursor, else a
+  // private shared one. Import and LoadFromStream append to the table.
+  // Without a field list every field is a column; an import column whose
+  // name the table lacks is skipped, an export one raises the engine's error.
+  uint32_t ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                       const std::vector<std::string>* FieldsToImport, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator);
+  uint32_t ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                       const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator);
+  void LoadFromStream(TStream& SourceStream);
+  // DestStream's content is replaced by the image of the table's records.
+  void SaveToStream(TStream& DestStream);
+
   // ---- events of the maintenance operations
   TProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
+  TProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
   TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
   TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
   TDataLostEvent OnDataLost;
@@ -220,6 +236,7 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   class TFlagScope;
   class TTemporaryCursor;
   class TCallbackScope;
+  class TTransferScope;
   struct TDefinitionArrays;
 
   // A new cursor on the database's directory with the table's name and

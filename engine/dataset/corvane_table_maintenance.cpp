@@ -221,16 +221,6 @@ void TCorvaneTable::ConnectCallbacks(TDataCursor& Cursor, const TProgressEvent* 
   Cursor.SetDataLostCallback(this, FActiveDataLost ? &DataLostCallback : nullptr);
 }
 
-// The cursor's callbacks are dropped when the operation ends, also on error.
-class TCorvaneTable::TCallbackScope {
- public:
-  explicit TCallbackScope(TDataCursor& Cursor) : FCursor(Cursor) {}
-  ~TCallbackScope() { FCursor.ClearCallbacks(); }
-
- private:
-  TDataCursor& FCursor;
-};
-
 void TCorvaneTable::ProgressCallback(void* ClientData, uint16_t PercentDone) {
   auto* table = static_cast<TCorvaneTable*>(ClientData);
   if (table->FActiveProgress) (*table->FActiveProgress)(table, PercentDone);

@@ -61,4 +61,17 @@ class TCorvaneTable::TTemporaryCursor {
   TDataCursor* FCursor = nullptr;
 };
 
+// The cursor's progress, log and data-lost routines are dropped when the
+// operation ends, also on error.
+class TCorvaneTable::TCallbackScope {
+ public:
+  explicit TCallbackScope(TDataCursor& Cursor) : FCursor(Cursor) {}
+  ~TCallbackScope() { FCursor.ClearCallbacks(); }
+  TCallbackScope(const TCallbackScope&) = delete;
+  TCallbackScope& operator=(const TCallbackScope&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+};
+
 }  // namespace corvane

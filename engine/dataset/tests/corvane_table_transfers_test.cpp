@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/corvane_table.h"
+#include "engine/dataset/stream.h"
+#include "engine/storage/tests/raised_code.h"
+#include "table_component_fixture.h"
+
+namespace corvane {
+namespace {
+
+class TableTransferTest : public CorvaneTableComponentTest {
+ protected:
+  std::string ReadFile(const std::string& Name) const {
+    std::ifstream in(Folder / Name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteFile(const std::string& Name, const std::string& Text) const {
+    std::ofstream(Folder / Name, std::ios::binary) << Text;
+  }
+  // An empty table with DATI's layout.
+  TCorvaneTable& EmptyDati(const std::string& Name) {
+    TCorvaneTable& table = Table(Name);
+    DefineDati(table);
+    table.CreateTable();
+    return table;
+  }
+};
+
+TEST_F(TableTransferTest, ExportAndImportThroughAClosedTable) {
+  TCorvaneTable& dati = Dati();
+  const std::vector<std::string> fields = {"IDUNICO", "NOME"};
+  std::vector<int> percents;
+  dati.OnExportProgress = [&](TComponent*, uint16_t Percent) { percents.push_back(Percent); };
+  EXPECT_EQ(dati.ExportTable(Folder / "dati.csv", ';', true, &fields, "yyyy-mm-dd", "hh:mm:ss", ','), 5u);
+  EXPECT_EQ(ReadFile("dati.csv").substr(0, 30), "IDUNICO;NOME\r\n1;\"uno\"\r\n2;\"due\"");
+  EXPECT_FALSE(percents.empty());
+  EXPECT_EQ(dati.Database(), nullptr);
+
+  TCorvaneTable& copy = EmptyDati("COPIA");
+  EXPECT_EQ(copy.ImportTable(Folder / "dati.csv", ';', true, nullptr, "yyyy-mm-dd", "hh:mm:ss", ','), 5u);
+  copy.Open();
+  EXPECT_EQ(Column(copy, "IDUNICO"), (std::vector<int>{1, 2, 3, 4, 5}));
+  copy.Last();
+  EXPECT_EQ(copy.FieldByName("NOME")->AsString(), "cinque");
+  EXPECT_TRUE(copy.FieldByName("ORDINE")->IsNull());
+}
+
+TEST_F(TableTransferTest, AnImportColumnTheTableLacksIsSkipped) {
+  TCorvaneTable& copy = EmptyDati("COPIA");
+  copy.Open();
+  WriteFile("righe.csv", "7,zzz,sette\r\n8,yyy,otto\r\n");
+  const std::vector<std::string> fields = {"IDUNICO", "MANCA", "NOME"};
+  EXPECT_EQ(copy.ImportTable(Folder / "righe.csv", ',', false, &fields, "yyyy-mm-dd", "hh:mm:ss", '.'), 2u);
+  EXPECT_TRUE(copy.Active());
+  copy.First();
+  EXPECT_EQ(Column(copy, "IDUNICO"), (std::vector<int>{7, 8}));
+  copy.First();
+  EXPECT_EQ(copy.FieldByName("NOME")->AsString(), "sette");
+}
+
+TEST_F(TableTransferTest, AnExportColumnTheTableLacksIsRefused) {
+  TCorvaneTable& dati = Dati();
+  const std::vector<std::string> fields = {"MANCA"};
+  EXPECT_NE(RaisedCode([&] { dati.ExportTable(Folder / "x.csv", ',', false, &fields, "", "", '.'); }), 0);
+  EXPECT_EQ(dati.Database(), nullptr);
+}
+
+TEST_F(TableTransferTest, AStreamImageCarriesTheRowsAndReplacesTheStreamsContent) {
+  TCorvaneTable& dati = Dati();
+  TMemoryStream stream(std::string(100000, 'x'));
+  dati.SaveToStream(stream);
+  const int64_t size = stream.Size();
+  EXPECT_LT(size, 100000);
+  TCorvaneTable& copy = EmptyDati("COPIA");
+  copy.Open();
+  // The whole stream is read, wherever its position stands.
+  stream.Seek(0, soEnd);
+  copy.LoadFromStream(stream);
+  EXPECT_EQ(copy.RecordCount(), 5);
+  copy.First();
+  EXPECT_EQ(copy.FieldByName("NOME")->AsString(), "uno");
+  // The rows are appended: loading them again breaks the primary index.
+  EXPECT_EQ(RaisedCode([&] { copy.LoadFromStream(stream); }), 9729);
+  EXPECT_TRUE(copy.Active());
+}
+
+}  // namespace
+}  // namespace corvane
