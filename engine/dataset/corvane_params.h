@@ -1,0 +1,128 @@
+// TCorvaneParams and TCorvaneParam: the named, typed values that feed an
+// SQL statement's "?" placeholders. A name used twice is one value: every
+// later item of a name reads and writes the first item of that name (its
+// alias target). ParseSQL cuts one statement out of a script, turning each
+// ":name" into "?" and, when asked, adding an item per occurrence.
+//
+// Threads: a collection belongs to its owner's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/collection.h"
+#include "engine/dataset/field_types.h"
+#include "engine/dataset/variant.h"
+
+namespace corvane {
+
+class TComponent;
+class TCorvaneParams;
+
+inline constexpr const char* SParameterNotFound = "Parameter '%s' not found";
+inline constexpr const char* STooManyParams = "Too many parameters (at most %s)";
+// The engine's parameter definitions hold at most this many items.
+inline constexpr int kMaxParams = 1024;
+
+class TCorvaneParam : public TNamedItem {
+ public:
+  explicit TCorvaneParam(TCorvaneParams* AParams);
+
+  // ---- on the alias target
+  TFieldType DataType() const;
+  // Clears the value.
+  void SetDataType(TFieldType Value);
+  bool Bound() const;
+  void SetBound(bool Value);
+  bool IsNull() const;
+  TVariant Value() const;
+  // Bound unless Unassigned; null for Unassigned or Null; an unknown
+  // DataType is taken from the value's kind.
+  void SetValue(const TVariant& Value);
+  // Null, Unassigned.
+  void Clear();
+
+  // Readers give 0, false or "" for a null value; "True"/"False" for a
+  // Boolean one.
+  int32_t AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  TCurrency AsCurrency() const;
+  bool AsBoolean() const;
+  double AsDateTime() const;
+  std::string AsString() const;
+  std::string Text() const { return AsString(); }
+  // Each writer sets its type first.
+  void SetAsInteger(int32_t Value);
+  void SetAsSmallInt(int16_t Value);
+  void SetAsWord(uint16_t Value);
+  void SetAsLargeInt(int64_t Value);
+  void SetAsFloat(double Value);
+  void SetAsCurrency(TCurrency Value);
+  void SetAsBoolean(bool Value);
+  void SetAsString(const std::string& Value);
+  void SetAsMemo(const std::string& Value);
+  void SetAsBlob(const std::string& Value);
+  void SetAsDate(double Value);
+  void SetAsTime(double Value);
+  void SetAsDateTime(double Value);
+  // The text stored without touching DataType.
+  void SetText(const std::string& Value);
+
+  // Type, value (or clear), Bound and Name of Source.
+  void Assign(const TCorvaneParam& Source);
+  // The item holding this one's value (itself unless an earlier item bears
+  // its name).
+  TCorvaneParam& Target() const;
+
+ private:
+  friend class TCorvaneParams;
+  void Store(TFieldType Type, const TVariant& Value);
+  TVariant FData;
+  bool FNull = true;
+  TFieldType FDataType = ftUnknown;
+  bool FBound = false;
+};
+
+class TCorvaneParams : public TCollection {
+ public:
+  explicit TCorvaneParams(TComponent* AOwner = nullptr) : FOwner(AOwner) {}
+  TComponent* Owner() const { return FOwner; }
+
+  // The item's alias target.
+  TCorvaneParam* operator[](int Index) const { return &static_cast<TCorvaneParam*>(Item(Index))->Target(); }
+  // The item itself, alias or not.
+  TCorvaneParam* Items(int Index) const { return static_cast<TCorvaneParam*>(Item(Index)); }
+  // Raises "Too many parameters (at most 1024)" past the engine's room.
+  TCorvaneParam* CreateParam(TFieldType FldType, const std::string& ParamName);
+  // The first item of that name without regard to case, or nullptr.
+  TCorvaneParam* FindParam(const std::string& Value) const;
+  // Raises "Parameter '<name>' not found".
+  TCorvaneParam* ParamByName(const std::string& Value) const;
+  // A name list "A;B" reads an array of the items' values and writes
+  // element i to item i; a single name its item's value.
+  TVariant ParamValues(const std::string& ParamName) const;
+  void SetParamValues(const std::string& ParamName, const TVariant& Value);
+  // Every item of Value whose name is found here is assigned to it.
+  void AssignValues(const TCorvaneParams& Value);
+  // Same count and, pairwise, value, name, type, null state and Bound.
+  bool IsEqual(const TCorvaneParams& Value) const;
+  void Assign(const TCorvaneParams& Source);
+
+  // Cuts the statement that starts at TextPos (1-based) out of SQL: up to
+  // a ";" outside literals, brackets and comments, which is dropped; the
+  // blanks and comments after it are kept so that TextPos ends on the next
+  // statement's first significant character. ":name", ':"a name"' and
+  // ":[a name]" become "?" (DoCreate: the collection is cleared first and
+  // an item is added per named occurrence). LastTextLine/LastTextColumn
+  // receive the statement's starting line and column; TextLine and
+  // TextColumn end on the new TextPos (both count from 1).
+  void ParseSQL(const std::string& SQL, int& TextPos, int& TextLine, int& TextColumn, int& LastTextLine,
+                int& LastTextColumn, bool DoCreate, std::string& Statement);
+
+ private:
+  TComponent* FOwner;
+};
+
+}  // namespace corvane

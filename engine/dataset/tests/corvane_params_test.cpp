@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/dataset/corvane_params.h"
+#include "raised_message.h"
+
+namespace corvane {
+namespace {
+
+using testing_support::RaisedMessage;
+
+std::vector<std::string> Names(const TCorvaneParams& Params) {
+  std::vector<std::string> names;
+  for (int i = 0; i < Params.Count(); ++i) names.push_back(Params.Items(i)->Name());
+  return names;
+}
+
+// One cut from the start of SQL with DoCreate.
+std::string Cut(TCorvaneParams& Params, const std::string& SQL) {
+  int pos = 1, line = 1, column = 1, last_line = 0, last_column = 0;
+  std::string statement;
+  Params.ParseSQL(SQL, pos, line, column, last_line, last_column, true, statement);
+  return statement;
+}
+
+struct CutCase {
+  const char* Name;
+  const char* SQL;
+  const char* Statement;
+  std::vector<std::string> Params;
+};
+
+class ParseSQLTest : public testing::TestWithParam<CutCase> {};
+
+TEST_P(ParseSQLTest, PlaceholdersAndItems) {
+  TCorvaneParams params;
+  EXPECT_EQ(Cut(params, GetParam().SQL), GetParam().Statement);
+  EXPECT_EQ(Names(params), GetParam().Params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, ParseSQLTest,
+    testing::Values(
+        CutCase{"NamesAndComment", "UPDATE T SET A = :v, B = :V WHERE C = 'x:y' -- :z",
+                "UPDATE T SET A = ?, B = ? WHERE C = 'x:y' -- :z", {"v", "V"}},
+        CutCase{"QuotedName", "SELECT * FROM T WHERE N = :\"nome cliente\"", "SELECT * FROM T WHERE N = ?",
+                {"nome cliente"}},
+        CutCase{"BracketedName", "SELECT * FROM T WHERE D > :[data inizio]", "SELECT * FROM T WHERE D > ?",
+                {"data inizio"}},
+        CutCase{"ColonInBrackets", "SELECT [a:b] FROM T", "SELECT [a:b] FROM T", {}},
+        CutCase{"DoubledQuoteInLiteral", "SELECT 'it''s :x' FROM T", "SELECT 'it''s :x' FROM T", {}},
+        CutCase{"TwoColons", "SELECT ::x FROM T", "SELECT ?? FROM T", {"x"}},
+        CutCase{"BlockComment", "SELECT /* :a; */ :b", "SELECT /* :a; */ ?", {"b"}},
+        CutCase{"NameCharacters", "SELECT :a_1$@!x+1", "SELECT ?+1", {"a_1$@!x"}},
+        CutCase{"DoubledQuoteInName", "SELECT :\"a\"\"b\"", "SELECT ?", {"a\"b"}},
+        CutCase{"SemicolonEnds", "UPDATE A SET X=1; UPDATE B SET Y=2", "UPDATE A SET X=1 ", {}}),
+    [](const testing::TestParamInfo<CutCase>& info) { return info.param.Name; });
+
+TEST(CorvaneParamsTest, AScriptIsCutWithItsLinesAndColumns) {
+  const std::string script = "UPDATE A SET X=1;\r\n-- next\r\nUPDATE B\nSET Y=2; ;\n  SELECT 1";
+  TCorvaneParams params;
+  int pos = 1, line = 1, column = 1, last_line = 0, last_column = 0;
+  std::string statement;
+  params.ParseSQL(script, pos, line, column, last_line, last_column, true, statement);
+  EXPECT_EQ(statement, "UPDATE A SET X=1\r\n-- next\r\n");
+  EXPECT_EQ(last_line, 1);
+  EXPECT_EQ(script[size_t(pos - 1)], 'U');
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(column, 1);
+  params.ParseSQL(script, pos, line, column, last_line, last_column, true, statement);
+  EXPECT_EQ(statement, "UPDATE B\nSET Y=2 ");
+  EXPECT_EQ(last_line, 3);
+  EXPECT_EQ(line, 4);
+  EXPECT_EQ(column, 10);
+  params.ParseSQL(script, pos, line, column, last_line, last_column, true, statement);
+  EXPECT_EQ(statement, "\n  ");
+  EXPECT_EQ(line, 5);
+  EXPECT_EQ(column, 3);
+  params.ParseSQL(script, pos, line, column, last_line, last_column, true, statement);
+  EXPECT_EQ(statement, "SELECT 1");
+  EXPECT_EQ(pos, int(script.size()) + 1);
+}
+
+TEST(CorvaneParamsTest, ARepeatedNameIsOneValue) {
+  TCorvaneParams params;
+  Cut(params, "SELECT * FROM T WHERE A = :X OR B = :x");
+  ASSERT_EQ(params.Count(), 2);
+  params.Items(1)->SetAsInteger(7);
+  EXPECT_EQ(params.Items(0)->AsInteger(), 7);
+  EXPECT_EQ(params[1], params.Items(0));
+  EXPECT_TRUE(params.Items(0)->Bound());
+  EXPECT_EQ(params.Items(0)->DataType(), ftInteger);
+}
+
+TEST(CorvaneParamsTest, ValuesTypesAndLookups) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :X, :A, :B");
+  EXPECT_EQ(params.ParamByName("x"), params.Items(0));
+  EXPECT_EQ(RaisedMessage([&] { params.ParamByName("Q"); }), "Parameter 'Q' not found");
+  TCorvaneParam& x = *params.ParamByName("X");
+  EXPECT_TRUE(x.IsNull());
+  EXPECT_FALSE(x.Bound());
+  EXPECT_EQ(x.AsInteger(), 0);
+  EXPECT_EQ(x.AsString(), "");
+  x.SetValue(TVariant("testo"));
+  EXPECT_EQ(x.DataType(), ftString);
+  x.SetDataType(ftInteger);
+  EXPECT_TRUE(x.IsNull());
+  x.SetAsBoolean(true);
+  EXPECT_EQ(x.AsString(), "True");
+  x.SetValue(TVariant::Null());
+  EXPECT_TRUE(x.Bound());
+  EXPECT_TRUE(x.IsNull());
+  params.SetParamValues("A;B", TVariant(std::vector<TVariant>{TVariant(1), TVariant("due")}));
+  const TVariant both = params.ParamValues("A;B");
+  ASSERT_EQ(both.AsArray().size(), 2u);
+  EXPECT_EQ(both.AsArray()[0].AsInteger(), 1);
+  EXPECT_EQ(both.AsArray()[1].AsString(), "due");
+  EXPECT_EQ(params.ParamValues("B").AsString(), "due");
+}
+
+TEST(CorvaneParamsTest, MoreItemsThanTheEngineHoldsAreRefused) {
+  TCorvaneParams params;
+  std::string sql = "SELECT 1";
+  for (int i = 0; i < kMaxParams; ++i) sql += ", :p" + std::to_string(i);
+  Cut(params, sql);
+  EXPECT_EQ(params.Count(), kMaxParams);
+  EXPECT_EQ(RaisedMessage([&] { Cut(params, sql + ", :ultimo"); }), "Too many parameters (at most 1024)");
+}
+
+TEST(CorvaneParamsTest, AssignEqualityAndCopies) {
+  TCorvaneParams a, b;
+  Cut(a, "SELECT :N, :M");
+  a.ParamByName("N")->SetAsString("nome");
+  b.Assign(a);
+  EXPECT_TRUE(a.IsEqual(b));
+  b.ParamByName("M")->SetAsInteger(3);
+  EXPECT_FALSE(a.IsEqual(b));
+  TCorvaneParams c;
+  Cut(c, "SELECT :M, :Z");
+  c.AssignValues(b);
+  EXPECT_EQ(c.ParamByName("M")->AsInteger(), 3);
+  EXPECT_TRUE(c.ParamByName("Z")->IsNull());
+}
+
+}  // namespace
+}  // namespace corvane
