@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,23 @@ namespace corvane {
 
 class TComponent;
 class TCorvaneParams;
+struct TFieldDefinition;
+
+// A collection as the engine's statement execution reads it: one
+// definition per item, numbered from 1, each an indicator byte (0: NULL)
+// and the value at its Offset in Record. A BLOB value (or a text longer
+// than 512 characters, sent as a memo) is a 32-bit length and the address
+// of a copy held in Blobs, which lives as long as the records.
+struct TParamRecords {
+  std::vector<TFieldDefinition> Definitions;
+  std::vector<uint8_t> Record;
+  std::vector<std::unique_ptr<std::string>> Blobs;
+};
 
 inline constexpr const char* SParameterNotFound = "Parameter '%s' not found";
 inline constexpr const char* STooManyParams = "Too many parameters (at most %s)";
+inline constexpr const char* SUnsupportedFieldType = "Field '%s' is of an unsupported type";
+inline constexpr const char* SNoParameterType = "No parameter type for parameter '%s'";
 // The engine's parameter definitions hold at most this many items.
 inline constexpr int kMaxParams = 1024;
 
@@ -70,6 +85,20 @@ class TCorvaneParam : public TNamedItem {
   // The text stored without touching DataType.
   void SetText(const std::string& Value);
 
+  // ---- the engine's record layout
+  // Raises "Field '<name>' is of an unknown type" for ftUnknown and "... of
+  // an unsupported type" for the types the engine has no value form of.
+  int GetDataSize() const;
+  // The value at Buffer (GetDataSize bytes): integers, floats, a BCD of
+  // scale 4, dates as day numbers from year 1, times as milliseconds of
+  // the day, date-times as milliseconds as a float, texts in the engine's
+  // character set with a closing zero.
+  void GetData(uint8_t* Buffer) const;
+  // A text longer than 512 characters goes as a memo BLOB.
+  uint8_t EngineDataType() const;
+  uint8_t EngineSubType() const;
+  int EngineDataSize() const;
+
   // Type, value (or clear), Bound and Name of Source.
   void Assign(const TCorvaneParam& Source);
   // The item holding this one's value (itself unless an earlier item bears
@@ -109,6 +138,10 @@ class TCorvaneParams : public TCollection {
   // Same count and, pairwise, value, name, type, null state and Bound.
   bool IsEqual(const TCorvaneParams& Value) const;
   void Assign(const TCorvaneParams& Source);
+  // The records the engine executes a statement with; a blank text goes as
+  // NULL. Raises "No parameter type for parameter '<name>'" for an item
+  // the engine has no type for.
+  void BuildParamDefinitions(TParamRecords& Records) const;
 
   // Cuts the statement that starts at TextPos (1-based) out of SQL: up to
   // a ";" outside literals, brackets and comments, which is dropped; the

@@ -18,47 +18,6 @@
 namespace corvane {
 namespace {
 
-struct TEngineType {
-  uint8_t DataType, SubType;
-};
-
-// The engine's data type and subtype of each field type, in TFieldType order.
-constexpr std::array<TEngineType, ftTimeStamp + 1> kEngineTypes = {{
-    {0, 0},   // ftUnknown
-    {1, 0},   // ftString
-    {5, 0},   // ftSmallint
-    {6, 0},   // ftInteger
-    {12, 0},  // ftWord
-    {4, 0},   // ftBoolean
-    {7, 0},   // ftFloat
-    {7, 21},  // ftCurrency
-    {8, 0},   // ftBCD
-    {2, 0},   // ftDate
-    {10, 0},  // ftTime
-    {11, 0},  // ftDateTime
-    {9, 0},   // ftBytes
-    {15, 0},  // ftVarBytes
-    {6, 29},  // ftAutoInc
-    {3, 0},   // ftBlob
-    {3, 22},  // ftMemo
-    {3, 26},  // ftGraphic
-    {3, 22},  // ftFmtMemo
-    {3, 0},   // ftParadoxOle
-    {3, 0},   // ftDBaseOle
-    {3, 0},   // ftTypedBinary
-    {17, 0},  // ftCursor
-    {1, 31},  // ftFixedChar
-    {1, 0},   // ftWideString
-    {18, 0},  // ftLargeint
-    {20, 0},  // ftADT
-    {21, 0},  // ftArray
-    {22, 0},  // ftReference
-    {23, 0},  // ftDataSet
-    {3, 0},   // ftOraBlob
-    {3, 0},   // ftOraClob
-    {1, 50},  // ftGuid
-    {0, 0},   // ftTimeStamp
-}};
 
 std::string Cut(const std::string& Text, size_t Length) { return Utf8ToWin1252(Text).substr(0, Length); }
 
@@ -80,8 +39,9 @@ TFieldDefinition BuildFieldDefinition(const TCorvaneFieldDef& Def) {
   const TFieldType type = Def.DataType();
   d.FieldNum = uint16_t(Def.FieldNo());
   d.FieldName = Cut(Def.Name(), 60);
-  d.DataType = kEngineTypes[type].DataType;
-  d.SubType = kEngineTypes[type].SubType;
+  const TEngineFieldType engine = FieldTypeToEngine(type);
+  d.DataType = engine.DataType;
+  d.SubType = engine.SubType;
   switch (type) {
     case ftString:
     case ftBytes:

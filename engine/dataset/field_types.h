@@ -76,6 +76,13 @@ struct TUnpackedFieldDefinition {
 TFieldType FieldTypeFromEngine(uint8_t data_type, uint8_t sub_type);
 TUnpackedFieldDefinition UnpackFieldDefinition(const TFieldDefinition& definition);
 
+// The engine's data type and subtype of a field type (0 and 0 for the types
+// the engine has no form of).
+struct TEngineFieldType {
+  uint8_t DataType = 0, SubType = 0;
+};
+TEngineFieldType FieldTypeToEngine(TFieldType type);
+
 // Raises EDatabaseError "Invalid field size" unless size suits the type:
 // 1 to 512 for the text and byte types, 0 to 32 for ftBCD, 0 otherwise.
 void CheckFieldSize(TFieldType data_type, uint16_t size);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/dataset/corvane_params.h"
+#include "engine/storage/date_time.h"
+#include "engine/storage/field_definition.h"
 #include "raised_message.h"
 
 namespace corvane {
@@ -143,6 +146,61 @@ TEST(CorvaneParamsTest, AssignEqualityAndCopies) {
   c.AssignValues(b);
   EXPECT_EQ(c.ParamByName("M")->AsInteger(), 3);
   EXPECT_TRUE(c.ParamByName("Z")->IsNull());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+int32_t Int32At(const TParamRecords& Records, int Item) {
+  int32_t value = 0;
+  std::memcpy(&value, Records.Record.data() + Records.Definitions[size_t(Item)].Offset + 1, sizeof(value));
+  return value;
+}
+bool HasValue(const TParamRecords& Records, int Item) {
+  return Records.Record[Records.Definitions[size_t(Item)].Offset] != 0;
+}
+
+TEST(CorvaneParamRecordsTest, ValuesInTheEnginesLayout) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :D, :T, :BLANK, :LONG, :EDGE, :I");
+  double date = 0, time = 0;
+  ASSERT_TRUE(TryEncodeDate(2000, 1, 1, date));
+  ASSERT_TRUE(TryEncodeTime(1, 0, 0, 500, time));
+  params.ParamByName("D")->SetAsDate(date);
+  params.ParamByName("T")->SetAsTime(time);
+  params.ParamByName("BLANK")->SetAsString("   ");
+  params.ParamByName("LONG")->SetAsString(std::string(513, 'x'));
+  params.ParamByName("EDGE")->SetAsString(std::string(512, 'y'));
+  params.ParamByName("I")->SetAsInteger(-5);
+  TParamRecords records;
+  params.BuildParamDefinitions(records);
+  ASSERT_EQ(records.Definitions.size(), 6u);
+  EXPECT_EQ(Int32At(records, 0), 730120);
+  EXPECT_EQ(Int32At(records, 1), 3600500);
+  EXPECT_FALSE(HasValue(records, 2));
+  const TFieldDefinition& long_text = records.Definitions[3];
+  EXPECT_EQ(long_text.DataType, 3);
+  EXPECT_EQ(long_text.SubType, 22);
+  EXPECT_EQ(Int32At(records, 3), 513);
+  ASSERT_EQ(records.Blobs.size(), 1u);
+  const uint8_t* address = nullptr;
+  std::memcpy(&address, records.Record.data() + long_text.Offset + 1 + sizeof(int32_t), sizeof(address));
+  EXPECT_EQ(address, reinterpret_cast<const uint8_t*>(records.Blobs[0]->data()));
+  EXPECT_EQ(records.Definitions[4].DataType, 1);
+  EXPECT_EQ(records.Definitions[4].DataSize, 513);
+  EXPECT_EQ(Int32At(records, 5), -5);
+  EXPECT_EQ(records.Definitions[5].FieldNum, 6);
+  EXPECT_EQ(records.Definitions[5].FieldName, "I");
+}
+
+TEST(CorvaneParamRecordsTest, AnItemWithoutATypeIsRefused) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :P");
+  TParamRecords records;
+  EXPECT_EQ(RaisedMessage([&] { params.BuildParamDefinitions(records); }), "Field 'P' is of an unknown type");
 }
 
 }  // namespace

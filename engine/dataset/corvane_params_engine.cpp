@@ -1,0 +1,164 @@
+// TCorvaneParam and TCorvaneParams: values in the engine's record layout
+// for statement execution.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dataset/corvane_params.h"
+#include "engine/dataset/dataset_messages.h"
+#include "engine/dataset/engine_field_data.h"
+#include "engine/dataset/field_defs.h"
+#include "engine/storage/date_time.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/win1252.h"
+
+namespace corvane {
+namespace {
+
+constexpr uint8_t kEngineString = 1, kEngineBlob = 3, kEngineBCD = 8;
+constexpr uint8_t kFixedSubType = 31, kMemoSubType = 22;
+constexpr size_t kLongText = 512;
+
+bool IsBlobType(TFieldType Type) { return Type >= ftBlob && Type <= ftTypedBinary; }
+bool IsTextType(TFieldType Type) {
+  return Type == ftString || Type == ftMemo || Type == ftFixedChar || Type == ftWideString || Type == ftGuid;
+}
+
+template <class T>
+void Put(uint8_t* Buffer, T Value) {
+  std::memcpy(Buffer, &Value, sizeof(T));
+}
+
+}  // namespace
+
+int TCorvaneParam::GetDataSize() const {
+  switch (DataType()) {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftDate:
+    case ftTime:
+    case ftAutoInc: return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint: return 8;
+    case ftBCD: return 34;
+    case ftBytes:
+    case ftVarBytes: return Value().VarType() == varBytes ? int(Value().AsString().size()) : 0;
+    case ftUnknown: DatabaseErrorFmt(SUnknownFieldType, Name());
+    default: break;
+  }
+  if (IsBlobType(DataType())) return int(Utf8ToWin1252(AsString()).size());
+  if (IsTextType(DataType())) return int(Utf8ToWin1252(AsString()).size()) + 1;
+  DatabaseErrorFmt(SUnsupportedFieldType, Name());
+}
+
+void TCorvaneParam::GetData(uint8_t* Buffer) const {
+  switch (DataType()) {
+    case ftSmallint:
+    case ftWord: Put(Buffer, int16_t(AsInteger())); return;
+    case ftBoolean: Put(Buffer, int16_t(AsBoolean() ? 1 : 0)); return;
+    case ftInteger:
+    case ftAutoInc: Put(Buffer, AsInteger()); return;
+    case ftFloat:
+    case ftCurrency: Put(Buffer, AsFloat()); return;
+    case ftLargeint: Put(Buffer, AsLargeInt()); return;
+    case ftBCD: {
+      TFieldDefinition bcd;
+      bcd.DataType = kEngineBCD;
+      bcd.Decimals = 4;
+      bcd.DataSize = 34;
+      const int64_t scaled = AsCurrency().Scaled;
+      const std::vector<uint8_t> value =
+          FieldDataToEngineValue(bcd, std::string(reinterpret_cast<const char*>(&scaled), sizeof(scaled)));
+      std::memcpy(Buffer, value.data(), std::min<size_t>(value.size(), 34));
+      return;
+    }
+    case ftDate: Put(Buffer, DateTimeToDayNumber(AsDateTime())); return;
+    case ftTime: Put(Buffer, DateTimeToMSecs(AsDateTime())); return;
+    case ftDateTime: Put(Buffer, DateTimeToTimeStamp(AsDateTime())); return;
+    case ftBytes:
+    case ftVarBytes: {
+      const std::string bytes = Value().VarType() == varBytes ? Value().AsString() : std::string();
+      std::memcpy(Buffer, bytes.data(), bytes.size());
+      return;
+    }
+    default: break;
+  }
+  const int size = GetDataSize();  // raises for the types without a form
+  const std::string text = Utf8ToWin1252(AsString());
+  std::memcpy(Buffer, text.data(), text.size());
+  if (size > int(text.size())) Buffer[text.size()] = 0;
+}
+
+namespace {
+
+bool IsLongText(const TCorvaneParam& Param) {
+  const TFieldType type = Param.DataType();
+  return (type == ftString || type == ftFixedChar || type == ftWideString) &&
+         Utf8ToWin1252(Param.AsString()).size() > kLongText;
+}
+
+}  // namespace
+
+uint8_t TCorvaneParam::EngineDataType() const {
+  if (IsBlobType(DataType()) || IsLongText(*this)) return kEngineBlob;
+  return FieldTypeToEngine(DataType()).DataType;
+}
+
+uint8_t TCorvaneParam::EngineSubType() const {
+  if (IsLongText(*this)) return kMemoSubType;
+  return FieldTypeToEngine(DataType()).SubType;
+}
+
+int TCorvaneParam::EngineDataSize() const {
+  // A BLOB slot: the 32-bit length and the address of the bytes.
+  if (EngineDataType() == kEngineBlob) return int(sizeof(int32_t) + sizeof(const uint8_t*));
+  return GetDataSize();
+}
+
+void TCorvaneParams::BuildParamDefinitions(TParamRecords& Records) const {
+  Records.Definitions.clear();
+  Records.Record.clear();
+  Records.Blobs.clear();
+  if (Count() == 0) return;
+  size_t room = 0;
+  for (int i = 0; i < Count(); ++i) room += 1 + size_t((*this)[i]->EngineDataSize());
+  Records.Record.assign(room, 0);
+  size_t offset = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const TCorvaneParam& param = *(*this)[i];
+    TFieldDefinition d;
+    d.FieldNum = uint16_t(i + 1);
+    d.FieldName = Utf8ToWin1252(Items(i)->Name()).substr(0, 60);
+    d.DataType = param.EngineDataType();
+    d.SubType = param.EngineSubType();
+    if (d.DataType == 0) DatabaseErrorFmt(SNoParameterType, Items(i)->Name());
+    d.DataSize = uint16_t(param.EngineDataSize());
+    d.DataDecimals = d.DataType == kEngineBCD ? 4 : 0;
+    d.Offset = uint16_t(offset);
+    uint8_t* at = Records.Record.data() + offset;
+    bool has_value = !param.IsNull();
+    if (d.DataType == kEngineBlob) {
+      auto copy = std::make_unique<std::string>(Utf8ToWin1252(param.AsString()));
+      Put(at + 1, int32_t(copy->size()));
+      Put(at + 1 + sizeof(int32_t), reinterpret_cast<const uint8_t*>(copy->data()));
+      Records.Blobs.push_back(std::move(copy));
+    } else if (d.DataType == kEngineString && has_value) {
+      std::string text = Utf8ToWin1252(param.AsString());
+      if (d.SubType != kFixedSubType) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        has_value = !text.empty();
+      }
+      std::memcpy(at + 1, text.data(), text.size());
+    } else if (has_value) {
+      param.GetData(at + 1);
+    }
+    at[0] = has_value ? 1 : 0;
+    offset += 1 + d.DataSize;
+    Records.Definitions.push_back(d);
+  }
+}
+
+}  // namespace corvane
