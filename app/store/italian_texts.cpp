@@ -26,6 +26,13 @@ bool IsWordBreak(char16_t c) { return c == u' ' || c == u'\''; }
 
 }  // namespace
 
+QString UpperCaseAZ(const QString& Text) {
+  QString out = Text;
+  for (QChar& c : out)
+    if (c >= u'a' && c <= u'z') c = QChar(char16_t(c.unicode() - u'a' + u'A'));
+  return out;
+}
+
 QString UpperCaseAccents(const QString& Text) {
   QString out = Text;
   for (QChar& c : out) c = QChar(ToUpper(c.unicode()));

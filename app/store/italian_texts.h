@@ -10,6 +10,8 @@
 
 namespace arv {
 
+// a to z to A to Z; nothing else changes.
+QString UpperCaseAZ(const QString& Text);
 // à è é ì ò ù to À È É Ì Ò Ù, a to z to A to Z.
 QString UpperCaseAccents(const QString& Text);
 // The form of place names in documents: every word capitalised, the rest in

@@ -23,6 +23,11 @@ INSTANTIATE_TEST_SUITE_P(Table, UpperCaseAccentsCases,
                                          CaseCase{"àèéìòù", "ÀÈÉÌÒÙ"}, CaseCase{"Forlì-Cesena 2", "FORLÌ-CESENA 2"},
                                          CaseCase{"", ""}, CaseCase{"straße ñ ö", "STRAßE ñ ö"}));
 
+TEST(UpperCaseAZ, ChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(UpperCaseAZ(QStringLiteral("SetPoint.exe àé-z")), QStringLiteral("SETPOINT.EXE àé-Z"));
+  EXPECT_EQ(UpperCaseAZ(QString()), QString());
+}
+
 class LowerCaseAccentsCases : public testing::TestWithParam<CaseCase> {};
 
 TEST_P(LowerCaseAccentsCases, CapitalisesEachWordOfAPlaceName) {
