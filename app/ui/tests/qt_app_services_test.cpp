@@ -11,22 +11,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/testing/modal_waiter.h"
+
 namespace arv {
 namespace {
-
-// Runs Action on the file dialog once it is up.
-void OnFileDialog(std::function<void(QFileDialog&)> Action) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [Action, poll] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) {
-      QTimer::singleShot(5, *poll);
-      return;
-    }
-    Action(*dialog);
-  };
-  QTimer::singleShot(0, *poll);
-}
 
 TEST(QtAppServices, OpenFileChooserIsNonNativeAndAnswersTheChosenFile) {
   QTemporaryDir dir;
@@ -36,7 +24,7 @@ TEST(QtAppServices, OpenFileChooserIsNonNativeAndAnswersTheChosenFile) {
   QtAppServices services;
   bool nonNative = false;
   QString title;
-  OnFileDialog([&](QFileDialog& dialog) {
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
     nonNative = dialog.testOption(QFileDialog::DontUseNativeDialog);
     title = dialog.windowTitle();
     dialog.selectFile(dir.filePath("dossier.arv"));
@@ -51,16 +39,16 @@ TEST(QtAppServices, OpenFileChooserIsNonNativeAndAnswersTheChosenFile) {
 TEST(QtAppServices, CancelledChoosersAnswerEmpty) {
   QTemporaryDir dir;
   QtAppServices services;
-  OnFileDialog([](QFileDialog& dialog) { dialog.reject(); });
+  OnModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_TRUE(services.ChooseSaveFile({"Salva", dir.path(), "nuovo", "", "arv"}).isEmpty());
-  OnFileDialog([](QFileDialog& dialog) { dialog.reject(); });
+  OnModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_TRUE(services.ChooseFolder("Cartella", dir.path()).isEmpty());
 }
 
 TEST(QtAppServices, SaveChooserAddsTheDefaultSuffix) {
   QTemporaryDir dir;
   QtAppServices services;
-  OnFileDialog([&](QFileDialog& dialog) {
+  OnModal<QFileDialog>([&](QFileDialog& dialog) {
     dialog.selectFile(dir.filePath("nuovo"));
     static_cast<QDialog&>(dialog).accept();
   });
