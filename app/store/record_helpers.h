@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,16 +109,31 @@ double VariantToFloatSafe(const corvane::TVariant& Value);
 double LenientTextToFloat(const std::string& Text);
 
 // ---- positions
-// Disables the dataset's controls for its lifetime.
+// Disables the dataset's controls for its lifetime. Enabling them again
+// tells the controls (which may raise): that error passes on, unless the
+// scope ends by an exception already, which then wins.
 class ControlsDisabled {
  public:
-  explicit ControlsDisabled(corvane::TDataSet& DataSet) : dataSet_(DataSet) { dataSet_.DisableControls(); }
-  ~ControlsDisabled() { dataSet_.EnableControls(); }
+  explicit ControlsDisabled(corvane::TDataSet& DataSet)
+      : dataSet_(DataSet), exceptions_(std::uncaught_exceptions()) {
+    dataSet_.DisableControls();
+  }
+  ~ControlsDisabled() noexcept(false) {
+    if (std::uncaught_exceptions() == exceptions_) {
+      dataSet_.EnableControls();
+      return;
+    }
+    try {
+      dataSet_.EnableControls();
+    } catch (...) {
+    }
+  }
   ControlsDisabled(const ControlsDisabled&) = delete;
   ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
  private:
   corvane::TDataSet& dataSet_;
+  int exceptions_;
 };
 
 // Makes current the first record (from the first) whose Field has Value's

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "app/store/record_helpers.h"
+
 namespace arv {
 
 using corvane::TDataSet;
@@ -127,21 +129,21 @@ DatasetTableModel::Snapshot DatasetTableModel::Read() {
     next.Current = next.Inserted ? int(next.Rows.size()) : RowOf(ds->Bookmark());
     return next;
   }
-  reloading_ = true;
-  Walking().insert(ds);
-  struct Done {
+  struct Walk {
     DatasetTableModel* M;
     TDataSet* D;
-    ~Done() {
-      D->EnableControls();
+    Walk(DatasetTableModel* Model, TDataSet* DataSet) : M(Model), D(DataSet) {
+      M->reloading_ = true;
+      Walking().insert(D);
+    }
+    ~Walk() {
       Walking().erase(D);
       M->reloading_ = false;
     }
-  };
+  } walk(this, ds);
   const corvane::TBookmark here = ds->Bookmark();
-  ds->DisableControls();
   {
-    Done done{this, ds};
+    ControlsDisabled disabled(*ds);
     ds->First();
     while (!ds->Eof()) {
       next.RowOf.emplace(ds->Bookmark(), int(next.Rows.size()));

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "dossier_table_fixture.h"
+#include "engine/dataset/data_source.h"
 
 namespace arv {
 namespace {
@@ -291,6 +292,28 @@ TEST_F(DossierTableTest, OrderRoutinesEnableControlsAgainAfterAFailure) {
   T.Cancel();
   EXPECT_THROW(ShiftRecordOrder(T, "ORDINE", 1), std::runtime_error);
   EXPECT_FALSE(T.ControlsDisabled());
+}
+
+// A control that fails whenever the dataset announces a change.
+class FailingLink : public corvane::TDataLink {
+ protected:
+  void DataSetChanged() override { throw std::runtime_error("controllo"); }
+};
+
+TEST_F(DossierTableTest, ControlsDisabledPassesOnTheControlsErrorUnlessAnotherIsUnderway) {
+  Add(1, 0);
+  corvane::TDataSource source(nullptr);
+  source.SetDataSet(&T);
+  FailingLink link;
+  link.SetDataSource(&source);
+  const auto run = [this](bool failInside) {
+    ControlsDisabled disabled(T);
+    if (failInside) throw std::logic_error("operazione");
+  };
+  EXPECT_THROW(run(false), std::runtime_error);
+  EXPECT_THROW(run(true), std::logic_error);
+  EXPECT_FALSE(T.ControlsDisabled());
+  link.SetDataSource(nullptr);
 }
 
 // ---- trees

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTableView>
 #include <stdexcept>
 
@@ -198,6 +201,33 @@ TEST_F(DatasetTableModelTest, AViewAndTheDataSetShareTheCurrentRow) {
   EXPECT_EQ(view.currentIndex().column(), 1);
   // The selection stays where the user put it.
   EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
+}
+
+TEST_F(DatasetTableModelTest, TypingInTheViewsEditorPostsTheRecord) {
+  DS.FieldByName("IMPORTO")->OnGetText = [](corvane::TField* f, std::string& text, bool display) {
+    text = display ? "shown" : f->AsString();
+  };
+  DatasetTableModel model(&DS);
+  QTableView view;
+  view.setModel(&model);
+  BindCurrentRow(model, *view.selectionModel());
+  view.show();
+  QApplication::processEvents();
+  const QModelIndex cell = model.index(1, 2);
+  view.setCurrentIndex(cell);
+  view.edit(cell);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("21"));  // the edit text, not the display text
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("99.5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+  EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(DS.FieldByName("IMPORTO")->AsFloat(), 99.5);
+  EXPECT_EQ(model.data(cell, Qt::EditRole).toString(), QStringLiteral("99.5"));
 }
 
 }  // namespace

@@ -10,24 +10,10 @@
 
 #include "app/store/message_boxes.h"
 #include "app/ui/qt_app_services.h"
+#include "app/testing/modal_waiter.h"
 
 namespace arv {
 namespace {
-
-// Runs Action on the modal box once it is up; the box stays up for the
-// caller's modal call to return when the action closes it.
-void OnModalBox(std::function<void(QMessageBox&)> Action) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [Action, poll] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) {
-      QTimer::singleShot(5, *poll);
-      return;
-    }
-    Action(*box);
-  };
-  QTimer::singleShot(0, *poll);
-}
 
 QStringList ButtonTexts(const QMessageBox& Box) {
   QStringList texts;
@@ -40,7 +26,7 @@ TEST(QtMessageBox, YesNoWithNoAsDefaultAnswersFalseOnEnter) {
   QtAppServices services;
   QString caption, defaultText;
   QStringList buttons;
-  OnModalBox([&](QMessageBox& box) {
+  OnModal<QMessageBox>([&](QMessageBox& box) {
     caption = box.windowTitle();
     buttons = ButtonTexts(box);
     defaultText = box.defaultButton() ? box.defaultButton()->text() : QString();
@@ -54,14 +40,14 @@ TEST(QtMessageBox, YesNoWithNoAsDefaultAnswersFalseOnEnter) {
 
 TEST(QtMessageBox, YesNoWithYesAsDefaultAnswersTrueOnEnter) {
   QtAppServices services;
-  OnModalBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  OnModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
   EXPECT_TRUE(AskYesNo(services, QStringLiteral("Continuare?"), MsgDlgBtn::Yes));
 }
 
 TEST(QtMessageBox, YesNoCancelClosedWithEscAnswersCancel) {
   QtAppServices services;
   QStringList buttons;
-  OnModalBox([&](QMessageBox& box) {
+  OnModal<QMessageBox>([&](QMessageBox& box) {
     buttons = ButtonTexts(box);
     QTest::keyClick(&box, Qt::Key_Escape);
   });
@@ -71,13 +57,13 @@ TEST(QtMessageBox, YesNoCancelClosedWithEscAnswersCancel) {
 
 TEST(QtMessageBox, YesNoCancelClosedByTheWindowAnswersCancel) {
   QtAppServices services;
-  OnModalBox([](QMessageBox& box) { box.close(); });
+  OnModal<QMessageBox>([](QMessageBox& box) { box.close(); });
   EXPECT_EQ(AskYesNoCancel(services, QStringLiteral("Salvare"), MsgDlgBtn::Yes), ModalResult::Cancel);
 }
 
 TEST(QtMessageBox, ClickedButtonGivesItsResult) {
   QtAppServices services;
-  OnModalBox([](QMessageBox& box) {
+  OnModal<QMessageBox>([](QMessageBox& box) {
     for (QAbstractButton* b : box.buttons())
       if (b->text() == QStringLiteral("&No")) b->click();
   });
@@ -87,7 +73,7 @@ TEST(QtMessageBox, ClickedButtonGivesItsResult) {
 TEST(QtMessageBox, OkCancelWithCancelAsDefaultAnswersFalseOnEnter) {
   QtAppServices services;
   QStringList buttons;
-  OnModalBox([&](QMessageBox& box) {
+  OnModal<QMessageBox>([&](QMessageBox& box) {
     buttons = ButtonTexts(box);
     QTest::keyClick(&box, Qt::Key_Return);
   });
@@ -98,7 +84,7 @@ TEST(QtMessageBox, OkCancelWithCancelAsDefaultAnswersFalseOnEnter) {
 TEST(QtMessageBox, InfoAndErrorShowTheirCaptionAndTheTextWithItsPeriod) {
   QtAppServices services;
   QString caption, text;
-  OnModalBox([&](QMessageBox& box) {
+  OnModal<QMessageBox>([&](QMessageBox& box) {
     caption = box.windowTitle();
     text = box.text();
     QTest::keyClick(&box, Qt::Key_Return);
@@ -107,7 +93,7 @@ TEST(QtMessageBox, InfoAndErrorShowTheirCaptionAndTheTextWithItsPeriod) {
   EXPECT_EQ(caption, QStringLiteral("Informazione"));
   EXPECT_EQ(text, QStringLiteral("Dossier salvato."));
 
-  OnModalBox([&](QMessageBox& box) {
+  OnModal<QMessageBox>([&](QMessageBox& box) {
     caption = box.windowTitle();
     text = box.text();
     QTest::keyClick(&box, Qt::Key_Escape);
