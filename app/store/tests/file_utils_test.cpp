@@ -94,6 +94,14 @@ TEST_F(FileFolders, FindFilesListsFoldersAndNamesWithoutDotsAndNeverFollowsALink
   EXPECT_TRUE(none.isEmpty());
 }
 
+TEST_F(FileFolders, FindFilesByADocumentNumberPrefix) {
+  for (const char* name : {"$DOC$00003-a.pdf", "$DOC$00030-b.pdf", "$doc$00003.rtf", "$DOC$000031"}) Touch(Path(QString::fromLatin1(name)));
+  QStringList found;
+  FindFiles(root.path(), QStringLiteral("$DOC$00003*.*"), found, false);
+  EXPECT_EQ(found, (QStringList{Path(QStringLiteral("$DOC$00003-a.pdf")), Path(QStringLiteral("$doc$00003.rtf")),
+                                Path(QStringLiteral("$DOC$000031"))}));
+}
+
 TEST_F(FileFolders, ExistenceTellsFilesFromFolders) {
   MakeFolder(QStringLiteral("cartella"));
   Touch(Path(QStringLiteral("file.txt")));
