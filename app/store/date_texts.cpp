@@ -4,8 +4,9 @@ namespace arv {
 
 namespace {
 
-constexpr const char16_t* kMonthNames[12] = {u"gennaio", u"febbraio", u"marzo",     u"aprile",  u"maggio",   u"giugno",
-                                             u"luglio",  u"agosto",   u"settembre", u"ottobre", u"novembre", u"dicembre"};
+constexpr const char16_t* kMonthNames[12] = {u"gennaio",   u"febbraio", u"marzo",    u"aprile",
+                                             u"maggio",    u"giugno",   u"luglio",   u"agosto",
+                                             u"settembre", u"ottobre",  u"novembre", u"dicembre"};
 
 QString Padded(int Value, int Width) { return QStringLiteral("%1").arg(Value, Width, 10, QChar(u'0')); }
 

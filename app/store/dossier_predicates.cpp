@@ -115,7 +115,8 @@ bool HasSismabonusIntervention(corvane::TDataSet& Interventions) {
 }
 
 bool HasAltroAde18Intervention(corvane::TDataSet& Interventions) {
-  return HasRow(Interventions, "CAMPO;CODICEINTERVENTOADE", {corvane::TVariant("ALTRO"), corvane::TVariant(int32_t(18))});
+  return HasRow(Interventions, "CAMPO;CODICEINTERVENTOADE",
+                {corvane::TVariant("ALTRO"), corvane::TVariant(int32_t(18))});
 }
 
 bool AnyUnitVatSubject(corvane::TDataSet& Units) {

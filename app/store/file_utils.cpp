@@ -73,12 +73,14 @@ bool Exists(const QString& Path) {
 
 bool MatchesFileMask(const QString& Name, const QString& Mask) {
   if (WildcardMatch(Name, Mask)) return true;
-  return Mask.endsWith(QStringLiteral(".*")) && !Name.contains(u'.') && WildcardMatch(Name, QStringView(Mask).chopped(2));
+  return Mask.endsWith(QStringLiteral(".*")) && !Name.contains(u'.') &&
+         WildcardMatch(Name, QStringView(Mask).chopped(2));
 }
 
 void FindFiles(const QString& Folder, const QString& Mask, QStringList& List, bool Recursive) {
   const QDir dir(Folder);
-  QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  QStringList names =
+      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
   std::sort(names.begin(), names.end(), NameOrder);
   for (const QString& name : names)
     if (MatchesFileMask(name, Mask)) List.append(Joined(Folder, name));
@@ -126,8 +128,8 @@ bool WriteLinesToFile(const QStringList& Lines, const QString& FileName) {
   QFile file(FileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   for (const QString& line : Lines) {
-    std::string bytes = corvane::Utf16ToWin1252(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
-                                                                     size_t(line.size())));
+    std::string bytes = corvane::Utf16ToWin1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()), size_t(line.size())));
     bytes += "\r\n";
     if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) return false;
   }

@@ -21,8 +21,8 @@ QString TextOf(const corvane::TVariant& Value) {
 
 }  // namespace
 
-void DecodeFiscalCodeBirth(IAppServices& Services, corvane::TDataSet* Comuni, const QString& FiscalCode,
-                           QString& Town, QString& Province, QString& Sex, TDateTime& BirthDate) {
+void DecodeFiscalCodeBirth(IAppServices& Services, corvane::TDataSet* Comuni, const QString& FiscalCode, QString& Town,
+                           QString& Province, QString& Sex, TDateTime& BirthDate) {
   if (FiscalCode.size() < 15)
     throw corvane::EConvertError(QString::fromLatin1(SInvalidFiscalCode).arg(FiscalCode).toStdString());
   const int yy = StrToInt(FiscalCode.mid(6, 2));
@@ -32,7 +32,8 @@ void DecodeFiscalCodeBirth(IAppServices& Services, corvane::TDataSet* Comuni, co
   const int dd = StrToInt(FiscalCode.mid(9, 2));
   const bool woman = dd > 40;
   TDateTime date;
-  if (!ItalianFormat::TryEncodeDate(year, month, woman ? dd - 40 : dd, date)) throw corvane::EConvertError(SDateEncodeError);
+  if (!ItalianFormat::TryEncodeDate(year, month, woman ? dd - 40 : dd, date))
+    throw corvane::EConvertError(SDateEncodeError);
 
   BirthDate = date;
   Sex = woman ? QStringLiteral("2") : QStringLiteral("1");

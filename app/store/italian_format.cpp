@@ -134,7 +134,8 @@ QString ItalianFormat::FormatFloat(double Value, FloatFormat Format, int Precisi
     DecimalDigits d = SignificantDigits(magnitude);
     RoundToDigits(d, Precision);
     d.Digits.resize(size_t(Precision), '0');
-    return minus + MantissaText(d.Digits, false) + ExponentPart(magnitude == 0 ? 0 : d.Point - 1, std::clamp(Digits, 0, 4), true);
+    return minus + MantissaText(d.Digits, false) +
+           ExponentPart(magnitude == 0 ? 0 : d.Point - 1, std::clamp(Digits, 0, 4), true);
   }
   DecimalDigits d = SignificantDigits(magnitude);
   if (Format == FloatFormat::General || d.Point > Precision) return minus + GeneralText(magnitude, Precision);

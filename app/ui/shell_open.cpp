@@ -59,10 +59,12 @@ QString NoAssociationText(const QString& FileName) {
   const QString extension = suffix.isEmpty() ? QString() : u'.' + UpperCaseAZ(suffix);
   for (const ProductText& p : kProductTexts)
     if (extension == QLatin1String(p.Extension)) return QString::fromUtf8(p.Text);
-  QString text = QStringLiteral("Nessun programma associato a questo tipo di file (") + extension + QStringLiteral(").");
+  QString text =
+      QStringLiteral("Nessun programma associato a questo tipo di file (") + extension + QStringLiteral(").");
   if (extension == u".RTF")
-    text += QStringLiteral(" Utilizzare le funzioni del sistema operativo per associare i file con estensione .RTF "
-                           "ad un elaboratore di testi (Microsoft Word, Open Office Writer ecc.)");
+    text += QStringLiteral(
+        " Utilizzare le funzioni del sistema operativo per associare i file con estensione .RTF "
+        "ad un elaboratore di testi (Microsoft Word, Open Office Writer ecc.)");
   return text;
 }
 

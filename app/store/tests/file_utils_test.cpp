@@ -37,18 +37,19 @@ TEST_P(FileMasks, MatchLikeWindows) {
             GetParam().Matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FileMasks,
-    testing::Values(MaskCase{"dati.dat", "*.DAT", true}, MaskCase{"LEGGIMI", "*.*", true},
-                    MaskCase{"a.b.c", "*.*", true}, MaskCase{".nascosto", "*.*", true},
-                    MaskCase{"$DOC$00003-a.pdf", "$DOC$00003*.*", true},
-                    MaskCase{"$DOC$00030-b.pdf", "$DOC$00003*.*", false}, MaskCase{"$DOC$00003", "$DOC$00003*.*", true},
-                    MaskCase{"relazione.pdf", "*.rtf", false}, MaskCase{"città.RTF", "CITTÀ.rtf", true},
-                    MaskCase{"abc", "a?c", true}, MaskCase{"ac", "a?c", false}, MaskCase{"abc", "*", true},
-                    MaskCase{"abc", "abc.*", true}, MaskCase{"abcd", "abc.*", false},
-                    MaskCase{"x.tar.gz", "*.gz", true}, MaskCase{"x.gz.bak", "*.gz", false},
-                    MaskCase{"aaab", "*a*b", true}, MaskCase{"ab", "a**b", true}, MaskCase{"", "*", true},
-                    MaskCase{"a", "", false}));
+INSTANTIATE_TEST_SUITE_P(Table, FileMasks,
+                         testing::Values(MaskCase{"dati.dat", "*.DAT", true}, MaskCase{"LEGGIMI", "*.*", true},
+                                         MaskCase{"a.b.c", "*.*", true}, MaskCase{".nascosto", "*.*", true},
+                                         MaskCase{"$DOC$00003-a.pdf", "$DOC$00003*.*", true},
+                                         MaskCase{"$DOC$00030-b.pdf", "$DOC$00003*.*", false},
+                                         MaskCase{"$DOC$00003", "$DOC$00003*.*", true},
+                                         MaskCase{"relazione.pdf", "*.rtf", false},
+                                         MaskCase{"città.RTF", "CITTÀ.rtf", true}, MaskCase{"abc", "a?c", true},
+                                         MaskCase{"ac", "a?c", false}, MaskCase{"abc", "*", true},
+                                         MaskCase{"abc", "abc.*", true}, MaskCase{"abcd", "abc.*", false},
+                                         MaskCase{"x.tar.gz", "*.gz", true}, MaskCase{"x.gz.bak", "*.gz", false},
+                                         MaskCase{"aaab", "*a*b", true}, MaskCase{"ab", "a**b", true},
+                                         MaskCase{"", "*", true}, MaskCase{"a", "", false}));
 
 class FileFolders : public testing::Test {
  protected:
@@ -95,7 +96,8 @@ TEST_F(FileFolders, FindFilesListsFoldersAndNamesWithoutDotsAndNeverFollowsALink
 }
 
 TEST_F(FileFolders, FindFilesByADocumentNumberPrefix) {
-  for (const char* name : {"$DOC$00003-a.pdf", "$DOC$00030-b.pdf", "$doc$00003.rtf", "$DOC$000031"}) Touch(Path(QString::fromLatin1(name)));
+  for (const char* name : {"$DOC$00003-a.pdf", "$DOC$00030-b.pdf", "$doc$00003.rtf", "$DOC$000031"})
+    Touch(Path(QString::fromLatin1(name)));
   QStringList found;
   FindFiles(root.path(), QStringLiteral("$DOC$00003*.*"), found, false);
   EXPECT_EQ(found, (QStringList{Path(QStringLiteral("$DOC$00003-a.pdf")), Path(QStringLiteral("$doc$00003.rtf")),

@@ -34,15 +34,16 @@ TEST_P(LowerCaseAccentsCases, CapitalisesEachWordOfAPlaceName) {
   EXPECT_EQ(LowerCaseAccents(QString::fromUtf8(GetParam().Text)), QString::fromUtf8(GetParam().Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LowerCaseAccentsCases,
-    testing::Values(CaseCase{"SAN GIOVANNI IN PERSICETO", "San Giovanni In Persiceto"},
-                    CaseCase{"L'AQUILA", "L'Aquila"}, CaseCase{"FORLÌ", "Forlì"}, CaseCase{"ROMA", "Roma"},
-                    CaseCase{"REGGIO NELL'EMILIA", "Reggio Nell'Emilia"},
-                    CaseCase{"CITTÀ DI CASTELLO", "Città Di Castello"}, CaseCase{"CANTÙ", "Cantù"},
-                    CaseCase{"ÈRBA ÌSOLA", "Èrba Ìsola"}, CaseCase{"  DUE  SPAZI ", "  Due  Spazi "},
-                    CaseCase{"''A", "''A"}, CaseCase{"roma", "Roma"}, CaseCase{"SANT'ANNA D'ALFAEDO", "Sant'Anna D'Alfaedo"},
-                    CaseCase{"MONTE-SAN", "Monte-san"}, CaseCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, LowerCaseAccentsCases,
+                         testing::Values(CaseCase{"SAN GIOVANNI IN PERSICETO", "San Giovanni In Persiceto"},
+                                         CaseCase{"L'AQUILA", "L'Aquila"}, CaseCase{"FORLÌ", "Forlì"},
+                                         CaseCase{"ROMA", "Roma"}, CaseCase{"REGGIO NELL'EMILIA", "Reggio Nell'Emilia"},
+                                         CaseCase{"CITTÀ DI CASTELLO", "Città Di Castello"}, CaseCase{"CANTÙ", "Cantù"},
+                                         CaseCase{"ÈRBA ÌSOLA", "Èrba Ìsola"},
+                                         CaseCase{"  DUE  SPAZI ", "  Due  Spazi "}, CaseCase{"''A", "''A"},
+                                         CaseCase{"roma", "Roma"},
+                                         CaseCase{"SANT'ANNA D'ALFAEDO", "Sant'Anna D'Alfaedo"},
+                                         CaseCase{"MONTE-SAN", "Monte-san"}, CaseCase{"", ""}));
 
 class CleanPlaceNameCases : public testing::TestWithParam<CaseCase> {};
 
@@ -54,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CleanPlaceNameCases,
                          testing::Values(CaseCase{"REGGIO DI CALABRIA (RC).", "REGGIO DI CALABRIA"},
                                          CaseCase{"ROMA (RM)", "ROMA"}, CaseCase{"ROMA.", "ROMA"},
                                          CaseCase{"ROMA..", "ROMA."}, CaseCase{" ROMA ", " ROMA "},
-                                         CaseCase{"  ROMA\t(RM) (X)", "ROMA"}, CaseCase{"(RM)", ""},
-                                         CaseCase{".", ""}, CaseCase{"", ""}));
+                                         CaseCase{"  ROMA\t(RM) (X)", "ROMA"}, CaseCase{"(RM)", ""}, CaseCase{".", ""},
+                                         CaseCase{"", ""}));
 
 }  // namespace
 }  // namespace arv

@@ -23,9 +23,9 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Code << " " << c.Fi
 class ShellOpenErrorTexts : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ShellOpenErrorTexts, ExplainTheCode) {
-  const QString expected = *GetParam().Text ? QStringLiteral("Impossibile avviare il file\r\n") +
-                                                  QString::fromUtf8(GetParam().Text)
-                                            : QString();
+  const QString expected = *GetParam().Text
+                               ? QStringLiteral("Impossibile avviare il file\r\n") + QString::fromUtf8(GetParam().Text)
+                               : QString();
   EXPECT_EQ(ShellOpenErrorText(GetParam().Code, QString::fromUtf8(GetParam().FileName)), expected);
 }
 
@@ -80,10 +80,11 @@ class ShellOpenTest : public testing::Test {
     opener = dir.filePath(QStringLiteral("xdg-open"));
     QFile script(opener);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$ARV_OPENER_LOG\"\n"
-                 "[ -n \"$ARV_OPENER_SLEEP\" ] && sleep \"$ARV_OPENER_SLEEP\"\n"
-                 "[ -n \"$ARV_OPENER_KILL\" ] && kill -9 $$\n"
-                 "exit \"${ARV_OPENER_EXIT:-0}\"\n");
+    script.write(
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$ARV_OPENER_LOG\"\n"
+        "[ -n \"$ARV_OPENER_SLEEP\" ] && sleep \"$ARV_OPENER_SLEEP\"\n"
+        "[ -n \"$ARV_OPENER_KILL\" ] && kill -9 $$\n"
+        "exit \"${ARV_OPENER_EXIT:-0}\"\n");
     script.close();
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("ARV_OPENER_LOG", log.toLocal8Bit());
@@ -188,7 +189,8 @@ TEST_F(ShellOpenTest, AnUnreadableFileIsRefusedBeforeAnythingStarts) {
   QFile::setPermissions(doc, QFile::WriteOwner);
   ShellOpenFile(services, doc, [](const QString&) { return kShellOpenSucceeded; });
   ASSERT_EQ(services.Dialogs().size(), 1u);
-  EXPECT_EQ(services.Dialogs()[0].Text, QStringLiteral("Impossibile avviare il file\r\nAccesso al file non consentito."));
+  EXPECT_EQ(services.Dialogs()[0].Text,
+            QStringLiteral("Impossibile avviare il file\r\nAccesso al file non consentito."));
 }
 
 }  // namespace
