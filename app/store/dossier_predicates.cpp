@@ -25,6 +25,7 @@ QString Quoted(const QString& Text) {
 class KeptPosition {
  public:
   explicit KeptPosition(corvane::TDataSet& DataSet) : dataSet_(DataSet) {
+    if (!dataSet_.Active()) corvane::DatabaseError(corvane::SDataSetClosed);
     if (dataSet_.State() != corvane::dsBrowse) corvane::DatabaseError(corvane::SNotBrowsing);
     dataSet_.DisableControls();
     bookmark_ = dataSet_.Bookmark();
@@ -101,9 +102,9 @@ bool IsPrivateTrainatoBelowProject(const QString& Campo, double ProjectAmount, d
 }
 
 double SumInterventionsByGroup(corvane::TDataSet& Interventions, const QString& FieldName, InterventionGroup Group) {
+  KeptPosition kept(Interventions);
   corvane::TField* campo = Interventions.FieldByName(kCampo);
   corvane::TField* amount = Interventions.FieldByName(FieldName.toStdString());
-  KeptPosition kept(Interventions);
   double sum = 0;
   for (Interventions.First(); !Interventions.Eof(); Interventions.Next())
     if (IsInInterventionGroup(QString::fromStdString(campo->AsString()), Group)) sum += amount->AsFloat();

@@ -145,6 +145,17 @@ TEST_F(DossierTables, TheSumRefusesADatasetBeingEdited) {
   EXPECT_FALSE(interventi.ControlsDisabled());
 }
 
+TEST_F(DossierTables, AClosedOrIncompleteDatasetRaisesAndKeepsItsControls) {
+  AddStandardRows();
+  EXPECT_THROW(SumInterventionsByGroup(interventi, QStringLiteral("MANCA"), InterventionGroup::All),
+               corvane::EDatabaseError);
+  EXPECT_FALSE(interventi.ControlsDisabled());
+  interventi.Close();
+  EXPECT_THROW(Sum(1), corvane::EDatabaseError);
+  EXPECT_THROW(HasSismabonusIntervention(interventi), corvane::EDatabaseError);
+  EXPECT_FALSE(interventi.ControlsDisabled());
+}
+
 TEST_F(DossierTables, SismabonusIsFoundByItsExactCode) {
   Add("ECOBONUS1", 1);
   Add("SISMABONUS2", 1);
