@@ -1,8 +1,13 @@
 #include "app/ui/shell_open.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QObject>
-#include <QProcess>
+#include <QStandardPaths>
+#include <vector>
 
 #include "app/store/italian_texts.h"
 #include "app/store/message_boxes.h"
@@ -54,6 +59,15 @@ constexpr ProductText kProductTexts[] = {
     {".196", "Velmora.196 non installato correttamente"},
 };
 
+constexpr int kExecFailed = 127;
+constexpr int kPollMs = 10;
+
+// Openers that outlived their wait, to be reaped once they end.
+std::vector<pid_t>& PendingOpeners() {
+  static std::vector<pid_t> pending;
+  return pending;
+}
+
 QString NoAssociationText(const QString& FileName) {
   const QString suffix = QFileInfo(FileName).suffix();
   const QString extension = suffix.isEmpty() ? QString() : u'.' + UpperCaseAZ(suffix);
@@ -81,25 +95,52 @@ int ShellCodeOfXdgOpenExit(int ExitCode) {
 }
 
 int XdgOpen(const QString& Path, const QString& Program, int WaitMs) {
-  auto* opener = new QProcess;
-  opener->setProgram(Program);
-  opener->setArguments({Path});
-  opener->setStandardInputFile(QProcess::nullDevice());
-  opener->setStandardOutputFile(QProcess::nullDevice());
-  opener->setStandardErrorFile(QProcess::nullDevice());
-  opener->start();
-  if (!opener->waitForStarted()) {
-    delete opener;
-    return kShellNoAssociation;
+  ReapFinishedOpeners();
+  const QString executable = Program.contains(u'/') ? Program : QStandardPaths::findExecutable(Program);
+  if (executable.isEmpty() || !QFileInfo(executable).isExecutable()) return kShellNoAssociation;
+  // Everything the child needs is made before the fork: after it, only
+  // async-signal-safe calls.
+  QByteArray file = QFile::encodeName(executable);
+  QByteArray argument = QFile::encodeName(Path);
+  char* argv[] = {file.data(), argument.data(), nullptr};
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    if (devNull >= 0) ::close(devNull);
+    return 0;  // no resources for a process
   }
-  if (!opener->waitForFinished(WaitMs)) {
-    // Still opening: leave it running and free the object once it ends.
-    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-    return kShellOpenSucceeded;
+  if (pid == 0) {
+    if (devNull >= 0) {
+      ::dup2(devNull, STDIN_FILENO);
+      ::dup2(devNull, STDOUT_FILENO);
+      ::dup2(devNull, STDERR_FILENO);
+    }
+    ::close_range(3, ~0U, 0);
+    ::setsid();
+    ::execve(file.constData(), argv, environ);
+    ::_exit(kExecFailed);
   }
-  const int code = opener->exitStatus() == QProcess::NormalExit ? ShellCodeOfXdgOpenExit(opener->exitCode()) : 29;
-  delete opener;
-  return code;
+  if (devNull >= 0) ::close(devNull);
+  int status = 0;
+  for (int waited = 0;; waited += kPollMs) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return kShellOpenSucceeded;  // reaped elsewhere: its outcome is unknown
+    if (waited >= WaitMs) {
+      // Still opening: it goes on by itself and is reaped by a later call.
+      PendingOpeners().push_back(pid);
+      return kShellOpenSucceeded;
+    }
+    ::usleep(kPollMs * 1000);
+  }
+  if (!WIFEXITED(status)) return 29;
+  return WEXITSTATUS(status) == kExecFailed ? kShellNoAssociation : ShellCodeOfXdgOpenExit(WEXITSTATUS(status));
+}
+
+int ReapFinishedOpeners() {
+  std::vector<pid_t>& pending = PendingOpeners();
+  std::erase_if(pending, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  return int(pending.size());
 }
 
 QString ShellOpenErrorText(int Code, const QString& FileName) {

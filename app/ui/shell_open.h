@@ -26,10 +26,15 @@ using ShellOpener = std::function<int(const QString& Path)>;
 // The shell code of an xdg-open exit code: 0 success, 2 (file missing) 2,
 // 3 and 4 (no tool, action failed) 31, anything else 29.
 int ShellCodeOfXdgOpenExit(int ExitCode);
-// Runs Program (xdg-open) with Path as its one argument, without a shell,
-// and waits up to WaitMs for its exit code. An opener still running then
-// is left to run and counts as success; one that cannot be started is 31.
+// Runs Program (xdg-open, found on PATH) with Path as its one argument,
+// without a shell, its standard streams on /dev/null, and waits up to
+// WaitMs for its exit code. An opener still running then is left to run
+// (it counts as success and is reaped by a later call); one that cannot be
+// started is 31, a failed fork 0.
 int XdgOpen(const QString& Path, const QString& Program = QStringLiteral("xdg-open"), int WaitMs = 3000);
+// Reaps the openers that ended since they outlived their wait; answers how
+// many still run.
+int ReapFinishedOpeners();
 
 // The message for Code when opening FileName failed; empty for success and
 // for codes without a message.

@@ -1,6 +1,7 @@
 #include "app/ui/shell_open.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -82,7 +83,7 @@ class ShellOpenTest : public testing::Test {
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(
         "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$ARV_OPENER_LOG\"\n"
-        "[ -n \"$ARV_OPENER_SLEEP\" ] && sleep \"$ARV_OPENER_SLEEP\"\n"
+        "[ -n \"$ARV_OPENER_SLEEP\" ] && sleep \"$ARV_OPENER_SLEEP\" && echo fatto >> \"$ARV_OPENER_LOG\"\n"
         "[ -n \"$ARV_OPENER_KILL\" ] && kill -9 $$\n"
         "exit \"${ARV_OPENER_EXIT:-0}\"\n");
     script.close();
@@ -135,9 +136,31 @@ TEST_F(ShellOpenTest, TheOpenersOutcomeBecomesAShellCode) {
   EXPECT_EQ(XdgOpen(path, dir.filePath(QStringLiteral("nessun-opener"))), 31);
 }
 
-TEST_F(ShellOpenTest, AnOpenerStillRunningCountsAsOpened) {
-  qputenv("ARV_OPENER_SLEEP", "1");
-  EXPECT_GT(XdgOpen(Document(QStringLiteral("a.pdf")), opener, 50), 32);
+TEST_F(ShellOpenTest, AnOpenerStillRunningCountsAsOpenedAndIsLeftToFinish) {
+  qputenv("ARV_OPENER_SLEEP", "0.3");
+  EXPECT_GT(XdgOpen(Document(QStringLiteral("a.pdf")), opener, 0), 32);
+  EXPECT_EQ(ReapFinishedOpeners(), 1);
+  // It finishes its work by itself and is then reaped.
+  for (int i = 0; i < 1000 && !Logged().contains(QStringLiteral("fatto")); ++i) ::usleep(10000);
+  EXPECT_TRUE(Logged().contains(QStringLiteral("fatto")));
+  for (int i = 0; i < 1000 && ReapFinishedOpeners() > 0; ++i) ::usleep(10000);
+  EXPECT_EQ(ReapFinishedOpeners(), 0);
+}
+
+TEST_F(ShellOpenTest, TheOpenerDoesNotInheritTheProgramsFiles) {
+  QFile script(opener);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  script.write("#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$ARV_OPENER_LOG\"\nexit 0\n");
+  script.close();
+  // A descriptor of the program opened without close-on-exec, as some libraries do.
+  const int kept = ::open(QFile::encodeName(dir.filePath(QStringLiteral("aperto.txt"))).constData(),
+                          O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(kept, 0);
+  EXPECT_GT(XdgOpen(Document(QStringLiteral("a.pdf")), opener), 32);
+  ::close(kept);
+  const QStringList targets = Logged();
+  EXPECT_TRUE(targets.contains(QStringLiteral("/dev/null")));
+  for (const QString& target : targets) EXPECT_FALSE(target.endsWith(QStringLiteral("aperto.txt")));
 }
 
 TEST_F(ShellOpenTest, AMissingFileIsNotFoundBeforeAnythingStarts) {
