@@ -46,6 +46,8 @@ bool IsDeveloperMode(const QStringList& Arguments) {
   return qEnvironmentVariable("ARV_DEVELOPER") == u"1" || Arguments.contains(QStringLiteral("--developer"));
 }
 
+bool IsDeveloperMode() { return IsDeveloperMode(QCoreApplication::arguments()); }
+
 void LoadCurrencyText(corvane::TDataSet& Impostazioni) {
   const bool opened = !Impostazioni.Active();
   if (opened) Impostazioni.Open();

@@ -37,6 +37,8 @@ QString GetProductDataPath(const AppContext& Context, const QString& ProductKey)
 // ARV_DEVELOPER=1 in the environment, or "--developer" among Arguments
 // (the program's command line).
 bool IsDeveloperMode(const QStringList& Arguments);
+// The same for the running program's command line.
+bool IsDeveloperMode();
 
 // Sets ItalianFormat's currency text from the boolean STAMPAEUROESTESO of
 // the current record of Impostazioni (the system table IMPOSTAZIONI):

@@ -72,8 +72,10 @@ TEST_F(ProgramInfoTest, DeveloperModeByEnvironmentOrCommandLine) {
   EXPECT_FALSE(IsDeveloperMode({QStringLiteral("arvsuperbonus"), QStringLiteral("--developer=0")}));
   qputenv("ARV_DEVELOPER", "0");
   EXPECT_FALSE(IsDeveloperMode(plain));
+  EXPECT_FALSE(IsDeveloperMode());  // the test program's own command line
   qputenv("ARV_DEVELOPER", "1");
   EXPECT_TRUE(IsDeveloperMode(plain));
+  EXPECT_TRUE(IsDeveloperMode());
 }
 
 TEST_F(ProgramInfoTest, CurrencyTextFollowsTheExtendedEuroSetting) {
