@@ -175,7 +175,8 @@ TEST_F(DatasetTableModelTest, DeletingAndClosingReloadTheRows) {
   EXPECT_EQ(model.CurrentRow(), -1);
   DS.Open();
   EXPECT_EQ(model.rowCount(), 3);
-  EXPECT_EQ(model.columnCount(), 3);
+  // Default fields are made anew on open, all visible.
+  EXPECT_EQ(model.columnCount(), 4);
 }
 
 TEST_F(DatasetTableModelTest, TwoModelsOnOneDataSetReloadOnceEach) {
