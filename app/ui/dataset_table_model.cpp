@@ -115,18 +115,21 @@ DatasetTableModel::Row DatasetTableModel::ReadCurrent(const std::vector<TField*>
 
 DatasetTableModel::Snapshot DatasetTableModel::Read() {
   Snapshot next;
-  next.Fields = VisibleFields();
   TDataSet* ds = DataSet();
+  // A closed dataset shows nothing, not even columns: its fields may go.
   if (ds == nullptr || !ds->Active()) return next;
-  if (Editing()) {
-    // The rows stay as they were read last; a walk would post the record.
+  next.Fields = VisibleFields();
+  if (ds->State() != corvane::dsBrowse) {
+    // The rows stay as they were read last: a walk would post the edited
+    // record or end the dataset's other state.
     if (next.Fields == fields_) {
       next.Rows = rows_;
       next.RowOf = rowOfBookmark_;
     }
-    next.Live = ReadCurrent(next.Fields);
     next.Inserted = ds->State() == corvane::dsInsert;
-    next.Current = next.Inserted ? int(next.Rows.size()) : RowOf(ds->Bookmark());
+    if (Editing()) next.Live = ReadCurrent(next.Fields);
+    next.Current = next.Inserted ? int(next.Rows.size()) : currentRow_;
+    if (!next.Inserted && Editing()) next.Current = RowOf(ds->Bookmark());
     return next;
   }
   struct Walk {

@@ -1,7 +1,8 @@
 // DatasetTableModel: a QAbstractTableModel over a dataset of the dataset
 // layer, for the grids of the program. One row per record, in the dataset's
 // order (a filtered dataset shows only the records it accepts); one column
-// per visible field, headed by its display label. The display role is the
+// per visible field, headed by its display label; a closed dataset shows
+// no rows and no columns. The display role is the
 // field's display text (its OnGetText decides), the edit role its text; an
 // edit goes to the record, is put in edit state, set through the field's
 // text and posted.

@@ -85,6 +85,14 @@ TEST_F(AppContextTest, OnlyTheMakerKeyStillMeansTheProgramKeysAreMissing) {
   EXPECT_EQ(context.CommonPath, QStringLiteral("/srv/zelcor"));
 }
 
+TEST_F(AppContextTest, AnUnreadableSystemIniCountsAsMissingKeys) {
+  WriteSystemIni(QByteArray("\x00\xff[SOFTWARE\n\x01=\x02\n", 14));
+  AppContext context;
+  context.Load();
+  EXPECT_TRUE(context.KeysMissing());
+  EXPECT_TRUE(context.SystemPath.isEmpty());
+}
+
 TEST_F(AppContextTest, ReadOnlySystemIniGivesNoAdminRightsAndIsNotWritten) {
   WriteSystemIni(FullSystemIni());
   ASSERT_TRUE(QFile::setPermissions(AppContext::SystemIniPath(), QFile::ReadOwner | QFile::ReadGroup));

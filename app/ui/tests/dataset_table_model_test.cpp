@@ -171,9 +171,12 @@ TEST_F(DatasetTableModelTest, DeletingAndClosingReloadTheRows) {
   EXPECT_EQ(model.CurrentRow(), 1);
   DS.Close();
   EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
   EXPECT_EQ(model.CurrentRow(), -1);
   DS.Open();
   EXPECT_EQ(model.rowCount(), 3);
+  // Default fields are made anew on open, all visible.
+  EXPECT_EQ(model.columnCount(), 4);
 }
 
 TEST_F(DatasetTableModelTest, TwoModelsOnOneDataSetReloadOnceEach) {
@@ -201,6 +204,20 @@ TEST_F(DatasetTableModelTest, AViewAndTheDataSetShareTheCurrentRow) {
   EXPECT_EQ(view.currentIndex().column(), 1);
   // The selection stays where the user put it.
   EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
+}
+
+TEST_F(DatasetTableModelTest, ADataSetDestroyedFirstLeavesAnEmptyModel) {
+  auto ds = std::make_unique<TMemoryDataSet>();
+  ds->AddColumn("NOME", corvane::ftString, 10);
+  ds->Open();
+  ds->AppendRecord({corvane::TVariant("a")});
+  DatasetTableModel model(ds.get());
+  ASSERT_EQ(model.rowCount(), 1);
+  ds.reset();
+  EXPECT_EQ(model.DataSet(), nullptr);
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
+  EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
 }
 
 TEST_F(DatasetTableModelTest, TypingInTheViewsEditorPostsTheRecord) {
