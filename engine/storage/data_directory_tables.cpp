@@ -68,6 +68,9 @@ std::unique_ptr<TDirectoryTable> TDataDirectory::NewDataTable(const std::string&
   return FDataTableFactory(*this, table_name, error_table_name);
 }
 
+// Every table name from SQL, stored data or the cursor API reaches the files
+// through here: "..", an absolute path outside the folder or a link out of it
+// is refused before any file is touched.
 std::string TDataDirectory::CheckedListName(const std::string& name, bool is_temporary) const {
   if (!IsAcceptableTableName(name))
     RaiseError(CORVANE_OSEACCES,
