@@ -100,6 +100,7 @@ void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
 }
 
 void TDataDirectory::FreeDataTable(TDirectoryTable* table) {
+  FTempNameFloors.clear();
   auto tx = std::find(FTransactionDataTableList.begin(), FTransactionDataTableList.end(), table);
   if (tx != FTransactionDataTableList.end()) FTransactionDataTableList.erase(tx);
   const size_t index = PositionOf(table);
@@ -236,6 +237,7 @@ TDirectoryTable* TDataDirectory::TableForFileChange(const std::string& name,
 void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory& NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
+  FTempNameFloors.clear();
   const std::string name = CheckedListName(ExistingTableName, false);
   const std::string new_name = NewDataDirectory.CheckedListName(NewTableName, false);
   std::unique_ptr<TDirectoryTable> loose;
@@ -250,6 +252,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
 }
 
 void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {
+  FTempNameFloors.clear();
   std::unique_ptr<TDirectoryTable> loose;
   TDirectoryTable* table = TableForFileChange(CheckedListName(ExistingTableName, false), loose);
   table->DeleteTable();
@@ -281,8 +284,10 @@ std::string TDataDirectory::GetTempDataTableName() {
 }
 
 std::string TDataDirectory::GetTempDataTableName(uint32_t thread_id) {
-  return TempDataTableName(thread_id, DataEngine().Settings().DataExtension,
-                           [this](const std::string& name) { return DataTableExists(name, false, true); });
+  uint64_t& floor = FTempNameFloors[thread_id];
+  return TempDataTableName(
+      thread_id, DataEngine().Settings().DataExtension,
+      [this](const std::string& name) { return DataTableExists(name, false, true); }, floor, &floor);
 }
 
 }  // namespace corvane
