@@ -67,6 +67,7 @@ struct TCopyCase {
   const char* Name;
   // Makes a table from Docs and returns its name.
   std::function<std::string(BlobEmptyValue&)> Make;
+  friend void PrintTo(const TCopyCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 const TCopyCase kCopyCases[] = {

@@ -16,6 +16,7 @@ constexpr uint32_t kHugeSize = 1536u << 20;
 struct TMemoryCase {
   const char* Name;
   std::function<void(TDataCursor&, std::vector<uint8_t>&, uint16_t)> Grow;
+  friend void PrintTo(const TMemoryCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 const TMemoryCase kMemoryCases[] = {
