@@ -122,6 +122,7 @@ void TCorvaneSession::StartSession() try {
 
 void TCorvaneSession::StopSession() {
   if (FHandle == nullptr) return;
+  CloseDatabases();
   TDataSession* handle = FHandle;
   if (FAcquiredHandle) {
     handle->ReleaseCallbackSessionObject(this);
