@@ -96,6 +96,23 @@ int32_t TDataSocket::ReceiveBuf(void* Buffer, int32_t Count) {
   }
 }
 
+int32_t TDataSocket::ReceiveWithin(void* Buffer, int32_t Count, uint32_t Timeout) {
+  if (FHandle < 0 || Count <= 0) return 0;
+  // Data already there costs one call; the wait comes only when it is not.
+  for (;;) {
+    const ssize_t n = ::recv(FHandle, Buffer, size_t(Count), MSG_DONTWAIT);
+    if (n > 0) return int32_t(n);
+    if (n == 0) {
+      Close();
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) Fail(errno);
+    if (!WaitForData(Timeout)) return -1;
+    return ReceiveBuf(Buffer, Count);
+  }
+}
+
 bool TDataSocket::WaitForData(uint32_t Timeout) {
   if (FHandle < 0) return false;
   pollfd p{FHandle, POLLIN, 0};

@@ -40,6 +40,9 @@ class TDataSocket {
   int32_t ReceiveBuf(void* Buffer, int32_t Count);
   // True when data (or the peer's close) is there within Timeout ms.
   bool WaitForData(uint32_t Timeout);
+  // Reads up to Count bytes that are there or arrive within Timeout ms:
+  // their number, 0 when the peer closed, -1 when nothing came in time.
+  int32_t ReceiveWithin(void* Buffer, int32_t Count, uint32_t Timeout);
 
  private:
   [[noreturn]] void Fail(int error_number);

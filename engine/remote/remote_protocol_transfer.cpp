@@ -45,11 +45,10 @@ void TRemoteProtocolClient::Send() {
 }
 
 bool TRemoteProtocolClient::ReceiveExact(uint8_t* Buffer, int32_t Count) {
-  int32_t done = 0;
-  while (done < Count) {
-    if (!FSocket || !FSocket->WaitForData(Settings().TimeOutMilliseconds)) return false;
-    const int32_t n = FSocket->ReceiveBuf(Buffer + done, Count - done);
-    if (n == 0) return false;
+  for (int32_t done = 0; done < Count;) {
+    if (!FSocket) return false;
+    const int32_t n = FSocket->ReceiveWithin(Buffer + done, Count - done, Settings().TimeOutMilliseconds);
+    if (n <= 0) return false;
     done += n;
   }
   return true;
@@ -58,30 +57,31 @@ bool TRemoteProtocolClient::ReceiveExact(uint8_t* Buffer, int32_t Count) {
 TRemoteProtocolClient::TReceiveResult TRemoteProtocolClient::ReceiveFrame() {
   try {
     if (!FSocket) return rrFailed;
-    if (!FSocket->WaitForData(Settings().TimeOutMilliseconds)) return rrTimeOut;
+    // Signature and total size first; nothing at all within the time-out
+    // is a time-out, while from the first byte on a wait that brings
+    // nothing fails the frame.
+    uint8_t start[kFrameCipherOffset];
+    const int32_t first = FSocket->ReceiveWithin(start, kFrameCipherOffset, Settings().TimeOutMilliseconds);
+    if (first < 0) return rrTimeOut;
     TTransferProgress progress(Settings().ReceiveProgress, FSession.ProgressPercent());
     progress.Start();
-    // From the first byte on, a wait that brings nothing fails the frame.
-    uint8_t start[kFrameCipherOffset];
-    if (!ReceiveExact(start, MD5_DIGEST_BYTES)) return rrFailed;
+    if (first == 0 || !ReceiveExact(start + first, kFrameCipherOffset - first)) return rrFailed;
     const TMD5Digest signature = MD5DigestFromBytes(start);
     const TAcceptedSignatures accepted = FDataEngine.AcceptedSignatures();
     if (signature != accepted.EngineDigest && signature != accepted.DefaultDigest) return rrFailed;
-    if (!ReceiveExact(start + kFrameTotalSizeOffset, 4)) return rrFailed;
     const int32_t total = GetLEInt32(start + kFrameTotalSizeOffset);
     if (!ValidFrameSize(total)) return rrFailed;
     FReceiveBuffer.Reserve(total);
     uint8_t* frame = FReceiveBuffer.Data();
     std::memcpy(frame, start, sizeof start);
     int32_t received = kFrameCipherOffset;
-    while (FSocket->Connected() && received < total) {
-      if (!FSocket->WaitForData(Settings().TimeOutMilliseconds)) return rrFailed;
-      const int32_t n = FSocket->ReceiveBuf(frame + received, std::min(kFramePiece, total - received));
-      if (n == 0) break;
+    while (received < total) {
+      const int32_t n = FSocket->ReceiveWithin(frame + received, std::min(kFramePiece, total - received),
+                                               Settings().TimeOutMilliseconds);
+      if (n <= 0) return rrFailed;
       received += n;
       progress.Update(received, total);
     }
-    if (received < total) return rrFailed;
     progress.Finish(received);
     return rrReceived;
   } catch (...) {
