@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/data_directory.h"
 #include "remote_fixture.h"
 
 namespace corvane::testpeer {
@@ -94,6 +95,23 @@ TEST_F(RemoteTest, SessionOperationsGoThroughTheRequestCycle) {
   EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_DELPASSWORD);
   EXPECT_EQ(ReadLE16(frames[2], 21), REQUEST_DELALLPASSWORDS);
   EXPECT_TRUE(RequestValues(frames[2]).empty());
+}
+
+TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
+  StartPeer(Serve({ReplyFrame({}), ReplyFrame({.Values = {Value(TBytes{1})}})}));
+  Connect();
+  TDataDirectoryBase* base = Session->OpenDataDirectory("Pratiche", "", false, false, false);
+  auto* directory = dynamic_cast<TDataDirectory*>(base);
+  ASSERT_NE(directory, nullptr);
+  EXPECT_TRUE(directory->IsRemote());
+  EXPECT_TRUE(directory->DataTableExists("Clienti", false, false));
+  const std::vector<TBytes> frames = Peer->Received();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(ReadLE16(frames[0], 21), REQUEST_OPENDATADIR);
+  EXPECT_EQ(RequestValues(frames[0]), std::vector<TBytes>{Bytes("Pratiche")});
+  EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_TABLEEXISTS);
+  EXPECT_EQ(RequestValues(frames[1]), std::vector<TBytes>{Bytes("Clienti")});
+  Session->CloseDataDirectory(base, true);
 }
 
 TEST_F(RemoteTest, TheGenericRequestReturnsEveryReplyValue) {
