@@ -71,12 +71,14 @@ TRemoteProtocolClient::TReceiveResult TRemoteProtocolClient::ReceiveFrame() {
     if (signature != accepted.EngineDigest && signature != accepted.DefaultDigest) return rrFailed;
     const int32_t total = GetLEInt32(start + kFrameTotalSizeOffset);
     if (!ValidFrameSize(total)) return rrFailed;
-    FReceiveBuffer.Reserve(total);
-    uint8_t* frame = FReceiveBuffer.Data();
-    std::memcpy(frame, start, sizeof start);
+    std::memcpy(FReceiveBuffer.Data(), start, sizeof start);
     int32_t received = kFrameCipherOffset;
     while (received < total) {
-      const int32_t n = FSocket->ReceiveWithin(frame + received, std::min(kFramePiece, total - received),
+      // The buffer grows with what arrives, not with what the size claims.
+      if (received == FReceiveBuffer.Size())
+        FReceiveBuffer.Reserve(std::min<int64_t>(total, int64_t(received) * 2));
+      const int32_t piece = std::min({kFramePiece, total - received, FReceiveBuffer.Size() - received});
+      const int32_t n = FSocket->ReceiveWithin(FReceiveBuffer.Data() + received, piece,
                                                Settings().TimeOutMilliseconds);
       if (n <= 0) return rrFailed;
       received += n;

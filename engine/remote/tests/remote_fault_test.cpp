@@ -40,7 +40,8 @@ TEST_P(RemoteFaultTest, AFaultFailsTheRequestAfterOneResend) {
     TRemoteRequestGuard guard(*Session);
     PackEmpty(REQUEST_PING);
     code = CodeOf([&] { Session->SendReceive(); });
-    // Nothing was allocated for a size the frame cannot have.
+    // Nothing was allocated for a size the frame cannot have, nor for bytes
+    // that never came.
     EXPECT_EQ(Session->ReceiveBufferSize(), 65536) << k.Name;
   }
   EXPECT_EQ(code, k.Code) << k.Name;
@@ -75,6 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"total of 2,147,483,640",
                    [](TPeerConnection& c) { c.Write(WithTotal(kOk, 2147483640u)); }, CORVANE_REMOTECOMMLOST,
                    false},
+        TFaultCase{"a large total that never comes",
+                   [](TPeerConnection& c) {
+                     c.Write(WithTotal(ReplyFrame({.Values = {Value(std::string(900, 'x'))}}), 200u << 20));
+                     c.Close();
+                   },
+                   CORVANE_REMOTECOMMLOST, false},
         TFaultCase{"total below the header",
                    [](TPeerConnection& c) { c.Write(WithTotal(kOk, 24)); }, CORVANE_REMOTECOMMLOST, false},
         TFaultCase{"total not a multiple of 8",
