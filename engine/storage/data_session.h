@@ -30,6 +30,7 @@
 namespace corvane {
 
 class TDataEngine;
+struct TFieldDefinition;
 
 enum TLockProtocol : uint8_t {
   lpPessimistic = 0,  // a record is locked from the read for editing to post or cancel
@@ -170,6 +171,13 @@ class TDataSession {
   void BeginPack() { RemoteClient().BeginPack(); }
   void Pack(const void* buffer, int32_t buffer_size) { RemoteClient().Pack(buffer, buffer_size); }
   void PackString(const std::string& text) { RemoteClient().PackString(text); }
+  // A statement's parameters, each part a value: the 16-bit count, every
+  // 768-byte definition, then per parameter its null flag and data
+  // (DataSize + 1 bytes from its offset in record_buffer) and, for a BLOB,
+  // its content: the next of blob_contents (empty when none is left).
+  // REQUIRES: record_buffer holds every parameter's bytes.
+  void PackParameters(uint16_t param_count, const TFieldDefinition* param_definitions,
+                      const uint8_t* record_buffer, const std::vector<std::string>& blob_contents = {});
   void EndPack() { RemoteClient().EndPack(); }
   void Send() { RemoteClient().Send(); }
   void Receive(uint16_t& callback_type) { RemoteClient().Receive(callback_type); }

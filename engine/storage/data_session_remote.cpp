@@ -6,6 +6,8 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/le_bytes.h"
 
 namespace corvane {
 namespace {
@@ -78,6 +80,27 @@ void TDataSession::Disconnect() {
 void TDataSession::SendReceive() {
   uint16_t callback_type = 0;
   SendReceive(callback_type);
+}
+
+void TDataSession::PackParameters(uint16_t param_count, const TFieldDefinition* param_definitions,
+                                  const uint8_t* record_buffer,
+                                  const std::vector<std::string>& blob_contents) {
+  TRemoteClient& client = RemoteClient();
+  uint8_t count[2];
+  PutLE16(count, param_count);
+  client.Pack(count, 2);
+  uint8_t image[kFieldDefinitionSize];
+  for (uint16_t i = 0; i < param_count; ++i) {
+    WriteFieldDefinition(param_definitions[i], image, TFieldImageKind::fiRemote);
+    client.Pack(image, int32_t(sizeof image));
+  }
+  size_t blob = 0;
+  for (uint16_t i = 0; i < param_count; ++i) {
+    const TFieldDefinition& p = param_definitions[i];
+    client.Pack(record_buffer + p.Offset, int32_t(p.DataSize) + 1);
+    if (p.DataType == dtBlob)
+      client.PackString(blob < blob_contents.size() ? blob_contents[blob++] : std::string());
+  }
 }
 
 void TDataSession::EndRemoteRequest() noexcept {

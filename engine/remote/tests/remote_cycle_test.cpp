@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/storage/data_directory.h"
+#include "engine/storage/field_definition.h"
 #include "remote_fixture.h"
 
 namespace corvane::testpeer {
@@ -66,6 +67,20 @@ TEST_F(RemoteTest, LargeFramesReportProgressAndLeaveSmallBuffers) {
   EXPECT_GT(log.Receive.size(), 3u);
 }
 
+TEST_F(RemoteTest, NewClientDataReachesTheProgressHooks) {
+  TProgressLog first, second;
+  Session->SetSendCallback(&first, &LogSend);
+  Session->SetReceiveCallback(&first, &LogReceive);
+  Session->CheckCallbacks(&second);
+  StartPeer(Serve({ReplyFrame({})}));
+  Connect();
+  Session->RemoteRequest(REQUEST_PING);
+  EXPECT_TRUE(first.Send.empty());
+  EXPECT_TRUE(first.Receive.empty());
+  EXPECT_FALSE(second.Send.empty());
+  EXPECT_FALSE(second.Receive.empty());
+}
+
 TEST_F(RemoteTest, AFailedRequestLeavesTheLockFree) {
   StartPeer(Serve({ReplyFrame({.Result = CORVANE_EOF, .Values = {}})}));
   Connect(40800);
@@ -112,6 +127,45 @@ TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
   EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_TABLEEXISTS);
   EXPECT_EQ(RequestValues(frames[1]), std::vector<TBytes>{Bytes("Clienti")});
   Session->CloseDataDirectory(base, true);
+}
+
+TEST_F(RemoteTest, ParametersTravelAsDefinitionsRecordBytesAndBlobContents) {
+  TFieldDefinition params[3];
+  params[0].FieldName = "Importo";
+  params[0].DataType = dtInteger;
+  params[0].DataSize = 4;
+  params[0].Offset = 2;
+  params[1].FieldName = "Nota";
+  params[1].DataType = dtBlob;
+  params[1].DataSize = 10;
+  params[1].Offset = 7;
+  params[2].FieldName = "Codice";
+  params[2].DataType = dtString;
+  params[2].DataSize = 3;
+  params[2].Offset = 18;
+  TBytes record(22);
+  for (size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(i * 3 + 1);
+  StartPeer(Serve({ReplyFrame({})}));
+  Connect();
+  {
+    TRemoteRequestGuard guard(*Session);
+    Session->SetRequestCode(REQUEST_EXECUTESTMT);
+    Session->BeginPack();
+    Session->PackParameters(3, params, record.data(), {"testo lungo"});
+    Session->EndPack();
+    Session->SendReceive();
+  }
+  std::vector<TBytes> expected = {LE16(3)};
+  for (const TFieldDefinition& p : params) {
+    TBytes image(768);
+    WriteFieldDefinition(p, image.data(), TFieldImageKind::fiRemote);
+    expected.push_back(image);
+  }
+  expected.emplace_back(record.begin() + 2, record.begin() + 7);
+  expected.emplace_back(record.begin() + 7, record.begin() + 18);
+  expected.push_back(Bytes("testo lungo"));
+  expected.emplace_back(record.begin() + 18, record.begin() + 22);
+  EXPECT_EQ(RequestValues(Peer->Received().at(0)), expected);
 }
 
 TEST_F(RemoteTest, TheGenericRequestReturnsEveryReplyValue) {
