@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint16_t kPasswordCallback = 0;
 constexpr uint16_t kProcedureProgressCallback = 7;
+constexpr int64_t kFirstGrowth = 4 << 20;
 
 }  // namespace
 
@@ -74,9 +75,10 @@ TRemoteProtocolClient::TReceiveResult TRemoteProtocolClient::ReceiveFrame() {
     std::memcpy(FReceiveBuffer.Data(), start, sizeof start);
     int32_t received = kFrameCipherOffset;
     while (received < total) {
-      // The buffer grows with what arrives, not with what the size claims.
+      // The buffer grows with what arrives, not with what the size claims
+      // (beyond a first step that most replies fit in).
       if (received == FReceiveBuffer.Size())
-        FReceiveBuffer.Reserve(std::min<int64_t>(total, int64_t(received) * 2));
+        FReceiveBuffer.Reserve(std::min<int64_t>(total, std::max<int64_t>(int64_t(received) * 2, kFirstGrowth)));
       const int32_t piece = std::min({kFramePiece, total - received, FReceiveBuffer.Size() - received});
       const int32_t n = FSocket->ReceiveWithin(FReceiveBuffer.Data() + received, piece,
                                                Settings().TimeOutMilliseconds);
