@@ -1,0 +1,44 @@
+#include "engine/sql/result_key_map.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cursor/data_cursor.h"
+
+namespace corvane {
+
+TResultKeyMap::TResultKeyMap(TDataCursor& Result, size_t MaxKeyBytes)
+    : FResult(Result),
+      FKeySize(Result.KeySize()),
+      FCompareLength(Result.KeyCompareLength(Result.KeyFieldCount())),
+      FMaxEntries(MaxKeyBytes / std::max<size_t>(1, Result.KeySize())),
+      FProbe(kKeyBufferSize, 0),
+      FOrder(TLess{this}) {}
+
+const uint8_t* TResultKeyMap::KeyAt(uint32_t Entry) const {
+  return Entry == kProbe ? FProbe.data() : FKeys.data() + size_t(Entry) * FKeySize;
+}
+
+bool TResultKeyMap::TLess::operator()(uint32_t A, uint32_t B) const {
+  return Map->FResult.CompareKeys(Map->KeyAt(A), Map->KeyAt(B), Map->FCompareLength) < 0;
+}
+
+int64_t TResultKeyMap::Find(const uint8_t* Row) {
+  FResult.GetKeyValues(Row, FProbe.data());
+  const auto it = FOrder.find(kProbe);
+  return it == FOrder.end() ? -1 : FValues[*it];
+}
+
+bool TResultKeyMap::Add(int64_t Value) {
+  if (!FComplete || FValues.size() >= FMaxEntries) {
+    FComplete = false;
+    return false;
+  }
+  const uint32_t entry = uint32_t(FValues.size());
+  FKeys.insert(FKeys.end(), FProbe.begin(), FProbe.begin() + FKeySize);
+  FValues.push_back(Value);
+  FOrder.insert(entry);
+  return true;
+}
+
+}  // namespace corvane
