@@ -291,7 +291,9 @@ void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint
     LastKey.clear();
     return;
   }
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
+  // Only the first KeySize() bytes are ever written; the rest stay zero.
+  std::vector<uint8_t>& key = FKeyBuffer;
+  if (key.size() != kKeyBufferSize) key.assign(kKeyBufferSize, 0);
   result.GetKeyValues(Row.data(), key.data());
   const uint8_t fields = uint8_t(std::min<size_t>(query.FOrderByFields.size(), kMaxOrderByKeyFields));
   const uint32_t length = result.KeyCompareLength(fields);

@@ -132,6 +132,8 @@ class TQueryExecution {
   uint16_t FLastPercent = 0;
   int32_t FRowsProduced = 0;
   bool FKeepRecordIDs = false;
+  // The key image of the row a best-rows loop places.
+  std::vector<uint8_t> FKeyBuffer;
 };
 
 // "UN-OPTIMIZED", "PARTIALLY-OPTIMIZED" or "OPTIMIZED".

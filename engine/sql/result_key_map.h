@@ -5,6 +5,9 @@
 // (TCursorKeys::CompareKeys over all its key fields), so a row matches an
 // entry exactly when the index look-up would find its stored row.
 //
+// Where the index compares its keys byte by byte the entries are hashed
+// on those bytes instead of ordered.
+//
 // Each entry carries a value of the caller's (a row number). The map holds
 // at most a given number of bytes of keys; once full it takes no more
 // entries and reports itself incomplete, and the caller looks up the rows
@@ -17,7 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -46,6 +52,7 @@ class TResultKeyMap {
     bool operator()(uint32_t A, uint32_t B) const;
   };
   const uint8_t* KeyAt(uint32_t Entry) const;
+  std::string_view ProbeBytes() const;
 
   // The entry number that stands for the probe key.
   static constexpr uint32_t kProbe = UINT32_MAX;
@@ -58,6 +65,11 @@ class TResultKeyMap {
   std::vector<int64_t> FValues;  // by entry
   std::vector<uint8_t> FProbe;
   std::set<uint32_t, TLess> FOrder;
+  // Byte-compared keys: the compared bytes of each entry (views into
+  // FHashedKeys) to its entry number.
+  bool FHashed;
+  std::vector<std::unique_ptr<uint8_t[]>> FHashedKeys;
+  std::unordered_map<std::string_view, uint32_t> FHash;
   bool FComplete = true;
 };
 

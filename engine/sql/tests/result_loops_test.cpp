@@ -192,6 +192,27 @@ TEST_P(ResultLoopsTest, BestRowsKeepTheEarliestOfEqualValues) {
   EXPECT_EQ(Run("SELECT X, G FROM T ORDER BY X, G TOP 30"), ascending);
 }
 
+TEST_P(ResultLoopsTest, LocaleGroupsAreThoseOfTheGroupIndex) {
+  // Texts that a locale may order as equal although their bytes differ:
+  // the groups are those the table's own group index makes.
+  MakeTable("L", {{"S", dtString, 10}, {"N", dtInteger}});
+  std::vector<std::vector<TCellText>> cells;
+  const char* texts[] = {"a", "A", "\xE1", "b", "\xC1", "a", "B", "\xE0", "ab", "Ab"};
+  for (int i = 0; i < 40; ++i) cells.push_back({std::string(texts[i % 10]), std::to_string(i)});
+  Insert("L", cells);
+  const std::string sql = "SELECT S, COUNT(*), SUM(N) FROM L GROUP BY S LOCALE CODE 1040";
+  const auto rows = Run(sql);
+  std::vector<TRowText> table_path;
+  {
+    TLimitGuard nothing_held({0, 0});
+    table_path = Run(sql);
+  }
+  EXPECT_EQ(rows, table_path);
+  int64_t total = 0;
+  for (const TRowText& row : rows) total += std::stoll(row[1]);
+  EXPECT_EQ(total, 40);
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, ResultLoopsTest, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
