@@ -22,6 +22,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/table_names.h"
@@ -49,6 +50,7 @@ TDataChangeTransaction::~TDataChangeTransaction() {
     } catch (...) {
     }
   }
+  if (FEscalating != nullptr) FEscalating->AllowLockEscalation(false);
 }
 
 void TDataChangeTransaction::Begin() {
@@ -60,6 +62,10 @@ void TDataChangeTransaction::Begin() {
     q.FCommitInterval = std::min<int32_t>(settings.MaxDataBufferSize * 2 / record_size, settings.MaxDataBufferCount);
   }
   FInterval = (FOwn || q.FCommitIntervalSet) ? std::max<int32_t>(q.FCommitInterval, 1) : 0;
+  if (FEscalating == nullptr && FTarget.DataTable() != nullptr) {
+    FEscalating = FTarget.DataTable();
+    FEscalating->AllowLockEscalation(true);
+  }
   if (!FOwn) return;
   q.FTransactionTables.emplace();
   q.FTransactionTables->push_back(FTarget.TableName());

@@ -156,17 +156,25 @@ bool TBufferedFile::MayBeReused(const TBuffer& buffer) const {
   return !buffer.FIsDirty && buffer.FUseCount == 0 && !buffer.FWriteFlag && !buffer.FReadFlag;
 }
 
-TBuffer* TBufferedFile::FindVictim() const {
+TBuffer* TBufferedFile::FindVictim() {
   if (!Exclusive()) {
-    // The buffers that are not queued must outnumber the queued ones plus
-    // the read-ahead reserve.
-    int32_t queued = WriteQueueCount();
-    if (queued + FReadAheadBuffers >= BufferCount() - queued) return nullptr;
+    // A victim only while the queued buffers plus the read-ahead reserve
+    // are fewer than the cached ones.
+    if (WriteQueueCount() + FReadAheadBuffers >= BufferCount()) return nullptr;
   } else if (FBufferAll) {
     return nullptr;
   }
-  for (TBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer)
+  // Queued buffers met on the way go to the front: they stay unusable until
+  // the next flush, and a transaction's many changed blocks would otherwise
+  // be walked past on every miss. The order of the others is kept, so the
+  // victim is still the least recently used free buffer.
+  TBuffer* const front = FFirstBuffer;
+  for (TBuffer* b = FLastBuffer; b != nullptr;) {
     if (MayBeReused(*b)) return b;
+    TBuffer* const previous = b == front ? nullptr : b->FPrevBuffer;
+    if (b->FWriteFlag) MoveToFront(b);
+    b = previous;
+  }
   return nullptr;
 }
 

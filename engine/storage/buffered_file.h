@@ -208,7 +208,7 @@ class TBufferedFile : public TEngineFile {
   // insert_index of the sorted list (which a victim's removal may lower).
   TBuffer* ObtainBuffer(int32_t number, int32_t definition_pos, int32_t& insert_index);
   // The least recently used buffer that may be reused, or nullptr.
-  TBuffer* FindVictim() const;
+  TBuffer* FindVictim();
   bool MayBeReused(const TBuffer& buffer) const;
   bool InReadWindow(int32_t number) const;
   int32_t LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
