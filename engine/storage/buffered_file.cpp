@@ -12,6 +12,8 @@ namespace {
 
 // A read-ahead never stages more than this.
 constexpr int64_t kMaxReadAheadBytes = 16 << 20;
+// A flush writes longer runs of consecutive blocks in pieces of this size.
+constexpr int64_t kMaxWriteRunBytes = 1 << 20;
 // A staging area up to this size is kept for the next transfer, so that a
 // cache miss or a write run does not allocate.
 constexpr size_t kKeptStagingBytes = 256 << 10;
@@ -429,9 +431,11 @@ bool TBufferedFile::FlushBuffers() {
   bool written = false;
   size_t start = 0;
   try {
+    // A run's staging area stays within kMaxWriteRunBytes.
+    const size_t most = size_t(std::max<int64_t>(1, kMaxWriteRunBytes / std::max(BlockSize(), 1)));
     while (start < FWriteBuffers.size()) {
       size_t end = start + 1;
-      while (end < FWriteBuffers.size() &&
+      while (end < FWriteBuffers.size() && end - start < most &&
              FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
         ++end;
       WriteRun(start, end - start);

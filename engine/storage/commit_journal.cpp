@@ -104,11 +104,19 @@ std::string TCommitJournal::NameFor(const std::string& data_file_name) { return 
 
 void TCommitJournal::Begin() {
   FEntries.clear();
+  // A large flush's images are not kept for the life of the table.
+  if (FImage.capacity() > kKeptImageCapacity) std::vector<uint8_t>().swap(FImage);
+  if (FEntries.capacity() > kKeptImageCapacity / kEntryHeadSize) std::vector<TJournalEntry>().swap(FEntries);
   FImage.assign(kHeaderSize, 0);
   std::memcpy(FImage.data(), kMagic, sizeof(kMagic));
   PutLE32(FImage.data() + 8, kVersion);
   PutLE64(FImage.data() + 12, NextJournalNumber());
   PutLE32(FImage.data() + 20, Crc(FImage.data(), 20));
+}
+
+void TCommitJournal::Reserve(size_t image_bytes, size_t entries) {
+  FImage.reserve(FImage.size() + image_bytes + entries * kEntryHeadSize + kMarkSize);
+  FEntries.reserve(FEntries.size() + entries);
 }
 
 void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size) {

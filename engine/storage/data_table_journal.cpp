@@ -70,6 +70,13 @@ void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header
   };
   FJournal->Begin();
   {
+    // Every queued block, in runs of one block at worst, and the headers.
+    size_t bytes = 0, entries = 0;
+    for (const TBufferedFile* file : files) {
+      bytes += size_t(file->WriteQueueCount()) * size_t(file->BlockSize()) + size_t(file->HeaderAreaSize());
+      entries += size_t(file->WriteQueueCount()) + 1;
+    }
+    FJournal->Reserve(bytes, entries);
     TJournalCapture capture(*FJournal, *this);
     TCaptureScope scope(files, capture);
     try {

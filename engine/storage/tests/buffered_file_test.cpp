@@ -256,6 +256,24 @@ TEST_F(BufferedFileTest, SharedCacheGrowsRatherThanEvictWhileManyBuffersAreQueue
   EXPECT_TRUE(FFile.FWrites.empty());
 }
 
+// A long run of changed consecutive blocks is written in pieces of 1 MiB,
+// so that the staging area of a large commit stays small.
+TEST_F(BufferedFileTest, LongRunsAreWrittenInPiecesOfOneMebibyte) {
+  constexpr int32_t kPiece = (1 << 20) / kBlock;
+  const int32_t blocks = kPiece + 100;
+  Make(blocks);
+  for (int32_t n = 1; n <= blocks; ++n) {
+    TBuffer* buffer = Get(n);
+    buffer->SetDirty(true);
+    FFile.PutBuffer(buffer);
+  }
+  FFile.ClearTransfers();
+  EXPECT_TRUE(FFile.FlushBuffers());
+  EXPECT_EQ(FFile.FWrites, (std::vector<TTransfer>{{FFile.Position(1), kPiece * kBlock},
+                                                   {FFile.Position(kPiece + 1), 100 * kBlock}}));
+  EXPECT_EQ(FFile.WriteQueueCount(), 0);
+}
+
 class BufferedFileEvictTest : public BufferedFileTest, public ::testing::WithParamInterface<int32_t> {};
 
 // With 20 queued, and with 74 (just below the limit above), a miss evicts.
