@@ -4,6 +4,7 @@
 #include "engine/sql/data_change_execution.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -120,10 +121,11 @@ void WriteTargetValue(TPreparedQuery& Query, TDataCursor& Target, uint8_t* Recor
     Target.PutField(number, RecordBuffer, nullptr);
     return;
   }
-  std::vector<uint8_t> buffer(kValueBufferSize, 0);
+  std::array<uint8_t, kValueBufferSize> buffer;
   const size_t size = std::min<size_t>({size_t(std::max(Evaluated.DataSize(), 0)), size_t(Evaluated.ValueBufferSize()),
                                         size_t(kMaxResultValueSize + 1)});
   std::memcpy(buffer.data(), Evaluated.Value(), size);
+  std::memset(buffer.data() + size, 0, buffer.size() - size);
   if (Evaluated.DataType() != field.DataType) {
     if (!ConvertFieldValue(Evaluated.DataType(), Evaluated.DataSize(), Evaluated.DataDecimals(), buffer.data(),
                            field.DataDecimals, field.DataSize, field.DataType)) {
