@@ -422,6 +422,22 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
   ++FWrites;
 }
 
+size_t TBufferedFile::RunEnd(size_t start) const {
+  // A run's staging area stays within kMaxWriteRunBytes.
+  const size_t most = size_t(std::max<int64_t>(1, kMaxWriteRunBytes / std::max(BlockSize(), 1)));
+  size_t end = start + 1;
+  while (end < FWriteBuffers.size() && end - start < most &&
+         FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
+    ++end;
+  return end;
+}
+
+int32_t TBufferedFile::QueuedWriteRuns() const {
+  int32_t runs = 0;
+  for (size_t start = 0; start < FWriteBuffers.size(); start = RunEnd(start)) ++runs;
+  return runs;
+}
+
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
@@ -431,13 +447,8 @@ bool TBufferedFile::FlushBuffers() {
   bool written = false;
   size_t start = 0;
   try {
-    // A run's staging area stays within kMaxWriteRunBytes.
-    const size_t most = size_t(std::max<int64_t>(1, kMaxWriteRunBytes / std::max(BlockSize(), 1)));
     while (start < FWriteBuffers.size()) {
-      size_t end = start + 1;
-      while (end < FWriteBuffers.size() && end - start < most &&
-             FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
-        ++end;
+      const size_t end = RunEnd(start);
       WriteRun(start, end - start);
       written = true;
       start = end;

@@ -123,7 +123,10 @@ void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* by
   if (size <= 0) return;
   if (FImage.empty()) Begin();
   const size_t head = FImage.size();
-  FImage.resize(head + kEntryHeadSize + size_t(size));
+  const size_t needed = head + kEntryHeadSize + size_t(size);
+  // Past the reserved room the images grow by an eighth, not by doubling.
+  if (needed > FImage.capacity()) FImage.reserve(needed + head / 8);
+  FImage.resize(needed);
   uint8_t* p = FImage.data() + head;
   PutU8(p, kind);
   PutLE32(p + 4, uint32_t(size));
