@@ -160,9 +160,11 @@ bool TBufferedFile::MayBeReused(const TBuffer& buffer) const {
 
 TBuffer* TBufferedFile::FindVictim() {
   if (!Exclusive()) {
-    // A victim only while the queued buffers plus the read-ahead reserve
-    // are fewer than the cached ones.
-    if (WriteQueueCount() + FReadAheadBuffers >= BufferCount()) return nullptr;
+    // The buffers that are not queued must outnumber the queued ones plus
+    // the read-ahead reserve: 100 cached, 70 queued and a reserve of 25
+    // evict nothing, the cache grows instead.
+    int32_t queued = WriteQueueCount();
+    if (queued + FReadAheadBuffers >= BufferCount() - queued) return nullptr;
   } else if (FBufferAll) {
     return nullptr;
   }
@@ -290,7 +292,8 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
 int32_t TBufferedFile::LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
                                       int32_t insert_index) const {
   // The read stops short of the nearest cached block in its direction, so
-  // it never stages a block the cache holds.
+  // it never stages a block the cache holds (also when that block is the
+  // first cached one), nor more than kMaxReadAheadBytes.
   int32_t limit = 0;
   if (direction == rdForward) {
     limit = BlocksInUse() - buffer_num + 1;

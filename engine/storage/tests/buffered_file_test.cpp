@@ -242,14 +242,11 @@ TEST_F(BufferedFileTest, AHeldBufferInAWriteRunIsCorrupt) {
   EXPECT_EQ(OnDisk(5)[4], 1);
 }
 
-// A shared cache evicts only while the queued buffers plus the read-ahead
-// reserve (25) are fewer than the cached ones (100): 75 queued is the first
-// count that makes it grow.
 TEST_F(BufferedFileTest, SharedCacheGrowsRatherThanEvictWhileManyBuffersAreQueued) {
   Make(200);
   ASSERT_EQ(FFile.BufferLimit(), 100);
   ASSERT_EQ(FFile.ReadAheadBuffers(), 25);
-  FillAndMiss(75);
+  FillAndMiss(70);
   EXPECT_EQ(FFile.BufferCount(), 101);
   EXPECT_EQ(FFile.BufferLimit(), 164);
   for (int32_t n = 1; n <= 100; ++n) EXPECT_NE(FFile.CachedBuffer(n), nullptr) << n;
@@ -276,7 +273,8 @@ TEST_F(BufferedFileTest, LongRunsAreWrittenInPiecesOfOneMebibyte) {
 
 class BufferedFileEvictTest : public BufferedFileTest, public ::testing::WithParamInterface<int32_t> {};
 
-// With 20 queued, and with 74 (just below the limit above), a miss evicts.
+// With 20 queued, and with 37 (the most that leaves more buffers unqueued
+// than queued plus the reserve of 25), a miss evicts.
 TEST_P(BufferedFileEvictTest, SharedCacheEvictsTheLeastRecentlyUsedCleanBuffer) {
   const int32_t queued = GetParam();
   Make(200);
@@ -289,20 +287,20 @@ TEST_P(BufferedFileEvictTest, SharedCacheEvictsTheLeastRecentlyUsedCleanBuffer) 
   CachedBlocks();  // the MRU list stays whole
 }
 
-INSTANTIATE_TEST_SUITE_P(Queued, BufferedFileEvictTest, ::testing::Values(20, 74));
+INSTANTIATE_TEST_SUITE_P(Queued, BufferedFileEvictTest, ::testing::Values(20, 37));
 
 // The queued buffers walked past on the way to a victim are not walked past
 // again on the next miss: the misses after the first evict the clean
 // buffers in their order of use without meeting the queued ones.
 TEST_F(BufferedFileTest, QueuedBuffersLeaveTheVictimWalk) {
   Make(200);
-  FillAndMiss(40);
-  ASSERT_EQ(FFile.CachedBuffer(41), nullptr);
-  EXPECT_EQ(FFile.LastBuffer()->Number(), 42);
+  FillAndMiss(30);
+  ASSERT_EQ(FFile.CachedBuffer(31), nullptr);
+  EXPECT_EQ(FFile.LastBuffer()->Number(), 32);
   for (int32_t n = 151; n <= 155; ++n) FFile.PutBuffer(Get(n));
-  for (int32_t n = 41; n <= 46; ++n) EXPECT_EQ(FFile.CachedBuffer(n), nullptr) << n;
-  EXPECT_NE(FFile.CachedBuffer(47), nullptr);
-  for (int32_t n = 1; n <= 40; ++n) EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty()) << n;
+  for (int32_t n = 31; n <= 36; ++n) EXPECT_EQ(FFile.CachedBuffer(n), nullptr) << n;
+  EXPECT_NE(FFile.CachedBuffer(37), nullptr);
+  for (int32_t n = 1; n <= 30; ++n) EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty()) << n;
   EXPECT_EQ(FFile.BufferCount(), 100);
   CachedBlocks();
 }
@@ -474,7 +472,7 @@ TEST_F(BufferedFileTest, FreeBuffersDropsUnflushedChanges) {
 
 TEST_F(BufferedFileTest, AdjustBuffersShrinksBackToTheLimit) {
   Make(200);
-  FillAndMiss(75);  // grows (see above)
+  FillAndMiss(70);
   ASSERT_EQ(FFile.BufferCount(), 101);
   FFile.PutBuffer(FFile.CachedBuffer(150));
   FFile.FlushBuffers();
