@@ -13,6 +13,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -116,7 +117,7 @@ void TDataCursor::SetCurrentRecord(uint32_t RecNumber) {
 
 uint8_t* TDataCursor::GetCurrentRecordBuffer() { return FCurrentRecord->Data(); }
 
-uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   if (LockIt && FBOF && FEOF) {
@@ -144,9 +145,9 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
     CopyCurrentRecord(RecordBuffer);
   unlock.Release();
   return result;
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
+uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   RefreshCurrentRecord(rdForward);
@@ -167,9 +168,7 @@ uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
       value.resize(size_t(size));
       uint32_t got = 0;
       if (size > 0) GetBlob(field, source, 0, value.data(), uint32_t(size), got, false);
-      int32_t new_size = 0;
-      OpenBlob(field, RecordBuffer, bomReadWrite, false, false, new_size);
-      if (got > 0) PutBlob(field, RecordBuffer, 0, value.data(), got, false);
+      WriteBlobValue(field, RecordBuffer, value.data(), got, false);
       continue;
     }
     value.assign(size_t(definition.DataSize) + 1, 0);
@@ -178,7 +177,7 @@ uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
   }
   unlock.Release();
   return 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Triggers and the error hook ---
 
@@ -212,12 +211,17 @@ void TDataCursor::WithErrorHook(uint8_t Kind, uint8_t* RecordBuffer, const F& Bo
 // --- Append ---
 
 void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
-                               bool SkipAutoInc, bool CopyRecordNo) {
+                               bool SkipAutoInc, bool CopyRecordNo) try {
   CheckNotReadOnly();
   WithErrorHook(ekAppend, RecordBuffer, [&] {
     TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
     InternalAppend(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
   });
+} CORVANE_MEMORY_ERRORS
+
+uint8_t* TDataCursor::WriteKey(int which) {
+  if (FWriteKeys.empty()) FWriteKeys.resize(2 * size_t(kKeyBufferSize));
+  return FWriteKeys.data() + size_t(which) * kKeyBufferSize;
 }
 
 void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
@@ -246,15 +250,15 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
       CalcRecordHash(scratch.Data(), digest);
       PutRecordHash(scratch.Data(), digest);
     }
-    std::vector<uint8_t> key(kKeyBufferSize);
+    uint8_t* const key = WriteKey(0);
     const uint8_t index_count = table.IndexCount();
     if (!SkipKeyChecks) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
-        GetKeyValues(scratch.Data(), key.data());
+        GetKeyValues(scratch.Data(), key);
         TBTreeIndex index(*FPages, *this, ActiveTreeState());
-        if (index.KeyExists(key.data())) index.RaiseKeyViolation();
+        if (index.KeyExists(key)) index.RaiseKeyViolation();
       }
     }
     // The free slot: the head of the free chain or a new record at the end.
@@ -277,9 +281,9 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     SetRecordID(slot->Data(), true);
     for (uint8_t pos = 0; pos <= index_count; ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(slot->Data(), key.data());
+      GetKeyValues(slot->Data(), key);
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .AddKey(key.data(), int32_t(number));
+          .AddKey(key, int32_t(number));
     }
     AddTextWords(slot->Data(), int32_t(number));
     if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
@@ -308,11 +312,11 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 
 // --- Modify ---
 
-void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
   const uint32_t number = FCurRecordNumber;
@@ -347,17 +351,18 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
       CalcRecordHash(scratch.Data(), digest);
       PutRecordHash(scratch.Data(), digest);
     }
-    std::vector<uint8_t> old_key(kKeyBufferSize), new_key(kKeyBufferSize);
+    uint8_t* const old_key = WriteKey(0);
+    uint8_t* const new_key = WriteKey(1);
     const uint8_t index_count = table.IndexCount();
     if (!SkipKeyChecks) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
-        GetKeyValues(scratch.Data(), new_key.data());
-        GetKeyValues(FCurrentRecord->Data(), old_key.data());
-        if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+        GetKeyValues(scratch.Data(), new_key);
+        GetKeyValues(FCurrentRecord->Data(), old_key);
+        if (CompareKeys(old_key, new_key, FKeySize) == 0) continue;
         TBTreeIndex index(*FPages, *this, ActiveTreeState());
-        if (index.KeyExists(new_key.data())) index.RaiseKeyViolation();
+        if (index.KeyExists(new_key)) index.RaiseKeyViolation();
       }
     }
     TRecord* slot = HoldRecord(table, number);
@@ -367,11 +372,11 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
     SetRecordID(slot->Data(), true);
     for (uint8_t pos = 0; pos <= index_count; ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(FCurrentRecord->Data(), old_key.data());
-      GetKeyValues(slot->Data(), new_key.data());
-      if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+      GetKeyValues(FCurrentRecord->Data(), old_key);
+      GetKeyValues(slot->Data(), new_key);
+      if (CompareKeys(old_key, new_key, FKeySize) == 0) continue;
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .ModifyKey(old_key.data(), new_key.data(), int32_t(number));
+          .ModifyKey(old_key, new_key, int32_t(number));
       index_changed = true;
     }
     if (UpdateTextWords(FCurrentRecord->Data(), slot->Data(), int32_t(number))) index_changed = true;
@@ -393,19 +398,19 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
   write_unlock.Release();
 }
 
-void TDataCursor::CancelRecord() {
+void TDataCursor::CancelRecord() try {
   if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
     UnlockRecord(FCurRecordNumber);
   EmptyRecord(*FLastRecord);
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Delete ---
 
-void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) try {
   CheckNotReadOnly();
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekDelete, RecordBuffer, [&] { InternalDelete(RecordBuffer, RefreshFilter); });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
   const uint32_t number = FCurRecordNumber;
@@ -429,12 +434,12 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
     TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
     TRecord* slot = HoldRecord(table, number);
     TReleaseGuard put([&] { table.PutRecord(slot); });
-    std::vector<uint8_t> key(kKeyBufferSize);
+    uint8_t* const key = WriteKey(0);
     for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(slot->Data(), key.data());
+      GetKeyValues(slot->Data(), key);
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .RemoveKey(key.data());
+          .RemoveKey(key);
     }
     table.DecRecordCount();
     TReleaseGuard drop_blobs([&] { DropEngineBlobs(slot->Data()); });
@@ -466,14 +471,14 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
 // --- Flushing ---
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
-                               bool ForceBlobHeader) {
+                               bool ForceBlobHeader) try {
   TDataTable& table = Table();
   if (ForceFlush || !FExclusive)
     table.FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
   else
     table.UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
   SynchLastUpdateStamps();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::FlushOSBuffers() { Table().FlushOSBuffers(); }
 
