@@ -248,7 +248,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     }
     std::vector<uint8_t> key(kKeyBufferSize);
     const uint8_t index_count = table.IndexCount();
-    if (!SkipKeyChecks) {
+    if (!SkipKeyChecks && !FDeferIndexKeys) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
@@ -275,7 +275,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     table.IncRecordCount();
     if (HasAutoIncFields()) SetAutoIncFields(slot->Data(), true);
     SetRecordID(slot->Data(), true);
-    for (uint8_t pos = 0; pos <= index_count; ++pos) {
+    for (uint8_t pos = 0; pos <= index_count && !FDeferIndexKeys; ++pos) {
       SelectKeyIndex(pos);
       GetKeyValues(slot->Data(), key.data());
       TBTreeIndex(*FPages, *this, ActiveTreeState())
@@ -349,7 +349,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
     }
     std::vector<uint8_t> old_key(kKeyBufferSize), new_key(kKeyBufferSize);
     const uint8_t index_count = table.IndexCount();
-    if (!SkipKeyChecks) {
+    if (!SkipKeyChecks && !FDeferIndexKeys) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);

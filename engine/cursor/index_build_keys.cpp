@@ -1,0 +1,59 @@
+#include "engine/cursor/index_build_keys.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane {
+
+TIndexBuildKeys::TIndexBuildKeys(uint16_t KeySize, size_t MemoryBytes, size_t Expected)
+    : FKeySize(KeySize), FCapacity(std::max<size_t>(1, MemoryBytes / (size_t{KeySize} + sizeof(int32_t)))) {
+  const size_t first = std::min(FCapacity, Expected);
+  FImages.reserve(first * FKeySize);
+  FNumbers.reserve(first);
+}
+
+void TIndexBuildKeys::Clear() {
+  FImages.clear();
+  FNumbers.clear();
+  FSorted.clear();
+}
+
+uint8_t* TIndexBuildKeys::Next() {
+  const size_t at = FNumbers.size() * FKeySize;
+  if (FImages.size() < at + FKeySize) FImages.resize(at + FKeySize);
+  std::memset(FImages.data() + at, 0, FKeySize);
+  return FImages.data() + at;
+}
+
+void TIndexBuildKeys::Add(int32_t Number) { FNumbers.push_back(Number); }
+
+void TIndexBuildKeys::Sort(const TKeyImageComparer& Keys) {
+  FSorted.clear();
+  FSorted.reserve(FNumbers.size());
+  for (size_t i = 0; i < FNumbers.size(); ++i) FSorted.push_back({FImages.data() + i * FKeySize, FNumbers[i]});
+  const uint32_t size = FKeySize;
+  std::sort(FSorted.begin(), FSorted.end(), [&Keys, size](const auto& a, const auto& b) {
+    const int r = Keys.CompareKeys(a.Key, b.Key, size);
+    return r != 0 ? r < 0 : a.Number < b.Number;
+  });
+}
+
+std::vector<int32_t> TIndexBuildKeys::TakeDuplicates(const TKeyImageComparer& Keys,
+                                                     const std::function<bool(const uint8_t*)>& InIndex) {
+  std::vector<int32_t> taken;
+  std::vector<TBTreeIndex::TSortedKey> kept;
+  kept.reserve(FSorted.size());
+  for (size_t i = 0; i < FSorted.size(); ++i) {
+    // Only the first of a run of equal keys can be new to the index.
+    const bool repeats = i > 0 && Keys.CompareKeys(FSorted[i - 1].Key, FSorted[i].Key, FKeySize) == 0;
+    if (repeats || (InIndex && InIndex(FSorted[i].Key)))
+      taken.push_back(FSorted[i].Number);
+    else
+      kept.push_back(FSorted[i]);
+  }
+  FSorted.swap(kept);
+  std::sort(taken.begin(), taken.end());
+  return taken;
+}
+
+}  // namespace corvane
