@@ -229,6 +229,9 @@ void TDataCursor::BuildDeferredIndexes() {
   TDataTable& table = Table();
   TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
   table.WriteLockTable();
+  // The appended records go to the file first: a cache full of dirty
+  // blocks makes every read that follows look long for a buffer to reuse.
+  table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
   for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
     if (table.GetRootPageNumber(pos) != 0) FPages->RaiseCorrupt();
     BuildIndex(pos, false, false, false);

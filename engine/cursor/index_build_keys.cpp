@@ -32,10 +32,13 @@ void TIndexBuildKeys::Sort(const TKeyImageComparer& Keys) {
   FSorted.reserve(FNumbers.size());
   for (size_t i = 0; i < FNumbers.size(); ++i) FSorted.push_back({FImages.data() + i * FKeySize, FNumbers[i]});
   const uint32_t size = FKeySize;
-  std::sort(FSorted.begin(), FSorted.end(), [&Keys, size](const auto& a, const auto& b) {
+  const auto less = [&Keys, size](const auto& a, const auto& b) {
     const int r = Keys.CompareKeys(a.Key, b.Key, size);
     return r != 0 ? r < 0 : a.Number < b.Number;
-  });
+  };
+  // Records written in the index's order (an optimized table, ascending
+  // RecordIDs) need no sort.
+  if (!std::is_sorted(FSorted.begin(), FSorted.end(), less)) std::sort(FSorted.begin(), FSorted.end(), less);
 }
 
 std::vector<int32_t> TIndexBuildKeys::TakeDuplicates(const TKeyImageComparer& Keys,
