@@ -63,6 +63,7 @@ class TCursorKeys : public TCursorFields, public TKeyImageComparer {
   // REQUIRES: A and B hold at least min(Length, KeySize()) bytes.
   int CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length) const override;
   uint32_t FullKeySize() const override { return FKeySize; }
+  bool BytewiseOrder() const override;
   // Length of a search on the first FieldCount key fields, plus
   // PartialLength + 1 bytes of the next string field when PartialLength is
   // given; the full key size for a search on every field of a unique index.

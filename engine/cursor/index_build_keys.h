@@ -43,6 +43,8 @@ class TIndexBuildKeys {
   const std::vector<TBTreeIndex::TSortedKey>& Sorted() const { return FSorted; }
 
  private:
+  void SortBytewise();
+
   uint16_t FKeySize;
   size_t FCapacity;
   std::vector<uint8_t> FImages;
