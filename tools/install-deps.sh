@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
   clang libclang-rt-14-dev
+  qt6-base-dev fonts-dejavu-core
   python3 time
   locales
 )

@@ -1,0 +1,81 @@
+// FakeAppServices: the IAppServices of tests. Every call is recorded in
+// order; message boxes, choosers and desktop calls answer from scripts the
+// test queues beforehand, and the clock and the process list are set by the
+// test. A message box with no scripted answer answers its default button, a
+// chooser with no scripted answer answers "cancelled".
+//
+// Threads: one test thread.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "app/store/app_services.h"
+
+namespace arv {
+
+struct FakeCall {
+  QString Name;             // the IAppServices method
+  QString Text;             // message text, caption, path or URL
+  MsgDlgType Type = MsgDlgType::Information;
+  MsgDlgButtons Buttons;
+  MsgDlgBtn DefaultButton = MsgDlgBtn::Ok;
+  FileDialogRequest Request;
+};
+
+class FakeAppServices : public IAppServices {
+ public:
+  FakeAppServices();
+
+  // Scripts, consumed in order.
+  void QueueAnswer(ModalResult Answer) { answers_.enqueue(Answer); }
+  void QueueFile(const QString& Path) { files_.enqueue(QStringList{Path}); }
+  void QueueFiles(const QStringList& Paths) { files_.enqueue(Paths); }
+  void QueueFolder(const QString& Path) { folders_.enqueue(Path); }
+  void SetOpenSucceeds(bool Succeeds) { openSucceeds_ = Succeeds; }
+  void SetNow(const QDateTime& Now) { now_ = Now; }
+  void Advance(qint64 Milliseconds) { now_ = now_.addMSecs(Milliseconds); }
+  void SetProcesses(const QList<ProcessInfo>& Processes) { processes_ = Processes; }
+
+  // What was called.
+  const std::vector<FakeCall>& Calls() const { return calls_; }
+  QStringList CallNames() const;
+  // The message boxes only, in order.
+  std::vector<FakeCall> Dialogs() const;
+  int BusyDepth() const { return busyDepth_; }
+  int PendingAnswers() const { return answers_.size(); }
+  void ClearCalls() { calls_.clear(); }
+
+  ModalResult MessageDialog(const QString& Text, MsgDlgType Type, MsgDlgButtons Buttons,
+                            MsgDlgBtn DefaultButton) override;
+  void Beep() override;
+  QString ChooseOpenFile(const FileDialogRequest& Request) override;
+  QStringList ChooseOpenFiles(const FileDialogRequest& Request) override;
+  QString ChooseSaveFile(const FileDialogRequest& Request) override;
+  QString ChooseFolder(const QString& Caption, const QString& Folder) override;
+  bool OpenFile(const QString& Path) override;
+  bool OpenUrl(const QString& Url) override;
+  QDateTime Now() override;
+  QList<ProcessInfo> Processes() override;
+  void BeginBusyCursor() override;
+  void EndBusyCursor() override;
+
+ private:
+  FakeCall& Record(const QString& Name, const QString& Text = {});
+  QStringList NextFiles();
+
+  std::vector<FakeCall> calls_;
+  QQueue<ModalResult> answers_;
+  QQueue<QStringList> files_;
+  QQueue<QString> folders_;
+  bool openSucceeds_ = true;
+  QDateTime now_;
+  QList<ProcessInfo> processes_;
+  int busyDepth_ = 0;
+};
+
+}  // namespace arv

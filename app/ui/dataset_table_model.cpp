@@ -1,0 +1,329 @@
+#include "app/ui/dataset_table_model.h"
+
+#include <set>
+
+#include "app/store/record_helpers.h"
+
+namespace arv {
+
+using corvane::TDataSet;
+using corvane::TField;
+
+namespace {
+
+QString FromEngine(const std::string& Text) { return QString::fromStdString(Text); }
+
+// Datasets being walked by a model's reload: the deDataSetChange that the
+// walk's EnableControls sends to every link of the dataset is not a change.
+std::set<const TDataSet*>& Walking() {
+  static std::set<const TDataSet*> walking;
+  return walking;
+}
+
+}  // namespace
+
+class DatasetTableModel::Link : public corvane::TDataLink {
+ public:
+  explicit Link(DatasetTableModel& Model) : model_(Model) {}
+
+ protected:
+  void ActiveChanged() override { model_.OnDataSetChanged(); }
+  void DataSetChanged() override { model_.OnDataSetChanged(); }
+  void LayoutChanged() override { model_.OnDataSetChanged(); }
+  void DataSetScrolled(int) override { model_.OnScrolled(); }
+  void RecordChanged(TField*) override { model_.OnRecordChanged(); }
+  void EditingChanged() override { model_.OnStateChanged(); }
+
+ private:
+  DatasetTableModel& model_;
+};
+
+DatasetTableModel::DatasetTableModel(TDataSet* DataSet, QObject* Parent)
+    : QAbstractTableModel(Parent),
+      source_(std::make_unique<corvane::TDataSource>(nullptr)),
+      link_(std::make_unique<Link>(*this)) {
+  link_->SetDataSource(source_.get());
+  SetDataSet(DataSet);
+}
+
+DatasetTableModel::~DatasetTableModel() {
+  link_->SetDataSource(nullptr);
+  source_->SetDataSet(nullptr);
+}
+
+void DatasetTableModel::SetDataSet(TDataSet* DataSet) {
+  source_->SetDataSet(DataSet);
+  Reload();
+}
+
+bool DatasetTableModel::Editing() const {
+  const TDataSet* ds = DataSet();
+  return ds != nullptr && (ds->State() == corvane::dsEdit || ds->State() == corvane::dsInsert);
+}
+
+void DatasetTableModel::Reload() {
+  Snapshot next = Read();
+  bool same = next.Fields == fields_ && next.Rows.size() == rows_.size() && next.Inserted == insertedRow_;
+  for (size_t r = 0; same && r < rows_.size(); ++r) same = next.Rows[r].Bookmark == rows_[r].Bookmark;
+  if (!same) {
+    beginResetModel();
+    fields_ = std::move(next.Fields);
+    rows_ = std::move(next.Rows);
+    rowOfBookmark_ = std::move(next.RowOf);
+    insertedRow_ = next.Inserted;
+    live_ = std::move(next.Live);
+    currentRow_ = next.Current;
+    endResetModel();
+    emit CurrentRowChanged(currentRow_);
+    return;
+  }
+  // The same records: only texts may differ, and views keep their selection.
+  live_ = std::move(next.Live);
+  const int last = int(fields_.size()) - 1;
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (next.Rows[r].Display == rows_[r].Display && next.Rows[r].Edit == rows_[r].Edit) continue;
+    rows_[r] = std::move(next.Rows[r]);
+    if (last >= 0) emit dataChanged(index(int(r), 0), index(int(r), last));
+  }
+  if (insertedRow_ && last >= 0) emit dataChanged(index(int(rows_.size()), 0), index(int(rows_.size()), last));
+  if (next.Current != currentRow_) {
+    currentRow_ = next.Current;
+    emit CurrentRowChanged(currentRow_);
+  }
+}
+
+std::vector<TField*> DatasetTableModel::VisibleFields() const {
+  std::vector<TField*> fields;
+  if (TDataSet* ds = DataSet())
+    for (TField* f : ds->Fields())
+      if (f->Visible()) fields.push_back(f);
+  return fields;
+}
+
+DatasetTableModel::Row DatasetTableModel::ReadCurrent() const { return ReadCurrent(fields_); }
+
+DatasetTableModel::Row DatasetTableModel::ReadCurrent(const std::vector<TField*>& Fields) const {
+  Row row;
+  TDataSet* ds = DataSet();
+  if (ds->State() != corvane::dsInsert) row.Bookmark = ds->Bookmark();
+  for (TField* f : Fields) {
+    row.Display << FromEngine(f->DisplayText());
+    row.Edit << FromEngine(f->Text());
+  }
+  return row;
+}
+
+DatasetTableModel::Snapshot DatasetTableModel::Read() {
+  Snapshot next;
+  TDataSet* ds = DataSet();
+  // A closed dataset shows nothing, not even columns: its fields may go.
+  if (ds == nullptr || !ds->Active()) return next;
+  next.Fields = VisibleFields();
+  if (ds->State() != corvane::dsBrowse) {
+    // The rows stay as they were read last: a walk would post the edited
+    // record or end the dataset's other state.
+    if (next.Fields == fields_) {
+      next.Rows = rows_;
+      next.RowOf = rowOfBookmark_;
+    }
+    next.Inserted = ds->State() == corvane::dsInsert;
+    if (Editing()) next.Live = ReadCurrent(next.Fields);
+    next.Current = next.Inserted ? int(next.Rows.size()) : currentRow_;
+    if (!next.Inserted && Editing()) next.Current = RowOf(ds->Bookmark());
+    return next;
+  }
+  struct Walk {
+    DatasetTableModel* M;
+    TDataSet* D;
+    Walk(DatasetTableModel* Model, TDataSet* DataSet) : M(Model), D(DataSet) {
+      M->reloading_ = true;
+      Walking().insert(D);
+    }
+    ~Walk() {
+      Walking().erase(D);
+      M->reloading_ = false;
+    }
+  } walk(this, ds);
+  const corvane::TBookmark here = ds->Bookmark();
+  {
+    ControlsDisabled disabled(*ds);
+    ds->First();
+    while (!ds->Eof()) {
+      next.RowOf.emplace(ds->Bookmark(), int(next.Rows.size()));
+      next.Rows.push_back(ReadCurrent(next.Fields));
+      ds->Next();
+    }
+    if (!here.empty() && ds->BookmarkValid(here))
+      ds->GotoBookmark(here);
+    else
+      ds->First();
+  }
+  if (!ds->IsEmpty()) {
+    const auto it = next.RowOf.find(ds->Bookmark());
+    next.Current = it == next.RowOf.end() ? -1 : it->second;
+  }
+  return next;
+}
+
+int DatasetTableModel::ComputeCurrentRow() const {
+  TDataSet* ds = DataSet();
+  if (ds == nullptr || !ds->Active()) return -1;
+  if (ds->State() == corvane::dsInsert) return int(rows_.size());
+  return ds->IsEmpty() ? -1 : RowOf(ds->Bookmark());
+}
+
+void DatasetTableModel::UpdateCurrentRow() {
+  const int row = ComputeCurrentRow();
+  if (row != currentRow_) {
+    currentRow_ = row;
+    emit CurrentRowChanged(row);
+  }
+}
+
+void DatasetTableModel::OnDataSetChanged() {
+  if (reloading_ || Walking().count(DataSet()) != 0) return;
+  if (Editing()) {
+    OnStateChanged();
+    return;
+  }
+  Reload();
+}
+
+void DatasetTableModel::OnScrolled() {
+  if (reloading_) return;
+  UpdateCurrentRow();
+}
+
+void DatasetTableModel::OnRecordChanged() {
+  if (reloading_ || DataSet() == nullptr || !DataSet()->Active()) return;
+  if (Editing()) {
+    live_ = ReadCurrent();
+    const int row = insertedRow_ ? int(rows_.size()) : currentRow_;
+    if (row >= 0 && !fields_.empty()) emit dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+    return;
+  }
+  if (currentRow_ >= 0 && currentRow_ < int(rows_.size()) && !DataSet()->IsEmpty()) {
+    rows_[size_t(currentRow_)] = ReadCurrent();
+    if (!fields_.empty()) emit dataChanged(index(currentRow_, 0), index(currentRow_, int(fields_.size()) - 1));
+  }
+}
+
+void DatasetTableModel::OnStateChanged() {
+  if (reloading_ || DataSet() == nullptr) return;
+  TDataSet* ds = DataSet();
+  const bool inserting = ds->Active() && ds->State() == corvane::dsInsert;
+  if (inserting && !insertedRow_) {
+    beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size()));
+    insertedRow_ = true;
+    live_ = ReadCurrent();
+    endInsertRows();
+  } else if (!inserting && insertedRow_) {
+    // Posted or cancelled. The dataset is not settled yet: the change it
+    // announces next reads the rows again.
+    beginRemoveRows(QModelIndex(), int(rows_.size()), int(rows_.size()));
+    insertedRow_ = false;
+    endRemoveRows();
+    return;
+  } else if (Editing()) {
+    live_ = ReadCurrent();
+  }
+  UpdateCurrentRow();
+  OnRecordChanged();
+}
+
+int DatasetTableModel::rowCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : int(rows_.size()) + (insertedRow_ ? 1 : 0);
+}
+
+int DatasetTableModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : int(fields_.size());
+}
+
+QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
+  if (!Index.isValid() || Index.column() >= int(fields_.size()) || Index.row() >= rowCount()) return {};
+  if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
+  const bool live = Editing() && Index.row() == (insertedRow_ ? int(rows_.size()) : currentRow_);
+  const Row& row = live ? live_ : rows_[size_t(Index.row())];
+  if (Index.column() >= row.Display.size()) return {};
+  return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
+}
+
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& Index) const {
+  if (!Index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  TField* field = FieldAt(Index.column());
+  TDataSet* ds = DataSet();
+  if (field != nullptr && ds != nullptr && !field->ReadOnly() && !field->Calculated() && ds->CanModify())
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool DatasetTableModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
+  TField* field = FieldAt(Index.column());
+  TDataSet* ds = DataSet();
+  if (Role != Qt::EditRole || field == nullptr || ds == nullptr || !ds->Active() ||
+      !(flags(Index) & Qt::ItemIsEditable))
+    return false;
+  const bool insertedRow = insertedRow_ && Index.row() == int(rows_.size());
+  try {
+    if (!insertedRow && Index.row() != currentRow_) GoToRow(Index.row());
+    if (!Editing()) ds->Edit();
+    field->SetText(Value.toString().toStdString());
+    ds->Post();
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromStdString(e.what());
+    if (Editing()) ds->Cancel();
+    emit EditFailed(lastError_);
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
+QVariant DatasetTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+  if (Role != Qt::DisplayRole) return {};
+  if (Orientation == Qt::Vertical) return Section + 1;
+  TField* field = FieldAt(Section);
+  return field ? QVariant(FromEngine(field->DisplayLabel())) : QVariant();
+}
+
+TField* DatasetTableModel::FieldAt(int Column) const {
+  return Column >= 0 && Column < int(fields_.size()) ? fields_[size_t(Column)] : nullptr;
+}
+
+int DatasetTableModel::ColumnOf(const QString& FieldName) const {
+  for (int c = 0; c < int(fields_.size()); ++c)
+    if (FromEngine(fields_[size_t(c)]->FieldName()).compare(FieldName, Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
+
+corvane::TBookmark DatasetTableModel::BookmarkAt(int Row) const {
+  return Row >= 0 && Row < int(rows_.size()) ? rows_[size_t(Row)].Bookmark : corvane::TBookmark();
+}
+
+int DatasetTableModel::RowOf(const corvane::TBookmark& Bookmark) const {
+  const auto it = rowOfBookmark_.find(Bookmark);
+  return it == rowOfBookmark_.end() ? -1 : it->second;
+}
+
+void DatasetTableModel::GoToRow(int Row) {
+  const corvane::TBookmark b = BookmarkAt(Row);
+  if (!b.empty() && DataSet() != nullptr) DataSet()->GotoBookmark(b);
+}
+
+void BindCurrentRow(DatasetTableModel& Model, QItemSelectionModel& Selection) {
+  QObject::connect(&Selection, &QItemSelectionModel::currentRowChanged, &Model,
+                   [&Model](const QModelIndex& Current, const QModelIndex&) {
+                     if (Current.isValid() && Current.row() != Model.CurrentRow() &&
+                         Current.row() < int(Model.rowCount()) && !Model.BookmarkAt(Current.row()).empty())
+                       Model.GoToRow(Current.row());
+                   });
+  QObject::connect(&Model, &DatasetTableModel::CurrentRowChanged, &Selection, [&Model, &Selection](int Row) {
+    const QModelIndex current = Selection.currentIndex();
+    if (Row < 0 || (current.isValid() && current.row() == Row)) return;
+    Selection.setCurrentIndex(Model.index(Row, current.isValid() ? current.column() : 0),
+                              QItemSelectionModel::NoUpdate);
+  });
+}
+
+}  // namespace arv

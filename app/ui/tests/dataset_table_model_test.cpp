@@ -1,0 +1,251 @@
+#include "app/ui/dataset_table_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTableView>
+#include <stdexcept>
+
+#include "engine/dataset/tests/memory_dataset.h"
+
+namespace arv {
+namespace {
+
+using corvane::TMemoryDataSet;
+
+class DatasetTableModelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    DS.AddColumn("ID", corvane::ftInteger);
+    DS.AddColumn("NOME", corvane::ftString, 20);
+    DS.AddColumn("IMPORTO", corvane::ftFloat);
+    DS.AddColumn("NASCOSTO", corvane::ftInteger);
+    DS.Open();
+    const char* names[] = {"Rossi", "Bianchi", "Verdi", "Neri"};
+    for (int i = 0; i < 4; ++i) {
+      DS.Append();
+      DS.FieldByName("ID")->SetAsInteger(i + 1);
+      DS.FieldByName("NOME")->SetAsString(names[i]);
+      DS.FieldByName("IMPORTO")->SetAsFloat(10.5 * (i + 1));
+      DS.Post();
+    }
+    DS.FieldByName("NASCOSTO")->SetVisible(false);
+    DS.FieldByName("NOME")->SetDisplayLabel("Cognome");
+    DS.First();
+  }
+
+  QStringList Column(const DatasetTableModel& Model, int C, int Role = Qt::DisplayRole) {
+    QStringList out;
+    for (int r = 0; r < Model.rowCount(); ++r) out << Model.data(Model.index(r, C), Role).toString();
+    return out;
+  }
+
+  TMemoryDataSet DS;
+};
+
+TEST_F(DatasetTableModelTest, RowsFollowTheDataSetAndColumnsTheVisibleFields) {
+  DatasetTableModel model(&DS);
+  EXPECT_EQ(model.rowCount(), 4);
+  ASSERT_EQ(model.columnCount(), 3);
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cognome"));
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("IMPORTO"));
+  EXPECT_EQ(model.headerData(0, Qt::Vertical).toInt(), 1);
+  EXPECT_EQ(Column(model, 1), (QStringList{"Rossi", "Bianchi", "Verdi", "Neri"}));
+  EXPECT_EQ(model.ColumnOf("importo"), 2);
+  EXPECT_EQ(model.ColumnOf("NASCOSTO"), -1);
+  EXPECT_EQ(model.CurrentRow(), 0);
+}
+
+TEST_F(DatasetTableModelTest, DisplayRoleIsTheDisplayTextAndEditRoleTheText) {
+  DS.FieldByName("IMPORTO")->OnGetText = [](corvane::TField* f, std::string& text, bool display) {
+    text = display ? "€ " + std::to_string(int(f->AsFloat())) : f->AsString();
+  };
+  DatasetTableModel model(&DS);
+  EXPECT_EQ(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("€ 21"));
+  EXPECT_EQ(model.data(model.index(1, 2), Qt::EditRole).toString(), QStringLiteral("21"));
+}
+
+TEST_F(DatasetTableModelTest, AFilteredDataSetShowsOnlyItsRecords) {
+  DatasetTableModel model(&DS);
+  DS.OnFilterRecord = [](corvane::TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() % 2 == 0; };
+  DS.SetFiltered(true);
+  EXPECT_EQ(Column(model, 1), (QStringList{"Bianchi", "Neri"}));
+  DS.SetFiltered(false);
+  EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST_F(DatasetTableModelTest, ReloadReturnsToTheRecordItWasOn) {
+  DS.Next();
+  DS.Next();
+  DatasetTableModel model(&DS);
+  EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(model.CurrentRow(), 2);
+}
+
+TEST_F(DatasetTableModelTest, AnEditPostsThroughTheDataSet) {
+  DatasetTableModel model(&DS);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(model.flags(model.index(2, 1)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(model.setData(model.index(2, 1), QStringLiteral("Gialli")));
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+  EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(DS.FieldByName("NOME")->AsString(), "Gialli");
+  EXPECT_EQ(*DS.Rows[2].Values[1], "Gialli");
+  EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("Gialli"));
+  EXPECT_GE(changed.count(), 1);
+}
+
+TEST_F(DatasetTableModelTest, AFailedPostIsCancelledAndReported) {
+  DatasetTableModel model(&DS);
+  QSignalSpy failed(&model, &DatasetTableModel::EditFailed);
+  DS.BeforePost = [](corvane::TDataSet*) { throw std::runtime_error("Importo non valido"); };
+  EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("X")));
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+  EXPECT_EQ(DS.FieldByName("NOME")->AsString(), "Rossi");
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Rossi"));
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(model.LastError(), QStringLiteral("Importo non valido"));
+}
+
+TEST_F(DatasetTableModelTest, ReadOnlyFieldsAndDataSetsAreNotEditable) {
+  DatasetTableModel model(&DS);
+  DS.FieldByName("ID")->SetReadOnly(true);
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("9")));
+  DS.ReadOnlySet = true;
+  EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(DatasetTableModelTest, AnInsertedRecordShowsLiveAsALastRowUntilPosted) {
+  DatasetTableModel model(&DS);
+  DS.Append();
+  ASSERT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(model.CurrentRow(), 4);
+  DS.FieldByName("NOME")->SetAsString("Marrone");
+  EXPECT_EQ(model.data(model.index(4, 1)).toString(), QStringLiteral("Marrone"));
+  DS.FieldByName("ID")->SetAsInteger(5);
+  DS.Post();
+  EXPECT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(Column(model, 1).back(), QStringLiteral("Marrone"));
+  EXPECT_EQ(model.CurrentRow(), 4);
+  DS.Append();
+  DS.Cancel();
+  EXPECT_EQ(model.rowCount(), 5);
+}
+
+TEST_F(DatasetTableModelTest, EditingShowsTheFieldsLiveValues) {
+  DatasetTableModel model(&DS);
+  DS.Next();
+  DS.Edit();
+  DS.FieldByName("NOME")->SetAsString("Bianco");
+  EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bianco"));
+  DS.Cancel();
+  EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bianchi"));
+}
+
+TEST_F(DatasetTableModelTest, StepsMoveOnlyTheCurrentRow) {
+  DatasetTableModel model(&DS);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy current(&model, &DatasetTableModel::CurrentRowChanged);
+  DS.Next();
+  DS.MoveBy(2);
+  DS.Prior();
+  EXPECT_EQ(resets.count(), 0);
+  ASSERT_EQ(current.count(), 3);
+  EXPECT_EQ(current.at(1).at(0).toInt(), 3);
+  EXPECT_EQ(model.CurrentRow(), 2);
+  // First and Last are announced as a change: the rows are read again.
+  DS.Last();
+  EXPECT_EQ(model.CurrentRow(), 3);
+  EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST_F(DatasetTableModelTest, DeletingAndClosingReloadTheRows) {
+  DatasetTableModel model(&DS);
+  DS.Next();
+  DS.Delete();
+  EXPECT_EQ(Column(model, 1), (QStringList{"Rossi", "Verdi", "Neri"}));
+  EXPECT_EQ(model.CurrentRow(), 1);
+  DS.Close();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
+  EXPECT_EQ(model.CurrentRow(), -1);
+  DS.Open();
+  EXPECT_EQ(model.rowCount(), 3);
+  // Default fields are made anew on open, all visible.
+  EXPECT_EQ(model.columnCount(), 4);
+}
+
+TEST_F(DatasetTableModelTest, TwoModelsOnOneDataSetReloadOnceEach) {
+  DatasetTableModel a(&DS), b(&DS);
+  DS.Last();
+  QSignalSpy resetsA(&a, &QAbstractItemModel::modelReset), resetsB(&b, &QAbstractItemModel::modelReset);
+  DS.Delete();
+  EXPECT_EQ(resetsA.count(), 1);
+  EXPECT_EQ(resetsB.count(), 1);
+  EXPECT_EQ(a.rowCount(), 3);
+  EXPECT_EQ(b.rowCount(), 3);
+}
+
+TEST_F(DatasetTableModelTest, AViewAndTheDataSetShareTheCurrentRow) {
+  DatasetTableModel model(&DS);
+  QTableView view;
+  view.setModel(&model);
+  BindCurrentRow(model, *view.selectionModel());
+  view.show();
+  view.selectionModel()->setCurrentIndex(model.index(2, 1),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 3);
+  DS.Next();
+  EXPECT_EQ(view.currentIndex().row(), 3);
+  EXPECT_EQ(view.currentIndex().column(), 1);
+  // The selection stays where the user put it.
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
+}
+
+TEST_F(DatasetTableModelTest, ADataSetDestroyedFirstLeavesAnEmptyModel) {
+  auto ds = std::make_unique<TMemoryDataSet>();
+  ds->AddColumn("NOME", corvane::ftString, 10);
+  ds->Open();
+  ds->AppendRecord({corvane::TVariant("a")});
+  DatasetTableModel model(ds.get());
+  ASSERT_EQ(model.rowCount(), 1);
+  ds.reset();
+  EXPECT_EQ(model.DataSet(), nullptr);
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
+  EXPECT_FALSE(model.data(model.index(0, 0)).isValid());
+}
+
+TEST_F(DatasetTableModelTest, TypingInTheViewsEditorPostsTheRecord) {
+  DS.FieldByName("IMPORTO")->OnGetText = [](corvane::TField* f, std::string& text, bool display) {
+    text = display ? "shown" : f->AsString();
+  };
+  DatasetTableModel model(&DS);
+  QTableView view;
+  view.setModel(&model);
+  BindCurrentRow(model, *view.selectionModel());
+  view.show();
+  QApplication::processEvents();
+  const QModelIndex cell = model.index(1, 2);
+  view.setCurrentIndex(cell);
+  view.edit(cell);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("21"));  // the edit text, not the display text
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("99.5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+  EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(DS.FieldByName("IMPORTO")->AsFloat(), 99.5);
+  EXPECT_EQ(model.data(cell, Qt::EditRole).toString(), QStringLiteral("99.5"));
+}
+
+}  // namespace
+}  // namespace arv
