@@ -134,6 +134,8 @@ void TDataCursor::StepForward() {
     } else {
       FCurRecordNumber = next;
       FBOF = FEOF = false;
+      TakeVisibleRecord();
+      return;
     }
   }
   RefreshCurrentRecord(rdForward);
@@ -152,9 +154,19 @@ void TDataCursor::StepBackward() {
     } else {
       FCurRecordNumber = prior;
       FBOF = FEOF = false;
+      TakeVisibleRecord();
+      return;
     }
   }
   RefreshCurrentRecord(rdBackward);
+}
+
+void TDataCursor::TakeVisibleRecord() {
+  // PhysicalVisible has just read the record in this operation: a second
+  // read would find the same bytes in the cache.
+  std::memcpy(FCurrentRecord->Data(), FHashRecord->Data(), size_t(FCurrentRecord->Size()));
+  FCurrentRecord->SetNumber(int32_t(FCurRecordNumber));
+  FCurrentRecord->SetDirty(false);
 }
 
 bool TDataCursor::RecordVisible() {

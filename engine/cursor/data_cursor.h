@@ -893,6 +893,8 @@ class TDataCursor : public THandleObject,
   // Physical order.
   // Direction: the way a scan moves, for the read-ahead of the record.
   bool PhysicalVisible(uint32_t RecordNumber, TReadDirection Direction = rdNone);
+  // FCurrentRecord := the record PhysicalVisible read last (FCurRecordNumber).
+  void TakeVisibleRecord();
   uint32_t PhysicalNext(uint32_t From);
   uint32_t PhysicalPrior(uint32_t From);
   // Reads physical record Number into Target (one retry after a change).
