@@ -354,7 +354,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
     uint8_t* const old_key = WriteKey(0);
     uint8_t* const new_key = WriteKey(1);
     const uint8_t index_count = table.IndexCount();
-    if (!SkipKeyChecks && !FDeferIndexKeys) {
+    if (!SkipKeyChecks) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
