@@ -26,7 +26,6 @@
 #include "engine/dataset/corvane_string_list.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/date_time.h"
-#include "engine/storage/number_text.h"
 
 namespace corvane {
 
@@ -214,14 +213,16 @@ class TCorvaneEngine : public TComponent {
   std::string DateTimeToAnsiStr(TDateTime value, bool military_time) const;
   std::string BooleanToAnsiStr(bool value) const;
   std::string FloatToAnsiStr(double value) const;
-  std::string CurrToAnsiStr(TCurrency value) const;
+  // Currency values are the scaled 64-bit count of ten-thousandths (the
+  // field layer's TCurrency::Scaled).
+  std::string CurrToAnsiStr(int64_t value) const;
   // Raise EConvertError ("'<text>' is not a valid date" and so on).
   TDateTime AnsiStrToDate(const std::string& value) const;
   TDateTime AnsiStrToTime(const std::string& value) const;
   TDateTime AnsiStrToDateTime(const std::string& value) const;
   bool AnsiStrToBoolean(const std::string& value) const;
   double AnsiStrToFloat(const std::string& value) const;
-  TCurrency AnsiStrToCurr(const std::string& value) const;
+  int64_t AnsiStrToCurr(const std::string& value) const;
 
  private:
   static TCorvaneEngineInstance& Instance() { return GetEngineInstance(); }

@@ -121,6 +121,7 @@ void TCorvaneSession::StartSession() {
 
 void TCorvaneSession::StopSession() {
   if (FHandle == nullptr) return;
+  CloseDatabases();
   TDataSession* handle = FHandle;
   if (FAcquiredHandle) {
     handle->ReleaseCallbackSessionObject(this);

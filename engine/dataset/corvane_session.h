@@ -175,6 +175,24 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   // dialog's, else false; the texts may be edited.
   bool GetRemoteLogin(std::string& user_name, std::string& password);
 
+  // --- Databases (corvane_session_databases.cpp) ---
+  // Activates the session; the database component of that name (or, for a
+  // path, of that folder), else a new temporary one owned by the session
+  // (a path becomes its Directory), connected, one more user counted.
+  TCorvaneDatabase* OpenDatabase(const std::string& DatabaseName);
+  // One user less; the last one disconnects a database that does not keep
+  // its connection, and frees it when temporary.
+  void CloseDatabase(TCorvaneDatabase* Database);
+  // The first database component whose DatabaseName equals Name without
+  // regard to case (an unnamed one only when temporary), or nullptr.
+  TCorvaneDatabase* FindDatabase(const std::string& Name);
+  // Frees every temporary database without users.
+  void DropConnections();
+  // The DatabaseNames of the non-temporary databases, sorted.
+  std::vector<std::string> GetDatabaseNames();
+  // The tables of the database (opened for the time).
+  std::vector<std::string> GetTableNames(const std::string& DatabaseName);
+
   // --- Database components (under the databases lock) ---
   void AddDatabase(TCorvaneDatabase* database);
   void RemoveDatabase(TCorvaneDatabase* database);
@@ -195,6 +213,8 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   static bool PasswordCallback(void* client_data);
   void StartSession();
   void StopSession();
+  // Disconnects every database and frees the temporary ones.
+  void CloseDatabases();
   void UpdateAutoSessionName();
   void ReleaseSessionNumber();
   // Stores a setting that only an inactive session may change.

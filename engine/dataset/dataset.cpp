@@ -63,7 +63,7 @@ void TDataSet::SetActive(bool Value) {
     Notify(AfterOpen);
     if (!IsEmpty()) Notify(AfterScroll);
   } else {
-    Notify(BeforeClose);
+    DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
     Notify(AfterClose);
@@ -78,6 +78,7 @@ void TDataSet::OpenCursor() {
   FFieldDefs.Update();
   if (FDefaultFields) CreateFields();
   BindFields(true);
+  InternalFieldsBound();
   FInternalOpenComplete = true;
   UpdateBufferCount();
   ClearBuffers();
@@ -164,6 +165,19 @@ void TDataSet::SetBufferCount(int Value) {
   const int old = FBufferCount;
   FBufferCount = Value;
   if (Active() && Value > old && FRecordCount > 0) GetNextRecords();
+}
+
+void TDataSet::RecreateBuffers() {
+  FBuffers.clear();
+  ClearBuffers();
+  const int count = std::max(FBufferCount, 1);
+  FBufferCount = 0;
+  SetBufferCount(count);
+}
+
+void TDataSet::CloseAfterFailure() {
+  FState = dsInactive;
+  CloseCursor();
 }
 
 void TDataSet::ClearBuffers() {
@@ -746,7 +760,7 @@ void TDataSet::Delete() {
   }
   if (FRecordCount == 0) DatabaseError(ComponentMessage(this, SDataSetEmpty));
   DataEvent(deCheckBrowseMode);
-  Notify(BeforeDelete);
+  DoBeforeDelete();
   Notify(BeforeScroll);
   CheckOperation([this] { InternalDelete(); }, OnDeleteError);
   FreeFieldBuffers();

@@ -137,8 +137,8 @@ class TDataSet : public TComponent {
   void Append();
   void Insert();
   void Edit();
-  void Post();
-  void Cancel();
+  virtual void Post();
+  virtual void Cancel();
   void Delete();
   // Posts a modified record (or cancels an unmodified one) in edit or
   // insert; raises when not active.
@@ -171,7 +171,7 @@ class TDataSet : public TComponent {
   virtual void UpdateIndexDefs() {}
   bool AutoCalcFields = true;
   bool Filtered() const { return FFiltered; }
-  void SetFiltered(bool Value);
+  virtual void SetFiltered(bool Value);
 
   // ---- the subclass's field bytes
   // Calculated and lookup fields are read from the record buffer here; a
@@ -182,6 +182,10 @@ class TDataSet : public TComponent {
   // REQUIRES: the dataset is in edit, insert or a state that writes.
   virtual void SetFieldData(TField* Field, const std::string* Data);
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  // A memo's text from the bytes its BLOB stream holds, and back. The
+  // layer keeps UTF-8 itself; a dataset over another character set converts.
+  virtual std::string MemoTextFromBlob(const std::string& Stored) const { return Stored; }
+  virtual std::string MemoTextToBlob(const std::string& Text) const { return Text; }
 
   // ---- sources and links
   // The data source this dataset follows as a detail (nullptr: none).
@@ -246,12 +250,27 @@ class TDataSet : public TComponent {
   virtual void DestroyFields() { FFields.Clear(); }
   // Field changes and the like reach the subclass before the sources.
   virtual void DataEventHook(TDataEvent Event, intptr_t Info) {}
+  // Runs at open once the fields are bound, before any record buffer is
+  // made: a subclass lays out its buffers here.
+  virtual void InternalFieldsBound() {}
+  // Run the BeforeClose and BeforeDelete events.
+  virtual void DoBeforeClose() { Notify(BeforeClose); }
+  virtual void DoBeforeDelete() { Notify(BeforeDelete); }
 
   // ---- helpers for subclasses
   // The buffer the fields read in the current state; nullptr when none.
   TRecordBuf* GetActiveRecBuf() const;
   TRecordBuf* ActiveBuffer() const { return FBuffers[size_t(FActiveRecord)].get(); }
   TRecordBuf* CalcBuffer() const { return FCalcBuffer; }
+  TRecordBuf* FilterBuffer() const { return FFilterBuffer; }
+  // The record buffers freed and made again for a new layout; they hold
+  // nothing until the next fetch (Resync).
+  void RecreateBuffers();
+  // Inactive at once and the cursor closed, without events (a failed
+  // rebuild of the buffers).
+  void CloseAfterFailure();
+  // Filtered changes without moving or refreshing anything.
+  void SetFilteredFlag(bool Value) { FFiltered = Value; }
   // OnFilterRecord's verdict on Buffer, with State dsFilter meanwhile.
   bool FilterAccepts(TRecordBuf* Buffer);
   // The cursor no longer matches any buffer.

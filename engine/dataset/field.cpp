@@ -307,12 +307,14 @@ std::string TBlobField::ReadAll() const {
 
 void TBlobField::WriteAll(const std::string& Data) {
   if (DataSet() == nullptr) DatabaseErrorFmt(SDataSetMissing, FieldName());
+  bool announced = false;
   {
     std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(this, bmWrite);
     stream->SetSize(0);
     stream->WriteText(Data);
+    announced = stream->AnnouncesChanges();
   }
-  DataSet()->DataEvent(deFieldChange, intptr_t(this));
+  if (!announced) DataSet()->DataEvent(deFieldChange, intptr_t(this));
 }
 
 bool TBlobField::IsNull() const {
@@ -332,7 +334,12 @@ void TBlobField::LoadFromStream(TStream& Stream) {
 void TBlobField::SaveToStream(TStream& Stream) const { Stream.WriteText(ReadAll()); }
 
 void TBlobField::SetAsVariant(const TVariant& Value) {
-  WriteAll(Value.IsEmptyOrNull() ? std::string() : Value.AsString());
+  if (Value.IsEmptyOrNull()) WriteAll(std::string());
+  else WriteAll(IsMemoText() ? DataSet()->MemoTextToBlob(Value.AsString()) : Value.AsString());
+}
+
+bool TBlobField::IsMemoText() const {
+  return (DataType() == ftMemo || DataType() == ftFmtMemo) && DataSet() != nullptr;
 }
 
 TVariant TBlobField::DataToVariant(const std::string& Data) const {
@@ -343,11 +350,14 @@ std::string TBlobField::VariantToData(const TVariant& Value) const { return Valu
 
 std::string TBlobField::GetText(bool DisplayText) const {
   if (OnGetText) return TField::GetText(DisplayText);
+  if (IsMemoText()) return DataSet()->MemoTextFromBlob(ReadAll());
   if (DataType() == ftMemo || DataType() == ftFmtMemo || !DisplayText) return ReadAll();
   return "(" + std::string(DataType() == ftGraphic ? "GRAPHIC" : "BLOB") + ")";
 }
 
-void TBlobField::SetAsText(const std::string& Value) { WriteAll(Value); }
+void TBlobField::SetAsText(const std::string& Value) {
+  WriteAll(IsMemoText() ? DataSet()->MemoTextToBlob(Value) : Value);
+}
 
 // ---- classes and the list
 

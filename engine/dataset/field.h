@@ -286,7 +286,8 @@ class TVarBytesField : public TBytesField {
 
 // ftBlob, ftMemo, ftGraphic, ftFmtMemo and the other BLOB types. The value
 // goes through the dataset's BLOB stream; Modified is set by every write
-// and cleared when the record is posted or cancelled.
+// and cleared when the record is posted or cancelled. A memo's text (Text,
+// AsString, Value) is converted by the dataset; the streams carry its bytes.
 class TBlobField : public TField {
  public:
   explicit TBlobField(TComponent* AOwner, TFieldType ADataType = ftBlob);
@@ -310,6 +311,8 @@ class TBlobField : public TField {
  private:
   std::string ReadAll() const;
   void WriteAll(const std::string& Data);
+  // A memo whose text its dataset converts (MemoTextFromBlob).
+  bool IsMemoText() const;
   bool FModified = false;
 };
 

@@ -24,6 +24,10 @@ class TStream {
   // Cuts or extends (with zero bytes) the data.
   virtual void SetSize(int64_t NewSize) = 0;
 
+  // The stream tells its dataset of the changes written through it, so
+  // that a field writing through it need not.
+  virtual bool AnnouncesChanges() const { return false; }
+
   int64_t Position() { return Seek(0, soCurrent); }
   // The bytes from the current position to the end.
   std::string ReadRest();

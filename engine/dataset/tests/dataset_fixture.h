@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "event_sequence_cases.h"
 #include "memory_dataset.h"
 
 namespace corvane {
@@ -35,28 +36,7 @@ class DataSetTest : public testing::Test {
   }
 
   // Records every before/after event and the record events in Log.
-  void Record() {
-    auto add = [this](TDataSet::TDataSetNotifyEvent& e, const char* name) {
-      e = [this, name](TDataSet*) { Log.push_back(name); };
-    };
-    add(DS.BeforeOpen, "BeforeOpen");
-    add(DS.AfterOpen, "AfterOpen");
-    add(DS.BeforeClose, "BeforeClose");
-    add(DS.AfterClose, "AfterClose");
-    add(DS.BeforeInsert, "BeforeInsert");
-    add(DS.AfterInsert, "AfterInsert");
-    add(DS.BeforeEdit, "BeforeEdit");
-    add(DS.AfterEdit, "AfterEdit");
-    add(DS.BeforePost, "BeforePost");
-    add(DS.AfterPost, "AfterPost");
-    add(DS.BeforeCancel, "BeforeCancel");
-    add(DS.AfterCancel, "AfterCancel");
-    add(DS.BeforeDelete, "BeforeDelete");
-    add(DS.AfterDelete, "AfterDelete");
-    add(DS.BeforeScroll, "BeforeScroll");
-    add(DS.AfterScroll, "AfterScroll");
-    add(DS.OnNewRecord, "OnNewRecord");
-  }
+  void Record() { RecordEvents(DS, Log); }
 
   int Id() { return DS.FieldByName("ID")->AsInteger(); }
 

@@ -6,17 +6,12 @@
 #include "dataset_fixture.h"
 #include "engine/dataset/data_source.h"
 #include "engine/dataset/dataset_errors.h"
+#include "event_sequence_cases.h"
 
 namespace corvane {
 namespace {
 
 using Events = std::vector<std::string>;
-
-struct SequenceCase {
-  const char* Name;
-  void (*Run)(TMemoryDataSet& DS);
-  Events Expected;
-};
 
 class EventSequenceTest : public DataSetTest, public testing::WithParamInterface<SequenceCase> {};
 
@@ -29,30 +24,8 @@ TEST_P(EventSequenceTest, RunsTheEventsInOrder) {
   EXPECT_EQ(Log, c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DataSet, EventSequenceTest,
-    testing::Values(
-        SequenceCase{"Open", [](TMemoryDataSet& d) { d.Close(); d.Open(); },
-                     {"BeforeClose", "AfterClose", "BeforeOpen", "AfterOpen", "AfterScroll"}},
-        SequenceCase{"Append", [](TMemoryDataSet& d) { d.Append(); },
-                     {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
-        SequenceCase{"Post", [](TMemoryDataSet& d) { d.Edit(); d.FieldByName("NOME")->SetAsString("x"); d.Post(); },
-                     {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}},
-        SequenceCase{"Delete", [](TMemoryDataSet& d) { d.Delete(); },
-                     {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
-        SequenceCase{"Edit", [](TMemoryDataSet& d) { d.Edit(); }, {"BeforeEdit", "AfterEdit"}},
-        SequenceCase{"Cancel", [](TMemoryDataSet& d) { d.Edit(); d.Cancel(); },
-                     {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel"}},
-        SequenceCase{"Close", [](TMemoryDataSet& d) { d.Close(); }, {"BeforeClose", "AfterClose"}},
-        // An unmodified edit is cancelled by the next scroll.
-        SequenceCase{"Scroll in edit", [](TMemoryDataSet& d) { d.Edit(); d.Next(); },
-                     {"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}}),
-    [](const testing::TestParamInfo<SequenceCase>& info) {
-      std::string name = info.param.Name;
-      for (char& ch : name)
-        if (ch == ' ') ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(DataSet, EventSequenceTest, testing::ValuesIn(EventSequenceCases()),
+                         [](const testing::TestParamInfo<SequenceCase>& info) { return SequenceCaseName(info.param); });
 
 TEST_F(DataSetTest, OpenOfAnEmptyDataSetSendsNoScroll) {
   Record();

@@ -1,0 +1,73 @@
+// TCorvaneDBDataSet: the base of the table and query components. It binds
+// a dataset to a database of a session by name: DatabaseName names a
+// database component or, as every dossier table does, a folder path, and
+// SessionName a session (empty: the default one). While it needs the
+// database (DBFlags: 0 while the cursor is open, 6 for a provider
+// transaction) it holds one use of the database the session finds or
+// makes, and is one of that database's datasets, so that disconnecting the
+// database closes it.
+//
+// Threads: a dataset belongs to its session's thread.
+#pragma once
+
+#include <bitset>
+#include <string>
+
+#include "engine/dataset/corvane_dataset.h"
+
+namespace corvane {
+
+class TCorvaneDatabase;
+class TCorvaneSession;
+class TDataDirectory;
+
+inline constexpr int dbfOpened = 0;
+inline constexpr int dbfProvider = 6;
+
+class TCorvaneDBDataSet : public TCorvaneDataSet {
+ public:
+  explicit TCorvaneDBDataSet(TComponent* AOwner) : TCorvaneDataSet(AOwner) {}
+  ~TCorvaneDBDataSet() override;
+
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  // "\" is stored as "/". REQUIRES: closed, and no database held ("Cannot
+  // perform this operation on an open database").
+  void SetDatabaseName(const std::string& Value);
+  const std::string& SessionName() const { return FSessionName; }
+  void SetSessionName(const std::string& Value);
+  // The database held, nullptr while none.
+  TCorvaneDatabase* Database() const { return FDatabase; }
+  TDataDirectory* DBHandle() const;
+  // The held database's session; else the session named SessionName, else
+  // the default session.
+  TCorvaneSession* DBSession() const;
+  // Through the session named SessionName ("Session name '<name>' is not
+  // valid" when none): the database of DatabaseName, one use counted.
+  TCorvaneDatabase* OpenDatabase();
+  void CloseDatabase(TCorvaneDatabase* Database);
+  // What the database calls when it disconnects.
+  virtual void CloseDataSet() { Close(); }
+  // Sets or clears one reason to hold the database; the first takes the
+  // database, the last releases it. Answers whether Flag was set before.
+  virtual bool SetDBFlag(int Flag, bool Value);
+
+  // ---- provider transactions
+  bool PSInTransaction();
+  void PSStartTransaction();
+  void PSEndTransaction(bool Commit);
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+
+ private:
+  // A database component of DatabaseName that sits with the default
+  // session although its own SessionName names this dataset's session
+  // moves to that session.
+  void RebindStrayDatabase();
+  std::bitset<16> FDBFlags;
+  TCorvaneDatabase* FDatabase = nullptr;
+  std::string FDatabaseName, FSessionName;
+};
+
+}  // namespace corvane
