@@ -9,7 +9,12 @@
 // directory transaction committed with a forced flush, on a fresh table per
 // run. A find builds the key image of the wanted key on the primary index
 // and seeks to it with SetToBookmark (exact), then copies the record out.
-// The scan walks the ByName index from the begin with GetNextRecord.
+// The scan walks the ByName index from the begin with GetNextRecord:
+// RecordScanByName200k as single navigation calls (each read that misses
+// the cache takes the table read lock, checks the header and lets the lock
+// go), RecordScanByNamePeriod200k as one run of navigation steps inside a
+// read-lock period, as a statement or a dataset's scan holds it (the lock
+// let go and taken again every MaxReadLockCount rows).
 //
 // SQLite settings: one table t(k INTEGER NOT NULL, name TEXT NOT NULL)
 // with the unique index t_k ON t(k) standing for the engine's primary
@@ -34,6 +39,7 @@
 
 #include "bench/bench_main.h"
 #include "engine/cursor/tests/cursor_table_support.h"
+#include "engine/storage/read_lock_period.h"
 
 namespace {
 
@@ -144,7 +150,8 @@ struct TEngineSide {
     }
     return found;
   }
-  int64_t ScanAll() {
+  int64_t ScanAll(bool InPeriod) {
+    auto period = InPeriod ? Cursor->BeginReadLockPeriod() : nullptr;
     Cursor->SetIndexPos(1);
     std::vector<uint8_t> record(Cursor->RecordSize());
     char name[kNameLength + 1];
@@ -154,6 +161,7 @@ struct TEngineSide {
       bool blank = false;
       Cursor->GetField(kName, record.data(), name, blank);
       rows += !blank;
+      if (period) period->RowDone();
     }
     return rows;
   }
@@ -273,7 +281,14 @@ void Find_Sqlite(benchmark::State& state) {
 void Scan_Corvane(benchmark::State& state) {
   TEngineSide& side = FilledEngine();
   for (auto _ : state)
-    if (side.ScanAll() != kRecords) std::abort();
+    if (side.ScanAll(false) != kRecords) std::abort();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+
+void ScanPeriod_Corvane(benchmark::State& state) {
+  TEngineSide& side = FilledEngine();
+  for (auto _ : state)
+    if (side.ScanAll(true) != kRecords) std::abort();
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 
@@ -292,3 +307,5 @@ BENCHMARK(Find_Corvane)->Name("RecordFind100k/corvane")->Unit(benchmark::kMillis
 BENCHMARK(Find_Sqlite)->Name("RecordFind100k/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Scan_Corvane)->Name("RecordScanByName200k/corvane")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Scan_Sqlite)->Name("RecordScanByName200k/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ScanPeriod_Corvane)->Name("RecordScanByNamePeriod200k/corvane")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Scan_Sqlite)->Name("RecordScanByNamePeriod200k/sqlite")->Unit(benchmark::kMillisecond)->Iterations(3);

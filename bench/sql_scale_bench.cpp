@@ -6,7 +6,8 @@
 // Data: T(K INTEGER, Name VARCHAR(16)) of 100 rows, K = 0 .. 99, no index,
 // and U, the same rows with an index on K.
 // UnionChain400: SELECT i FROM T WHERE K = i mod 100, for i = 0 .. 399,
-// joined by UNION (400 distinct rows). InList40k: SELECT K FROM T WHERE K IN
+// joined by UNION (400 distinct rows); AlternatingUnionChain400: the same
+// members joined by UNION and UNION ALL in turn. InList40k: SELECT K FROM T WHERE K IN
 // (0, 3, 6, ..., 119997) (34 rows); InList40kIndexed: the same on U, where
 // the list becomes one key range per item. A timed run prepares the statement, runs
 // it, reads every row of the result and frees the statement. Counter: "rows"
@@ -45,14 +46,17 @@ constexpr int kUnionMembers = 400;
 constexpr int kInItems = 40'000;
 
 // The statement text for a side; Lower writes the names in lower case.
-std::string UnionChain(bool lower) {
+std::string UnionChainOf(bool lower, bool alternate) {
   std::string sql;
   for (int i = 0; i < kUnionMembers; ++i) {
-    sql += i ? " UNION SELECT " : "SELECT ";
+    sql += i == 0 ? "SELECT " : alternate && i % 2 == 1 ? " UNION ALL SELECT " : " UNION SELECT ";
     sql += std::to_string(i) + (lower ? " FROM t WHERE k = " : " FROM T WHERE K = ") + std::to_string(i % kRows);
   }
   return sql;
 }
+
+std::string UnionChain(bool lower) { return UnionChainOf(lower, false); }
+std::string AlternatingUnionChain(bool lower) { return UnionChainOf(lower, true); }
 
 std::string InListOn(const char* table, bool lower) {
   std::string sql = std::string(lower ? "SELECT k FROM " : "SELECT K FROM ") + table +
@@ -71,6 +75,7 @@ struct TWorkload {
 
 const TWorkload kWorkloads[] = {
     {"UnionChain400", UnionChain, kUnionMembers},
+    {"AlternatingUnionChain400", AlternatingUnionChain, kUnionMembers},
     {"InList40k", InList, (kRows + 2) / 3},
     {"InList40kIndexed", InListIndexed, (kRows + 2) / 3},
 };

@@ -1,8 +1,8 @@
 #include "app/store/field_display_texts.h"
 
-#include <QLocale>
 #include <cmath>
 
+#include "app/store/italian_format.h"
 #include "engine/dataset/dataset.h"
 
 namespace arv {
@@ -31,17 +31,7 @@ void NumberText(TField* Sender, std::string& Text, bool DisplayText, TFormat For
 
 std::string FormatItalianNumber(double Value, int Decimals) {
   if (!std::isfinite(Value)) return std::string();
-  Decimals = std::clamp(Decimals, 0, 18);
-  // 18 significant digits: decimals beyond them are not shown.
-  const double magnitude = std::fabs(Value);
-  const int integerDigits = magnitude >= 1 ? int(std::floor(std::log10(magnitude))) + 1 : 1;
-  QLocale italian(QLocale::Italian, QLocale::Italy);
-  italian.setNumberOptions(QLocale::DefaultNumberOptions);
-  const int shown = std::max(0, std::min(Decimals, 18 - integerDigits));
-  QString text = italian.toString(Value, 'f', shown);
-  if (shown < Decimals) text += (shown == 0 ? QStringLiteral(",") : QString()) + QString(Decimals - shown, u'0');
-  if (text.startsWith(u'-') && text.mid(1).remove(u'0').remove(u'.').remove(u',').isEmpty()) text.remove(0, 1);
-  return text.toStdString();
+  return ItalianFormat::FormatFloat(Value, FloatFormat::Number, 18, Decimals).toStdString();
 }
 
 void FormatNumberGetText(TField* Sender, std::string& Text, bool DisplayText) {
@@ -50,8 +40,8 @@ void FormatNumberGetText(TField* Sender, std::string& Text, bool DisplayText) {
 
 void FormatCurrencyGetText(TField* Sender, std::string& Text, bool DisplayText) {
   NumberText(Sender, Text, DisplayText, [](double Value, int Decimals) {
-    const std::string number = FormatItalianNumber(std::fabs(Value), Decimals);
-    return (Value < 0 ? "-" : "") + std::string(kCurrencyText) + " " + number;
+    if (!std::isfinite(Value)) return std::string();
+    return ItalianFormat::FormatFloat(Value, FloatFormat::Currency, 18, Decimals).toStdString();
   });
 }
 

@@ -13,6 +13,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/data_table_locks.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -94,7 +95,9 @@ TBlobBuffer* TDataCursor::SlotBlobBuffer(const TFieldDefinition& Field, const ui
 void TDataCursor::PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer,
                                 const TBlobBuffer& Buffer) const {
   PutSlotValue(Field, RecordBuffer, -Buffer.Handle());
-  RecordBuffer[Field.Offset] = Buffer.Size() > 0 ? 1 : 0;
+  // Content makes the field a value; an empty one keeps the flag, so that
+  // an empty value stays one and a NULL stays NULL.
+  if (Buffer.Size() > 0) RecordBuffer[Field.Offset] = 1;
 }
 
 bool TDataCursor::ValidBlobHandle(uint16_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields) {
@@ -180,7 +183,7 @@ std::vector<uint8_t> TDataCursor::ReadBlobValue(const TFieldDefinition& Field, c
 }
 
 void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
-                           bool SystemBlob, int32_t& NewSize, bool /*NoRemoteCall*/) {
+                           bool SystemBlob, int32_t& NewSize, bool /*NoRemoteCall*/) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   // Under strict change detection the check takes the read lock; one taken
   // here is released on every path.
@@ -221,9 +224,9 @@ void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mod
   kept = true;
   PutSlotHandle(field, RecordBuffer, buffer);
   NewSize = buffer.Size();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool /*SystemBlob*/) {
+void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool /*SystemBlob*/) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   TBlobBuffer* buffer = SlotBlobBuffer(field, RecordBuffer);
   buffer->DecUseCount();
@@ -231,7 +234,7 @@ void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhy
   PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
   FBlobBuffers->RemoveObject(buffer, false);
   delete buffer;
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Reading and writing the content ---
 
@@ -244,7 +247,7 @@ void TDataCursor::GetBlob(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32
 }
 
 void TDataCursor::PutBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t Offset, const void* Buffer,
-                          uint32_t WriteBytes, bool UsePhysicalFields) {
+                          uint32_t WriteBytes, bool UsePhysicalFields) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   TBlobBuffer& blob = *SlotBlobBuffer(field, RecordBuffer);
   if (blob.OpenMode() != bomReadWrite) return;
@@ -254,10 +257,10 @@ void TDataCursor::PutBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t Off
   if (end > uint64_t(blob.Size())) blob.SetSize(int32_t(end));
   if (WriteBytes > 0) std::memcpy(blob.Buffer() + Offset, Buffer, WriteBytes);
   PutSlotHandle(field, RecordBuffer, blob);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::TruncateBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t NewBytes,
-                               bool UsePhysicalFields) {
+                               bool UsePhysicalFields) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   TBlobBuffer& blob = *SlotBlobBuffer(field, RecordBuffer);
   if (blob.OpenMode() != bomReadWrite) return;
@@ -265,7 +268,17 @@ void TDataCursor::TruncateBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_
   blob.SetDirty(true);
   blob.SetSize(int32_t(NewBytes));
   PutSlotHandle(field, RecordBuffer, blob);
-}
+  if (NewBytes == 0) RecordBuffer[field.Offset] = 0;
+} CORVANE_MEMORY_ERRORS
+
+void TDataCursor::WriteBlobValue(uint16_t FieldNum, uint8_t* RecordBuffer, const void* Bytes, uint32_t Size,
+                                 bool UsePhysicalFields, bool SystemBlob) try {
+  int32_t open_size = 0;
+  OpenBlob(FieldNum, RecordBuffer, bomReadWrite, UsePhysicalFields, SystemBlob, open_size);
+  TruncateBlob(FieldNum, RecordBuffer, 0, UsePhysicalFields);
+  if (Size > 0) PutBlob(FieldNum, RecordBuffer, 0, Bytes, Size, UsePhysicalFields);
+  RecordBuffer[BlobSlotField(FieldNum, UsePhysicalFields).Offset] = 1;
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::GetBlobSize(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t& Size,
                               bool UsePhysicalFields) {
@@ -282,7 +295,9 @@ void TDataCursor::WriteBlobChain(TBlobBuffer& Buffer) {
   Buffer.TakeContent(std::move(content));
   int32_t first = Buffer.BlockNumber();
   for (int attempt = 0;; ++attempt) {
-    if (file.WriteChain(this, first, Buffer.Signature(), stored.data(), int32_t(stored.size())) == bcDone) break;
+    if (file.WriteChain(this, first, Buffer.Signature(), stored.data(), int32_t(stored.size()),
+                        Buffer.EmptyValue()) == bcDone)
+      break;
     if (attempt >= 2) RaiseCursorError(CORVANE_MEMOCORRUPT);
   }
   Buffer.SetBlockNumber(first);
@@ -308,6 +323,7 @@ bool TDataCursor::WriteDirtyBlobs() {
 }
 
 bool TDataCursor::WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  MarkEmptyBlobValues(RecordBuffer, UsePhysicalFields);
   UpdateBlobSignatures(RecordBuffer, UsePhysicalFields);
   const bool written = WriteDirtyBlobs();
   RestoreBlobBlockNumbers(RecordBuffer, UsePhysicalFields);
@@ -327,7 +343,7 @@ void TDataCursor::DropEngineBlobs(uint8_t* RecordBuffer) {
 
 // --- Bulk operations ---
 
-void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) {
+void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) try {
   if (!FBlobBuffers) return;
   int32_t handle = 0;
   THandleObject* object = nullptr;
@@ -340,7 +356,7 @@ void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) {
     FBlobBuffers->RemoveObject(buffer, false);
     delete buffer;
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 // Calls on_field for each BLOB field of the cursor (or the physical ones).
 template <typename F>
@@ -409,6 +425,19 @@ void TDataCursor::UpdateBlobBlocks(uint8_t* RecordBuffer, bool ReuseBlockNumbers
   });
 }
 
+void TDataCursor::MarkEmptyBlobValues(uint8_t* RecordBuffer, bool UsePhysicalFields) {
+  ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
+    const int32_t value = SlotValue(field, RecordBuffer);
+    if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
+    TBlobBuffer* buffer = FindBlobBuffer(-value);
+    if (buffer->OpenMode() == bomCopy) return;
+    const bool empty_value = buffer->Size() == 0 && !SlotNull(field, RecordBuffer);
+    buffer->SetEmptyValue(empty_value);
+    // Without a chain the slot would read as damaged: one is written.
+    if (empty_value && buffer->BlockNumber() == 0) buffer->SetDirty(true);
+  });
+}
+
 void TDataCursor::RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysicalFields) {
   ForEachBlobField(*this, UsePhysicalFields, [&](const TFieldDefinition& field) {
     const int32_t value = SlotValue(field, RecordBuffer);
@@ -419,7 +448,7 @@ void TDataCursor::RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysica
 
 // --- Space ---
 
-int64_t TDataCursor::GetBlobSpaceUsed() {
+int64_t TDataCursor::GetBlobSpaceUsed() try {
   TDataTable& table = Table();
   if (table.BlobFieldCount() == 0) return 0;
   TBlobFile& file = table.BlobFile();
@@ -452,7 +481,7 @@ int64_t TDataCursor::GetBlobSpaceUsed() {
     free = hold->NextNumber();
   }
   return used;
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::CloseBlobsAndTextParams() {
   FreeAllBlobs(true);

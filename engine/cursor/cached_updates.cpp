@@ -11,6 +11,8 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/locale_compare.h"
+#include "engine/storage/memory_errors.h"
+#include "engine/storage/record_image.h"
 
 namespace corvane {
 
@@ -34,6 +36,28 @@ std::string CacheTableName(TDataDirectory& Directory) {
   return name;
 }
 
+// The field list of a live result (a source-table result set) over the
+// cache's copy of its table: each column reads the cache's field that
+// holds the same table field. Empty when a column is computed, which the
+// cache has no evaluator for: the cache then shows the table's fields.
+std::vector<TFieldDefinition> CacheFieldMapping(TDataCursor& Source, const TDataCursor& Cache) {
+  std::vector<TFieldDefinition> fields;
+  for (uint16_t pos = 1; pos <= Source.FieldCount(); ++pos) {
+    TFieldDefinition field = *Source.GetFieldDefinitionByPos(pos);
+    if (field.ExpressionField) return {};
+    if (!IsPseudoField(field)) {
+      const TFieldDefinition* table_field = Source.GetPhysicalFieldDefinitionByNumber(field.FieldNum);
+      const TFieldDefinition* copy =
+          table_field ? Cache.GetPhysicalFieldDefinitionByName(table_field->FieldName) : nullptr;
+      if (copy == nullptr) return {};
+      field.FieldNum = copy->FieldNum;
+      field.Offset = copy->Offset;
+    }
+    fields.push_back(field);
+  }
+  return fields;
+}
+
 }  // namespace
 
 void TCachedUpdates::CreateCache(TDataCursor& Source) {
@@ -43,7 +67,7 @@ void TCachedUpdates::CreateCache(TDataCursor& Source) {
     TDataSession& session = *Source.FCacheDataSession;
     if (Source.FCacheDataDirectory == nullptr)
       Source.FCacheDataDirectory =
-          static_cast<TDataDirectory*>(session.OpenDataDirectory("Memory", "", false, false, true));
+          static_cast<TDataDirectory*>(session.OpenDataDirectory("Memory", "Temp", false, false, true));
     TDataDirectory& directory = *Source.FCacheDataDirectory;
 
     TDataTable& table = Source.Table();
@@ -63,6 +87,10 @@ void TCachedUpdates::CreateCache(TDataCursor& Source) {
                        table.Description(), table.IndexPageSize(), table.BlobBlockSize(), table.GetLastAutoIncID(),
                        &stop_words, Source.TextSpaceChars(), Source.TextIncludeChars(), true, definitions.Fields,
                        definitions.SecondaryCount, definitions.Indexes, true);
+    if (Source.ResultSet() && Source.SourceTable()) {
+      const std::vector<TFieldDefinition> fields = CacheFieldMapping(Source, *cache);
+      if (!fields.empty()) cache->SetFieldMapping(uint16_t(fields.size()), fields.data());
+    }
   } catch (...) {
     Drop(Source);
     throw;
@@ -116,21 +144,23 @@ void TCachedUpdates::Drop(TDataCursor& Source) {
 
 // --- The cursor's members ---
 
-TDataCursor* TDataCursor::GetCachedUpdatesCursor() { return &TCachedUpdates::CacheCursor(*this); }
+TDataCursor* TDataCursor::GetCachedUpdatesCursor() try {
+  return &TCachedUpdates::CacheCursor(*this);
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::PopulateCachedUpdates() {
+void TDataCursor::PopulateCachedUpdates() try {
   if (FCacheDataCursor == nullptr)
     GetCachedUpdatesCursor();
   else
     TCachedUpdates::Populate(*this);
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::ApplyCachedUpdatesToCursor(TDataCursor& DestCursor, bool /*SendErrors*/) {
+void TDataCursor::ApplyCachedUpdatesToCursor(TDataCursor& DestCursor, bool /*SendErrors*/) try {
   if (!FCachedUpdates) return;
   std::vector<uint8_t> image;
   TCursorStream::Save(*this, image, smChangesOnly, false);
   TCursorStream::Load(DestCursor, image.data(), uint32_t(image.size()), smChangesOnly, true);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::SetCacheErrorCallback(void* ClientData, pCacheErrorCallback CacheErrorCallback) {
   FCacheErrorClientData = ClientData;

@@ -7,6 +7,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -36,7 +37,7 @@ int TDataCursor::CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* Sec
   return first > second ? 1 : first < second ? -1 : 0;
 }
 
-bool TDataCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) {
+bool TDataCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   if (!SuppressChangeDetection) CheckTableChanges();
   const std::vector<uint8_t> wanted(BookmarkBuffer, BookmarkBuffer + BookmarkSize());
@@ -71,7 +72,7 @@ bool TDataCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, boo
   std::vector<uint8_t> now(BookmarkSize());
   GetBookmark(now.data());
   return CompareBookmarks(now.data(), wanted.data()) == 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::VerifyBookmarkPosition(const uint8_t* BookmarkBuffer, bool WasBOF, bool WasEOF) {
   FBOF = WasBOF;

@@ -7,6 +7,7 @@
 
 #include "engine/cursor/cursor_fields.h"
 #include "engine/cursor/table_definitions.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
@@ -24,7 +25,7 @@ void TCursorFields::PlaceExpressionFields() {
 }
 
 void TCursorFields::SetDefaultFieldMapping(TFieldOriginKind Origin, const std::string& TableName,
-                                           const std::string& DatabaseOrigin) {
+                                           const std::string& DatabaseOrigin) try {
   std::vector<TFieldDefinition> fields = FFieldDefinitions;
   const uint16_t physical = FPhysicalRecordSize;
   uint32_t size = physical;
@@ -36,9 +37,9 @@ void TCursorFields::SetDefaultFieldMapping(TFieldOriginKind Origin, const std::s
   FFieldDefinitions = std::move(fields);
   SummariseFields();
   PlaceExpressionFields();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TCursorFields::SetFieldMapping(uint16_t NewNumberOfFields, const TFieldDefinition* NewFieldDefinitions) {
+void TCursorFields::SetFieldMapping(uint16_t NewNumberOfFields, const TFieldDefinition* NewFieldDefinitions) try {
   if (NewNumberOfFields == 0 || NewNumberOfFields > kMaxTableFields || NewFieldDefinitions == nullptr)
     RaiseFieldError(CORVANE_FLDLIMIT, "");
   std::vector<TFieldDefinition> fields(NewFieldDefinitions, NewFieldDefinitions + NewNumberOfFields);
@@ -59,6 +60,6 @@ void TCursorFields::SetFieldMapping(uint16_t NewNumberOfFields, const TFieldDefi
   FFieldCount = NewNumberOfFields;
   SummariseFields();
   PlaceExpressionFields();
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

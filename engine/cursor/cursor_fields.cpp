@@ -6,6 +6,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_compare.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/table_names.h"
 
@@ -282,7 +283,7 @@ void TCursorFields::StoreValue(const TFieldDefinition& field, uint8_t* record, c
 }
 
 void TCursorFields::PutField(uint16_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer,
-                             bool WriteToExpressions, bool BlobEmpty) {
+                             bool WriteToExpressions, bool BlobEmpty) try {
   if (IsSystemFieldNum(FieldNum)) return;
   const TFieldDefinition& field = *GetFieldDefinition(FieldNum);
   if (field.ExpressionField && !WriteToExpressions) return;
@@ -294,15 +295,15 @@ void TCursorFields::PutField(uint16_t FieldNum, uint8_t* RecordBuffer, const voi
                     field.FieldName);
   StoreValue(field, RecordBuffer, FieldBuffer, BlobEmpty);
   if (!field.ExpressionField) CalculateExpressionFields(RecordBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TCursorFields::PutPhysicalField(uint16_t FieldNum, uint8_t* RecordBuffer, const void* FieldBuffer,
-                                     bool BlobEmpty) {
+                                     bool BlobEmpty) try {
   if (IsSystemFieldNum(FieldNum)) return;
   const TFieldDefinition& field = *GetPhysicalFieldDefinitionByNumber(FieldNum);
   StoreValue(field, RecordBuffer, FieldBuffer, BlobEmpty);
   if (!field.ExpressionField) CalculateExpressionFields(RecordBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TCursorFields::CalculateExpressionFields(uint8_t* RecordBuffer) {
   if (!FHasExpressionFields || FCalculatingFields || FExpressionFieldCalculator == nullptr) return;

@@ -12,6 +12,7 @@
 #include "engine/storage/date_time.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_compare.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/numbers.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/table_names.h"
@@ -138,12 +139,12 @@ void TCursorFields::StoreDefault(const TFieldDefinition& field, uint8_t* record)
   PutPhysicalField(field.FieldNum, record, value.data());
 }
 
-void TCursorFields::InitRecord(uint8_t* RecordBuffer) {
+void TCursorFields::InitRecord(uint8_t* RecordBuffer) try {
   ClearRecord(RecordBuffer);
   if (!FHasDefaultValues || FPhysicalFields == nullptr) return;
   for (const TFieldDefinition& field : *FPhysicalFields)
     if (!field.Default.empty() && field.DataType != dtBlob) StoreDefault(field, RecordBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TCursorFields::CheckBounds(const TFieldDefinition& field, const uint8_t* record) const {
   if (!HasBoundOrder(field)) return;

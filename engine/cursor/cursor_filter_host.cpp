@@ -14,6 +14,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -232,32 +233,32 @@ void TDataCursor::WithFilterChange(const std::function<void()>& Change) {
 
 int32_t TDataCursor::AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
                                pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts,
-                               bool CaseInsensitive, bool NoPartialMatch) {
+                               bool CaseInsensitive, bool NoPartialMatch) try {
   return FilterList().AddFilter(ClientData, FilterExpr, NextToken, FreeTokens, FilterCallBack, UseExisting,
                                 CalculateCosts, CaseInsensitive, NoPartialMatch);
-}
+} CORVANE_MEMORY_ERRORS
 
 TFilter* TDataCursor::FindFilter(int32_t FilterHandle) { return FilterList().FindFilter(FilterHandle); }
 
-void TDataCursor::DropFilter(int32_t FilterHandle) {
+void TDataCursor::DropFilter(int32_t FilterHandle) try {
   WithFilterChange([&] { FilterList().DropFilter(FilterHandle); });
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::ActivateFilter(int32_t FilterHandle) {
+void TDataCursor::ActivateFilter(int32_t FilterHandle) try {
   WithFilterChange([&] { FilterList().ActivateFilter(FilterHandle); });
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::DeactivateFilter(int32_t FilterHandle) {
+void TDataCursor::DeactivateFilter(int32_t FilterHandle) try {
   WithFilterChange([&] { FilterList().DeactivateFilter(FilterHandle); });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::ResetFilter(int32_t FilterHandle, const uint8_t* RecordBuffer, void* ClientData,
                               pEvaluateFieldCallback FieldCallback, int32_t FilterLocaleID,
-                              TExpSourceServices* Sources) {
+                              TExpSourceServices* Sources) try {
   WithFilterChange([&] {
     FilterList().ResetFilter(FilterHandle, RecordBuffer, ClientData, FieldCallback, FilterLocaleID, Sources);
   });
-}
+} CORVANE_MEMORY_ERRORS
 
 TOptimizeLevel TDataCursor::FilterOptimizeLevel() { return FilterList().FilterOptimizeLevel(); }
 

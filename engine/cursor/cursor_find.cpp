@@ -7,6 +7,7 @@
 #include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 
 namespace corvane {
@@ -50,7 +51,7 @@ bool TDataCursor::SeekSearchKey(uint8_t* Key, int32_t FieldCount, uint16_t Parti
 }
 
 bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
-                       uint16_t PartialLength, uint8_t* NewRecordBuffer) {
+                       uint16_t PartialLength, uint8_t* NewRecordBuffer) try {
   if (Buffer == nullptr) return false;
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
@@ -66,9 +67,9 @@ bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFi
   if (NewRecordBuffer != nullptr) CopyCurrentRecord(NewRecordBuffer);
   unlock.Release();
   return result;
-}
+} CORVANE_MEMORY_ERRORS
 
-bool TDataCursor::ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer) {
+bool TDataCursor::ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer) try {
   if (Buffer == nullptr) return false;
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
@@ -83,7 +84,7 @@ bool TDataCursor::ExactFind(const uint8_t* Buffer, uint8_t* NewRecordBuffer) {
   }
   unlock.Release();
   return found;
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::CompareFind(const uint8_t* Buffer, int32_t SearchFieldCount) {
   if (Buffer == nullptr) return false;

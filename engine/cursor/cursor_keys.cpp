@@ -151,6 +151,14 @@ int TCursorKeys::CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length
   return CompareBytes(A + offset, B + offset, Length - offset);
 }
 
+bool TCursorKeys::KeysCompareAsBytes() const {
+  if (FIndexPos == kTextIndexPos) return false;
+  if (FLocaleID == 0) return true;
+  for (uint8_t i = 0; i < FKeyFieldCount; ++i)
+    if (FKeyFieldDefinitions[i]->DataType == dtString) return false;
+  return true;
+}
+
 uint32_t TCursorKeys::KeyCompareLength(uint8_t FieldCount, uint16_t PartialLength) const {
   if (FKeyUnique && FieldCount >= FKeyFieldCount && PartialLength == 0) return FKeySize;
   uint32_t length = 0;

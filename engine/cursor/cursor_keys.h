@@ -63,6 +63,9 @@ class TCursorKeys : public TCursorFields, public TKeyImageComparer {
   // REQUIRES: A and B hold at least min(Length, KeySize()) bytes.
   int CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length) const override;
   uint32_t FullKeySize() const override { return FKeySize; }
+  // True when CompareKeys answers 0 exactly for images whose compared bytes
+  // are equal: no key text is compared by a locale.
+  bool KeysCompareAsBytes() const;
   // Length of a search on the first FieldCount key fields, plus
   // PartialLength + 1 bytes of the next string field when PartialLength is
   // given; the full key size for a search on every field of a unique index.

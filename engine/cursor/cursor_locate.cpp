@@ -10,6 +10,7 @@
 #include "engine/cursor/filter_list.h"
 #include "engine/expression/exp_token_tree.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -64,7 +65,7 @@ TExpTokenTreePtr FieldEquality(const TFieldDefinition& Field, const uint8_t* Rec
 }  // namespace
 
 bool TDataCursor::Locate(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* RecordBuffer,
-                         bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecordBuffer) {
+                         bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecordBuffer) try {
   if (RecordBuffer == nullptr || Fields == nullptr || NumberOfFields == 0) return false;
   if (NumberOfFields > kMaxLocateFields) RaiseCursorError(CORVANE_FLDLIMIT);
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
@@ -95,7 +96,7 @@ bool TDataCursor::Locate(uint16_t NumberOfFields, const uint16_t* Fields, const 
   }
   unlock.Release();
   return result;
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::SeekViaIndex(uint8_t Slot, const uint8_t* RecordBuffer, uint8_t* NewRecordBuffer,
                                uint16_t PartialLength, bool SoftSeek, int32_t FieldCount) {

@@ -4,6 +4,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/data_table_locks.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/read_lock_period.h"
 
 namespace corvane {
@@ -21,11 +22,11 @@ void TDataCursor::CheckTableChanges() {
   DetectChanges();
 }
 
-void TDataCursor::ReadLockTable() {
+void TDataCursor::ReadLockTable() try {
   if (LocksSkipped()) return;
   // A callback filter may answer differently without any change to the table.
   if (Table().ReadLockTable() || PerformChangeDetection() || HasActiveCallbackFilter()) ForceRefresh();
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::TableReadLocked() const {
   const TDataTableLocks* locks = FIsOpen ? Table().DataTableLocks() : nullptr;
@@ -42,39 +43,39 @@ bool TDataCursor::LockTableForRead() {
   return Table().ReadLockTable();
 }
 
-void TDataCursor::WriteLockTable() {
+void TDataCursor::WriteLockTable() try {
   if (LocksSkipped()) return;
   if (Table().WriteLockTable() || PerformChangeDetection()) ForceRefresh();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::WriteUnlockTable() {
   if (LocksSkipped()) return;
   Table().WriteUnlockTable();
 }
 
-void TDataCursor::LockTable() {
+void TDataCursor::LockTable() try {
   if (LocksSkipped()) return;
   if (Table().LockTable() || PerformChangeDetection()) ForceRefresh();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::UnlockTable() {
+void TDataCursor::UnlockTable() try {
   if (LocksSkipped()) return;
   Table().UnlockTable();
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::TableIsLocked() const { return FIsOpen && Table().TableIsLocked(); }
 
-void TDataCursor::LockRecord(uint32_t RecordToLock) {
+void TDataCursor::LockRecord(uint32_t RecordToLock) try {
   if (LocksSkipped()) return;
   if (RecordToLock == 0) RecordToLock = FCurRecordNumber;
   if (Table().LockRecord(int32_t(RecordToLock)) || PerformChangeDetection()) ForceRefresh();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool /*NoRemoteCall*/) {
+void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool /*NoRemoteCall*/) try {
   if (LocksSkipped()) return;
   if (RecordToUnlock == 0) RecordToUnlock = FCurRecordNumber;
   Table().UnlockRecord(int32_t(RecordToUnlock));
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::RecordIsLocked() const { return FIsOpen && Table().RecordIsLocked(int32_t(FCurRecordNumber)); }
 

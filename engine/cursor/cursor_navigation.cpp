@@ -10,6 +10,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/locale_compare.h"
@@ -133,6 +134,8 @@ void TDataCursor::StepForward() {
     } else {
       FCurRecordNumber = next;
       FBOF = FEOF = false;
+      TakeVisibleRecord();
+      return;
     }
   }
   RefreshCurrentRecord(rdForward);
@@ -151,9 +154,19 @@ void TDataCursor::StepBackward() {
     } else {
       FCurRecordNumber = prior;
       FBOF = FEOF = false;
+      TakeVisibleRecord();
+      return;
     }
   }
   RefreshCurrentRecord(rdBackward);
+}
+
+void TDataCursor::TakeVisibleRecord() {
+  // PhysicalVisible has just read the record in this operation: a second
+  // read would find the same bytes in the cache.
+  std::memcpy(FCurrentRecord->Data(), FHashRecord->Data(), size_t(FCurrentRecord->Size()));
+  FCurrentRecord->SetNumber(int32_t(FCurRecordNumber));
+  FCurrentRecord->SetDirty(false);
 }
 
 bool TDataCursor::RecordVisible() {
@@ -194,7 +207,7 @@ void TDataCursor::VerifyCurrentRecord(TReadDirection Direction) {
 
 // --- Index selection ---
 
-void TDataCursor::SetIndexName(const std::string& Value) {
+void TDataCursor::SetIndexName(const std::string& Value) try {
   if (SameTextAnsi(Value, FIndexName) && !IsPhysicalNavigation()) return;
   TDataTable& table = Table();
   for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
@@ -206,20 +219,20 @@ void TDataCursor::SetIndexName(const std::string& Value) {
   TErrorContext context = ErrorContext();
   context.IndexName = Value;
   RaiseError(CORVANE_INVALIDINDEXNAME, context);
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::SetIndexPos(uint8_t Value) {
+void TDataCursor::SetIndexPos(uint8_t Value) try {
   if (Value == FIndexPos) return;
   TReadOperation read(*this);
   FRangeInEffect = false;
   SelectIndex(Value);
   RefreshRangeAndFilters();
   RepositionCurrentRecord();
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- First, last and record numbers ---
 
-void TDataCursor::SetToBegin() {
+void TDataCursor::SetToBegin() try {
   TReadOperation read(*this);
   MoveToFirst();
   RefreshCurrentRecord(rdForward);
@@ -227,9 +240,9 @@ void TDataCursor::SetToBegin() {
   if (FBOF && FEOF) return;
   StepBackward();
   VerifyCurrentRecord(rdBackward);
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::SetToEnd() {
+void TDataCursor::SetToEnd() try {
   TReadOperation read(*this);
   MoveToLast();
   RefreshCurrentRecord(rdBackward);
@@ -237,9 +250,9 @@ void TDataCursor::SetToEnd() {
   if (FBOF && FEOF) return;
   StepForward();
   VerifyCurrentRecord(rdForward);
-}
+} CORVANE_MEMORY_ERRORS
 
-bool TDataCursor::SetToRecordNumber(int32_t Value) {
+bool TDataCursor::SetToRecordNumber(int32_t Value) try {
   TReadOperation read(*this);
   if (FTreeCursor) {
     FTreeCursor->SeekSequenceNumber(Value);
@@ -262,9 +275,9 @@ bool TDataCursor::SetToRecordNumber(int32_t Value) {
   RefreshCurrentRecord(rdForward);
   VerifyCurrentRecord(rdForward);
   return RecordNumber() == Value;
-}
+} CORVANE_MEMORY_ERRORS
 
-int32_t TDataCursor::RecordNumber() const {
+int32_t TDataCursor::RecordNumber() const try {
   if (FBOF || FEOF || FCurRecordNumber == 0) return 0;
   if (FTreeCursor) return FTreeCursor->RecordNumber();
   // Physical order: the visible records up to the current one.
@@ -272,17 +285,17 @@ int32_t TDataCursor::RecordNumber() const {
   int32_t number = 0;
   for (uint32_t n = self.PhysicalNext(0); n != 0 && n <= FCurRecordNumber; n = self.PhysicalNext(n)) ++number;
   return number;
-}
+} CORVANE_MEMORY_ERRORS
 
-int32_t TDataCursor::RecordCount() const {
+int32_t TDataCursor::RecordCount() const try {
   if (FTreeCursor) return FTreeCursor->RecordCount();
   if (FilterActive()) return int32_t(FFilterList->FilterRecordCount());
   return FIsOpen ? Table().RecordCount() : 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Steps ---
 
-uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
+uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) try {
   TReadOperation read(*this);
   if (FBOF) {
     MoveToFirst();
@@ -297,9 +310,9 @@ uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) {
   }
   if (RecordBuffer != nullptr) CopyCurrentRecord(RecordBuffer);
   return 0;
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
+uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) try {
   TReadOperation read(*this);
   if (FEOF) {
     MoveToLast();
@@ -314,7 +327,7 @@ uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) {
   }
   if (RecordBuffer != nullptr) CopyCurrentRecord(RecordBuffer);
   return 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- After changes ---
 
@@ -392,7 +405,7 @@ void TDataCursor::CheckError(uint16_t ErrorCode, const std::string& ErrorMsg) co
 // --- Ranges ---
 
 void TDataCursor::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, uint8_t BeginFieldCount,
-                           const uint8_t* EndBuffer, uint8_t EndFieldCount) {
+                           const uint8_t* EndBuffer, uint8_t EndFieldCount) try {
   TReadOperation read(*this);
   if (!FTreeCursor) return;
   auto build = [&](const uint8_t* source, uint8_t field_count, bool high, std::array<uint8_t, kKeyBufferSize>& target) {
@@ -417,15 +430,15 @@ void TDataCursor::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, uint8_
   FRangeInEffect = true;
   RefreshRangeAndFilters();
   RepositionCurrentRecord();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::ResetRange() {
+void TDataCursor::ResetRange() try {
   TReadOperation read(*this);
   FRangeInEffect = false;
   FBeginBuffer.fill(0);
   FEndBuffer.fill(0);
   RefreshRangeAndFilters();
   RepositionCurrentRecord();
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

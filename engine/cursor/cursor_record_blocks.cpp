@@ -12,6 +12,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
@@ -47,7 +48,7 @@ uint32_t TDataCursor::ParamRecordLength() {
 }
 
 void TDataCursor::FillFromParamRecord(const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize,
-                                      uint8_t* RecordBuffer, bool TruncateBlobs) {
+                                      uint8_t* RecordBuffer, bool TruncateBlobs) try {
   uint32_t at = 0;
   for (uint16_t pos = 1; pos <= FieldCount(); ++pos) {
     const TFieldDefinition& field = *GetFieldDefinitionByPos(pos);
@@ -70,7 +71,7 @@ void TDataCursor::FillFromParamRecord(const uint8_t* ParamRecordBuffer, uint32_t
     if (TruncateBlobs || size != 0) TruncateBlob(field.FieldNum, RecordBuffer, 0, false);
     if (length > 0) PutBlob(field.FieldNum, RecordBuffer, 0, ParamRecordBuffer + data, length, false);
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 // One record written from a parameter record by Edit; its outcome in the
 // record's status byte, the new bookmark and Done 1 on success.
@@ -91,17 +92,17 @@ static void RunBlockEdit(TDataCursor& Cursor, uint8_t* RecordBuffer, uint8_t* Bo
 }
 
 void TDataCursor::AddRecordBlock(int32_t& RecordsAdded, const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize,
-                                 uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) {
+                                 uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) try {
   RecordsAdded = 0;
   std::memset(RecordBuffer, 0, RecordSize());
   RunBlockEdit(*this, RecordBuffer, BookmarkBuffer, RecordsAdded, [&] {
     FillFromParamRecord(ParamRecordBuffer, ParamRecordSize, RecordBuffer, true);
     AppendRecord(RecordBuffer, true, true, false, false, false);
   });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::UpdateRecordBlock(int32_t& RecordsUpdated, const uint8_t* ParamRecordBuffer,
-                                    uint32_t ParamRecordSize, uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) {
+                                    uint32_t ParamRecordSize, uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) try {
   RecordsUpdated = 0;
   if (!SetToBookmark(BookmarkBuffer, false)) {
     std::memset(RecordBuffer, 0, RecordSize());
@@ -113,10 +114,10 @@ void TDataCursor::UpdateRecordBlock(int32_t& RecordsUpdated, const uint8_t* Para
     FillFromParamRecord(ParamRecordBuffer, ParamRecordSize, RecordBuffer, true);
     ModifyRecord(RecordBuffer, true, true, false);
   });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::DeleteRecordBlock(int32_t NumRecords, int32_t& RecordsDeleted, uint8_t* RecordsBuffer,
-                                    uint8_t* BookmarksBuffer) {
+                                    uint8_t* BookmarksBuffer) try {
   RecordsDeleted = 0;
   const uint32_t record_size = RecordSize(), bookmark_size = BookmarkSize();
   for (int32_t i = 0; i < NumRecords; ++i) {
@@ -139,9 +140,9 @@ void TDataCursor::DeleteRecordBlock(int32_t NumRecords, int32_t& RecordsDeleted,
     SetBlockStatus(record, kBlockGone, CORVANE_KEYORRECDELETED);
     ++RecordsDeleted;
   }
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+void TDataCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   if (!FDataDirectory.DataSession().StrictChangeDetection()) DetectChanges();
   const uint32_t record_size = RecordSize(), bookmark_size = BookmarkSize();
   for (int32_t i = 0; i < NumRecords; ++i) {
@@ -162,7 +163,7 @@ void TDataCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* RecordsBuffer,
     }
     SetBlockStatus(record, kBlockDone, 0);
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Block reads ---
 
@@ -213,26 +214,26 @@ uint16_t TDataCursor::FillRecordBlockBackward(int32_t& NumRecords, uint8_t* Reco
   return result;
 }
 
-uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   SetToBegin();
   return FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::ReadNextRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+uint16_t TDataCursor::ReadNextRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   return FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::ReadPriorRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+uint16_t TDataCursor::ReadPriorRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   return FillRecordBlockBackward(NumRecords, RecordsBuffer, BookmarksBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::ReadLastRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+uint16_t TDataCursor::ReadLastRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   SetToEnd();
   return FillRecordBlockBackward(NumRecords, RecordsBuffer, BookmarksBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& NumRecords, uint8_t* RecordsBuffer,
-                                              uint8_t* BookmarksBuffer) {
+                                              uint8_t* BookmarksBuffer) try {
   // The block starts at record ReadOffset: the cursor goes to the one before.
   if (ReadOffset <= 1) {
     SetToBegin();
@@ -240,10 +241,10 @@ uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& NumRe
     SetToEnd();
   }
   return FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
-}
+} CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t* BookmarkBuffer, bool ResetPosition,
-                                              int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) {
+                                              int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
   if (!SetToBookmark(BookmarkBuffer, false, true)) {
     NumRecords = 0;
     return CORVANE_EOF;
@@ -256,6 +257,6 @@ uint16_t TDataCursor::ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t*
   const uint16_t result = FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
   if (ResetPosition) SetToBookmark(BookmarkBuffer, true, true);
   return result;
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

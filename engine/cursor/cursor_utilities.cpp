@@ -12,12 +12,13 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
 
-void TDataCursor::SetToDataCursor(TDataCursor& SourceDataCursor) {
+void TDataCursor::SetToDataCursor(TDataCursor& SourceDataCursor) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   // The source's record image is read with this cursor's layout.
@@ -47,7 +48,7 @@ void TDataCursor::SetToDataCursor(TDataCursor& SourceDataCursor) {
   }
   if (!found) RaiseCursorError(CORVANE_RECNOTFOUND);
   unlock.Release();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::DiscardRejectedRecord(TRecord& Record, uint8_t IndexCount) {
   TDataTable& table = Table();

@@ -9,6 +9,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/page.h"
 #include "engine/storage/record.h"
 
@@ -109,7 +110,7 @@ void TDataCursor::BindDataTable(TDirectoryTable* Table) {
   FDataTable = dynamic_cast<TDataTable*>(Table);
 }
 
-void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
+void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) try {
   if (FIsOpen) return;
   FIndexPos = kNoIndexChosenPos;
   if (!InitializeOnly)
@@ -123,7 +124,7 @@ void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) {
     CloseCursor(true);
     throw;
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::OpenBoundTable() {
   TDataTable& table = Table();
@@ -157,7 +158,7 @@ void TDataCursor::OpenBoundTable() {
   SetToBegin();
 }
 
-void TDataCursor::CloseCursor(bool FreeIfTemporary) {
+void TDataCursor::CloseCursor(bool FreeIfTemporary) try {
   DropCachedUpdates();
   if (!FIsOpen) return;
   CloseBlobsAndTextParams();
@@ -195,7 +196,7 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) {
   } finish{*this};
   if (table != nullptr)
     FDataDirectory.CloseDataTable(table, FreeIfTemporary, FResultSet, FSourceTable, FSystemOpen);
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Index selection ---
 
@@ -248,19 +249,19 @@ bool TDataCursor::PerformChangeDetection() const {
          table.LastBlobUpdateStamp() != FLastBlobUpdateStamp;
 }
 
-void TDataCursor::Refresh() {
+void TDataCursor::Refresh() try {
   TDataTable& table = Table();
   TReleaseGuard unlock([&] { table.ReadUnlockTable(); });
   table.ReadLockTable();
   DetectChanges();
   unlock.Release();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::ForceRefresh() {
+void TDataCursor::ForceRefresh() try {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
   RepositionCurrentRecord();
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Header properties ---
 
@@ -275,14 +276,14 @@ TDataHeader TDataCursor::ClosedHeader(std::string* Password) {
   return header;
 }
 
-void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) {
+void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) try {
   if (!FIsOpen) {
     Header = ClosedHeader(&Password);
     return;
   }
   Table().GetDataHeader(Header);
   Password = Table().Password();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::GetIndexHeader(TIndexHeader& Header) const {
   if (FIsOpen) Table().GetIndexHeader(Header);

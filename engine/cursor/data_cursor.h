@@ -561,7 +561,13 @@ class TDataCursor : public THandleObject,
   // Nothing unless opened read-write.
   void PutBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t Offset, const void* Buffer,
                uint32_t WriteBytes, bool UsePhysicalFields);
+  // Truncating to 0 bytes makes the field NULL.
   void TruncateBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint32_t NewBytes, bool UsePhysicalFields);
+  // Opens the field's BLOB in the record for writing (as the engine with
+  // SystemBlob) and makes Bytes its whole value: a value also when Size is
+  // 0, so that an empty BLOB stays apart from a NULL one.
+  void WriteBlobValue(uint16_t FieldNum, uint8_t* RecordBuffer, const void* Bytes, uint32_t Size,
+                      bool UsePhysicalFields, bool SystemBlob = false);
   void GetBlobSize(uint16_t FieldNum, const uint8_t* RecordBuffer, uint32_t& Size, bool UsePhysicalFields);
   bool ValidBlobHandle(uint16_t FieldNum, const uint8_t* RecordBuffer, bool UsePhysicalFields);
   TBlobBuffer* FindBlobBuffer(int32_t Handle) const;
@@ -647,6 +653,9 @@ class TDataCursor : public THandleObject,
   // Whether this cursor's table read lock is held now.
   bool TableReadLocked() const;
   void WriteBlobChain(TBlobBuffer& Buffer);
+  // Open buffers of the record whose empty content is a value (the slot is
+  // not NULL) are written as a chain of length 0.
+  void MarkEmptyBlobValues(uint8_t* RecordBuffer, bool UsePhysicalFields);
   bool IsTextIndexField(uint16_t FieldNum);
   void TextWordList(const TFieldDefinition& Field, const uint8_t* Text, int32_t Size, TLocaleWordList& Words);
   void ChangeTextKey(uint16_t FieldNum, const std::string& Word, int32_t RecordID, int32_t RecordNumber,
@@ -863,6 +872,8 @@ class TDataCursor : public THandleObject,
   // Physical order.
   // Direction: the way a scan moves, for the read-ahead of the record.
   bool PhysicalVisible(uint32_t RecordNumber, TReadDirection Direction = rdNone);
+  // FCurrentRecord := the record PhysicalVisible read last (FCurRecordNumber).
+  void TakeVisibleRecord();
   uint32_t PhysicalNext(uint32_t From);
   uint32_t PhysicalPrior(uint32_t From);
   // Reads physical record Number into Target (one retry after a change).

@@ -12,6 +12,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/locale_compare.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/text_utils.h"
@@ -70,14 +71,14 @@ class TProgressSteps {
 }  // namespace
 
 bool TDataCursor::AddPrimaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
-                                  bool SendDataLost) {
+                                  bool SendDataLost) try {
   return AddIndex(true, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation,
-                                    bool SendProgress, bool SendDataLost) {
+                                    bool SendProgress, bool SendDataLost) try {
   return AddIndex(false, NewIndexDefinition, SuppressKeyViolation, SendProgress, SendDataLost);
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyViolation, bool SendProgress,
                            bool SendDataLost) {
@@ -215,7 +216,7 @@ void TDataCursor::FreeIndexPages(uint8_t IndexPos) {
   table.SetRootPageNumber(IndexPos, 0);
 }
 
-void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) {
+void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) try {
   CheckExclusive();
   CheckNotReadOnly();
   TDataTable& table = Table();
@@ -232,9 +233,9 @@ void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) {
   SelectIndex(0);
   RefreshRangeAndFilters();
   SetToBegin();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions) {
+void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions) try {
   TDataTable& table = Table();
   TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
   table.WriteLockTable();
@@ -246,9 +247,9 @@ void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
   table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
   unlock.Release();
   SynchLastUpdateStamps();
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::DeleteAllIndexes() {
+void TDataCursor::DeleteAllIndexes() try {
   CheckExclusive();
   CheckNotReadOnly();
   TDataTable& table = Table();
@@ -256,7 +257,7 @@ void TDataCursor::DeleteAllIndexes() {
   SelectIndex(0);
   RefreshRangeAndFilters();
   SetToBegin();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::RebuildPrimaryIndex() {
   TDataTable& table = Table();

@@ -13,6 +13,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -116,7 +117,7 @@ void TDataCursor::SetCurrentRecord(uint32_t RecNumber) {
 
 uint8_t* TDataCursor::GetCurrentRecordBuffer() { return FCurrentRecord->Data(); }
 
-uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
+uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   if (LockIt && FBOF && FEOF) {
@@ -144,9 +145,9 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) {
     CopyCurrentRecord(RecordBuffer);
   unlock.Release();
   return result;
-}
+} CORVANE_MEMORY_ERRORS
 
-uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
+uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) try {
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   RefreshCurrentRecord(rdForward);
@@ -167,9 +168,7 @@ uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
       value.resize(size_t(size));
       uint32_t got = 0;
       if (size > 0) GetBlob(field, source, 0, value.data(), uint32_t(size), got, false);
-      int32_t new_size = 0;
-      OpenBlob(field, RecordBuffer, bomReadWrite, false, false, new_size);
-      if (got > 0) PutBlob(field, RecordBuffer, 0, value.data(), got, false);
+      WriteBlobValue(field, RecordBuffer, value.data(), got, false);
       continue;
     }
     value.assign(size_t(definition.DataSize) + 1, 0);
@@ -178,7 +177,7 @@ uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) {
   }
   unlock.Release();
   return 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Triggers and the error hook ---
 
@@ -212,13 +211,13 @@ void TDataCursor::WithErrorHook(uint8_t Kind, uint8_t* RecordBuffer, const F& Bo
 // --- Append ---
 
 void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
-                               bool SkipAutoInc, bool CopyRecordNo) {
+                               bool SkipAutoInc, bool CopyRecordNo) try {
   CheckNotReadOnly();
   WithErrorHook(ekAppend, RecordBuffer, [&] {
     TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
     InternalAppend(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
   });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                  bool SkipAutoInc, bool CopyRecordNo) {
@@ -308,11 +307,11 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 
 // --- Modify ---
 
-void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
+void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) {
   const uint32_t number = FCurRecordNumber;
@@ -393,19 +392,19 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
   write_unlock.Release();
 }
 
-void TDataCursor::CancelRecord() {
+void TDataCursor::CancelRecord() try {
   if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
     UnlockRecord(FCurRecordNumber);
   EmptyRecord(*FLastRecord);
-}
+} CORVANE_MEMORY_ERRORS
 
 // --- Delete ---
 
-void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) {
+void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) try {
   CheckNotReadOnly();
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekDelete, RecordBuffer, [&] { InternalDelete(RecordBuffer, RefreshFilter); });
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
   const uint32_t number = FCurRecordNumber;
@@ -466,14 +465,14 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
 // --- Flushing ---
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
-                               bool ForceBlobHeader) {
+                               bool ForceBlobHeader) try {
   TDataTable& table = Table();
   if (ForceFlush || !FExclusive)
     table.FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
   else
     table.UpdateHeaderStamps(ForceDataHeader, ForceIndexHeader, ForceBlobHeader);
   SynchLastUpdateStamps();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::FlushOSBuffers() { Table().FlushOSBuffers(); }
 

@@ -10,6 +10,7 @@
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/locale_string_list.h"
 #include "engine/storage/locales.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/string_list.h"
 
 namespace corvane {
@@ -232,7 +233,7 @@ bool TDataCursor::AlterTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, 
                              const TCharSet& NewTextIndexSpaceChars, const TCharSet& NewTextIndexIncludeChars,
                              bool SuppressBackups, bool SendProgress, bool SendDataLost,
                              const std::vector<TFieldDefinition>& FieldDefinitions, uint8_t NumberOfIndexes,
-                             const std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions) {
+                             const std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions) try {
   TAlterTableParams params;
   params.NewLocaleID = NewLocaleID;
   params.NewUserMajorVersion = NewUserMajorVersion;
@@ -254,6 +255,6 @@ bool TDataCursor::AlterTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, 
   params.IndexDefinitions = IndexDefinitions;
   TTableAlter alter(*this, std::move(params));
   return alter.Run();
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

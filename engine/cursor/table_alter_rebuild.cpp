@@ -39,9 +39,7 @@ std::vector<uint8_t> ReadBlobContent(TDataCursor& Cursor, const TFieldDefinition
 // Bytes as the content of a new BLOB in the new record.
 void PutBlobContent(TDataCursor& Target, const TFieldDefinition& Field, uint8_t* Record, const void* Bytes,
                     size_t Size) {
-  int32_t ignored = 0;
-  Target.OpenBlob(Field.FieldNum, Record, bomReadWrite, true, false, ignored);
-  if (Size > 0) Target.PutBlob(Field.FieldNum, Record, 0, Bytes, uint32_t(Size), true);
+  Target.WriteBlobValue(Field.FieldNum, Record, Bytes, uint32_t(Size), true);
 }
 
 }  // namespace

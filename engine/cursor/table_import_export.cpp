@@ -12,6 +12,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -92,7 +93,7 @@ static TDelimitedTextOptions TextOptions(TDataCursor& Cursor, char Delimiter, st
 uint32_t TDataCursor::ImportTable(const std::string& FileToImport, char Delimiter,
                                   const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
                                   const std::string& TimeFormat, char DecSeparator, bool ReadHeaders,
-                                  bool /*SendProgress*/) {
+                                  bool /*SendProgress*/) try {
   TReleaseGuard refresh([this] { ForceRefresh(); });
   TDelimitedTextReader reader(TextOptions(*this, Delimiter, CursorColumns(*this, FieldDefinitions), DateFormat,
                                           TimeFormat, DecSeparator, ReadHeaders));
@@ -106,12 +107,12 @@ uint32_t TDataCursor::ImportTable(const std::string& FileToImport, char Delimite
   const uint32_t appended = reader.Import(source, target);
   refresh.Release();
   return appended;
-}
+} CORVANE_MEMORY_ERRORS
 
 uint32_t TDataCursor::ExportTable(const std::string& ExportToFile, char Delimiter,
                                   const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
                                   const std::string& TimeFormat, char DecSeparator, bool WriteHeaders,
-                                  bool /*SendProgress*/) {
+                                  bool /*SendProgress*/) try {
   TEngineFile file(FDataDirectory.DataEngine());
   file.SetFileName(ExportToFile);
   file.SetExclusive(true);
@@ -129,6 +130,6 @@ uint32_t TDataCursor::ExportTable(const std::string& ExportToFile, char Delimite
   std::vector<uint8_t> record(RecordSize());
   while (GetNextRecord(record.data()) == 0) writer.WriteRecord(record.data());
   return writer.Finish();
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

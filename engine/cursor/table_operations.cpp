@@ -13,6 +13,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/locales.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
 
@@ -25,7 +26,7 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
                               const TCharSet& NewTextIndexSpaceChars, const TCharSet& NewTextIndexIncludeChars,
                               bool OverwriteExisting, std::vector<TFieldDefinition>& FieldDefinitions,
                               uint8_t NumberOfIndexes, std::array<TIndexDefinition, kIndexPositions>& IndexDefinitions,
-                              bool LeaveOpen) {
+                              bool LeaveOpen) try {
   CheckNotOpen();
   CheckTransaction();
   CheckExclusive();
@@ -86,25 +87,25 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
     CloseCursor(false);
     throw;
   }
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::DeleteTable() {
+void TDataCursor::DeleteTable() try {
   CheckTransaction();
   CheckNotOpen();
   TDataHeader header;
   std::string password;
   GetDataHeader(header, password);
   FDataDirectory.DeleteDataTable(FTableName);
-}
+} CORVANE_MEMORY_ERRORS
 
-void TDataCursor::RenameTable(const std::string& NewTableName) {
+void TDataCursor::RenameTable(const std::string& NewTableName) try {
   CheckTransaction();
   CheckNotOpen();
   TDataHeader header;
   std::string password;
   GetDataHeader(header, password);
   FDataDirectory.RenameDataTable(FTableName, FDataDirectory, NewTableName, false);
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::TableExists() { return FDataDirectory.DataTableExists(FTableName, false, FTemporary); }
 
@@ -112,7 +113,7 @@ bool TDataCursor::IndexExists(const std::string& NewName) const { return Table()
 uint8_t TDataCursor::IndexCount() const { return Table().IndexCount(); }
 bool TDataCursor::AutoPrimaryIndex() const { return Table().AutoPrimaryIndex(); }
 
-void TDataCursor::EmptyTable() {
+void TDataCursor::EmptyTable() try {
   CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
@@ -129,12 +130,12 @@ void TDataCursor::EmptyTable() {
   SynchLastUpdateStamps();
   RefreshRangeAndFilters();
   SetToBegin();
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::EmptyIndex() { Table().EmptyIndex(); }
 
 void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
-                            bool CopyIndexes, bool SendProgress, bool CopyData) {
+                            bool CopyIndexes, bool SendProgress, bool CopyData) try {
   CheckTransaction();
   TDataTable& source = Table();
   TReleaseGuard unlock_source([&] { source.ReadUnlockTable(); });
@@ -206,19 +207,19 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
       const TFieldDefinition* from = GetPhysicalFieldDefinitionByNumber(f.FieldNum);
       if (from == nullptr) continue;
       if (from->DataType == dtBlob) {
-        // The source's BLOB is read whole and written into the target's.
+        // NULL stays NULL; a value, an empty one too, is read whole and
+        // written into the target's BLOB.
+        bool null = true;
+        GetPhysicalField(from->FieldNum, image.data(), nullptr, null);
+        target.PutPhysicalField(f.FieldNum, buffer.data(), nullptr);
+        if (null) continue;
         int32_t size = 0;
         OpenBlob(from->FieldNum, image.data(), bomRead, true, true, size);
         bytes.assign(size_t(std::max(size, 0)), 0);
         uint32_t read = 0;
         if (size > 0) GetBlob(from->FieldNum, image.data(), 0, bytes.data(), uint32_t(size), read, true);
         FreeBlob(from->FieldNum, image.data(), true, true);
-        target.PutPhysicalField(f.FieldNum, buffer.data(), nullptr);
-        if (read > 0) {
-          int32_t open_size = 0;
-          target.OpenBlob(f.FieldNum, buffer.data(), bomReadWrite, true, false, open_size);
-          target.PutBlob(f.FieldNum, buffer.data(), 0, bytes.data(), read, true);
-        }
+        target.WriteBlobValue(f.FieldNum, buffer.data(), bytes.data(), read, true);
         continue;
       }
       bool blank = true;
@@ -247,6 +248,6 @@ void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::
   target_holder.reset();
   close_target.Release();
   unlock_source.Release();
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

@@ -11,18 +11,19 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
 
-int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress) {
+int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName, bool SuppressBackups, bool SendProgress) try {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
   TTableOptimizer optimizer(*this, SendProgress);
   return optimizer.Run(OptimizeIndexName, SuppressBackups);
-}
+} CORVANE_MEMORY_ERRORS
 
 TTableOptimizer::TTableOptimizer(TDataCursor& Cursor, bool SendProgress)
     : FCursor(Cursor), FSendProgress(SendProgress), FCallbacks(Cursor) {}
@@ -150,9 +151,7 @@ int32_t TTableOptimizer::CopyRecords(TDataCursor& Target) {
       uint32_t got = 0;
       if (size > 0) FCursor.GetBlob(field.FieldNum, old_record.data(), 0, content.data(), uint32_t(size), got, true);
       FCursor.FreeBlob(field.FieldNum, old_record.data(), true, false);
-      int32_t new_size = 0;
-      Target.OpenBlob(field.FieldNum, new_record.data(), bomReadWrite, true, false, new_size);
-      Target.PutBlob(field.FieldNum, new_record.data(), 0, content.data(), got, true);
+      Target.WriteBlobValue(field.FieldNum, new_record.data(), content.data(), got, true);
     }
     SetRecordID(new_record.data(), GetRecordID(old_record.data()));
     Target.AppendRecord(new_record.data(), false, true, false, true, false);

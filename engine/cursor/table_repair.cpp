@@ -14,6 +14,7 @@
 #include "engine/storage/date_time.h"
 #include "engine/storage/engine_hooks.h"
 #include "engine/storage/locale_settings.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/sql_text.h"
 #include "engine/storage/string_list.h"
@@ -42,7 +43,7 @@ bool RecordLayoutUsable(const TDataCursor& Cursor) {
 }  // namespace
 
 bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool SendProgress, bool SendLog,
-                              bool ForceIndexRebuild, bool RecoverDeletedRecords) {
+                              bool ForceIndexRebuild, bool RecoverDeletedRecords) try {
   CheckTransaction();
   CheckNotOpen();
   CheckExclusive();
@@ -67,7 +68,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   close.Release();
   finish.Release();
   return valid;
-}
+} CORVANE_MEMORY_ERRORS
 
 TTableRepair::TTableRepair(TDataCursor& Cursor, const TRepairOptions& Options)
     : FCursor(Cursor),

@@ -12,6 +12,7 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
 
 namespace corvane {
@@ -72,9 +73,7 @@ class TCursorStreamTarget : public TStreamImageTarget {
     FCursor.PutField(FPositions.Position(Field), Record, Value, true, false);
   }
   void PutBlob(const TFieldDefinition& Field, uint8_t* Record, const uint8_t* Data, uint32_t Length) override {
-    int32_t size = 0;
-    FCursor.OpenBlob(FPositions.Position(Field), Record, bomReadWrite, false, true, size);
-    FCursor.PutBlob(FPositions.Position(Field), Record, 0, Data, Length, false);
+    FCursor.WriteBlobValue(FPositions.Position(Field), Record, Data, Length, false, true);
   }
   void CalcRecordHash(uint8_t* Record) override {
     TMD5Digest digest;
@@ -218,15 +217,15 @@ void TCursorStream::Load(TDataCursor& Cursor, const uint8_t* Source, uint32_t Si
 // --- The cursor's members ---
 
 void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint32_t& DestBufferSize, uint8_t Mode,
-                               bool /*SendProgress*/) {
+                               bool /*SendProgress*/) try {
   DestBufferSize = 0;
   TReleaseGuard size([&] { DestBufferSize = uint32_t(DestBuffer.size()); });
   TCursorStream::Save(*this, DestBuffer, Mode, true);
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, uint32_t SourceBufferSize, uint8_t Mode,
-                                 bool /*SendProgress*/, bool /*SendErrors*/) {
+                                 bool /*SendProgress*/, bool /*SendErrors*/) try {
   TCursorStream::Load(*this, SourceBuffer, SourceBufferSize, Mode, true);
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 #include "engine/storage/date_format.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_settings.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -150,6 +151,8 @@ void TTableUpgrade::Run() {
   FCursor.SetLogCallback(nullptr, nullptr);
 }
 
-void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) { TTableUpgrade(*this, SendProgress, SendLog).Run(); }
+void TDataCursor::UpgradeTable(bool SendProgress, bool SendLog) try {
+  TTableUpgrade(*this, SendProgress, SendLog).Run();
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/locale_compare.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -122,7 +123,7 @@ TBTreeIndexState TextIndexState() { return {kTextIndexPos, kTextIndexKeySize, fa
 
 // --- Parameters ---
 
-void TDataCursor::GetTextIndexParams() {
+void TDataCursor::GetTextIndexParams() try {
   if (FTextParamsRead) return;
   TDataTable& table = Table();
   FTextStopWords.SetLocaleID(table.LocaleID());
@@ -160,7 +161,7 @@ void TDataCursor::GetTextIndexParams() {
   }
   FTextParamsDirty = false;
   FTextParamsRead = true;
-}
+} CORVANE_MEMORY_ERRORS
 
 const TLocaleStringList& TDataCursor::TextStopWords() {
   GetTextIndexParams();
@@ -176,7 +177,7 @@ const TCharSet& TDataCursor::TextIncludeChars() {
 }
 
 void TDataCursor::SetTextIndexParams(const TStringList* StopWords, const TCharSet& SpaceChars,
-                                     const TCharSet& IncludeChars) {
+                                     const TCharSet& IncludeChars) try {
   FTextStopWords.SetLocaleID(Table().LocaleID());
   FTextStopWords.Clear();
   if (StopWords != nullptr)
@@ -185,7 +186,7 @@ void TDataCursor::SetTextIndexParams(const TStringList* StopWords, const TCharSe
   FTextIncludeChars = IncludeChars;
   FTextParamsRead = true;
   FTextParamsDirty = true;
-}
+} CORVANE_MEMORY_ERRORS
 
 void TDataCursor::WriteTextIndexParams() {
   if (!FTextParamsDirty) return;
@@ -456,16 +457,16 @@ int32_t TDataCursor::MatchSearchWords(uint16_t /*FieldNum*/, const std::string& 
 
 bool TDataCursor::TextSearch(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,
                              int32_t SearchWordBufferSize, const void* ValueWordBuffer,
-                             int32_t ValueWordBufferSize) {
+                             int32_t ValueWordBufferSize) try {
   return MatchSearchWords(FieldNum, FieldName, SearchWordBuffer, SearchWordBufferSize, ValueWordBuffer,
                           ValueWordBufferSize, false) >= 0;
-}
+} CORVANE_MEMORY_ERRORS
 
 int32_t TDataCursor::TextOccurs(uint16_t FieldNum, const std::string& FieldName, const void* SearchWordBuffer,
                                 int32_t SearchWordBufferSize, const void* ValueWordBuffer,
-                                int32_t ValueWordBufferSize) {
+                                int32_t ValueWordBufferSize) try {
   return MatchSearchWords(FieldNum, FieldName, SearchWordBuffer, SearchWordBufferSize, ValueWordBuffer,
                           ValueWordBufferSize, true);
-}
+} CORVANE_MEMORY_ERRORS
 
 }  // namespace corvane

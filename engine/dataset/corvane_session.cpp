@@ -6,6 +6,7 @@
 #include "engine/dataset/corvane_engine.h"
 #include "engine/dataset/dataset_messages.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/memory_errors.h"
 #include "engine/storage/os_system.h"
 #include "engine/storage/win1252.h"
 
@@ -87,7 +88,7 @@ void TCorvaneSession::SetActive(bool value) {
   }
 }
 
-void TCorvaneSession::StartSession() {
+void TCorvaneSession::StartSession() try {
   TCorvaneEngine* engine = GetEngine();
   engine->SetActive(true);
   if (OnStartup) OnStartup(this);
@@ -117,7 +118,7 @@ void TCorvaneSession::StartSession() {
     StopSession();
     throw;
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 void TCorvaneSession::StopSession() {
   if (FHandle == nullptr) return;
@@ -301,20 +302,20 @@ void TCorvaneSession::SetRemotePingInterval(uint16_t value) {
 
 // --- Passwords ---
 
-void TCorvaneSession::AddPassword(const std::string& password) {
+void TCorvaneSession::AddPassword(const std::string& password) try {
   CheckActive();
   FHandle->AddPassword(Utf8ToWin1252(password));
-}
+} CORVANE_MEMORY_ERRORS
 
-void TCorvaneSession::RemovePassword(const std::string& password) {
+void TCorvaneSession::RemovePassword(const std::string& password) try {
   CheckActive();
   FHandle->DeletePassword(Utf8ToWin1252(password));
-}
+} CORVANE_MEMORY_ERRORS
 
-void TCorvaneSession::RemoveAllPasswords() {
+void TCorvaneSession::RemoveAllPasswords() try {
   CheckActive();
   FHandle->DeleteAllPasswords();
-}
+} CORVANE_MEMORY_ERRORS
 
 bool TCorvaneSession::GetPassword() {
   if (OnPassword) {

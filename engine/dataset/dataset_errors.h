@@ -3,8 +3,8 @@
 //
 // EConvertError: a text or value that does not convert to the asked type.
 // EInvalidCast: an object or value used as a type it is not.
-// EAbort: the silent abort; it unwinds like any exception but is never
-// reported: HandleException ignores it.
+// EAbort (engine/storage/silent_abort.h): the silent abort; it unwinds like
+// any exception but is never reported: HandleException ignores it.
 //
 // The hook is process-wide; set it before threads start.
 #pragma once
@@ -14,10 +14,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/storage/silent_abort.h"
+
 namespace corvane {
 
 inline constexpr const char* SInvalidCast = "Invalid class typecast";
-inline constexpr const char* SOperationAborted = "Operation aborted";
 
 class EConvertError : public std::runtime_error {
  public:
@@ -28,11 +29,6 @@ class EInvalidCast : public std::runtime_error {
  public:
   EInvalidCast() : std::runtime_error(SInvalidCast) {}
   explicit EInvalidCast(const std::string& message) : std::runtime_error(message) {}
-};
-
-class EAbort : public std::runtime_error {
- public:
-  EAbort() : std::runtime_error(SOperationAborted) {}
 };
 
 // Raises the silent abort.

@@ -1,5 +1,6 @@
 #include "engine/sql/query_execution.h"
 
+#include "engine/sql/result_key_map.h"
 #include "engine/sql/result_merge.h"
 #include "engine/sql/where_placement.h"
 
@@ -72,6 +73,11 @@ const char* OptimizeLevelName(uint8_t Level) {
     case olPartial: return "PARTIALLY-OPTIMIZED";
     default: return "UN-OPTIMIZED";
   }
+}
+
+TQueryExecution::TMemoryLimits& TQueryExecution::MemoryLimits() {
+  static TMemoryLimits limits;
+  return limits;
 }
 
 TQueryExecution::TQueryExecution(TPreparedQuery& Query)
@@ -260,28 +266,57 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
 // --- Result rows -------------------------------------------------------------
 
 void TQueryExecution::AppendRow(std::vector<uint8_t>& Row, bool SetRecordHash) {
-  TDataCursor& result = *FQuery.ResultTable();
-  if (FKeepRecordIDs) {
-    if (TPreparedSource* driving = DrivingSource(FQuery))
-      TCursorFields::PutRecordID(Row.data(), TCursorFields::GetRecordID(driving->CurRecordBuffer.data()));
-  }
-  result.AppendRecord(Row.data(), true, SetRecordHash, true, true, false);
+  AppendResultRecord(Row.data(), SetRecordHash);
   ++FRowsProduced;
 }
 
-void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row) {
+void TQueryExecution::AppendResultRecord(uint8_t* Row, bool SetRecordHash) {
+  TDataCursor& result = *FQuery.ResultTable();
+  if (FKeepRecordIDs) {
+    if (TPreparedSource* driving = DrivingSource(FQuery))
+      TCursorFields::PutRecordID(Row, TCursorFields::GetRecordID(driving->CurRecordBuffer.data()));
+  }
+  // The result has no filter and every loop positions itself before it
+  // reads, so the append does not reposition the cursor.
+  result.AppendRecord(Row, false, SetRecordHash, true, true, false);
+}
+
+void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row,
+                                    std::vector<uint8_t>& LastKey) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
-  if (result.RecordCount() < query.FTopRows) {
+  const int32_t count = result.RecordCount();
+  if (count < query.FTopRows) {
     AppendRow(Row);
+    LastKey.clear();
     return;
+  }
+  // Only the first KeySize() bytes are ever written; the rest stay zero.
+  std::vector<uint8_t>& key = FKeyBuffer;
+  if (key.size() != kKeyBufferSize) key.assign(kKeyBufferSize, 0);
+  result.GetKeyValues(Row.data(), key.data());
+  const uint8_t fields = uint8_t(std::min<size_t>(query.FOrderByFields.size(), kMaxOrderByKeyFields));
+  const uint32_t length = result.KeyCompareLength(fields);
+  // With the best rows in place, a row whose ORDER BY values are not below
+  // the last one's would go after it: compared with the last row's key
+  // (kept until the rows change), without a search.
+  if (count == query.FTopRows && result.IndexPos() == 0) {
+    if (LastKey.empty()) {
+      std::vector<uint8_t> last(result.RecordSize());
+      result.SetToEnd();
+      if (result.GetPriorRecord(last.data()) == 0) {
+        LastKey.assign(kKeyBufferSize, 0);
+        result.GetKeyValues(last.data(), LastKey.data());
+      }
+    }
+    if (!LastKey.empty() && result.CompareKeys(key.data(), LastKey.data(), length) >= 0) {
+      Builder.DiscardRow(Row.data());
+      return;
+    }
   }
   // Where the row would go in index 0: after every row whose ORDER BY
   // values are not greater.
-  std::vector<uint8_t> key(kKeyBufferSize, 0);
-  result.GetKeyValues(Row.data(), key.data());
-  const uint8_t fields = uint8_t(std::min<size_t>(query.FOrderByFields.size(), kMaxOrderByKeyFields));
-  result.SetKeyHighValues(key.data(), result.KeyCompareLength(fields));
+  result.SetKeyHighValues(key.data(), length);
   // Not a near set: that would keep an end flag from the last move.
   result.SetToBookmark(key.data(), false);
   if (result.IsEOF() || result.RecordNumber() > query.FTopRows) {
@@ -290,6 +325,7 @@ void TQueryExecution::AppendBestRow(TResultRowBuilder& Builder, std::vector<uint
   }
   AppendRow(Row);
   DeleteRowsBeyond(query.FTopRows);
+  LastKey.clear();
 }
 
 bool TQueryExecution::FindMatchingRow(const uint8_t* Row, std::vector<uint8_t>& Found) {
@@ -340,11 +376,11 @@ void TQueryExecution::WalkResultRows(uint8_t IndexPos, bool Modify, const std::f
 bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
   const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
-  std::vector<uint8_t> row(Builder.RecordSize());
+  std::vector<uint8_t> row(Builder.RecordSize()), last_key;
   return ReadRows([&] {
     Builder.BuildRow(row.data());
     if (best_rows) {
-      AppendBestRow(Builder, row);
+      AppendBestRow(Builder, row, last_key);
     } else {
       AppendRow(row);
     }
@@ -356,15 +392,21 @@ bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
   std::vector<uint8_t> row(Builder.RecordSize()), found(Builder.RecordSize());
+  // The hashes of the rows appended so far; the table is searched only for
+  // a row the map does not find once it is full.
+  TResultKeyMap appended(result, MemoryLimits().KeyBytes);
   const bool done = ReadRows([&] {
     Builder.BuildRow(row.data());
     TMD5Digest hash;
     result.CalcRecordHash(row.data(), hash);
     TCursorFields::PutRecordHash(row.data(), hash);
-    if (FindMatchingRow(row.data(), found)) {
+    bool duplicate = appended.Find(row.data()) >= 0;
+    if (!duplicate && !appended.Complete()) duplicate = FindMatchingRow(row.data(), found);
+    if (duplicate) {
       Builder.DiscardRow(row.data());
     } else {
       AppendRow(row, false);
+      appended.Add(0);
     }
     return true;
   });
@@ -375,9 +417,34 @@ bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {
 bool TQueryExecution::RunGrouped(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
-  std::vector<uint8_t> row(Builder.RecordSize()), group(Builder.RecordSize());
+  const size_t size = Builder.RecordSize();
+  std::vector<uint8_t> row(size), group(size);
+  // Group rows are held in memory, in the order of their first rows, while
+  // they fit and have no BLOB column; then they are appended in that order
+  // and the rest of the rows are grouped in the table.
+  TResultKeyMap groups(result, MemoryLimits().KeyBytes);
+  std::vector<uint8_t> held;
+  bool holding = result.BlobFieldCount() == 0;
+  auto append_held = [&] {
+    holding = false;
+    for (size_t at = 0; at < held.size(); at += size) AppendResultRecord(held.data() + at, true);
+    held.clear();
+  };
   const bool done = ReadRows([&] {
     Builder.BuildRow(row.data());
+    if (holding) {
+      const int64_t entry = groups.Find(row.data());
+      if (entry >= 0) {
+        Builder.Accumulate(held.data() + size_t(entry) * size, row.data());
+        return true;
+      }
+      if (held.size() + size <= MemoryLimits().GroupRowBytes && groups.Add(int64_t(held.size() / size))) {
+        held.insert(held.end(), row.begin(), row.end());
+        ++FRowsProduced;
+        return true;
+      }
+      append_held();
+    }
     if (FindMatchingRow(row.data(), group)) {
       result.GetCurrentRecord(group.data(), true);
       Builder.Accumulate(group.data(), row.data());
@@ -387,6 +454,8 @@ bool TQueryExecution::RunGrouped(TResultRowBuilder& Builder) {
     }
     return true;
   });
+  // An aborted loop keeps the groups it made, as the table would.
+  if (holding) append_held();
   if (!done) return false;
   bool has_running_sums = false;
   for (const auto& column : query.FResultFields)

@@ -45,6 +45,15 @@ class TQueryExecution {
   TQueryExecution(const TQueryExecution&) = delete;
   TQueryExecution& operator=(const TQueryExecution&) = delete;
 
+  // Memory the DISTINCT and grouped loops may use for the keys they hold
+  // and the grouped loop for its group rows; beyond it they go on in the
+  // result table. A process-wide setting that tests lower.
+  struct TMemoryLimits {
+    size_t KeyBytes = 16 << 20;
+    size_t GroupRowBytes = 32 << 20;
+  };
+  static TMemoryLimits& MemoryLimits();
+
   TPreparedQuery& Query() const { return FQuery; }
   TQueryPlan& Plan() { return FPlan; }
 
@@ -82,11 +91,14 @@ class TQueryExecution {
   bool UpdateProgress();
   void FinishProgress();
 
-  // Appends a built row to the result table.
+  // Appends a built row to the result table and counts it as produced.
   void AppendRow(std::vector<uint8_t>& Row, bool SetRecordHash = true);
+  // The append alone (a row counted when it was made).
+  void AppendResultRecord(uint8_t* Row, bool SetRecordHash);
   // Appends Row only when it belongs among the best TopRows rows of
-  // index 0, deleting the last row to make room.
-  void AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row);
+  // index 0, deleting the last row to make room. LastKey: the key of the
+  // last kept row, empty when not known (cleared whenever the rows change).
+  void AppendBestRow(TResultRowBuilder& Builder, std::vector<uint8_t>& Row, std::vector<uint8_t>& LastKey);
   // The result's current record matches Row over the active index's
   // fields (the group or hash look-up); Found receives the stored record.
   bool FindMatchingRow(const uint8_t* Row, std::vector<uint8_t>& Found);
@@ -120,6 +132,8 @@ class TQueryExecution {
   uint16_t FLastPercent = 0;
   int32_t FRowsProduced = 0;
   bool FKeepRecordIDs = false;
+  // The key image of the row a best-rows loop places.
+  std::vector<uint8_t> FKeyBuffer;
 };
 
 // "UN-OPTIMIZED", "PARTIALLY-OPTIMIZED" or "OPTIMIZED".

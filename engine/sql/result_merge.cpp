@@ -47,6 +47,7 @@ class TMerger {
           break;
         case mtUnionAll:
           Append();
+          if (FTrackDuplicates) NoteAppended();
           break;
         case mtIntersect:
           if (Find() && FlagBlank(FFound.data())) SetFlag();
@@ -87,6 +88,41 @@ class TMerger {
   }
 
   bool HasMergeIndex() const { return FResult.IndexExists(kMergeIndexName); }
+
+  // A chain whose members want different indexes keeps one plain index
+  // from start to end instead of building one at each change of kind: the
+  // rows a distinct member may meet twice (all rows at the start, then the
+  // ones UNION ALL appended) are made distinct through it first.
+  void TrackDuplicates() {
+    FTrackDuplicates = true;
+    FAllMaybeDuplicated = true;
+    AddMergeIndex(false);
+  }
+
+  // REQUIRES: TrackDuplicates. Every hash kept at most once.
+  void MakeDistinct() {
+    FResult.SetIndexName(kMergeIndexName);
+    if (FAllMaybeDuplicated) {
+      // The index holds equal hashes next to each other.
+      std::vector<uint8_t> previous(kHashBytes, 0);
+      bool first = true;
+      FResult.SetToBegin();
+      while (FResult.GetNextRecord(FFound.data()) == 0) {
+        const uint8_t* hash = RecordHashBytes(FFound.data());
+        const bool repeated = !first && std::equal(hash, hash + kHashBytes, previous.begin());
+        if (repeated && (FMaybeDuplicated.empty() || FMaybeDuplicated.back() != previous))
+          FMaybeDuplicated.push_back(previous);
+        previous.assign(hash, hash + kHashBytes);
+        first = false;
+      }
+      FAllMaybeDuplicated = false;
+    }
+    for (const std::vector<uint8_t>& hash : FMaybeDuplicated) KeepOne(hash.data());
+    FMaybeDuplicated.clear();
+    if (FResult.RangeInEffect()) FResult.ResetRange();
+  }
+
+  static constexpr size_t kHashBytes = 16;
 
  private:
   // Member's visible columns into a zeroed row of the result, with its hash.
@@ -131,6 +167,23 @@ class TMerger {
   }
 
   void Append() { FResult.AppendRecord(FRow.data(), false, FRowHashUnset, true, true, false); }
+
+  void NoteAppended() {
+    const uint8_t* hash = RecordHashBytes(FRow.data());
+    FMaybeDuplicated.emplace_back(hash, hash + kHashBytes);
+  }
+
+  // Of the rows with Hash the first stays (the Merge index is selected).
+  void KeepOne(const uint8_t* Hash) {
+    std::vector<uint8_t> key(FResult.RecordSize(), 0);
+    SetRecordHashBytes(key.data(), Hash);
+    while (true) {
+      FResult.SetRange(false, key.data(), 1, key.data(), 1);
+      FResult.SetToBegin();
+      if (FResult.GetNextRecord(nullptr) != 0 || FResult.GetNextRecord(FFound.data()) != 0) return;
+      FResult.DeleteRecord(FFound.data(), false);
+    }
+  }
 
   // The first row with the row's hash (the Merge index is selected); the
   // range stays on that hash until the row is done.
@@ -194,6 +247,9 @@ class TMerger {
   void (*FRaise)(void*, const std::string&);
   void* FContext;
   std::vector<uint8_t> FRow, FFound;
+  bool FTrackDuplicates = false;
+  bool FAllMaybeDuplicated = false;
+  std::vector<std::vector<uint8_t>> FMaybeDuplicated;
   // The row carries the hash computed beforehand.
   static constexpr bool FRowHashUnset = false;
 };
@@ -215,8 +271,18 @@ void MergeResultTables(TDataCursor& Result, const std::vector<TMergeMember>& Mem
     if (type == mtUnionAll) return wNone;
     return type == mtIntersectAll || type == mtExceptAll ? wPlain : wUnique;
   };
+  bool mixed = false;
+  for (size_t i = 1; i < Members.size(); ++i) mixed = mixed || wanted(i) != wanted(0);
   try {
-    for (size_t i = 0; i < Members.size(); ++i) {
+    if (mixed) {
+      merger.TrackDuplicates();
+      for (size_t i = 0; i < Members.size(); ++i) {
+        if (wanted(i) == wUnique) merger.MakeDistinct();
+        merger.Merge(Members[i], false, i + 1 < Members.size());
+      }
+      merger.RemoveMergeIndex();
+    }
+    for (size_t i = 0; !mixed && i < Members.size(); ++i) {
       const TMergeMember& member = Members[i];
       // The row hash covers the intersection flag: every member after an
       // INTERSECT, of whatever kind, must meet the rows with it cleared.

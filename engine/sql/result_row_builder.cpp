@@ -55,6 +55,12 @@ TResultRowBuilder::TResultRowBuilder(TPreparedQuery& Query) : FQuery(Query), FRe
   }
 }
 
+uint8_t* TResultRowBuilder::Scratch(size_t Size) {
+  if (FScratch.size() < Size) FScratch.resize(Size);
+  std::memset(FScratch.data(), 0, Size);
+  return FScratch.data();
+}
+
 uint16_t TResultRowBuilder::RecordSize() const { return FResult.RecordSize(); }
 
 TEvaluateContext TResultRowBuilder::SourceContext() const {
@@ -186,16 +192,16 @@ void TResultRowBuilder::StoreTokenValue(uint8_t* Row, uint16_t ColumnNum, TExpTo
     WriteBlobText(Row, ColumnNum, std::string(reinterpret_cast<const char*>(Token.Value()), length));
     return;
   }
-  std::vector<uint8_t> buffer(std::max<size_t>({size_t(Token.ValueBufferSize()), field.DataSize, kConvertBufferSize}), 0);
-  std::memcpy(buffer.data(), Token.Value(), size_t(Token.ValueBufferSize()));
+  uint8_t* buffer = Scratch(std::max<size_t>({size_t(Token.ValueBufferSize()), field.DataSize, kConvertBufferSize}));
+  std::memcpy(buffer, Token.Value(), size_t(Token.ValueBufferSize()));
   if (Token.DataType() != field.DataType &&
-      !ConvertFieldValue(Token.DataType(), Token.DataSize(), Token.DataDecimals(), buffer.data(), field.DataDecimals,
+      !ConvertFieldValue(Token.DataType(), Token.DataSize(), Token.DataDecimals(), buffer, field.DataDecimals,
                          field.DataSize, field.DataType)) {
     FResult.PutField(ColumnNum, Row, nullptr);
     return;
   }
   if (field.DataType == dtString) buffer[std::max<size_t>(field.DataSize, 1) - 1] = 0;
-  FResult.PutField(ColumnNum, Row, buffer.data());
+  FResult.PutField(ColumnNum, Row, buffer);
 }
 
 void TResultRowBuilder::StorePlain(uint8_t* Row, const TResultField& Column) {
@@ -209,10 +215,10 @@ void TResultRowBuilder::StorePlain(uint8_t* Row, const TResultField& Column) {
     if (!text.empty()) WriteBlobText(Row, Column.FResultNum, text);
     return;
   }
-  std::vector<uint8_t> value(std::max<size_t>(field.DataSize, 1), 0);
+  uint8_t* value = Scratch(std::max<size_t>(field.DataSize, 1));
   bool blank = true;
-  cursor.GetField(Column.FFieldNum, record, value.data(), blank);
-  FResult.PutField(Column.FResultNum, Row, blank ? nullptr : value.data());
+  cursor.GetField(Column.FFieldNum, record, value, blank);
+  FResult.PutField(Column.FResultNum, Row, blank ? nullptr : value);
 }
 
 void TResultRowBuilder::StoreAggregate(uint8_t* Row, const TResultField& Column, const TExpToken* Value) {
@@ -236,20 +242,20 @@ void TResultRowBuilder::StoreAggregate(uint8_t* Row, const TResultField& Column,
   }
   // Widened to the column's type (SUM, RUNSUM, AVG: INTEGER or LARGEINT;
   // STDDEV: FLOAT; MIN, MAX: unchanged).
-  std::vector<uint8_t> buffer(std::max<size_t>({size_t(Value->ValueBufferSize()), field.DataSize, kConvertBufferSize}), 0);
-  std::memcpy(buffer.data(), Value->Value(), size_t(Value->ValueBufferSize()));
+  uint8_t* buffer = Scratch(std::max<size_t>({size_t(Value->ValueBufferSize()), field.DataSize, kConvertBufferSize}));
+  std::memcpy(buffer, Value->Value(), size_t(Value->ValueBufferSize()));
   if (Value->DataType() != field.DataType &&
-      !ConvertFieldValue(Value->DataType(), Value->DataSize(), Value->DataDecimals(), buffer.data(),
+      !ConvertFieldValue(Value->DataType(), Value->DataSize(), Value->DataDecimals(), buffer,
                          field.DataDecimals, field.DataSize, field.DataType))
     return;
   if (field.DataType == dtString) buffer[std::max<size_t>(field.DataSize, 1) - 1] = 0;
-  FResult.PutField(at, Row, buffer.data());
+  FResult.PutField(at, Row, buffer);
   if (Column.FCalculationType == rcAvg) {
     PutInteger(Row, Column.FCountNum, 1);
-    if (Column.FSumNum != 0) PutLargeInt(Row, Column.FSumNum, IntegerValueOf(dtInteger, buffer.data()));
+    if (Column.FSumNum != 0) PutLargeInt(Row, Column.FSumNum, IntegerValueOf(dtInteger, buffer));
   } else if (Column.FCalculationType == rcStdDev) {
     double v = 0;
-    std::memcpy(&v, buffer.data(), sizeof(v));
+    std::memcpy(&v, buffer, sizeof(v));
     PutFloat(Row, Column.FSumNum, v);
     PutFloat(Row, at, v * v);
     PutInteger(Row, Column.FCountNum, 1);

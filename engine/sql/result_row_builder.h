@@ -96,8 +96,13 @@ class TResultRowBuilder {
   TEvaluateContext SourceContext() const;
   TEvaluateContext ResultContext(const uint8_t* Row) const;
 
+  // Size zeroed bytes of a buffer kept for the next value (no allocation
+  // per cell); valid until the next call.
+  uint8_t* Scratch(size_t Size);
+
   TPreparedQuery& FQuery;
   TDataCursor& FResult;
+  std::vector<uint8_t> FScratch;
   std::vector<std::string> FListSeparators;  // by result column number - 1
 };
 

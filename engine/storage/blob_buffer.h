@@ -85,6 +85,10 @@ class TBlobBuffer : public THandleObject {
   void SetEngineAllocated(bool value) { FEngineAllocated = value; }
   int32_t RemoteID() const { return FRemoteID; }
   void SetRemoteID(int32_t value) { FRemoteID = value; }
+  // An empty content that is a value, not NULL: it is written as a first
+  // block of length 0, which a record's non-NULL slot needs.
+  bool EmptyValue() const { return FEmptyValue; }
+  void SetEmptyValue(bool value) { FEmptyValue = value; }
 
  private:
   bool Compressed() const;
@@ -102,6 +106,7 @@ class TBlobBuffer : public THandleObject {
   uint16_t FUseCount = 0;
   bool FEngineAllocated = false;
   int32_t FRemoteID = 0;
+  bool FEmptyValue = false;
 };
 
 }  // namespace corvane

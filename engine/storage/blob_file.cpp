@@ -245,14 +245,14 @@ TBlobChainResult TBlobFile::ReadChain(TDataCursor* data_cursor, int32_t first_bl
 }
 
 TBlobChainResult TBlobFile::WriteChain(TDataCursor* data_cursor, int32_t& first_block, int32_t signature,
-                                       const uint8_t* data, int32_t size) {
+                                       const uint8_t* data, int32_t size, bool empty_chain) {
   const int32_t area = BufferDataSize();
   TReadAheadScope read_ahead(*this);
   THeldBlock block(*this);
   if (first_block != 0) {
     if (!GetBlock(data_cursor, first_block, true, rdForward, block.Slot())) return bcChanged;
   } else {
-    if (size <= 0) return bcDone;
+    if (size <= 0 && !empty_chain) return bcDone;
     if (!TakeNewBlock(data_cursor, block.Slot())) return bcChanged;
     first_block = block->Number();
   }

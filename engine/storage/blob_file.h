@@ -133,10 +133,11 @@ class TBlobFile : public TBufferedFile {
   // signature and TotalLength size; later blocks signature and total
   // length 0. The chain is continued into the blocks it already links,
   // then into new blocks; blocks beyond the new end stay linked. A size
-  // of 0 only marks an existing first block empty. 8963 for a chain that
-  // returns to a block or leaves the file.
+  // of 0 only marks an existing first block empty, or with empty_chain
+  // takes a new first block of length 0 (an empty value that is not NULL).
+  // 8963 for a chain that returns to a block or leaves the file.
   TBlobChainResult WriteChain(TDataCursor* data_cursor, int32_t& first_block, int32_t signature,
-                              const uint8_t* data, int32_t size);
+                              const uint8_t* data, int32_t size, bool empty_chain = false);
 
   TBlobFileOwner& Table() const { return FOwner; }
   // The table and database names of this file's errors.

@@ -159,7 +159,8 @@ bool TBufferedFile::MayBeReused(const TBuffer& buffer) const {
 TBuffer* TBufferedFile::FindVictim() const {
   if (!Exclusive()) {
     // The buffers that are not queued must outnumber the queued ones plus
-    // the read-ahead reserve.
+    // the read-ahead reserve: 100 cached, 70 queued and a reserve of 25
+    // evict nothing, the cache grows instead.
     int32_t queued = WriteQueueCount();
     if (queued + FReadAheadBuffers >= BufferCount() - queued) return nullptr;
   } else if (FBufferAll) {
@@ -280,7 +281,8 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
 int32_t TBufferedFile::LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
                                       int32_t insert_index) const {
   // The read stops short of the nearest cached block in its direction, so
-  // it never stages a block the cache holds.
+  // it never stages a block the cache holds (also when that block is the
+  // first cached one), nor more than kMaxReadAheadBytes.
   int32_t limit = 0;
   if (direction == rdForward) {
     limit = BlocksInUse() - buffer_num + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/storage/engine_error.h"
+#include "engine/storage/memory_errors.h"
 
 namespace corvane {
 
@@ -26,7 +27,7 @@ bool TCorvaneEngineInstance::Active() const {
   return FHandle->Initialized();
 }
 
-void TCorvaneEngineInstance::SetActive(bool value) {
+void TCorvaneEngineInstance::SetActive(bool value) try {
   std::lock_guard<std::recursive_mutex> guard(FSettingsLock);
   if (value == FHandle->Initialized()) return;
   if (value) {
@@ -38,7 +39,7 @@ void TCorvaneEngineInstance::SetActive(bool value) {
     FHandle->Reset();
     if (FComponents) FComponents->DoShutdown();
   }
-}
+} CORVANE_MEMORY_ERRORS
 
 void TCorvaneEngineInstance::ResetDefaults() {
   SetActive(false);

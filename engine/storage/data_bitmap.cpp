@@ -34,9 +34,24 @@ void TDataBitmap::ClearBit(uint32_t value) {
   FBitmap[(value - 1) / 32] &= ~(1u << ((value - 1) % 32));
 }
 
+namespace {
+
+// The bits set in a 64-bit value, inline: std::popcount calls the library
+// in a build for processors without a population-count instruction.
+inline uint32_t CountBits64(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return uint32_t((v * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+
 uint32_t TDataBitmap::TotalBitsSet() const {
   uint32_t total = 0;
-  for (uint32_t word : FBitmap) total += std::popcount(word);
+  size_t i = 0;
+  for (; i + 1 < FBitmap.size(); i += 2) total += CountBits64(uint64_t(FBitmap[i]) | uint64_t(FBitmap[i + 1]) << 32);
+  if (i < FBitmap.size()) total += CountBits64(FBitmap[i]);
   return total;
 }
 
@@ -56,7 +71,12 @@ bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
   uint32_t bits = Matching(word, set) & (~0u << (index % 32));
   uint32_t remaining = num_bits;
   for (;;) {
-    uint32_t count = std::popcount(bits);
+    if (bits == 0) {
+      if (++word >= FNumOfWords) return false;
+      bits = Matching(word, set);
+      continue;
+    }
+    uint32_t count = remaining == 1 ? 1 : CountBits64(bits);
     if (count >= remaining) {
       while (--remaining > 0) bits &= bits - 1;  // drop the lower matches
       value = word * 32 + std::countr_zero(bits) + 1;
@@ -84,7 +104,7 @@ bool TDataBitmap::PriorBitsSet(uint32_t& value, uint32_t num_bits) const {
   uint32_t bits = Matching(word, true) & (shift == 31 ? ~0u : (1u << (shift + 1)) - 1);
   uint32_t remaining = num_bits;
   for (;;) {
-    uint32_t count = std::popcount(bits);
+    uint32_t count = bits == 0 ? 0 : remaining == 1 ? 1 : CountBits64(bits);
     if (count >= remaining) {
       while (--remaining > 0) bits &= ~(1u << (31 - std::countl_zero(bits)));
       value = word * 32 + (31 - std::countl_zero(bits)) + 1;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/data_directory_base.h"
@@ -230,6 +231,11 @@ class TDataDirectory : public TDataDirectoryBase {
   std::unique_ptr<TDataDirectoryLocks> FLocks;
   bool FFreeing = false;
   std::vector<std::unique_ptr<TDirectoryTable>> FDataTableList;
+  // Per thread id: every temporary table name numbered below was taken at
+  // the last search. Forgotten when a table leaves the directory, so that a
+  // statement with many result tables finds names in linear time and a
+  // name that became free is found again.
+  std::unordered_map<uint32_t, uint64_t> FTempNameFloors;
   std::vector<TDirectoryTable*> FTransactionDataTableList;
   std::vector<TDataDirectoryMember*> FDataCursorList;
   std::vector<TDataDirectoryMember*> FQueryStatementList;

@@ -292,6 +292,7 @@ bool TDataDirectory::Restore(const std::string& BackupName,
           }
           const std::string final_name = Directory() + file_name;
           TEngineFile target(DataEngine());
+          // Never over the table's own file: a backup that breaks off leaves it whole.
           target.SetFileName(NewSideName(final_name));
           target.SetInMemory(InMemory());
           target.SetExclusive(true);

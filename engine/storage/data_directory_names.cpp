@@ -66,11 +66,14 @@ bool IsBareFileName(const std::string& name) {
 }
 
 std::string TempDataTableName(uint32_t thread_id, const std::string& extension,
-                              const std::function<bool(const std::string&)>& exists) {
+                              const std::function<bool(const std::string&)>& exists, uint64_t first,
+                              uint64_t* found) {
   const std::string prefix = TempFileNamePrefix(thread_id);
-  for (uint64_t n = 0;; ++n) {
+  for (uint64_t n = first;; ++n) {
     std::string candidate = prefix + std::to_string(n) + extension;
-    if (!exists(candidate)) return candidate;
+    if (exists(candidate)) continue;
+    if (found != nullptr) *found = n;
+    return candidate;
   }
 }
 

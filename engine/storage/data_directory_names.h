@@ -45,10 +45,12 @@ bool IsAcceptableTableName(const std::string& name);
 // "\", ":" or NUL. Restore writes only files named so.
 bool IsBareFileName(const std::string& name);
 
-// The first name prefix + n + extension (n = 0, 1, 2, ...) for which exists
-// answers false; prefix is the first 5 decimal digits of the thread id.
+// The first name prefix + n + extension (n = first, first + 1, ...) for
+// which exists answers false; prefix is the first 5 decimal digits of the
+// thread id. With found, *found := that n.
 std::string TempDataTableName(uint32_t thread_id, const std::string& extension,
-                              const std::function<bool(const std::string&)>& exists);
+                              const std::function<bool(const std::string&)>& exists, uint64_t first = 0,
+                              uint64_t* found = nullptr);
 
 // The step text of a copy of a table file: its file name without extension
 // followed by " (data)", " (indexes)" or " (BLOBs)" by its extension; empty

@@ -68,6 +68,9 @@ std::unique_ptr<TDirectoryTable> TDataDirectory::NewDataTable(const std::string&
   return FDataTableFactory(*this, table_name, error_table_name);
 }
 
+// Every table name from SQL, stored data or the cursor API reaches the files
+// through here: "..", an absolute path outside the folder or a link out of it
+// is refused before any file is touched.
 std::string TDataDirectory::CheckedListName(const std::string& name, bool is_temporary) const {
   if (!IsAcceptableTableName(name))
     RaiseError(CORVANE_OSEACCES,
@@ -97,6 +100,7 @@ void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
 }
 
 void TDataDirectory::FreeDataTable(TDirectoryTable* table) {
+  FTempNameFloors.clear();
   auto tx = std::find(FTransactionDataTableList.begin(), FTransactionDataTableList.end(), table);
   if (tx != FTransactionDataTableList.end()) FTransactionDataTableList.erase(tx);
   const size_t index = PositionOf(table);
@@ -233,6 +237,7 @@ TDirectoryTable* TDataDirectory::TableForFileChange(const std::string& name,
 void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory& NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
+  FTempNameFloors.clear();
   const std::string name = CheckedListName(ExistingTableName, false);
   const std::string new_name = NewDataDirectory.CheckedListName(NewTableName, false);
   std::unique_ptr<TDirectoryTable> loose;
@@ -247,6 +252,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
 }
 
 void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {
+  FTempNameFloors.clear();
   std::unique_ptr<TDirectoryTable> loose;
   TDirectoryTable* table = TableForFileChange(CheckedListName(ExistingTableName, false), loose);
   table->DeleteTable();
@@ -278,8 +284,10 @@ std::string TDataDirectory::GetTempDataTableName() {
 }
 
 std::string TDataDirectory::GetTempDataTableName(uint32_t thread_id) {
-  return TempDataTableName(thread_id, DataEngine().Settings().DataExtension,
-                           [this](const std::string& name) { return DataTableExists(name, false, true); });
+  uint64_t& floor = FTempNameFloors[thread_id];
+  return TempDataTableName(
+      thread_id, DataEngine().Settings().DataExtension,
+      [this](const std::string& name) { return DataTableExists(name, false, true); }, floor, &floor);
 }
 
 }  // namespace corvane

@@ -46,6 +46,10 @@ TDataSession::~TDataSession() {
   ResetDataDirectories(false);
   ResetDataDirectories(true);
   FCallbackSessionObject.reset();
+  // A remote session's passwords live on the server; nothing is sent now.
+  if (FRemoteClient) FRemoteClient->Disconnect();
+  FRemoteClient.reset();
+  FIsRemote = false;
   FDataDirectories.FreeObjects();
   DeleteAllPasswords();
   FRemovedPasswords.clear();
@@ -76,13 +80,6 @@ void TDataSession::SavePasswordCallbackData() { FSavedPasswordHook = FPasswordHo
 void TDataSession::RestorePasswordCallbackData() {
   FPasswordHook = FSavedPasswordHook;
   FSavedPasswordHook = {};
-}
-
-std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
-                                                     const std::vector<std::string>&) {
-  TRemoteRequestGuard guard(*this);
-  RaiseError(CORVANE_REMOTECONNECT,
-             {.RemoteName = GetRemoteLocation(), .Message = TranslateRequestConstant(request_code)});
 }
 
 // --- Passwords ---
@@ -273,6 +270,10 @@ void TDataSession::DoProcedureProgress(const std::string& status, uint16_t perce
 
 void TDataSession::CheckCallbacks(void* new_client_data) {
   if (FProcedureProgressCallback) FProcedureProgressClientData = new_client_data;
+  // The time-out hook keeps its client data.
+  for (auto* hook : {&FRemoteSettings.SendProgress, &FRemoteSettings.ReceiveProgress})
+    if (hook->Callback) hook->ClientData = new_client_data;
+  if (FRemoteSettings.Reconnect.Callback) FRemoteSettings.Reconnect.ClientData = new_client_data;
   TPasswordHook& password = FInsideEngine ? FSavedPasswordHook : FPasswordHook;
   if (password.Callback) password.ClientData = new_client_data;
   int32_t handle = 0;

@@ -6,9 +6,10 @@
 // components write the settings; the storage, cursor and SQL parts read
 // them.
 //
-// Remote sessions: every operation that a remote session would forward to a
-// database server goes through RemoteRequest. No session of this system can
-// be remote (IsRemote is always false), so RemoteRequest raises 11280.
+// Remote sessions: every operation that a remote session forwards to a
+// database server goes through the request services below, which forward to
+// the session's remote client (remote_client.h), made by the installed
+// factory. Without a factory, or on a local session, they raise 11280.
 //
 // Threads: a session is used by one thread at a time; only the remote
 // request lock is a section of its own.
@@ -24,10 +25,12 @@
 #include "engine/storage/data_password.h"
 #include "engine/storage/handle_objects.h"
 #include "engine/storage/md5_digest.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
 class TDataEngine;
+struct TFieldDefinition;
 
 enum TLockProtocol : uint8_t {
   lpPessimistic = 0,  // a record is locked from the read for editing to post or cancel
@@ -113,18 +116,88 @@ class TDataSession {
   void SetInsideEngine(bool value);
 
   // --- Remote ---
-  bool IsRemote() const { return false; }
-  bool IsEncrypted() const { return false; }
-  bool Connected() const { return false; }
+  // IsRemote, IsEncrypted and EncryptPassword keep their value while
+  // connected (a write is ignored).
+  bool IsRemote() const { return FIsRemote; }
+  void SetIsRemote(bool value);
+  bool IsEncrypted() const { return FRemoteSettings.IsEncrypted; }
+  void SetIsEncrypted(bool value);
+  const std::string& EncryptPassword() const { return FRemoteSettings.EncryptPassword; }
+  void SetEncryptPassword(const std::string& value);
+  uint8_t Compression() const { return FRemoteSettings.Compression; }
+  // Levels above 9 count as 9.
+  void SetCompression(uint8_t value) { FRemoteSettings.Compression = value > 9 ? 9 : value; }
+  // Seconds to wait for data; the milliseconds form allows finer waits.
+  uint16_t TimeOut() const { return uint16_t(FRemoteSettings.TimeOutMilliseconds / 1000); }
+  void SetTimeOut(uint16_t seconds) { FRemoteSettings.TimeOutMilliseconds = seconds * 1000u; }
+  uint32_t TimeOutMilliseconds() const { return FRemoteSettings.TimeOutMilliseconds; }
+  void SetTimeOutMilliseconds(uint32_t value) { FRemoteSettings.TimeOutMilliseconds = value; }
+  const std::string& Host() const { return FRemoteSettings.Host; }
+  void SetHost(const std::string& value) { FRemoteSettings.Host = value; }
+  const std::string& Address() const { return FRemoteSettings.Address; }
+  void SetAddress(const std::string& value) { FRemoteSettings.Address = value; }
+  int32_t Port() const { return FRemoteSettings.Port; }
+  void SetPort(int32_t value) { FRemoteSettings.Port = value; }
+  const std::string& Service() const { return FRemoteSettings.Service; }
+  void SetService(const std::string& value) { FRemoteSettings.Service = value; }
+  void SetTimeoutCallback(void* client_data, pTimeoutCallback callback);
+  void SetSendCallback(void* client_data, pSendReceiveCallback callback);
+  void SetReceiveCallback(void* client_data, pSendReceiveCallback callback);
+  void SetReconnectCallback(void* client_data, pReconnectCallback callback);
+  const TRemoteSettings& RemoteSettings() const { return FRemoteSettings; }
+  // How remote sessions reach their server; engine/remote installs its
+  // protocol client. nullptr uninstalls.
+  static void SetDefaultRemoteClientFactory(TRemoteClientFactory factory);
+
+  bool Connected() const;
   // Fixed point with four decimals (40900 is 4.09); 0 for a local session.
-  int64_t RemoteEngineVersion() const { return 0; }
-  uint32_t RemoteEngineBuildNumber() const { return 0; }
-  // The server's host name or address; empty for a local session.
-  std::string GetRemoteLocation() const { return ""; }
-  // Sends one request with its values (each a 32-bit length and its bytes
-  // on the wire) under the request lock and returns the reply's values.
-  // No session can be remote here: always raises 11280 with the request's
-  // name as the error message.
+  int64_t RemoteEngineVersion() const;
+  uint32_t RemoteEngineBuildNumber() const;
+  // The server's host name, else its address; empty for a local session.
+  std::string GetRemoteLocation() const;
+  // The session's client, made by the factory at first use.
+  // Raises 11280 (Message: request_name) on a local session or without a
+  // factory.
+  TRemoteClient& RemoteClient(const std::string& request_name = "");
+
+  // Request services; each raises 11280 like RemoteClient.
+  void Connect() { RemoteClient().Connect(); }
+  void Reconnect() { RemoteClient().Reconnect(); }
+  void Disconnect();
+  void CheckForConnection(bool interactive) { RemoteClient().CheckForConnection(interactive); }
+  void HandleReconnect() { RemoteClient().HandleReconnect(); }
+  void SetRequestCode(uint16_t code) { RemoteClient().SetRequestCode(code); }
+  uint16_t GetRequestCode() { return RemoteClient().GetRequestCode(); }
+  void BeginPack() { RemoteClient().BeginPack(); }
+  void Pack(const void* buffer, int32_t buffer_size) { RemoteClient().Pack(buffer, buffer_size); }
+  void PackString(const std::string& text) { RemoteClient().PackString(text); }
+  // A statement's parameters, each part a value: the 16-bit count, every
+  // 768-byte definition, then per parameter its null flag and data
+  // (DataSize + 1 bytes from its offset in record_buffer) and, for a BLOB,
+  // its content: the next of blob_contents (empty when none is left).
+  // REQUIRES: record_buffer holds every parameter's bytes.
+  void PackParameters(uint16_t param_count, const TFieldDefinition* param_definitions,
+                      const uint8_t* record_buffer, const std::vector<std::string>& blob_contents = {});
+  void EndPack() { RemoteClient().EndPack(); }
+  void Send() { RemoteClient().Send(); }
+  void Receive(uint16_t& callback_type) { RemoteClient().Receive(callback_type); }
+  void SendReceive(uint16_t& callback_type) { RemoteClient().SendReceive(callback_type); }
+  void SendReceive();
+  uint16_t GetResultCode() { return RemoteClient().GetResultCode(); }
+  int32_t Unpack(void* buffer, int32_t width) { return RemoteClient().Unpack(buffer, width); }
+  int32_t UnpackString(std::string& text) { return RemoteClient().UnpackString(text); }
+  int32_t SkipUnpack() { return RemoteClient().SkipUnpack(); }
+  int32_t RemainingReplySize() { return RemoteClient().RemainingReplySize(); }
+  void CheckForException() { RemoteClient().CheckForException(); }
+  const uint8_t* GetReceiveBuffer() { return RemoteClient().GetReceiveBuffer(); }
+  int32_t ReceiveBufferSize() { return RemoteClient().ReceiveBufferSize(); }
+  int32_t SendBufferSize() { return RemoteClient().SendBufferSize(); }
+  const TRequestHeader& LastRequestHeader() { return RemoteClient().LastRequestHeader(); }
+
+  // One whole request cycle: the lock, the connection check, the code, one
+  // packed value each (a 32-bit length and its bytes on the wire), the
+  // exchange and the server's error; returns the reply's values. Callback
+  // frames the session does not serve itself are skipped.
   std::vector<std::string> RemoteRequest(uint16_t request_code,
                                          const std::vector<std::string>& values = {});
 
@@ -211,8 +284,9 @@ class TDataSession {
   // --- Remote request lock ---
   // Serialises every remote exchange of the session, callbacks included.
   void StartRemoteRequest() { FRequestSection.Enter(); }
+  // Cuts the client's buffers back, then leaves. Never raises.
   // REQUIRES: paired with StartRemoteRequest on this thread.
-  void EndRemoteRequest() { FRequestSection.Leave(); }
+  void EndRemoteRequest() noexcept;
 
  private:
   struct TPasswordHook {
@@ -254,7 +328,10 @@ class TDataSession {
 
   std::unique_ptr<TCallbackSessionObject> FCallbackSessionObject;
 
+  bool FIsRemote = false;
+  TRemoteSettings FRemoteSettings;
   TCriticalSection FRequestSection;
+  std::unique_ptr<TRemoteClient> FRemoteClient;  // made at first use
 };
 
 // Enters the session's request lock; leaves it on every path.

@@ -28,3 +28,17 @@ decltype(auto) WithEngineMemoryErrors(TBody&& Body) {
 }
 
 }  // namespace corvane
+
+// The handlers of a function-try-block around an engine entry point, with
+// the same effect as WithEngineMemoryErrors and no change of the body:
+//   uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) try {
+//     ...
+//   } CORVANE_MEMORY_ERRORS
+// Free while nothing is thrown.
+#define CORVANE_MEMORY_ERRORS                                \
+  catch (const std::bad_alloc&) {                            \
+    ::corvane::RaiseOutOfMemory();                           \
+  }                                                          \
+  catch (const std::length_error&) {                         \
+    ::corvane::RaiseOutOfMemory();                           \
+  }

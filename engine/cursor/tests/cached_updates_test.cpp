@@ -125,6 +125,40 @@ TEST_F(CachedUpdatesTable, CacheCursorIsMadeOnceAndRefilled) {
   EXPECT_EQ(Engine.Engine.DataSessionCount(), sessions + 1);
 }
 
+TEST_F(CachedUpdatesTable, TheCacheOfALiveResultShowsTheResultsColumnsInMemoryTemp) {
+  auto live = NewCursor("Orders");
+  live->SetResultSet(true);
+  live->SetSourceTable(true);
+  live->OpenCursor();
+  // The live result's columns: Amount as Total, then ID.
+  TFieldDefinition total = *live->GetPhysicalFieldDefinitionByNumber(3);
+  total.FieldName = "Total";
+  const std::vector<TFieldDefinition> columns = {total, *live->GetPhysicalFieldDefinitionByNumber(1)};
+  live->SetFieldMapping(uint16_t(columns.size()), columns.data());
+
+  TDataCursor& cache = *live->GetCachedUpdatesCursor();
+  EXPECT_TRUE(cache.DataDirectory().InMemory());
+  EXPECT_EQ(cache.DataDirectory().Directory(), "Temp/");
+  ASSERT_EQ(cache.FieldCount(), 2);
+  EXPECT_EQ(cache.GetFieldDefinitionByPos(1)->FieldName, "Total");
+  EXPECT_EQ(cache.GetFieldDefinitionByPos(2)->FieldName, "ID");
+  std::map<int32_t, int32_t> shown;
+  std::vector<uint8_t> r(cache.RecordSize());
+  cache.SetToBegin();
+  while (cache.GetNextRecord(r.data()) == 0) shown[Int(cache, r, 2)] = Int(cache, r, 1);
+  EXPECT_EQ(shown, (std::map<int32_t, int32_t>{{1, 10}, {2, 20}, {3, 30}}));
+
+  // A change made through the cache's columns reaches the table.
+  cache.SetToBegin();
+  ASSERT_EQ(cache.GetNextRecord(r.data()), 0);
+  ASSERT_EQ(cache.GetCurrentRecord(r.data(), true), 0);
+  const int32_t id = Int(cache, r, 2), amount = 555;
+  cache.PutField(1, r.data(), &amount);
+  cache.ModifyRecord(r.data());
+  cache.ApplyCachedUpdatesToCursor(*live, true);
+  EXPECT_EQ(Contents(*Other)[id], 555);
+}
+
 TEST_F(CachedUpdatesTable, AppendsModifiesAndDeletesReachTheTable) {
   TDataCursor& cache = *Source->GetCachedUpdatesCursor();
   Add(cache, 10, 100);

@@ -255,14 +255,17 @@ TEST_F(TableStream, OlderVersionsLoadWithTheHashComputed) {
 
 TEST_F(TableStream, BlobsRoundTripLargeSmallAndNull) {
   auto c = Make("T", {Field(1, "N", dtInteger), Field(2, "Memo", dtBlob, 0, stMemo)});
-  // The BLOB layer keeps an empty content as NULL.
-  const std::vector<std::string> contents = {std::string(70000, 'm'), "x", "", "<null>"};
+  // Writing nothing into a NULL BLOB leaves it NULL; "<empty>" is an empty
+  // value, which loads as one (not as NULL).
+  const std::vector<std::string> contents = {std::string(70000, 'm'), "x", "", "<empty>", "<null>"};
   auto r = Record(*c);
   for (size_t i = 0; i < contents.size(); ++i) {
     c->InitRecord(r.data());
     const int32_t n = int32_t(i);
     c->PutField(1, r.data(), &n);
-    if (contents[i] != "<null>") {
+    if (contents[i] == "<empty>") {
+      c->WriteBlobValue(2, r.data(), "", 0, false);
+    } else if (contents[i] != "<null>") {
       int32_t size = 0;
       c->OpenBlob(2, r.data(), bomReadWrite, false, false, size);
       c->PutBlob(2, r.data(), 0, contents[i].data(), uint32_t(contents[i].size()), false);
@@ -275,7 +278,7 @@ TEST_F(TableStream, BlobsRoundTripLargeSmallAndNull) {
   auto d = Make("D", {Field(1, "N", dtInteger), Field(2, "Memo", dtBlob, 0, stMemo)});
   Load(*d, image, smPlain);
   EXPECT_EQ(d->OpenBlobCount(), 0u);
-  ASSERT_EQ(d->RecordCount(), 4);
+  ASSERT_EQ(d->RecordCount(), int32_t(contents.size()));
   d->SetToBegin();
   auto o = Record(*d);
   for (const std::string& expected : contents) {
@@ -290,7 +293,7 @@ TEST_F(TableStream, BlobsRoundTripLargeSmallAndNull) {
     uint32_t actual = 0;
     if (size > 0) d->GetBlob(2, o.data(), 0, got.data(), uint32_t(size), actual, false);
     d->FreeBlob(2, o.data(), false, false);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, expected == "<empty>" ? "" : expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/storage/win1252.h"
 #include "engine/storage/word_splitter.h"
 #include "engine_fixture.h"
+#include "tests/fixtures/address_space_limit.h"
 
 namespace corvane {
 namespace {
@@ -31,6 +32,24 @@ TEST_F(EngineTest, BuildWordListTakesUtf8AndCountsEachWordOnce) {
                        false, false);
   ASSERT_TRUE(words.Find("due", index));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(words.Objects(index)), 4u);
+}
+
+TEST_F(EngineTest, AWordListTooLargeForMemoryRaisesTheEnginesMemoryErrorAndTheEngineGoesOn) {
+  if (kAddressSanitizerActive) GTEST_SKIP() << "an address-space limit does not combine with the address sanitizer";
+  TCorvaneEngine& engine = *GetEngine();
+  const int status = RunUnderAddressSpaceLimit(size_t(3) << 29, [&] {
+    TCorvaneStringList words(0);
+    try {
+      const std::string text(size_t(1) << 30, 'a');
+      engine.BuildWordList("NOTE", "TESTO", text, words, " ", "a", true, false);
+      return 10;
+    } catch (const ECorvaneEngineError& e) {
+      if (e.ErrorCode != CORVANE_OSENOMEM) return 11;
+    }
+    engine.BuildWordList("NOTE", "TESTO", "uno due", words, " ", "abcdefghijklmnopqrstuvwxyz", true, false);
+    return words.Count() == 2 ? 0 : 12;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(EngineTest, DefaultTextIndexParamsAreAddedAsTexts) {

@@ -2,11 +2,9 @@
 // hide a second statement, exhaust memory or cut a grown text: each is
 // refused with the engine's own error, or answered whole.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/sql/tests/select_test_support.h"
+#include "tests/fixtures/address_space_limit.h"
 
 namespace corvane {
 namespace {
@@ -122,47 +120,23 @@ TEST_F(HostileStatements, ReplaceReadsBackWhole) {
 
 // --- Out of memory ---------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARV_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARV_ASAN 1
-#endif
-#endif
-
 TEST_F(HostileStatements, AHugeLiteralUnderAnAddressSpaceLimitRaisesTheMemoryErrorAndTheEngineGoesOn) {
-#ifdef ARV_ASAN
-  GTEST_SKIP() << "an address-space limit does not combine with the address sanitizer";
-#else
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-    int status = 11;
+  if (kAddressSanitizerActive) GTEST_SKIP() << "an address-space limit does not combine with the address sanitizer";
+  const int status = RunUnderAddressSpaceLimit(size_t(2) << 30, [&] {
+    std::string sql;
+    sql.reserve((size_t(1) << 30) + 64);
+    sql += "SELECT '";
+    sql.append(size_t(1) << 30, 'x');
+    sql += "' FROM N";
     try {
-      std::string sql;
-      sql.reserve((size_t(1) << 30) + 64);
-      sql += "SELECT '";
-      sql.append(size_t(1) << 30, 'x');
-      sql += "' FROM N";
-      try {
-        Execute(sql);
-        status = 12;
-      } catch (const ECorvaneEngineError& e) {
-        status = e.ErrorCode == CORVANE_OSENOMEM ? 0 : 13;
-      }
-    } catch (...) {
-      status = 14;
+      Execute(sql);
+      return 12;
+    } catch (const ECorvaneEngineError& e) {
+      if (e.ErrorCode != CORVANE_OSENOMEM) return 13;
     }
-    if (status == 0) status = Run("SELECT K FROM N") == std::vector<TRowText>{{"1"}} ? 0 : 15;
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
+    return Run("SELECT K FROM N") == std::vector<TRowText>{{"1"}} ? 0 : 15;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -50,6 +50,19 @@ TEST_F(SetOperations, EachOperatorOnOneOneTwoAgainstOne) {
       {"SELECT X FROM A INTERSECT ALL SELECT X FROM A INTERSECT ALL SELECT X FROM A", {"1", "1", "2"}},
       {"SELECT X FROM A EXCEPT ALL SELECT X FROM B EXCEPT ALL SELECT X FROM B", {"2"}},
       {"SELECT X FROM A UNION SELECT X FROM C UNION ALL SELECT X FROM C", {"1", "2", "3", "2", "3"}},
+      // Alternating kinds: one index for the whole chain; the duplicates a
+      // UNION ALL made, and those of the first query, go at the next
+      // distinct member.
+      {"SELECT X FROM A UNION ALL SELECT X FROM A UNION SELECT X FROM B UNION ALL SELECT X FROM C",
+       {"1", "2", "2", "3"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM C UNION SELECT X FROM B UNION ALL SELECT X FROM A UNION "
+       "SELECT X FROM C",
+       {"1", "2", "3"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM A EXCEPT SELECT X FROM B UNION ALL SELECT X FROM C", {"2", "2", "3"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM C INTERSECT SELECT X FROM C UNION ALL SELECT X FROM B",
+       {"2", "3", "1"}},
+      {"SELECT X FROM A UNION ALL SELECT X FROM A INTERSECT ALL SELECT X FROM A UNION SELECT X FROM B", {"1", "2"}},
+      {"SELECT X FROM A EXCEPT ALL SELECT X FROM B UNION ALL SELECT X FROM B EXCEPT SELECT X FROM C", {"1"}},
   };
   for (const Case& c : cases) EXPECT_THAT(Column(c.Sql), UnorderedElementsAreArray(c.Rows)) << c.Sql;
 }

@@ -138,3 +138,46 @@ TEST(DataBitmap, OutOfRangeBitsAreIgnored) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Counts and scans over patterns of every density, for counts that end on,
+// before and after a word edge, against a bit-by-bit walk.
+TEST(DataBitmap, CountsAndScansAgreeWithABitByBitWalk) {
+  for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 95u, 96u, 97u, 200u}) {
+    for (uint32_t step : {1u, 2u, 3u, 7u, 31u, 40u, 500u}) {
+      TDataBitmap bitmap;
+      bitmap.SetBitCount(count);
+      std::vector<bool> bits(count + 1, false);
+      for (uint32_t bit = step; bit <= count; bit += step) {
+        bitmap.SetBit(bit);
+        bits[bit] = true;
+      }
+      uint32_t total = 0;
+      for (uint32_t bit = 1; bit <= count; ++bit) total += bits[bit];
+      EXPECT_EQ(bitmap.TotalBitsSet(), total) << count << " " << step;
+      for (uint32_t from = 0; from <= count; ++from) {
+        for (uint32_t n : {1u, 2u, 5u}) {
+          // The n-th set bit above From, and the n-th below From.
+          uint32_t above = 0, seen = 0;
+          for (uint32_t bit = from + 1; bit <= count && above == 0; ++bit)
+            if (bits[bit] && ++seen == n) above = bit;
+          uint32_t value = from;
+          EXPECT_EQ(bitmap.NextBitsSet(value, n), above != 0) << count << " " << step << " " << from << " " << n;
+          if (above != 0) EXPECT_EQ(value, above);
+          uint32_t below = 0;
+          seen = 0;
+          for (uint32_t bit = std::min(from, count + 1); bit > 1 && below == 0; --bit)
+            if (bits[bit - 1] && ++seen == n) below = bit - 1;
+          value = from;
+          EXPECT_EQ(bitmap.PriorBitsSet(value, n), below != 0) << count << " " << step << " " << from << " " << n;
+          if (below != 0) EXPECT_EQ(value, below);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -121,6 +121,20 @@ TEST_F(DirectoryTest, TemporaryNamesSkipTablesThatExist) {
   EXPECT_EQ(directory.GetTempDataTableName(42), "420.dat");
 }
 
+TEST_F(DirectoryTest, TemporaryNamesGoOnFromTheLastAndFindAFreedOneAgain) {
+  TDataDirectory& directory = Directory();
+  for (const char* expected : {"987650.dat", "987651.dat", "987652.dat"}) {
+    const std::string name = directory.GetTempDataTableName(987654321);
+    EXPECT_EQ(name, expected);
+    MakeTable(directory, name.substr(0, name.size() - 4));
+  }
+  // A table made behind the search's back is still skipped.
+  MakeTable(directory, "987653");
+  EXPECT_EQ(directory.GetTempDataTableName(987654321), "987654.dat");
+  directory.DeleteDataTable("987651");
+  EXPECT_EQ(directory.GetTempDataTableName(987654321), "987651.dat");
+}
+
 TEST_F(DirectoryTest, ListTableNamesListsTheDataFiles) {
   TDataDirectory& directory = Directory();
   MakeTable(directory, "alfa");

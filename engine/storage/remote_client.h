@@ -1,0 +1,137 @@
+// TRemoteClient: the seam between a remote session and its wire protocol.
+//
+// A remote TDataSession does no file work: each operation of the session,
+// its directories, cursors and statements becomes one request frame to a
+// database server. The session forwards its request services to a client
+// object made by the installed TRemoteClientFactory (engine/remote installs
+// its protocol client, the way the directory layer installs its directory
+// class); cursors and statements reach the client only through the session.
+//
+// The settings a client reads (TRemoteSettings) belong to the session; the
+// connection state, frame buffers and headers belong to the client.
+//
+// Threads: a client is used inside its session's request lock
+// (TDataSession::StartRemoteRequest ... EndRemoteRequest), so by one thread
+// at a time; the callbacks run on that thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/storage/md5_digest.h"
+
+namespace corvane {
+
+class TDataSession;
+
+// The 27-byte header that opens every frame, request and reply alike.
+inline constexpr int32_t kFrameHeaderSize = 27;
+
+struct TFrameHeader {
+  TMD5Digest Signature;     // digest of the engine signature
+  int32_t TotalSize = 0;    // header, parameter area and padding; a multiple of 8
+  uint8_t Compression = 0;  // level used (units) and level wanted (tens)
+  uint16_t Code = 0;        // request code, or the reply's result code
+  int32_t ParamSize = 0;    // parameter (result) area as it travels
+};
+using TRequestHeader = TFrameHeader;
+using TReplyHeader = TFrameHeader;
+
+// Asked when no data came within the time-out; StayConnected true waits on.
+using pTimeoutCallback = bool (*)(void* ClientData, bool& StayConnected);
+// Progress of sending or receiving one frame.
+using pSendReceiveCallback = bool (*)(void* ClientData, int32_t NumBytes, uint16_t PercentDone);
+// Asked before reconnecting a lost connection; Continue false stops, and
+// StopAsking true stops every later request without asking.
+using pReconnectCallback = bool (*)(void* ClientData, bool& Continue, bool& StopAsking);
+
+template <class TCallback>
+struct TRemoteHook {
+  void* ClientData = nullptr;
+  TCallback Callback = nullptr;
+};
+
+inline constexpr const char* kDefaultEncryptPassword = "vuzizavezud";
+inline constexpr uint16_t kDefaultRemoteTimeOut = 300;  // seconds
+inline constexpr int32_t kDefaultRemotePort = 12005;
+
+struct TRemoteSettings {
+  bool IsEncrypted = false;
+  std::string EncryptPassword = kDefaultEncryptPassword;
+  uint8_t Compression = 0;  // wanted zlib level 0..9
+  uint32_t TimeOutMilliseconds = kDefaultRemoteTimeOut * 1000u;
+  std::string Host;
+  std::string Address = "127.0.0.1";
+  int32_t Port = kDefaultRemotePort;
+  std::string Service;
+  TRemoteHook<pTimeoutCallback> Timeout;
+  TRemoteHook<pSendReceiveCallback> SendProgress;
+  TRemoteHook<pSendReceiveCallback> ReceiveProgress;
+  TRemoteHook<pReconnectCallback> Reconnect;
+};
+
+class TRemoteClient {
+ public:
+  virtual ~TRemoteClient() = default;
+
+  // --- Connection ---
+  virtual bool Connected() const = 0;
+  // Opens the socket and keys the cipher with MD5 of EncryptPassword;
+  // nothing when connected. Failure: disconnected, 11280.
+  virtual void Connect() = 0;
+  // Opens the socket again; nothing when connected. Failure: 11280.
+  virtual void Reconnect() = 0;
+  // Closes the socket; never raises.
+  virtual void Disconnect() noexcept = 0;
+  // Nothing when connected; else HandleReconnect (interactive) or Reconnect.
+  virtual void CheckForConnection(bool Interactive) = 0;
+  // Asks the reconnect hook (a refusal is a silent abort), then reconnects.
+  virtual void HandleReconnect() = 0;
+  // Fixed point with four decimals (40900 is 4.09), set at connect.
+  virtual int64_t RemoteEngineVersion() const = 0;
+  virtual uint32_t RemoteEngineBuildNumber() const = 0;
+  virtual void SetRemoteEngineVersion(int64_t Version, uint32_t BuildNumber) = 0;
+
+  // --- The request frame ---
+  virtual void SetRequestCode(uint16_t Code) = 0;
+  virtual uint16_t GetRequestCode() const = 0;
+  virtual void BeginPack() = 0;
+  // Appends a 32-bit length and then Size bytes.
+  virtual void Pack(const void* Buffer, int32_t Size) = 0;
+  virtual void PackString(const std::string& Text) = 0;
+  // Completes the frame: header, compression, encryption.
+  virtual void EndPack() = 0;
+  // A failed send disconnects and raises 11276.
+  virtual void Send() = 0;
+  // Receives the reply, serving password and procedure-progress callbacks;
+  // a callback of any other type returns with its type in CallbackType.
+  virtual void Receive(uint16_t& CallbackType) = 0;
+  // Send and Receive, with one reconnect and resend after a failure.
+  virtual void SendReceive(uint16_t& CallbackType) = 0;
+
+  // --- The reply ---
+  virtual uint16_t GetResultCode() const = 0;
+  // The next value into Buffer. A value ending beyond the reply, or whose
+  // length is not Width, raises 15002.
+  virtual int32_t Unpack(void* Buffer, int32_t Width) = 0;
+  virtual int32_t UnpackString(std::string& Text) = 0;
+  virtual int32_t SkipUnpack() = 0;
+  virtual int32_t RemainingReplySize() const = 0;
+  // Raises the server's error when the result code is not 0.
+  virtual void CheckForException() = 0;
+
+  // --- Buffers and headers ---
+  virtual const uint8_t* GetSendBuffer() const = 0;
+  virtual int32_t SendBufferSize() const = 0;
+  virtual const uint8_t* GetReceiveBuffer() const = 0;
+  virtual int32_t ReceiveBufferSize() const = 0;
+  virtual const TRequestHeader& LastRequestHeader() const = 0;
+  virtual const TReplyHeader& ReplyHeader() const = 0;
+  // End of a request: both buffers are cut back. Never raises.
+  virtual void EndRequest() noexcept = 0;
+};
+
+using TRemoteClientFactory = std::unique_ptr<TRemoteClient> (*)(TDataSession& Session);
+
+}  // namespace corvane
