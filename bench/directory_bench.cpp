@@ -1,10 +1,12 @@
 // Appends through a database directory's shared table: 100,000 records of
 // 100 bytes (an integer and a 93-character string field, with their
 // null flags and the terminator) appended at the end of
-// the data file, each under the table's write lock and flushed before the
-// lock goes, first outside a transaction (one flush per record), then in
-// one restricted transaction committed once, then read back in full under
-// one read lock. The same with every flush forced to the disk (fewer
+// the data file, first outside a transaction, each under the table's write
+// lock and flushed before the lock goes (one flush per record), then in
+// one restricted transaction committed once, where each append takes what
+// a cursor's append takes there (the transaction byte is held: no write
+// lock per record; the commit takes the write range), then read back in
+// full under one read lock. The same with every flush forced to the disk (fewer
 // records outside the transaction, where each append waits for the disk).
 //
 // SQLite: a rowid table t(id INTEGER, txt TEXT) in a database file of a
@@ -83,8 +85,8 @@ class TEngineTable {
   }
   ~TEngineTable() { directory_->CloseDataTable(table_, false, false, false, false); }
 
-  void Append(int i, bool force) {
-    table_->WriteLockTable();
+  void Append(int i, bool force, bool in_transaction) {
+    if (!in_transaction) table_->WriteLockTable();
     TRecord* record = nullptr;
     if (!table_->GetRecord(nullptr, table_->PhysicalRecordsUsed() + 1, false, rdNone, record))
       std::abort();
@@ -101,11 +103,11 @@ class TEngineTable {
     table_->PutRecord(record);
     table_->IncRecordCount();
     table_->FlushBuffers(true, true, false, false, force);
-    table_->WriteUnlockTable();
+    if (!in_transaction) table_->WriteUnlockTable();
   }
   void AppendAll(int count, bool in_transaction, bool force) {
     if (in_transaction) directory_->StartTransaction(false, {"bench"});
-    for (int i = 1; i <= count; ++i) Append(i, force);
+    for (int i = 1; i <= count; ++i) Append(i, force, in_transaction);
     if (in_transaction) directory_->CommitTransaction(force, true, false);
   }
   int64_t ReadAll() {

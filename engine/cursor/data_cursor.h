@@ -921,6 +921,10 @@ class TDataCursor : public THandleObject,
   bool FNoCursorChangeDetection = false;
 
   std::unique_ptr<TRecord> FCurrentRecord, FLastRecord, FScratchRecord, FHashRecord;
+  // Two key buffers of kKeyBufferSize for the record writes, made on first
+  // use, so that no append, modify or delete allocates its keys.
+  std::vector<uint8_t> FWriteKeys;
+  uint8_t* WriteKey(int which);
   std::unique_ptr<TPage> FCurrentPage;
   std::unique_ptr<TCursorTablePages> FPages;
   std::unique_ptr<TBTreeCursor> FTreeCursor;

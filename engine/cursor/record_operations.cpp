@@ -219,6 +219,11 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
   });
 } CORVANE_MEMORY_ERRORS
 
+uint8_t* TDataCursor::WriteKey(int which) {
+  if (FWriteKeys.empty()) FWriteKeys.resize(2 * size_t(kKeyBufferSize));
+  return FWriteKeys.data() + size_t(which) * kKeyBufferSize;
+}
+
 void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                  bool SkipAutoInc, bool CopyRecordNo) {
   EmptyRecord(*FLastRecord);
@@ -245,15 +250,15 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
       CalcRecordHash(scratch.Data(), digest);
       PutRecordHash(scratch.Data(), digest);
     }
-    std::vector<uint8_t> key(kKeyBufferSize);
+    uint8_t* const key = WriteKey(0);
     const uint8_t index_count = table.IndexCount();
     if (!SkipKeyChecks) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
-        GetKeyValues(scratch.Data(), key.data());
+        GetKeyValues(scratch.Data(), key);
         TBTreeIndex index(*FPages, *this, ActiveTreeState());
-        if (index.KeyExists(key.data())) index.RaiseKeyViolation();
+        if (index.KeyExists(key)) index.RaiseKeyViolation();
       }
     }
     // The free slot: the head of the free chain or a new record at the end.
@@ -276,9 +281,9 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     SetRecordID(slot->Data(), true);
     for (uint8_t pos = 0; pos <= index_count; ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(slot->Data(), key.data());
+      GetKeyValues(slot->Data(), key);
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .AddKey(key.data(), int32_t(number));
+          .AddKey(key, int32_t(number));
     }
     AddTextWords(slot->Data(), int32_t(number));
     if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
@@ -346,17 +351,18 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
       CalcRecordHash(scratch.Data(), digest);
       PutRecordHash(scratch.Data(), digest);
     }
-    std::vector<uint8_t> old_key(kKeyBufferSize), new_key(kKeyBufferSize);
+    uint8_t* const old_key = WriteKey(0);
+    uint8_t* const new_key = WriteKey(1);
     const uint8_t index_count = table.IndexCount();
     if (!SkipKeyChecks) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
-        GetKeyValues(scratch.Data(), new_key.data());
-        GetKeyValues(FCurrentRecord->Data(), old_key.data());
-        if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+        GetKeyValues(scratch.Data(), new_key);
+        GetKeyValues(FCurrentRecord->Data(), old_key);
+        if (CompareKeys(old_key, new_key, FKeySize) == 0) continue;
         TBTreeIndex index(*FPages, *this, ActiveTreeState());
-        if (index.KeyExists(new_key.data())) index.RaiseKeyViolation();
+        if (index.KeyExists(new_key)) index.RaiseKeyViolation();
       }
     }
     TRecord* slot = HoldRecord(table, number);
@@ -366,11 +372,11 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
     SetRecordID(slot->Data(), true);
     for (uint8_t pos = 0; pos <= index_count; ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(FCurrentRecord->Data(), old_key.data());
-      GetKeyValues(slot->Data(), new_key.data());
-      if (CompareKeys(old_key.data(), new_key.data(), FKeySize) == 0) continue;
+      GetKeyValues(FCurrentRecord->Data(), old_key);
+      GetKeyValues(slot->Data(), new_key);
+      if (CompareKeys(old_key, new_key, FKeySize) == 0) continue;
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .ModifyKey(old_key.data(), new_key.data(), int32_t(number));
+          .ModifyKey(old_key, new_key, int32_t(number));
       index_changed = true;
     }
     if (UpdateTextWords(FCurrentRecord->Data(), slot->Data(), int32_t(number))) index_changed = true;
@@ -428,12 +434,12 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
     TIndexRestorer restore(*this, FIndexPos, [](TDataCursor& c, uint8_t pos) { c.SelectKeyIndex(pos); });
     TRecord* slot = HoldRecord(table, number);
     TReleaseGuard put([&] { table.PutRecord(slot); });
-    std::vector<uint8_t> key(kKeyBufferSize);
+    uint8_t* const key = WriteKey(0);
     for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
       SelectKeyIndex(pos);
-      GetKeyValues(slot->Data(), key.data());
+      GetKeyValues(slot->Data(), key);
       TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .RemoveKey(key.data());
+          .RemoveKey(key);
     }
     table.DecRecordCount();
     TReleaseGuard drop_blobs([&] { DropEngineBlobs(slot->Data()); });

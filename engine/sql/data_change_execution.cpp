@@ -4,6 +4,7 @@
 #include "engine/sql/data_change_execution.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/table_names.h"
@@ -49,6 +51,7 @@ TDataChangeTransaction::~TDataChangeTransaction() {
     } catch (...) {
     }
   }
+  if (FEscalating != nullptr) FEscalating->AllowLockEscalation(false);
 }
 
 void TDataChangeTransaction::Begin() {
@@ -60,6 +63,10 @@ void TDataChangeTransaction::Begin() {
     q.FCommitInterval = std::min<int32_t>(settings.MaxDataBufferSize * 2 / record_size, settings.MaxDataBufferCount);
   }
   FInterval = (FOwn || q.FCommitIntervalSet) ? std::max<int32_t>(q.FCommitInterval, 1) : 0;
+  if (FEscalating == nullptr && FTarget.DataTable() != nullptr) {
+    FEscalating = FTarget.DataTable();
+    FEscalating->AllowLockEscalation(true);
+  }
   if (!FOwn) return;
   q.FTransactionTables.emplace();
   q.FTransactionTables->push_back(FTarget.TableName());
@@ -114,10 +121,11 @@ void WriteTargetValue(TPreparedQuery& Query, TDataCursor& Target, uint8_t* Recor
     Target.PutField(number, RecordBuffer, nullptr);
     return;
   }
-  std::vector<uint8_t> buffer(kValueBufferSize, 0);
+  std::array<uint8_t, kValueBufferSize> buffer;
   const size_t size = std::min<size_t>({size_t(std::max(Evaluated.DataSize(), 0)), size_t(Evaluated.ValueBufferSize()),
                                         size_t(kMaxResultValueSize + 1)});
   std::memcpy(buffer.data(), Evaluated.Value(), size);
+  std::memset(buffer.data() + size, 0, buffer.size() - size);
   if (Evaluated.DataType() != field.DataType) {
     if (!ConvertFieldValue(Evaluated.DataType(), Evaluated.DataSize(), Evaluated.DataDecimals(), buffer.data(),
                            field.DataDecimals, field.DataSize, field.DataType)) {

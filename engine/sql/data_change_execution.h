@@ -12,6 +12,7 @@ namespace corvane {
 
 class TDataCursor;
 class TDataDirectory;
+class TDataTable;
 struct TExpToken;
 class TPreparedQuery;
 class TUpdateField;
@@ -23,7 +24,9 @@ class TUpdateValue;
 // with the statement's FLUSH flag, or rolls back when aborted. An exception
 // before Finish rolls the own transaction back in the destructor. The
 // query's FRowsAffected follows the last interim commit (own transaction)
-// or every row (the caller's).
+// or every row (the caller's). From Begin to the destructor the target
+// table may turn the statement's record locks into its table lock
+// (TDataTable::AllowLockEscalation).
 class TDataChangeTransaction {
  public:
   TDataChangeTransaction(TPreparedQuery& Query, TDataCursor& Target, TDataDirectory& Directory);
@@ -40,6 +43,7 @@ class TDataChangeTransaction {
   TPreparedQuery& FQuery;
   TDataCursor& FTarget;
   TDataDirectory& FDirectory;
+  TDataTable* FEscalating = nullptr;
   bool FOwn = false;
   int32_t FInterval = 0;
   int32_t FRows = 0;

@@ -123,23 +123,27 @@ int64_t TBaseFile::Seek(int32_t file_handle, int64_t position, int32_t from) {
   return record->Position;
 }
 
-bool TBaseFile::Lock(int64_t offset, int64_t lock_length) {
+bool TBaseFile::Lock(int64_t offset, int64_t lock_length) { return LockCovering(offset, lock_length, nullptr); }
+
+bool TBaseFile::LockCovering(int64_t offset, int64_t lock_length,
+                             const std::function<bool(int64_t, int64_t)>& held) {
   if (offset < 0 || lock_length <= 0 || offset > std::numeric_limits<int64_t>::max() - (lock_length - 1))
     return false;
-  int64_t end = offset + (lock_length - 1);
+  const int64_t end = offset + (lock_length - 1);
   TSectionGuard guard(FLockSection);
-  auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), offset,
-                             [](const TLockRecord& r, int64_t start) { return r.Start < start; });
-  if (it != FLocksList.end() && it->Start == offset) return false;
-  if (it != FLocksList.begin() && std::prev(it)->End >= offset) return false;
-  if (it != FLocksList.end() && it->Start <= end) return false;
+  auto first = std::lower_bound(FLocksList.begin(), FLocksList.end(), offset,
+                                [](const TLockRecord& r, int64_t start) { return r.Start < start; });
+  if (first != FLocksList.begin() && std::prev(first)->End >= offset) return false;
+  auto last = first;
+  for (; last != FLocksList.end() && last->Start <= end; ++last)
+    if (!held || last->End > end || !held(last->Start, last->Length)) return false;
+  first = FLocksList.erase(first, last);
   if (FLocksList.size() == FLocksList.capacity()) {
-    size_t index = size_t(it - FLocksList.begin());
-    FLocksList.reserve(FLocksList.empty() ? kInitialLockCapacity
-                                          : FLocksList.capacity() + kLockCapacityStep);
-    it = FLocksList.begin() + ptrdiff_t(index);
+    const size_t index = size_t(first - FLocksList.begin());
+    FLocksList.reserve(FLocksList.empty() ? kInitialLockCapacity : FLocksList.capacity() + kLockCapacityStep);
+    first = FLocksList.begin() + ptrdiff_t(index);
   }
-  FLocksList.insert(it, {offset, end, lock_length});
+  FLocksList.insert(first, {offset, end, lock_length});
   return true;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ class TBaseFile {
   // Non-waiting lock of lock_length bytes at offset; false when any of them
   // is locked already, by any handle or session of this process.
   virtual bool Lock(int64_t offset, int64_t lock_length);
+  // Lock, where the range may already hold locks of this object for which
+  // held(start, length) answers true: they become part of the new one.
+  // False when any other lock lies in it or one crosses its ends.
+  virtual bool LockCovering(int64_t offset, int64_t lock_length,
+                            const std::function<bool(int64_t, int64_t)>& held);
   // Removes the lock that starts at offset (its length is not compared).
   virtual bool Unlock(int64_t offset, int64_t lock_length);
   // Removes, in one step, every lock inside the range; of a lock that

@@ -12,6 +12,8 @@ namespace {
 
 // A read-ahead never stages more than this.
 constexpr int64_t kMaxReadAheadBytes = 16 << 20;
+// A flush writes longer runs of consecutive blocks in pieces of this size.
+constexpr int64_t kMaxWriteRunBytes = 1 << 20;
 // A staging area up to this size is kept for the next transfer, so that a
 // cache miss or a write run does not allocate.
 constexpr size_t kKeptStagingBytes = 256 << 10;
@@ -156,7 +158,7 @@ bool TBufferedFile::MayBeReused(const TBuffer& buffer) const {
   return !buffer.FIsDirty && buffer.FUseCount == 0 && !buffer.FWriteFlag && !buffer.FReadFlag;
 }
 
-TBuffer* TBufferedFile::FindVictim() const {
+TBuffer* TBufferedFile::FindVictim() {
   if (!Exclusive()) {
     // The buffers that are not queued must outnumber the queued ones plus
     // the read-ahead reserve: 100 cached, 70 queued and a reserve of 25
@@ -166,8 +168,17 @@ TBuffer* TBufferedFile::FindVictim() const {
   } else if (FBufferAll) {
     return nullptr;
   }
-  for (TBuffer* b = FLastBuffer; b != nullptr; b = b->FPrevBuffer)
+  // Queued buffers met on the way go to the front: they stay unusable until
+  // the next flush, and a transaction's many changed blocks would otherwise
+  // be walked past on every miss. The order of the others is kept, so the
+  // victim is still the least recently used free buffer.
+  TBuffer* const front = FFirstBuffer;
+  for (TBuffer* b = FLastBuffer; b != nullptr;) {
     if (MayBeReused(*b)) return b;
+    TBuffer* const previous = b == front ? nullptr : b->FPrevBuffer;
+    if (b->FWriteFlag) MoveToFront(b);
+    b = previous;
+  }
   return nullptr;
 }
 
@@ -414,6 +425,22 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
   ++FWrites;
 }
 
+size_t TBufferedFile::RunEnd(size_t start) const {
+  // A run's staging area stays within kMaxWriteRunBytes.
+  const size_t most = size_t(std::max<int64_t>(1, kMaxWriteRunBytes / std::max(BlockSize(), 1)));
+  size_t end = start + 1;
+  while (end < FWriteBuffers.size() && end - start < most &&
+         FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
+    ++end;
+  return end;
+}
+
+int32_t TBufferedFile::QueuedWriteRuns() const {
+  int32_t runs = 0;
+  for (size_t start = 0; start < FWriteBuffers.size(); start = RunEnd(start)) ++runs;
+  return runs;
+}
+
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
@@ -424,10 +451,7 @@ bool TBufferedFile::FlushBuffers() {
   size_t start = 0;
   try {
     while (start < FWriteBuffers.size()) {
-      size_t end = start + 1;
-      while (end < FWriteBuffers.size() &&
-             FWriteBuffers[end]->Number() == FWriteBuffers[end - 1]->Number() + 1)
-        ++end;
+      const size_t end = RunEnd(start);
       WriteRun(start, end - start);
       written = true;
       start = end;

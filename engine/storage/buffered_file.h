@@ -168,6 +168,9 @@ class TBufferedFile : public TEngineFile {
   int32_t BufferCount() const { return int32_t(FBuffers.size()); }
   int32_t BufferLimit() const { return FBufferLimit; }
   int32_t WriteQueueCount() const { return int32_t(FWriteBuffers.size()); }
+  // The writes FlushBuffers would make of the queue as it stands (a shared
+  // file's queue; an exclusive file's is rebuilt by the flush).
+  int32_t QueuedWriteRuns() const;
   int32_t ReadAheadBuffers() const { return FReadAheadBuffers; }
   // Never evict in exclusive mode.
   bool BufferAll() const { return FBufferAll; }
@@ -208,8 +211,10 @@ class TBufferedFile : public TEngineFile {
   // insert_index of the sorted list (which a victim's removal may lower).
   TBuffer* ObtainBuffer(int32_t number, int32_t definition_pos, int32_t& insert_index);
   // The least recently used buffer that may be reused, or nullptr.
-  TBuffer* FindVictim() const;
+  TBuffer* FindVictim();
   bool MayBeReused(const TBuffer& buffer) const;
+  // The end (one past) of the write run that starts at start of the queue.
+  size_t RunEnd(size_t start) const;
   bool InReadWindow(int32_t number) const;
   int32_t LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
                          int32_t insert_index) const;

@@ -104,6 +104,9 @@ std::string TCommitJournal::NameFor(const std::string& data_file_name) { return 
 
 void TCommitJournal::Begin() {
   FEntries.clear();
+  // A large flush's images are not kept for the life of the table.
+  if (FImage.capacity() > kKeptImageCapacity) std::vector<uint8_t>().swap(FImage);
+  if (FEntries.capacity() > kKeptImageCapacity / kEntryHeadSize) std::vector<TJournalEntry>().swap(FEntries);
   FImage.assign(kHeaderSize, 0);
   std::memcpy(FImage.data(), kMagic, sizeof(kMagic));
   PutLE32(FImage.data() + 8, kVersion);
@@ -111,11 +114,19 @@ void TCommitJournal::Begin() {
   PutLE32(FImage.data() + 20, Crc(FImage.data(), 20));
 }
 
+void TCommitJournal::Reserve(size_t image_bytes, size_t entries) {
+  FImage.reserve(FImage.size() + image_bytes + entries * kEntryHeadSize + kMarkSize);
+  FEntries.reserve(FEntries.size() + entries);
+}
+
 void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size) {
   if (size <= 0) return;
   if (FImage.empty()) Begin();
   const size_t head = FImage.size();
-  FImage.resize(head + kEntryHeadSize + size_t(size));
+  const size_t needed = head + kEntryHeadSize + size_t(size);
+  // Past the reserved room the images grow by an eighth, not by doubling.
+  if (needed > FImage.capacity()) FImage.reserve(needed + head / 8);
+  FImage.resize(needed);
   uint8_t* p = FImage.data() + head;
   PutU8(p, kind);
   PutLE32(p + 4, uint32_t(size));

@@ -80,6 +80,8 @@ class TCommitJournal {
   static constexpr size_t kEntryHeadSize = 24;
   static constexpr size_t kMarkSize = 32;
   static constexpr const char* kExtension = ".jnl";
+  // Image room that Begin keeps from the previous flush.
+  static constexpr size_t kKeptImageCapacity = size_t(1) << 20;
 
   explicit TCommitJournal(TDataEngine& engine);
   ~TCommitJournal();
@@ -95,6 +97,9 @@ class TCommitJournal {
   // --- Writing a flush ---
   // Forgets the images of the previous flush.
   void Begin();
+  // Room for this many more image bytes in at most entries images, so that
+  // a large flush's images are copied once and not grown by doubling.
+  void Reserve(size_t image_bytes, size_t entries);
   void Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size);
   bool Empty() const { return FEntries.empty(); }
   bool Holds(TJournalFileKind kind, int64_t position) const;

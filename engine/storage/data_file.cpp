@@ -182,6 +182,17 @@ bool TDataFile::LockTable() {
   return LockRegion(l.RecordLockByte - l.RecordLockRange, l.RecordLockRange, true);
 }
 
+bool TDataFile::LockTableCovering(const std::function<bool(int32_t, int32_t)>& Held) {
+  const TDataEngineLockLayout& l = FDataEngine.LockLayout();
+  // Record r is the byte RecordLockByte - r, so a range covers its records
+  // from the top down.
+  return LockRegionCovering(l.RecordLockByte - l.RecordLockRange, l.RecordLockRange,
+                            [&](int64_t start, int64_t length) {
+                              const int64_t first = l.RecordLockByte - (start + length - 1);
+                              return first >= 1 && length <= INT32_MAX && Held(int32_t(first), int32_t(length));
+                            });
+}
+
 bool TDataFile::UnlockTable() {
   const TDataEngineLockLayout& l = FDataEngine.LockLayout();
   return LockRegion(l.RecordLockByte - l.RecordLockRange, l.RecordLockRange, false);

@@ -119,6 +119,10 @@ class TDataFile : public TBufferedFile, public TDataFileLayout {
   bool LockRecords(int32_t First, int32_t Count);
   bool UnlockRecords(int32_t First, int32_t Count);
   bool LockTable();
+  // The table lock over record locks of this file object: Held(First,
+  // Count) answers whether records First to First + Count - 1 (one lock
+  // already in the range) are the caller's; they become part of it.
+  bool LockTableCovering(const std::function<bool(int32_t, int32_t)>& Held);
   bool UnlockTable();
   bool LockSemaphore(int32_t SemaphoreToLock);
   bool UnlockSemaphore(int32_t SemaphoreToUnlock);

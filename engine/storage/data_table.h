@@ -268,6 +268,15 @@ class TDataTable : public TDataFileOwner,
   // Unlocks every record of the transaction bitmap (true) or the record
   // bitmap (false), then the kept or the held table lock.
   void UnlockAll(bool transaction_locks);
+  // While allowed (calls nest; a data-change statement allows it for its
+  // length), a transaction that has locked kLockEscalationRecords records
+  // of this table turns its kept record locks into the whole-table lock in
+  // one call, kept until the transaction ends, so that the next records
+  // need no lock call. It happens only when nothing but those kept locks
+  // lies in the table's record range (no record held for editing here, none
+  // locked by another session or process); otherwise the records go on
+  // being locked one by one.
+  void AllowLockEscalation(bool allow);
   // Raises 10241 while the table lock or any record lock is held here, or
   // when the range stays locked past the retries. True when a change was
   // detected (only when no lock-file lock of the table was held).
@@ -566,6 +575,14 @@ class TDataTable : public TDataFileOwner,
   bool LockNewRecordBlock(int32_t first);
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // Record locks after which a transaction tries the table lock instead.
+  static constexpr int32_t kLockEscalationRecords = 256;
+  // Takes the table lock over the kept record locks; false when anything
+  // else is locked in the record range.
+  bool EscalateRecordLocks();
+  int32_t FLockEscalations = 0;           // AllowLockEscalation nesting
+  int32_t FTransactionRecordLockCalls = 0;  // record lock calls in this transaction
+  int32_t FNextLockEscalation = kLockEscalationRecords;
   TDataBitmap FSemaphoreLocks;
   std::unique_ptr<TDataFile> FDataFile;
   std::unique_ptr<TIndexFile> FIndexFile;

@@ -70,6 +70,14 @@ void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header
   };
   FJournal->Begin();
   {
+    // Every queued block in its runs, and the headers (an exclusive file's
+    // queue is rebuilt by its flush: one image per block at worst).
+    size_t bytes = 0, entries = 0;
+    for (const TBufferedFile* file : files) {
+      bytes += size_t(file->WriteQueueCount()) * size_t(file->BlockSize()) + size_t(file->HeaderAreaSize());
+      entries += size_t(file->Exclusive() ? file->WriteQueueCount() : file->QueuedWriteRuns()) + 2;
+    }
+    FJournal->Reserve(bytes, entries);
     TJournalCapture capture(*FJournal, *this);
     TCaptureScope scope(files, capture);
     try {

@@ -92,12 +92,34 @@ bool TDataTable::LockNewRecordBlock(int32_t first) {
   return true;
 }
 
+void TDataTable::AllowLockEscalation(bool allow) { FLockEscalations += allow ? 1 : -1; }
+
+bool TDataTable::EscalateRecordLocks() {
+  // Only what this transaction keeps may lie in the range: a record held for
+  // editing here would lose its own unlock under the table lock.
+  const bool locked = FDataFile->LockTableCovering([this](int32_t first, int32_t count) {
+    for (int32_t n = first; n < first + count; ++n)
+      if (!CheckForTransactionRecordLock(n) || CheckForRecordLock(n)) return false;
+    return true;
+  });
+  if (!locked) return false;
+  FTransactionRecordLocks.ClearBits();
+  FTransactionTableLock = true;
+  return true;
+}
+
 bool TDataTable::LockRecord(int32_t record_to_lock) {
   if (FTableLock || FTransactionTableLock) return false;
   if (!ValidRecordNumber(record_to_lock) || CheckForRecordLock(record_to_lock))
     RaiseTableError(CORVANE_RECLOCKFAILED);
   bool changed = false;
   if (!CheckForTransactionRecordLock(record_to_lock) && !LockNewRecordBlock(record_to_lock)) {
+    if (FInTransaction && !IsRemote() && FDataTableLocks != nullptr &&
+        ++FTransactionRecordLockCalls >= FNextLockEscalation && FLockEscalations > 0) {
+      // A failed try is repeated only after as many records again.
+      FNextLockEscalation = FTransactionRecordLockCalls * 2;
+      if (EscalateRecordLocks()) return false;
+    }
     const TDataSession& session = DataSession();
     const bool strict = session.StrictChangeDetection();
     if (!strict) changed = ReadLockTable();
@@ -153,6 +175,10 @@ void TDataTable::UnlockAll(bool transaction_locks) {
   // The scan moves upwards, so a bit an unlock leaves set is not met again.
   for (uint32_t record = 0; bitmap.NextBitSet(record);) UnlockRecord(int32_t(record));
   if (transaction_locks ? FTransactionTableLock : FTableLock) UnlockTable();
+  if (transaction_locks && !FInTransaction) {
+    FTransactionRecordLockCalls = 0;
+    FNextLockEscalation = kLockEscalationRecords;
+  }
 }
 
 // --- Whole table ---

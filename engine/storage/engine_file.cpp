@@ -184,6 +184,11 @@ bool TEngineFile::LockRegion(int64_t offset, int64_t lock_length, bool lock_it) 
   return lock_it ? FBaseFile->Lock(offset, lock_length) : FBaseFile->Unlock(offset, lock_length);
 }
 
+bool TEngineFile::LockRegionCovering(int64_t offset, int64_t lock_length,
+                                     const std::function<bool(int64_t, int64_t)>& held) {
+  return FBaseFile != nullptr && FBaseFile->LockCovering(offset, lock_length, held);
+}
+
 bool TEngineFile::UnlockRegionsWithin(int64_t offset, int64_t lock_length) {
   return FBaseFile != nullptr && FBaseFile->UnlockWithin(offset, lock_length);
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/storage/file_copy.h"
@@ -104,6 +105,10 @@ class TEngineFile {
   void UnlockFile();
   // The file object's byte-range lock or unlock; false while closed.
   bool LockRegion(int64_t offset, int64_t lock_length, bool lock_it);
+  // A lock over a range that may hold locks of this file object for which
+  // held(start, length) answers true; they merge into it (TBaseFile).
+  bool LockRegionCovering(int64_t offset, int64_t lock_length,
+                          const std::function<bool(int64_t, int64_t)>& held);
   // Every lock of the file object inside the range, in one step (the part
   // of a lock outside it stays); false when there was none.
   bool UnlockRegionsWithin(int64_t offset, int64_t lock_length);

@@ -319,7 +319,8 @@ bool FlushOSFile(TOSHandle handle) {
   return true;
 }
 
-bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
+bool LockOSRegionCovering(TOSHandle handle, int64_t length, int64_t offset,
+                          const std::function<bool(int64_t, int64_t)>& held) {
   if (!ValidRange(length, offset)) {
     NoteFailure(EINVAL);
     return false;
@@ -328,26 +329,38 @@ bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
     NoteFailure(fault);
     return false;
   }
+  const int64_t end = offset + (length - 1);
   TLockTable& table = Locks();
   std::lock_guard<std::mutex> guard(table.Mutex);
   THandleInfo info;
   if (!InfoOf(table, handle, info)) return false;
   const TFileKey key = info.Key;
   TFileRegions& regions = table.Files[key];
-  auto after = regions.upper_bound(offset + (length - 1));
-  if (after != regions.begin()) {
-    auto last = std::prev(after);
-    if (last->first + (last->second.Length - 1) >= offset) {
+  auto first = regions.lower_bound(offset);
+  if (first != regions.begin() && std::prev(first)->first + (std::prev(first)->second.Length - 1) >= offset) {
+    NoteFailure(EAGAIN);
+    return false;
+  }
+  auto last = first;
+  for (; last != regions.end() && last->first <= end; ++last) {
+    const TLockedRegion& region = last->second;
+    if (!held || region.Handle != handle || last->first + (region.Length - 1) > end ||
+        !held(last->first, region.Length)) {
       NoteFailure(EAGAIN);
       return false;
     }
   }
+  // The system merges this description's own locks into the new range.
   if (!SetRegionLock(handle, info.LockType, length, offset)) {
     if (regions.empty()) table.Files.erase(key);
     return false;
   }
-  regions.emplace_hint(after, offset, TLockedRegion{handle, length});
+  regions.emplace_hint(regions.erase(first, last), offset, TLockedRegion{handle, length});
   return true;
+}
+
+bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {
+  return LockOSRegionCovering(handle, length, offset, nullptr);
 }
 
 bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,12 @@ bool FlushOSFile(TOSHandle handle);
 // false at once when any of them is locked by another process or by any
 // handle of this one.
 bool LockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
+// Like LockOSRegion, but the range may already hold locks of this handle
+// for which held(start, length) answers true: they merge into the new one
+// (an empty held admits none).
+// False at once when any other lock lies in it, or one crosses its ends.
+bool LockOSRegionCovering(TOSHandle handle, int64_t length, int64_t offset,
+                          const std::function<bool(int64_t, int64_t)>& held);
 // REQUIRES: exactly a range this handle locked.
 bool UnlockOSRegion(TOSHandle handle, int64_t length, int64_t offset);
 // Releases every byte this handle locked among the length bytes at offset,

@@ -139,6 +139,12 @@ bool TPhysicalFile::Lock(int64_t offset, int64_t lock_length) {
   return FPhysicalHandle != kInvalidOSHandle && LockOSRegion(FPhysicalHandle, lock_length, offset);
 }
 
+bool TPhysicalFile::LockCovering(int64_t offset, int64_t lock_length,
+                                 const std::function<bool(int64_t, int64_t)>& held) {
+  TSectionGuard guard(FFileSection);
+  return FPhysicalHandle != kInvalidOSHandle && LockOSRegionCovering(FPhysicalHandle, lock_length, offset, held);
+}
+
 bool TPhysicalFile::UnlockWithin(int64_t offset, int64_t lock_length) {
   TSectionGuard guard(FFileSection);
   return FPhysicalHandle != kInvalidOSHandle &&

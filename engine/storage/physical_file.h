@@ -45,6 +45,8 @@ class TPhysicalFile : public TBaseFile {
   // -1 when the OS refuses.
   int64_t Seek(int32_t file_handle, int64_t position, int32_t from) override;
   bool Lock(int64_t offset, int64_t lock_length) override;
+  bool LockCovering(int64_t offset, int64_t lock_length,
+                    const std::function<bool(int64_t, int64_t)>& held) override;
   bool Unlock(int64_t offset, int64_t lock_length) override;
   bool UnlockWithin(int64_t offset, int64_t lock_length) override;
 

@@ -51,6 +51,42 @@ TEST_F(DataChange, UpdateChangesEveryMatchingRecordExactlyOnce) {
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i] + 15);
 }
 
+// Statements that change more records than a transaction locks one by one
+// (their locks become the kept table lock): every row is changed, and at
+// the end, committed or rolled back, no record or table lock is left, so
+// that a cursor can lock the table and its records again.
+TEST_F(DataChange, ManyChangedRowsLeaveNoLockBehind) {
+  Run("CREATE TABLE T (K INTEGER, V INTEGER)");
+  Numbers("T", 1, 600);
+  auto lock_everything = [&] {
+    auto cursor = NewCursor("T");
+    cursor->OpenCursor();
+    cursor->LockTable();
+    cursor->UnlockTable();
+    cursor->SetToBegin();
+    std::vector<uint8_t> record(cursor->RecordSize());
+    ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    cursor->LockRecord();
+    cursor->UnlockRecord(cursor->CurRecordNumber(), false);
+  };
+  EXPECT_EQ(Run("UPDATE T SET V = V + 1 WHERE K > 0"), 600);
+  lock_everything();
+  std::vector<int32_t> v = Values("T", 2);
+  ASSERT_EQ(v.size(), 600u);
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], int32_t(i + 1) * 10 + 1) << i;
+
+  Directory->StartTransaction(false);
+  EXPECT_EQ(Run("UPDATE T SET V = 0"), 600);
+  EXPECT_EQ(Run("DELETE FROM T WHERE K > 300"), 300);
+  Directory->RollbackTransaction(false);
+  lock_everything();
+  EXPECT_EQ(Values("T", 2), v);
+
+  EXPECT_EQ(Run("DELETE FROM T WHERE K > 200"), 400);
+  lock_everything();
+  EXPECT_EQ(Values("T", 1).size(), 200u);
+}
+
 TEST_F(DataChange, JoinedUpdateKeepsTheLastMatchsValues) {
   Run("CREATE TABLE T (K INTEGER, V INTEGER)");
   Run("CREATE TABLE U (K INTEGER, W INTEGER)");

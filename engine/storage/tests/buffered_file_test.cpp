@@ -253,14 +253,56 @@ TEST_F(BufferedFileTest, SharedCacheGrowsRatherThanEvictWhileManyBuffersAreQueue
   EXPECT_TRUE(FFile.FWrites.empty());
 }
 
-TEST_F(BufferedFileTest, SharedCacheEvictsTheLeastRecentlyUsedCleanBuffer) {
+// A long run of changed consecutive blocks is written in pieces of 1 MiB,
+// so that the staging area of a large commit stays small.
+TEST_F(BufferedFileTest, LongRunsAreWrittenInPiecesOfOneMebibyte) {
+  constexpr int32_t kPiece = (1 << 20) / kBlock;
+  const int32_t blocks = kPiece + 100;
+  Make(blocks);
+  for (int32_t n = 1; n <= blocks; ++n) {
+    TBuffer* buffer = Get(n);
+    buffer->SetDirty(true);
+    FFile.PutBuffer(buffer);
+  }
+  FFile.ClearTransfers();
+  EXPECT_TRUE(FFile.FlushBuffers());
+  EXPECT_EQ(FFile.FWrites, (std::vector<TTransfer>{{FFile.Position(1), kPiece * kBlock},
+                                                   {FFile.Position(kPiece + 1), 100 * kBlock}}));
+  EXPECT_EQ(FFile.WriteQueueCount(), 0);
+}
+
+class BufferedFileEvictTest : public BufferedFileTest, public ::testing::WithParamInterface<int32_t> {};
+
+// With 20 queued, and with 37 (the most that leaves more buffers unqueued
+// than queued plus the reserve of 25), a miss evicts.
+TEST_P(BufferedFileEvictTest, SharedCacheEvictsTheLeastRecentlyUsedCleanBuffer) {
+  const int32_t queued = GetParam();
   Make(200);
-  FillAndMiss(20);
+  FillAndMiss(queued);
   EXPECT_EQ(FFile.BufferCount(), 100);
   EXPECT_EQ(FFile.BufferLimit(), 100);
-  EXPECT_EQ(FFile.CachedBuffer(21), nullptr);  // the oldest clean one
-  for (int32_t n = 1; n <= 20; ++n) EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty());
+  EXPECT_EQ(FFile.CachedBuffer(queued + 1), nullptr);  // the oldest clean one
+  for (int32_t n = 1; n <= queued; ++n) EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty());
   EXPECT_TRUE(FFile.FWrites.empty());
+  CachedBlocks();  // the MRU list stays whole
+}
+
+INSTANTIATE_TEST_SUITE_P(Queued, BufferedFileEvictTest, ::testing::Values(20, 37));
+
+// The queued buffers walked past on the way to a victim are not walked past
+// again on the next miss: the misses after the first evict the clean
+// buffers in their order of use without meeting the queued ones.
+TEST_F(BufferedFileTest, QueuedBuffersLeaveTheVictimWalk) {
+  Make(200);
+  FillAndMiss(30);
+  ASSERT_EQ(FFile.CachedBuffer(31), nullptr);
+  EXPECT_EQ(FFile.LastBuffer()->Number(), 32);
+  for (int32_t n = 151; n <= 155; ++n) FFile.PutBuffer(Get(n));
+  for (int32_t n = 31; n <= 36; ++n) EXPECT_EQ(FFile.CachedBuffer(n), nullptr) << n;
+  EXPECT_NE(FFile.CachedBuffer(37), nullptr);
+  for (int32_t n = 1; n <= 30; ++n) EXPECT_TRUE(FFile.CachedBuffer(n)->IsDirty()) << n;
+  EXPECT_EQ(FFile.BufferCount(), 100);
+  CachedBlocks();
 }
 
 TEST_F(BufferedFileTest, ExclusiveCacheFlushesWhenNoBufferIsClean) {

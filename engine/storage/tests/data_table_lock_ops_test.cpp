@@ -185,6 +185,129 @@ TEST_F(DataTableLockOpsTest, NewRecordsOfATransactionAreLockedInBlocks) {
   EXPECT_EQ(table->RecordCount(), 300);
 }
 
+// Locks and releases records 3, 5, 7, ... (never the first past the end,
+// which would take a block) inside the running transaction; answers the
+// lock calls that reached the OS.
+int LockKeptRecords(TDataTable& table, int32_t count) {
+  TLockCallCounter counter;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t record = 3 + 2 * i;
+    EXPECT_FALSE(table.LockRecord(record)) << record;
+    table.UnlockRecord(record);
+  }
+  return counter.Count();
+}
+
+// A statement that allows escalation turns its kept record locks into the
+// table lock after 256 calls: the rest take none, another process can
+// lock no record until the end, and the end releases everything.
+TEST_F(DataTableLockOpsTest, ManyKeptRecordLocksBecomeTheTableLock) {
+  Party.Make("DATI");
+  const int64_t record_byte = Engine.Engine.LockLayout().RecordLockByte;
+  const std::string path = DataPath();
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    auto other = OtherProcess(Folder.Path(), "DATI", [](TDataTable& t, const TPipeChannel& parent) {
+      t.DataSession().SetLockRetries(0);
+      parent.Send('r');
+      if (parent.Receive() != 'g') return 9;
+      // Inside the transaction: neither a kept record nor a gap between them.
+      if (RaisedCode([&] { t.LockRecord(4); }) != CORVANE_RECLOCKFAILED) return 1;
+      if (RaisedCode([&] { t.LockRecord(3); }) != CORVANE_RECLOCKFAILED) return 2;
+      parent.Send('t');
+      if (parent.Receive() != 'e') return 9;
+      for (int32_t record : {3, 4, 801, 5000}) {
+        if (t.LockRecord(record)) return 3;
+        t.UnlockRecord(record);
+      }
+      return 0;
+    });
+    ASSERT_EQ(other->Receive(), 'r');
+    auto table = Party.Open("DATI");
+    table->StartTransaction(true);
+    table->AllowLockEscalation(true);
+    EXPECT_EQ(LockKeptRecords(*table, 400), 256);  // 255 records, then the table
+    EXPECT_FALSE(table->TableIsLocked());
+    EXPECT_FALSE(table->RecordIsLocked(3));
+    EXPECT_TRUE(ByteLockedElsewhere(path, off_t(record_byte - 4)));
+    other->Send('g');
+    ASSERT_EQ(other->Receive(), 't');
+    if (commit) table->CommitTransaction(false, true);
+    else table->RollbackTransaction();
+    table->AllowLockEscalation(false);
+    for (int32_t record : {3, 4, 801}) EXPECT_FALSE(ByteLockedElsewhere(path, off_t(record_byte - record)));
+    other->Send('e');
+    EXPECT_EQ(other->Wait(), 0);
+    // Nothing of the transaction is left in the bookkeeping.
+    EXPECT_FALSE(table->LockRecord(3));
+    table->UnlockRecord(3);
+    EXPECT_FALSE(table->LockTable());
+    table->UnlockTable();
+    table->CloseTable(false, false);
+  }
+}
+
+// Where escalation is not allowed, or something else lies in the record
+// range (a record another process holds, a record held for editing here),
+// every record is locked alone and keeps its own lock.
+struct TEscalationCase {
+  const char* Name;
+  bool Allow;
+  bool OtherHolds;   // another process holds record 1000
+  bool HeldHere;     // record 2 is held (not released) here
+  int Calls;         // lock calls for 300 kept records
+};
+
+void PrintTo(const TEscalationCase& c, std::ostream* os) { *os << c.Name; }
+
+const TEscalationCase kNoEscalation[] = {
+    {"NotAllowed", false, false, false, 300},
+    // One failed try at 256; the next would be at 512.
+    {"OtherProcessHoldsARecord", true, true, false, 301},
+    {"RecordHeldForEditing", true, false, true, 301},
+};
+
+class DataTableNoEscalationTest : public DataTableLockOpsTest,
+                                  public ::testing::WithParamInterface<TEscalationCase> {};
+
+TEST_P(DataTableNoEscalationTest, RecordsStayLockedOneByOne) {
+  const TEscalationCase& c = GetParam();
+  Party.Make("DATI");
+  const int64_t record_byte = Engine.Engine.LockLayout().RecordLockByte;
+  std::unique_ptr<TChildProcess> holder;
+  if (c.OtherHolds) {
+    holder = OtherProcess(Folder.Path(), "DATI", [](TDataTable& t, const TPipeChannel& parent) {
+      t.LockRecord(1000);
+      t.ReadUnlockTable();  // so that the commit gets the write range
+      parent.Send('L');
+      parent.Receive();
+      return 0;
+    });
+    ASSERT_EQ(holder->Receive(), 'L');
+  }
+  auto table = Party.Open("DATI");
+  table->StartTransaction(true);
+  if (c.HeldHere) EXPECT_FALSE(table->LockRecord(2));
+  if (c.Allow) table->AllowLockEscalation(true);
+  EXPECT_EQ(LockKeptRecords(*table, 300), c.Calls);
+  table->CommitTransaction(false, true);
+  if (c.Allow) table->AllowLockEscalation(false);
+  EXPECT_FALSE(ByteLockedElsewhere(DataPath(), off_t(record_byte - 3)));
+  EXPECT_EQ(table->RecordIsLocked(2), c.HeldHere);
+  if (c.HeldHere) {
+    EXPECT_TRUE(ByteLockedElsewhere(DataPath(), off_t(record_byte - 2)));
+    table->UnlockRecord(2);
+  }
+  if (holder) {
+    EXPECT_TRUE(ByteLockedElsewhere(DataPath(), off_t(record_byte - 1000)));
+    holder->Send('q');
+    EXPECT_EQ(holder->Wait(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataTableNoEscalationTest, ::testing::ValuesIn(kNoEscalation),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Semaphores 1..1024: semaphore 1 is the byte just below the record range
 // (0xF4143DFE), seen by another process; 0 and 1025 are refused.
 TEST_F(DataTableLockOpsTest, Semaphores) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "child_process.h"
@@ -176,6 +177,68 @@ TEST(RegionLocks, InvalidRangesAreRefused) {
 
 // While another process holds a file open (shared), it cannot be taken
 // exclusively, created over, deleted or renamed.
+// A covering lock takes a range over the handle's own locks that the
+// caller names as held; they become part of it, so one unlock frees the
+// whole range. Any other lock inside, one crossing an end, or one the
+// caller does not name refuses it and changes nothing.
+struct TCoveringCase {
+  const char* Name;
+  int64_t OwnStart, OwnLength;  // a lock of the first handle (besides 1010)
+  bool OtherInside;             // the second handle holds byte 1050
+  bool NameAll;                 // held answers true for every own lock
+  bool Granted;
+};
+
+void PrintTo(const TCoveringCase& c, std::ostream* os) { *os << c.Name; }
+
+const TCoveringCase kCovering[] = {
+    {"OwnLocksInside", 1020, 5, false, true, true},
+    {"OwnLockCrossesTheStart", 990, 20, false, true, false},
+    {"OwnLockCrossesTheEnd", 1095, 10, false, true, false},
+    {"OtherHandleInside", 1020, 5, true, true, false},
+    {"OwnLockNotNamed", 1020, 5, false, false, false},
+};
+
+class CoveringLocks : public ::testing::TestWithParam<TCoveringCase> {};
+
+TEST_P(CoveringLocks, MergeOnlyTheNamedOwnLocks) {
+  const TCoveringCase& c = GetParam();
+  TTestFolder folder;
+  std::string path = folder / "t.dat";
+  WriteFile(path, "");
+  TOSHandle first = OpenOSFile(path, false, false, false, false);
+  TOSHandle second = OpenOSFile(path, false, false, false, false);
+  ASSERT_TRUE(LockOSRegion(first, 1, 1010));
+  ASSERT_TRUE(LockOSRegion(first, c.OwnLength, c.OwnStart));
+  if (c.OtherInside) ASSERT_TRUE(LockOSRegion(second, 1, 1050));
+  const bool granted = LockOSRegionCovering(first, 100, 1000, [&](int64_t start, int64_t length) {
+    return c.NameAll || (start == 1010 && length == 1);
+  });
+  EXPECT_EQ(granted, c.Granted);
+  auto free_elsewhere = [&](int64_t offset) {
+    const bool got = LockOSRegion(second, 1, offset);
+    if (got) EXPECT_TRUE(UnlockOSRegion(second, 1, offset));
+    return got;
+  };
+  if (granted) {
+    EXPECT_FALSE(free_elsewhere(1000));
+    EXPECT_FALSE(free_elsewhere(1099));
+    EXPECT_FALSE(UnlockOSRegion(first, 1, 1010));  // merged into the range
+    EXPECT_TRUE(UnlockOSRegion(first, 100, 1000));
+    EXPECT_TRUE(free_elsewhere(1010));
+    EXPECT_TRUE(free_elsewhere(c.OwnStart));
+  } else {
+    EXPECT_TRUE(free_elsewhere(1060));
+    EXPECT_TRUE(UnlockOSRegion(first, 1, 1010));
+    EXPECT_TRUE(UnlockOSRegion(first, c.OwnLength, c.OwnStart));
+  }
+  EXPECT_TRUE(CloseOSFile(second));
+  EXPECT_TRUE(CloseOSFile(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoveringLocks, ::testing::ValuesIn(kCovering),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(ShareModes, FileOpenInAnotherProcess) {
   TTestFolder folder;
   std::string path = folder / "Held.dat";
