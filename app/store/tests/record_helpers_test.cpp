@@ -389,7 +389,7 @@ class VariantReaders : public testing::TestWithParam<VariantCase> {};
 
 TEST_P(VariantReaders, ReadSafely) {
   const VariantCase& c = GetParam();
-  if (c.Value.VarType() != corvane::varString || c.Bool) EXPECT_EQ(VariantToBoolSafe(c.Value), c.Bool);
+  if (c.Value.VarType() != corvane::varString || c.Bool) { EXPECT_EQ(VariantToBoolSafe(c.Value), c.Bool); }
   EXPECT_EQ(VariantToIntSafe(c.Value), c.Int);
   EXPECT_DOUBLE_EQ(VariantToFloatSafe(c.Value), c.Float);
 }

@@ -165,14 +165,14 @@ TEST(DataBitmap, CountsAndScansAgreeWithABitByBitWalk) {
             if (bits[bit] && ++seen == n) above = bit;
           uint32_t value = from;
           EXPECT_EQ(bitmap.NextBitsSet(value, n), above != 0) << count << " " << step << " " << from << " " << n;
-          if (above != 0) EXPECT_EQ(value, above);
+          if (above != 0) { EXPECT_EQ(value, above); }
           uint32_t below = 0;
           seen = 0;
           for (uint32_t bit = std::min(from, count + 1); bit > 1 && below == 0; --bit)
             if (bits[bit - 1] && ++seen == n) below = bit - 1;
           value = from;
           EXPECT_EQ(bitmap.PriorBitsSet(value, n), below != 0) << count << " " << step << " " << from << " " << n;
-          if (below != 0) EXPECT_EQ(value, below);
+          if (below != 0) { EXPECT_EQ(value, below); }
         }
       }
     }

@@ -287,7 +287,7 @@ TEST_P(DataTableNoEscalationTest, RecordsStayLockedOneByOne) {
   }
   auto table = Party.Open("DATI");
   table->StartTransaction(true);
-  if (c.HeldHere) EXPECT_FALSE(table->LockRecord(2));
+  if (c.HeldHere) { EXPECT_FALSE(table->LockRecord(2)); }
   if (c.Allow) table->AllowLockEscalation(true);
   EXPECT_EQ(LockKeptRecords(*table, 300), c.Calls);
   table->CommitTransaction(false, true);

@@ -210,14 +210,14 @@ TEST_P(CoveringLocks, MergeOnlyTheNamedOwnLocks) {
   TOSHandle second = OpenOSFile(path, false, false, false, false);
   ASSERT_TRUE(LockOSRegion(first, 1, 1010));
   ASSERT_TRUE(LockOSRegion(first, c.OwnLength, c.OwnStart));
-  if (c.OtherInside) ASSERT_TRUE(LockOSRegion(second, 1, 1050));
+  if (c.OtherInside) { ASSERT_TRUE(LockOSRegion(second, 1, 1050)); }
   const bool granted = LockOSRegionCovering(first, 100, 1000, [&](int64_t start, int64_t length) {
     return c.NameAll || (start == 1010 && length == 1);
   });
   EXPECT_EQ(granted, c.Granted);
   auto free_elsewhere = [&](int64_t offset) {
     const bool got = LockOSRegion(second, 1, offset);
-    if (got) EXPECT_TRUE(UnlockOSRegion(second, 1, offset));
+    if (got) { EXPECT_TRUE(UnlockOSRegion(second, 1, offset)); }
     return got;
   };
   if (granted) {
