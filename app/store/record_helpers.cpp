@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "engine/dataset/corvane_dataset.h"
+
 namespace arv {
 
 using corvane::TDataSet;
@@ -66,7 +68,16 @@ CopyOnAppendScope::~CopyOnAppendScope() {
 
 bool DuplicateRecord(TDataSet& DataSet) {
   if (DataSet.IsEmpty()) return false;
-  {
+  if (auto* engine = dynamic_cast<corvane::TCorvaneDataSet*>(&DataSet)) {
+    // The engine's dataset copies the record itself, BLOBs into new BLOBs.
+    struct Off {
+      corvane::TCorvaneDataSet* D;
+      ~Off() { D->CopyOnAppend = false; }
+    } off{engine};
+    engine->CopyOnAppend = true;
+    DataSet.Insert();
+    DataSet.Post();
+  } else {
     CopyOnAppendScope copy(DataSet);
     DataSet.Insert();
     DataSet.Post();
