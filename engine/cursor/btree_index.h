@@ -59,6 +59,30 @@ class TBTreeIndex {
   // 9729 naming the index, or "Primary" for an unnamed one.
   [[noreturn]] void RaiseKeyViolation() const;
 
+  // A key image of the index with its record number, for a bulk load.
+  struct TSortedKey {
+    const uint8_t* Key;
+    int32_t Number;
+  };
+  // Adds Keys to an index that holds some already one by one, in order;
+  // builds the tree of an empty index bottom-up from them: leaves first,
+  // then each interior level from the first keys of the level below. Every
+  // page of a level is filled to its capacity (on a compressed leaf, to the
+  // page room) except the last two, which share what is left so that
+  // neither is below half; links, types, separators and lower-key counts
+  // are those that AddKey keeps.
+  // REQUIRES: Keys in ascending order of the index (equal keys by
+  //           ascending record number); the key images stay valid for the
+  //           call.
+  void LoadSorted(const std::vector<TSortedKey>& Keys);
+  // Repair check of many records at once, what VerifyKeyPath answers for
+  // each of Keys: its key is the last leaf entry of that key and carries
+  // its record number, the leaves are in order, and every separator is its
+  // child's first key. False at the first mismatch or on a page that
+  // cannot be read.
+  // REQUIRES: Keys as LoadSorted takes them.
+  bool VerifySortedKeys(const std::vector<TSortedKey>& Keys);
+
   // Repair checks. The leaf entry of the key carries RecordNumber and every
   // separator on its path equals its child's first key.
   bool VerifyKeyPath(const uint8_t* KeyBuffer, int32_t RecordNumber);
@@ -104,6 +128,17 @@ class TBTreeIndex {
   static void PrependEntry(TPage& Page, const TEntry& Entry);
   static std::vector<TEntry> Entries(const TPage& Page);
   static void SetEntries(TPage& Page, const std::vector<TEntry>& Entries, size_t First, size_t Last);
+
+  // One entry of a level being loaded: its key image (a leaf key), record
+  // or child page number, and the leaf keys below it.
+  struct TLoadEntry {
+    const uint8_t* Key;
+    int32_t Number;
+    int64_t Count;
+  };
+  // Fills the pages of one level from Entries; answers the entries of the
+  // level above (one per page). A level of one page becomes the root.
+  std::vector<TLoadEntry> LoadLevel(const std::vector<TLoadEntry>& Entries, bool Leaf);
 
   TBTreePages& FPages;
   const TKeyImageComparer& FKeys;

@@ -151,6 +151,15 @@ int TCursorKeys::CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length
   return CompareBytes(A + offset, B + offset, Length - offset);
 }
 
+bool TCursorKeys::BytewiseOrder() const {
+  if (FIndexPos == kTextIndexPos) return false;
+  for (uint8_t i = 0; i < FKeyFieldCount; ++i) {
+    if (FKeyDescendingFields[i]) return false;
+    if (FLocaleID != 0 && FKeyFieldDefinitions[i]->DataType == dtString) return false;
+  }
+  return true;
+}
+
 bool TCursorKeys::KeysCompareAsBytes() const {
   if (FIndexPos == kTextIndexPos) return false;
   if (FLocaleID == 0) return true;

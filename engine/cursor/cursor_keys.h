@@ -63,6 +63,7 @@ class TCursorKeys : public TCursorFields, public TKeyImageComparer {
   // REQUIRES: A and B hold at least min(Length, KeySize()) bytes.
   int CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length) const override;
   uint32_t FullKeySize() const override { return FKeySize; }
+  bool BytewiseOrder() const override;
   // True when CompareKeys answers 0 exactly for images whose compared bytes
   // are equal: no key text is compared by a locale.
   bool KeysCompareAsBytes() const;

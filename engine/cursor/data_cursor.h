@@ -53,6 +53,7 @@ class TFilterList;
 class TCursorTablePages;
 class TDataTable;
 class TReadLockPeriod;
+class TIndexBuildKeys;
 class TLocaleWordList;
 class TPage;
 class TRecord;
@@ -123,6 +124,11 @@ class TDataCursor : public THandleObject,
   void SetAlteringStructure(bool Value) { FAlteringStructure = Value; }
   bool SuppressRecordIDs() const { return FSuppressRecordIDs; }
   void SetSuppressRecordIDs(bool Value) { FSuppressRecordIDs = Value; }
+  // Appends that leave the indexes alone (no unique checks, no keys), for
+  // a table being filled on an exclusive cursor whose indexes are then
+  // built at once by BuildDeferredIndexes. The full-text index is kept.
+  bool DeferIndexKeys() const { return FDeferIndexKeys; }
+  void SetDeferIndexKeys(bool Value) { FDeferIndexKeys = Value; }
   bool SuppressTriggers() const { return FSuppressTriggers; }
   void SetSuppressTriggers(bool Value) { FSuppressTriggers = Value; }
   bool NoCursorChangeDetection() const { return FNoCursorChangeDetection; }
@@ -232,6 +238,10 @@ class TDataCursor : public THandleObject,
   // The most records read ahead per cache miss.
   int32_t ReadAheadRecords() const { return FReadAheadRecords; }
   void SetReadAheadRecords(int32_t Value) { FReadAheadRecords = Value < 1 ? 1 : Value; }
+  // Bytes of key images an index build sorts at a time (one key at least);
+  // a table whose keys need more is built in runs.
+  size_t IndexBuildMemory() const { return FIndexBuildMemory; }
+  void SetIndexBuildMemory(size_t Value) { FIndexBuildMemory = Value; }
   // The records to read in one go from the one being read, moving in
   // Direction: in index order the run of consecutive record numbers under
   // the keys ahead, in physical order the stretch of the filter bitmap ahead
@@ -488,6 +498,11 @@ class TDataCursor : public THandleObject,
                        bool SendDataLost);
   bool AddSecondaryIndex(TIndexDefinition& NewIndexDefinition, bool SuppressKeyViolation, bool SendProgress,
                          bool SendDataLost);
+  // Builds the primary and every secondary index over the records, after
+  // appends with DeferIndexKeys; a duplicate in a unique index raises 9729
+  // naming it. Ends deferring.
+  // REQUIRES: exclusive; the primary and secondary indexes hold no keys.
+  void BuildDeferredIndexes();
   void DeleteIndex(const std::string& DeleteIndexName);
   void DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded, bool AdjustIndexDefinitions);
   void DeleteAllIndexes();
@@ -539,6 +554,12 @@ class TDataCursor : public THandleObject,
                 bool SendDataLost);
   // False when the build was stopped.
   bool BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool SendProgress, bool SendDataLost);
+  // Collects the key images of the active index for the slots after Done,
+  // until Keys is full or slot Used is reached; answers the last slot
+  // visited. A key that cannot be built goes to Failed, or is raised
+  // without one.
+  int32_t CollectIndexKeys(TIndexBuildKeys& Keys, int32_t Done, int32_t Used,
+                           const std::function<void(int32_t, std::exception_ptr)>& Failed);
   void RebuildPrimaryIndex();
   void FreeIndexPages(uint8_t IndexPos);
 
@@ -901,6 +922,7 @@ class TDataCursor : public THandleObject,
   uint32_t FRemoteID = 0;
   // A local cursor reads ahead up to a block of records; 1 is for a remote one.
   int32_t FReadAheadRecords = 64;
+  size_t FIndexBuildMemory = size_t{64} << 20;
   uint32_t FReadAheadFrom = 0;  // the record ReadRecord is reading
   std::string FTableName;
   std::string FErrorTableName;
@@ -917,6 +939,7 @@ class TDataCursor : public THandleObject,
   bool FCachedUpdates = false;
   bool FRepairing = false;
   bool FSuppressRecordIDs = false;
+  bool FDeferIndexKeys = false;
   bool FSuppressTriggers = false;
   bool FNoCursorChangeDetection = false;
 

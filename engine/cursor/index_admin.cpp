@@ -1,13 +1,17 @@
 // Index administration of a cursor: adding a primary or secondary index and
 // building it over the existing records, deleting indexes and their pages,
 // and rebuilding the primary index of a table whose index file was missing.
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <vector>
 
 #include "engine/cursor/btree_cursor.h"
 #include "engine/cursor/btree_index.h"
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/index_build_keys.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -139,46 +143,101 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
   TBTreePages& pages = *FPages;
   TBTreeIndex tree(pages, *this, TreeState(*this));
   TProgressSteps progress(*this, SendProgress, FDataDirectory.DataSession().ProgressPercent());
-  std::vector<uint8_t> key(KeySize());
+  // The keys of a run of slots are collected and sorted, then the tree is
+  // loaded in order. What a key-by-key build would do at a rejected record
+  // (a key that cannot be built, a duplicate) is done afterwards, slot by
+  // slot with the progress, in the order that build meets them.
+  TIndexBuildKeys keys(KeySize(), FIndexBuildMemory, size_t(std::max(used, 0)));
+  struct TRejected {
+    int32_t Number;
+    std::exception_ptr Error;  // none: a duplicate key
+  };
   bool stop_asking = false;
-  for (int32_t number = 1; number <= used; ++number) {
-    TRecord* record = nullptr;
-    if (!table.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
-    TReleaseGuard put([&] { table.PutRecord(record); });
-    if (record->Status() == rsFree) {
-      put.Release();
+  for (int32_t done = 0; done < used;) {
+    keys.Clear();
+    std::vector<TRejected> rejected;
+    const int32_t last = CollectIndexKeys(keys, done, used, [&rejected](int32_t Number, std::exception_ptr Error) {
+      rejected.push_back({Number, std::move(Error)});
+    });
+    keys.Sort(*this);
+    if (KeyUnique()) {
+      const bool empty = table.GetRootPageNumber(BuildPos) == 0;
+      std::function<bool(const uint8_t*)> in_index;
+      if (!empty) in_index = [&tree](const uint8_t* Key) { return tree.KeyExists(Key); };
+      for (int32_t number : keys.TakeDuplicates(*this, in_index)) rejected.push_back({number, nullptr});
+      std::sort(rejected.begin(), rejected.end(), [](const auto& a, const auto& b) { return a.Number < b.Number; });
+    }
+    auto next = rejected.begin();
+    for (int32_t number = done + 1; number <= last; ++number) {
+      if (next != rejected.end() && next->Number == number) {
+        TRecord* record = nullptr;
+        if (!table.GetRecord(this, number, false, rdNone, record)) RaiseCursorError(CORVANE_FILECORRUPT);
+        TReleaseGuard put([&] { table.PutRecord(record); });
+        try {
+          if (next->Error) std::rethrow_exception(next->Error);
+          if (!SuppressKeyViolation) tree.RaiseKeyViolation();
+          DiscardRejectedRecord(*record, BuildPos);
+        } catch (const ECorvaneEngineError& e) {
+          // With no one to ask, a lost record stops the build with the error.
+          // SendDataLost only concerns the remote request.
+          if (!HasDataLostCallback()) throw;
+          bool go_on = true;
+          if (!stop_asking) {
+            const bool violation = e.ErrorCode == CORVANE_KEYVIOL;
+            DoDataLost(violation ? dlKeyViolation : dlUnknown, violation ? e.ErrorIndexName : std::string(), go_on,
+                       stop_asking);
+          }
+          if (!go_on) return false;
+          // Its key is not in the index: the record goes, so that the index
+          // holds every record of the table.
+          DiscardRejectedRecord(*record, BuildPos);
+        }
+        ++next;
+      }
       progress.At(number, used);
-      continue;
     }
-    try {
-      std::fill(key.begin(), key.end(), 0);
-      GetKeyValues(record->Data(), key.data());
-      if (KeyUnique() && tree.KeyExists(key.data())) {
-        if (!SuppressKeyViolation) tree.RaiseKeyViolation();
-        DiscardRejectedRecord(*record, BuildPos);
-      } else {
-        tree.AddKey(key.data(), number);
-      }
-    } catch (const ECorvaneEngineError& e) {
-      // With no one to ask, a lost record stops the build with the error.
-      // SendDataLost only concerns the remote request.
-      if (!HasDataLostCallback()) throw;
-      bool go_on = true;
-      if (!stop_asking) {
-        const bool violation = e.ErrorCode == CORVANE_KEYVIOL;
-        DoDataLost(violation ? dlKeyViolation : dlUnknown, violation ? e.ErrorIndexName : std::string(), go_on,
-                   stop_asking);
-      }
-      if (!go_on) return false;
-      // Its key is not in the index: the record goes, so that the index
-      // holds every record of the table.
-      DiscardRejectedRecord(*record, BuildPos);
-    }
-    put.Release();
-    progress.At(number, used);
+    tree.LoadSorted(keys.Sorted());
+    done = last;
   }
   progress.Finish();
   return true;
+}
+
+int32_t TDataCursor::CollectIndexKeys(TIndexBuildKeys& Keys, int32_t Done, int32_t Used,
+                                      const std::function<void(int32_t, std::exception_ptr)>& Failed) {
+  TDataTable& table = Table();
+  int32_t last = Done;
+  while (last < Used && !Keys.Full()) {
+    ++last;
+    TRecord* record = nullptr;
+    if (!table.GetRecord(this, last, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
+    TReleaseGuard put([&] { table.PutRecord(record); });
+    if (record->Status() == rsFree) continue;
+    try {
+      GetKeyValues(record->Data(), Keys.Next());
+      Keys.Add(last);
+    } catch (const ECorvaneEngineError&) {
+      if (!Failed) throw;
+      Failed(last, std::current_exception());
+    }
+  }
+  return last;
+}
+
+void TDataCursor::BuildDeferredIndexes() {
+  CheckExclusive();
+  FDeferIndexKeys = false;
+  TDataTable& table = Table();
+  TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
+  table.WriteLockTable();
+  // The appended records go to the file first: a cache full of dirty
+  // blocks makes every read that follows look long for a buffer to reuse.
+  table.FlushBuffers(true, true, true, table.HasBlobFile(), false);
+  for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
+    if (table.GetRootPageNumber(pos) != 0) FPages->RaiseCorrupt();
+    BuildIndex(pos, false, false, false);
+  }
+  unlock.Release();
 }
 
 void TDataCursor::FreeIndexPages(uint8_t IndexPos) {
@@ -264,18 +323,14 @@ void TDataCursor::RebuildPrimaryIndex() {
   table.SetRecordCount(0);
   const int32_t used = table.PhysicalRecordsUsed();
   TIndexSwitch select(*this, 0);
-  TBTreePages& pages = *FPages;
-  TBTreeIndex tree(pages, *this, TreeState(*this));
-  std::vector<uint8_t> key(KeySize());
-  for (int32_t number = 1; number <= used; ++number) {
-    TRecord* record = nullptr;
-    if (!table.GetRecord(this, number, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
-    TReleaseGuard put([&] { table.PutRecord(record); });
-    if (record->Status() == rsFree) continue;
-    table.IncRecordCount();
-    std::fill(key.begin(), key.end(), 0);
-    GetKeyValues(record->Data(), key.data());
-    tree.AddKey(key.data(), number);
+  TBTreeIndex tree(*FPages, *this, TreeState(*this));
+  TIndexBuildKeys keys(KeySize(), FIndexBuildMemory, size_t(std::max(used, 0)));
+  for (int32_t done = 0; done < used;) {
+    keys.Clear();
+    done = CollectIndexKeys(keys, done, used, nullptr);
+    for (size_t i = 0; i < keys.Count(); ++i) table.IncRecordCount();
+    keys.Sort(*this);
+    tree.LoadSorted(keys.Sorted());
   }
 }
 

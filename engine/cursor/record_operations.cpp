@@ -252,7 +252,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     }
     uint8_t* const key = WriteKey(0);
     const uint8_t index_count = table.IndexCount();
-    if (!SkipKeyChecks) {
+    if (!SkipKeyChecks && !FDeferIndexKeys) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
@@ -279,7 +279,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     table.IncRecordCount();
     if (HasAutoIncFields()) SetAutoIncFields(slot->Data(), true);
     SetRecordID(slot->Data(), true);
-    for (uint8_t pos = 0; pos <= index_count; ++pos) {
+    for (uint8_t pos = 0; pos <= index_count && !FDeferIndexKeys; ++pos) {
       SelectKeyIndex(pos);
       GetKeyValues(slot->Data(), key);
       TBTreeIndex(*FPages, *this, ActiveTreeState())

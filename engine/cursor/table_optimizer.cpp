@@ -87,7 +87,10 @@ int32_t TTableOptimizer::Run(const std::string& OptimizeIndexName, bool Suppress
       target.SetSuppressRecordIDs(true);
       target.SetSuppressTriggers(true);
       target.SelectIndex(kPhysicalOrderPos);
+      // The records first, then every index sorted and loaded densely.
+      target.SetDeferIndexKeys(true);
       copied = CopyRecords(target);
+      target.BuildDeferredIndexes();
       TDataTable& rebuilt = *target.DataTable();
       rebuilt.SetLastAutoIncID(table.GetLastAutoIncID());
       rebuilt.SetLastRecordID(table.GetLastRecordID());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/cursor/cursor_callbacks.h"
+#include "engine/cursor/index_build_keys.h"
 #include "engine/storage/data_bitmap.h"
 
 namespace corvane {
@@ -72,14 +73,22 @@ class TTableRepair {
 
   // --- Record pass (table_repair_records.cpp) ---
   void RecordPass();
-  // The physical records in use that the data file holds.
+  // The physical records in use that the data file holds. The file does not
+  // shrink during a walk: its size is asked again only when the header
+  // claims more records than it was last found to hold.
   int32_t RecordsToWalk() const;
   // Record Number of the table, held (read ahead on a miss).
   TRecord* HoldRecord(uint32_t Number);
   // One record; Data is the held slot (repair) or a copy (verify).
   void CheckRecord(uint32_t Number, uint8_t* Data, bool& Changed);
   void CheckRecordID(uint32_t Number, uint8_t* Data, bool& Changed);
+  // Collects the record's key of every index; a run of keys is checked
+  // against its tree when the collection is full and at the end of the
+  // pass (VerifyCollectedKeys), which answers what a descent per record
+  // would.
   void CheckIndexKeys(uint32_t Number, const uint8_t* Data);
+  void VerifyRecordKeys(uint8_t Pos);
+  void VerifyCollectedKeys();
   void CheckAutoIncFields(const uint8_t* Data);
   void ChainFreeRecord(uint32_t Number, uint8_t* Data);
 
@@ -126,10 +135,14 @@ class TTableRepair {
   int32_t FLargestAutoIncID = 0;
   int32_t FActiveCount = 0;
   int32_t FBlocksInUse = 0;
+  mutable int64_t FDataFileBlocks = -1;
 
   std::string FPhaseStep;
   int FLastPercent = -1;
   std::vector<uint8_t> FKey;
+  // Per index position, the record keys of the pass not yet checked
+  // against the tree (table_repair_keys.cpp).
+  std::vector<TIndexBuildKeys> FRecordKeys;
 };
 
 }  // namespace corvane

@@ -48,7 +48,9 @@ int64_t BlocksInFile(TBufferedFile& File) {
 
 int32_t TTableRepair::RecordsToWalk() const {
   TDataTable& table = Table();
-  return int32_t(std::min<int64_t>(std::max(table.PhysicalRecordsUsed(), 0), BlocksInFile(table.DataFile())));
+  const int64_t used = std::max(table.PhysicalRecordsUsed(), 0);
+  if (used > FDataFileBlocks) FDataFileBlocks = BlocksInFile(table.DataFile());
+  return int32_t(std::min(used, FDataFileBlocks));
 }
 
 TRecord* TTableRepair::HoldRecord(uint32_t Number) {
@@ -109,6 +111,7 @@ void TTableRepair::RecordPass() {
     FCursor.FreeAllBlobs(true);
     PhaseAt(n, RecordsToWalk());
   }
+  VerifyCollectedKeys();
   FinishPhase();
 }
 
@@ -177,22 +180,6 @@ void TTableRepair::ChainFreeRecord(uint32_t Number, uint8_t* Data) {
   const int32_t head = table.GetNextFreeRecordNumber();
   SetRecordNumberWord(Data, head == table.PhysicalRecordsUsed() + 1 ? 0u : uint32_t(head));
   table.SetNextFreeRecordNumber(int32_t(Number));
-}
-
-void TTableRepair::CheckIndexKeys(uint32_t Number, const uint8_t* Data) {
-  TDataTable& table = Table();
-  try {
-    for (uint8_t pos = 0; pos <= table.IndexCount() && FIndexOk; ++pos) {
-      FCursor.SelectKeyIndex(pos);
-      std::fill(FKey.begin(), FKey.end(), 0);
-      FCursor.GetKeyValues(Data, FKey.data());
-      TBTreeIndex tree(*FCursor.FPages, FCursor, FCursor.ActiveTreeState());
-      if (!tree.VerifyKeyPath(FKey.data(), int32_t(Number))) FIndexOk = false;
-    }
-  } catch (const std::exception&) {
-    FIndexOk = false;
-  }
-  FCursor.SelectKeyIndex(kPhysicalOrderPos);
 }
 
 void TTableRepair::CheckAutoIncFields(const uint8_t* Data) {

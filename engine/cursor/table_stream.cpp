@@ -120,6 +120,22 @@ class TCursorStreamTarget : public TStreamImageTarget {
   std::optional<TCursorStream::TPhysicalOrderHold> FHold;
 };
 
+// A plain load into an empty table on an exclusive cursor, whose only
+// unique index is the automatic primary one over fresh RecordIDs, cannot
+// meet a key violation: its keys are left to one build of every index.
+bool DefersIndexKeys(TDataCursor& Cursor, uint8_t Mode) {
+  if (Mode != smPlain || !Cursor.Exclusive() || Cursor.InTransaction() || Cursor.CachedUpdates() ||
+      Cursor.SuppressRecordIDs())
+    return false;
+  const TDataTable* table = Cursor.DataTable();
+  if (table == nullptr || table->PhysicalRecordsUsed() != 0 || !table->AutoPrimaryIndex()) return false;
+  for (uint8_t pos = 0; pos <= table->IndexCount(); ++pos) {
+    if (table->GetRootPageNumber(pos) != 0) return false;
+    if (pos > 0 && table->GetIndexDefinition(pos).KeyUnique) return false;
+  }
+  return true;
+}
+
 [[noreturn]] void RaiseStreamError(TDataCursor& Cursor, uint16_t Code, const std::string& Message) {
   TErrorContext context = Cursor.ErrorContext();
   context.Message = Message;
@@ -211,7 +227,16 @@ void TCursorStream::Load(TDataCursor& Cursor, const uint8_t* Source, uint32_t Si
   options.ProgressStep = Cursor.DataDirectory().ProgressPercent();
   if (Progress) options.Progress = [&Cursor](uint16_t Percent) { Cursor.DoProgress(Percent); };
   TCursorStreamTarget target(Cursor);
+  const bool defer = DefersIndexKeys(Cursor, Mode);
+  Cursor.SetDeferIndexKeys(defer);
+  // The records loaded get their keys also when the load fails.
+  TReleaseGuard keys([&Cursor, defer] {
+    if (!defer) return;
+    Cursor.BuildDeferredIndexes();
+    Cursor.ForceRefresh();
+  });
   TStreamImageReader(std::move(options)).Load(Source, Size, target);
+  keys.Release();
 }
 
 // --- The cursor's members ---

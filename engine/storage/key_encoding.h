@@ -41,6 +41,10 @@ class TKeyImageComparer {
   virtual int CompareKeys(const uint8_t* a, const uint8_t* b, uint32_t length) const = 0;
   // The full key size of the cursor's active index.
   virtual uint32_t FullKeySize() const = 0;
+  // True when CompareKeys over the full key size is the unsigned byte
+  // order of the images (no descending field, no text under a locale), so
+  // that bulk sorts may compare bytes directly.
+  virtual bool BytewiseOrder() const { return false; }
 
  protected:
   ~TKeyImageComparer() = default;

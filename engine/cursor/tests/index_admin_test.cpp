@@ -301,6 +301,22 @@ TEST_F(IndexAdmin, CopyWithoutIndexesKeepsRecordIDsAndHashes) {
   EXPECT_FALSE(other->TableExists());
 }
 
+// "Memory" names the in-memory database, never a folder of that name.
+TEST_F(IndexAdmin, ACopyToMemoryLandsInTheInMemoryDatabase) {
+  auto cursor = OrdersWith({4, 5, 6});
+  auto* memory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Memory", "", false, false, false));
+  cursor->CopyTable("Memory", "Copy", true, false, true);
+  {
+    TDataCursor copy(*memory);
+    copy.SetTableName("Copy");
+    copy.OpenCursor();
+    EXPECT_EQ(copy.TotalRecordCount(), 3);
+  }
+  EXPECT_FALSE(std::filesystem::exists("Memory"));
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "/Memory"));
+  Session->CloseDataDirectory(memory, false);
+}
+
 TEST_F(IndexAdmin, CopyTakesBlobsWholeAndFollowsTheCursorsOrder) {
   TDataTableCreateParams params;
   params.FieldDefinitions = Layout({Field(1, "Code", dtInteger), Field(2, "Text", dtBlob, 0, stMemo)});

@@ -347,3 +347,80 @@ TEST_F(TableStream, PlainSaveHonoursTheRangeAndChangesOnlyRestoresIt) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A plain load into an empty table on an exclusive cursor builds the
+// indexes once at the end: the same index as a load kept key by key, also
+// when the load stops in the middle.
+class TableStreamIndexes : public TableStream {
+ protected:
+  std::unique_ptr<TDataCursor> WithIndex(const std::string& Name, bool Exclusive) {
+    auto creator = NewCursor(Name);
+    creator->SetExclusive(true);
+    std::vector<TFieldDefinition> fields = Layout({Field(1, "N", dtInteger), Field(2, "S", dtString, 30)});
+    TIndexDefinitions indexes{};
+    indexes[1].IndexName = "ByN";
+    indexes[1].KeyFields[0] = 1;
+    creator->CreateTable(0, 1, 0, false, "", "", 4096, 512, 0, nullptr, {}, {}, false, fields, 1, indexes, false);
+    auto cursor = NewCursor(Name);
+    cursor->SetExclusive(Exclusive);
+    cursor->OpenCursor();
+    return cursor;
+  }
+  // Record numbers in the order of ByN, and the verification of the table.
+  std::pair<std::vector<uint32_t>, bool> Examine(std::unique_ptr<TDataCursor> Cursor) {
+    std::vector<uint32_t> order;
+    auto r = Record(*Cursor);
+    Cursor->SetIndexName("ByN");
+    Cursor->SetToBegin();
+    while (Cursor->GetNextRecord(r.data()) == 0) order.push_back(Cursor->CurRecordNumber());
+    EXPECT_EQ(order.size(), size_t(Cursor->RecordCount()));
+    Cursor->CloseCursor(false);
+    Cursor->SetExclusive(true);
+    return {order, Cursor->RepairTable(true, false, false, false, false, false)};
+  }
+};
+
+TEST_F(TableStreamIndexes, APlainLoadBuildsThemAtTheEndAsAppendsWould) {
+  auto source = WithIndex("Source", false);
+  auto r = Record(*source);
+  for (int i = 0; i < 700; ++i) {
+    source->InitRecord(r.data());
+    const int32_t n = (i * 37) % 50;
+    source->PutField(1, r.data(), &n);
+    source->PutField(2, r.data(), ("name " + std::to_string(i)).c_str());
+    source->AppendRecord(r.data());
+  }
+  const auto image = Save(*source, smPlain);
+
+  auto shared = WithIndex("Shared", false);
+  Load(*shared, image, smPlain);
+  const auto [expected, shared_sound] = Examine(std::move(shared));
+  EXPECT_EQ(expected.size(), 700u);
+  EXPECT_TRUE(shared_sound);
+  auto exclusive = WithIndex("Exclusive", true);
+  Load(*exclusive, image, smPlain);
+  const auto [order, sound] = Examine(std::move(exclusive));
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(sound);
+
+  // Cut inside the records: the load fails, and what it appended is in
+  // every index.
+  auto cut = WithIndex("Cut", true);
+  const std::vector<uint8_t> part(image.begin(), image.begin() + ptrdiff_t(image.size() / 2));
+  std::string message;
+  EXPECT_NE(LoadError(*cut, part, smPlain, &message), 0);
+  const uint32_t loaded = uint32_t(cut->RecordCount());
+  EXPECT_GT(loaded, 0u);
+  const auto [cut_order, cut_sound] = Examine(std::move(cut));
+  EXPECT_TRUE(cut_sound);
+  std::vector<uint32_t> first;
+  for (uint32_t number : expected)
+    if (number <= loaded) first.push_back(number);
+  EXPECT_EQ(cut_order, first);
+}
+
+}  // namespace
+}  // namespace corvane

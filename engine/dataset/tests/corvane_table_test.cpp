@@ -70,6 +70,9 @@ TEST_F(CorvaneTableAccessTest, ExistsNeedsANameAndAFileOrAnOpenTable) {
   EXPECT_TRUE(dati.Exists());
   EXPECT_FALSE(Table("").Exists());
   EXPECT_FALSE(Table("MANCA").Exists());
+  TCorvaneTable& elsewhere = Table("DATI");
+  elsewhere.SetDatabaseName(Folder / "manca/");
+  EXPECT_FALSE(elsewhere.Exists());
   dati.Open();
   EXPECT_TRUE(dati.Exists());
   dati.Close();
