@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <memory>
+
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/dataset.h"
 #include "engine/dataset/dataset_messages.h"
 
@@ -45,6 +48,29 @@ class KeptPosition {
   corvane::TDataSet& dataSet_;
   corvane::TBookmark bookmark_;
 };
+
+// The dossier's INTERVENTI in a component of the call's own, on the
+// primary index.
+std::unique_ptr<corvane::TCorvaneTable> OpenInterventions(const DossierWindowTables& Form) {
+  auto table = std::make_unique<corvane::TCorvaneTable>(nullptr);
+  OpenDossierTable(*table, Form.CorvaneSessionPRATICA, Form.WorkingFolder, "INTERVENTI", std::string(), false);
+  return table;
+}
+
+bool LocatesIn(const DossierWindowTables& Form, const std::string& Fields, const corvane::TVariant& Values) {
+  return OpenInterventions(Form)->Locate(Fields, Values, corvane::TLocateOptions());
+}
+
+// Reads the VAT flags from the first row; stops after the first true one.
+bool ScanForVatSubject(corvane::TDataSet& Units) {
+  corvane::TField* vat = Units.FieldByName("SOGGETTOPASSIVOIVA");
+  for (Units.First(); !Units.Eof();) {
+    const bool subject = vat->AsBoolean();
+    Units.Next();
+    if (subject) return true;
+  }
+  return false;
+}
 
 bool HasRow(corvane::TDataSet& DataSet, const std::string& Fields, const std::vector<corvane::TVariant>& Values) {
   return !DataSet.Lookup(Fields, Values, kCampo).IsNull();
@@ -125,13 +151,36 @@ bool AnyUnitVatSubject(corvane::TDataSet& Units) {
     Units.Refresh();
   else
     Units.Open();
-  corvane::TField* vat = Units.FieldByName("SOGGETTOPASSIVOIVA");
-  for (Units.First(); !Units.Eof();) {
-    const bool subject = vat->AsBoolean();
-    Units.Next();
-    if (subject) return true;
-  }
-  return false;
+  return ScanForVatSubject(Units);
+}
+
+double SumInterventionsByGroup(const DossierWindowTables& Form, const QString& FieldName, int Group) {
+  std::unique_ptr<corvane::TCorvaneTable> table = OpenInterventions(Form);
+  table->SetFilter(InterventionGroupFilter(InterventionGroupOf(Group)).toStdString());
+  table->SetFiltered(true);
+  corvane::TField* amount = table->FieldByName(FieldName.toStdString());
+  double sum = 0;
+  for (table->First(); !table->Eof(); table->Next()) sum += amount->AsFloat();
+  return sum;
+}
+
+bool HasSismabonusIntervention(const DossierWindowTables& Form) {
+  return LocatesIn(Form, kCampo, corvane::TVariant("SISMABONUS"));
+}
+
+bool HasAltroAde18Intervention(const DossierWindowTables& Form) {
+  return LocatesIn(Form, "CAMPO;CODICEINTERVENTOADE",
+                   corvane::TVariant(std::vector<corvane::TVariant>{corvane::TVariant("ALTRO"),
+                                                                    corvane::TVariant(int32_t(18))}));
+}
+
+bool AnyUnitVatSubject(const DossierWindowTables& Form) {
+  corvane::TCorvaneTable& units = *Form.CorvaneTableUNITAFORLOOKUP;
+  if (units.Active())
+    units.Refresh();
+  else
+    OpenDossierTable(units, Form.CorvaneSessionPRATICA, Form.WorkingFolder, "UNITA", "CodIndex", false);
+  return ScanForVatSubject(units);
 }
 
 }  // namespace arv

@@ -1,7 +1,10 @@
 // Questions about a dossier's interventions and units that the amount
 // engine, the schema upgrades, the dossier window and the prints ask in the
-// same way. They read the datasets they are given and change nothing: the
-// position of a dataset is kept, except where stated.
+// same way. The forms taking a DossierWindowTables read the window's tables
+// (INTERVENTI through a table component of their own, opened for the call
+// in the window's folder and session; UNITA through the window's look-up
+// table); the others read the datasets they are given. They change
+// nothing: the position of a given dataset is kept, except where stated.
 //
 // Intervention codes (INTERVENTI.CAMPO): the driving interventions
 // "ECOBONUS1", "ECOBONUS2", "SISMABONUS"; the driven works on common parts
@@ -12,6 +15,8 @@
 #pragma once
 
 #include <QString>
+
+#include "app/store/dossier_tables.h"
 
 namespace corvane {
 class TDataSet;
@@ -50,5 +55,17 @@ bool HasAltroAde18Intervention(corvane::TDataSet& Interventions);
 // closed, else refreshes it; reads from the first row and stops at the first
 // true value. Units stays open, positioned after the row that answered.
 bool AnyUnitVatSubject(corvane::TDataSet& Units);
+
+// The same questions about the dossier of a window. The INTERVENTI forms
+// filter (the sum) or locate (the presence tests) on their own component,
+// freed at the end also on failure; a missing table raises the engine's
+// 11010. Group numbers outside 1 to 4 sum all rows.
+double SumInterventionsByGroup(const DossierWindowTables& Form, const QString& FieldName, int Group);
+bool HasSismabonusIntervention(const DossierWindowTables& Form);
+bool HasAltroAde18Intervention(const DossierWindowTables& Form);
+// Refreshes the window's CorvaneTableUNITAFORLOOKUP when it is open, else
+// opens it on UNITA with the index "CodIndex"; then as above.
+// REQUIRES: Form.CorvaneTableUNITAFORLOOKUP is set.
+bool AnyUnitVatSubject(const DossierWindowTables& Form);
 
 }  // namespace arv

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "app/store/dossier_tables.h"
 #include "app/store/italian_format.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/dataset.h"
 
 namespace arv {
@@ -60,6 +62,13 @@ void LoadCurrencyText(corvane::TDataSet& Impostazioni) {
   } closer{Impostazioni, opened};
   corvane::TField* extended = Impostazioni.FieldByName("STAMPAEUROESTESO");
   ItalianFormat::SetCurrencyText(extended->AsBoolean() ? QStringLiteral("Euro") : QStringLiteral("€"));
+}
+
+void LoadCurrencyText(const QString& SystemPath) {
+  corvane::TCorvaneTable impostazioni(nullptr);
+  OpenDossierTable(impostazioni, nullptr, SystemPath.toStdString(), "IMPOSTAZIONI", std::string(), false);
+  LoadCurrencyText(impostazioni);
+  impostazioni.Close();
 }
 
 }  // namespace arv

@@ -45,5 +45,9 @@ bool IsDeveloperMode();
 // "Euro" when true, else "€". A closed dataset is opened for the call and
 // closed again. Run at start-up and after the general settings are saved.
 void LoadCurrencyText(corvane::TDataSet& Impostazioni);
+// The same on the first record of the table IMPOSTAZIONI in the folder
+// SystemPath, opened in the default session for the call (engine error
+// 11010 when it is missing; the currency text then stays as it was).
+void LoadCurrencyText(const QString& SystemPath);
 
 }  // namespace arv

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/dataset/corvane_dataset.h"
+#include "engine/dataset/corvane_table.h"
 
 namespace arv {
 
@@ -24,7 +25,7 @@ void PostIfEditing(TDataSet* DataSet) {
 
 void PostAllTables(corvane::TComponent& Owner) {
   for (int i = 0; i < Owner.ComponentCount(); ++i)
-    if (auto* ds = dynamic_cast<TDataSet*>(Owner.Components(i))) PostIfEditing(ds);
+    if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(Owner.Components(i))) PostIfEditing(table);
 }
 
 // ---- copies

@@ -22,7 +22,8 @@ namespace arv {
 // ---- posting
 // Posts a dataset that is open and in insert or edit state.
 void PostIfEditing(corvane::TDataSet* DataSet);
-// PostIfEditing on every dataset Owner owns, in its component order.
+// PostIfEditing on every table component (TCorvaneTable) Owner owns, in its
+// component order; other datasets are left as they are.
 void PostAllTables(corvane::TComponent& Owner);
 
 // ---- copies

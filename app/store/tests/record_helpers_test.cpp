@@ -34,26 +34,25 @@ TEST_F(DossierTableTest, PostIfEditingPostsOnlyEditsAndInserts) {
   EXPECT_FALSE(T.Active());
 }
 
-TEST(PostAllTables, PostsEveryOwnedDataSetInOrder) {
+TEST(PostAllTables, LeavesDataSetsThatAreNoTableComponentsAlone) {
   corvane::TComponent form(nullptr);
   std::vector<std::string> order;
   auto* a = new TMemoryDataSet(&form);
   auto* b = new TMemoryDataSet(&form);
   new corvane::TComponent(&form);
-  auto* closed = new TMemoryDataSet(&form);
-  for (TMemoryDataSet* ds : {a, b, closed}) ds->AddColumn("X", corvane::ftInteger);
-  a->SetName("A");
-  b->SetName("B");
   for (TMemoryDataSet* ds : {a, b}) {
+    ds->AddColumn("X", corvane::ftInteger);
     ds->AfterPost = [&order](corvane::TDataSet* d) { order.push_back(d->Name()); };
     ds->Open();
   }
   b->Append();
   a->Append();
   PostAllTables(form);
-  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(a->State(), corvane::dsBrowse);
-  EXPECT_EQ(b->State(), corvane::dsBrowse);
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(a->State(), corvane::dsInsert);
+  EXPECT_EQ(b->State(), corvane::dsInsert);
+  a->Cancel();
+  b->Cancel();
 }
 
 // ---- copies
