@@ -160,14 +160,16 @@ void TTableRepair::CheckRecordID(uint32_t Number, uint8_t* Data, bool& Changed) 
   const std::string line = "Record ID " + std::to_string(id) + " for physical record # " + std::to_string(Number) +
                            " is invalid";
   int32_t new_id = 0;
-  if (Repairing()) {
-    Log(line + ", error fixed");
-    new_id = FCursor.NextRecordID();
-  } else {
-    Log(line);
-    FNextIDCounter = NextWrappedID(FNextIDCounter);
-    new_id = FNextIDCounter;
-  }
+  Log(Repairing() ? line + ", error fixed" : line);
+  // A new ID must not repeat one that an earlier record already holds.
+  do {
+    if (Repairing()) {
+      new_id = FCursor.NextRecordID();
+    } else {
+      FNextIDCounter = NextWrappedID(FNextIDCounter);
+      new_id = FNextIDCounter;
+    }
+  } while (new_id == 0 || FRecordIDList.count(new_id) != 0);
   SetRecordID(Data, new_id);
   Changed = true;
   FValid = false;
