@@ -31,7 +31,7 @@ class RemoteFaultTest : public RemoteTest, public testing::WithParamInterface<TF
 
 TEST_P(RemoteFaultTest, AFaultFailsTheRequestAfterOneResend) {
   const TFaultCase& k = GetParam();
-  StartPeer([&k](TPeerConnection& c, int) {
+  StartPeer([k](TPeerConnection& c, int) {
     while (!c.ReadFrame().empty()) k.Fault(c);
   });
   Connect();

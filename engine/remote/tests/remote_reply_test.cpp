@@ -40,7 +40,7 @@ TEST_F(RemoteTest, UnpackStopsAtTheReplysEndAndAtTheDestinationsWidth) {
       {"nothing left", {}, text, CORVANE_UNCOMPRESS},
       {"empty value", LE32(0), text, 0},
   };
-  StartPeer([&](TPeerConnection& c, int) {
+  StartPeer([cases](TPeerConnection& c, int) {
     for (const TUnpackCase& k : cases) {
       if (c.ReadFrame().empty()) return;
       c.Write(RawReply(k.Area));
@@ -78,7 +78,7 @@ TEST_F(RemoteTest, AnUnpackedValueLandsInItsDestination) {
 TEST_F(RemoteTest, AResultSizeBeyondTheFrameIsRefused) {
   TBytes reply = ReplyFrame({.Values = {Value("abc")}});
   reply[23] = 200;  // the area claims more than the frame holds
-  StartPeer([&](TPeerConnection& c, int) {
+  StartPeer([reply](TPeerConnection& c, int) {
     while (!c.ReadFrame().empty()) c.Write(reply);
   });
   Connect();
