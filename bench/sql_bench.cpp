@@ -39,7 +39,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -127,23 +126,6 @@ std::vector<int64_t> TopScores() {
   std::partial_sort(scores.begin(), scores.begin() + 10, scores.end(), std::greater<>());
   scores.resize(10);
   return scores;
-}
-
-// --- Peak memory ---------------------------------------------------------
-
-// Resets the peak resident set to the current one (ignored where the
-// kernel refuses it).
-void ResetPeakMemory() {
-  std::ofstream clear("/proc/self/clear_refs");
-  if (clear) clear << "5";
-}
-
-double PeakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
-  return 0;
 }
 
 // --- Engine side ---------------------------------------------------------
@@ -426,12 +408,12 @@ void Measure(benchmark::State& state, const TWorkload& w, const char* name, TSid
              TBody body) {
   int64_t rows = 0;
   std::vector<int64_t> first;
-  ResetPeakMemory();
+  bench::ResetPeakMemory();
   for (auto _ : state) {
     if (before) {
       state.PauseTiming();
       before(side);
-      ResetPeakMemory();
+      bench::ResetPeakMemory();
       state.ResumeTiming();
     }
     first.clear();
@@ -439,7 +421,7 @@ void Measure(benchmark::State& state, const TWorkload& w, const char* name, TSid
   }
   if (!Check(state, w, name, rows, first)) return;
   state.counters["rows"] = double(rows);
-  state.counters["peak_kib"] = PeakMemoryKiB();
+  state.counters["peak_kib"] = bench::PeakMemoryKiB();
 }
 
 void Sql_Corvane(benchmark::State& state, const TWorkload* w) {
