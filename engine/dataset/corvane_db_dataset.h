@@ -50,6 +50,7 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   // Sets or clears one reason to hold the database; the first takes the
   // database, the last releases it. Answers whether Flag was set before.
   virtual bool SetDBFlag(int Flag, bool Value);
+  const std::bitset<16>& DBFlags() const { return FDBFlags; }
 
   // ---- provider transactions
   bool PSInTransaction();
