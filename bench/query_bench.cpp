@@ -10,7 +10,8 @@
 // SET SCONTO=5" run with ExecSQL on a fresh 20,000-row table per run (the
 // filling untimed). The read opens "SELECT ID, NOME, PREZZO FROM Righe"
 // (RequestLive off, so a canned result) and steps it with Next, reading
-// the three fields of each row.
+// the three fields of each row; "open_ms" is the part spent in Open, which
+// builds the result table.
 //
 // SQLite settings: listino(id INTEGER PRIMARY KEY, nome TEXT, prezzo REAL),
 // the library defaults: page_size 4096, cache_size -2000 (2 MiB),
@@ -23,6 +24,7 @@
 // run, with the peak reset at its start.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -144,8 +146,11 @@ void QueryCannedRead_Corvane(benchmark::State& state) {
   auto query = side.Query("SELECT ID, NOME, PREZZO FROM " + name);
   ResetPeakMemory();
   int64_t rows = 0;
+  double open_ms = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     query->Open();
+    open_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     TField* id = query->FieldByName("ID");
     TField* nome = query->FieldByName("NOME");
     TField* prezzo = query->FieldByName("PREZZO");
@@ -157,6 +162,8 @@ void QueryCannedRead_Corvane(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     query->Close();
   }
+  // The part of the time that builds the result before the first row.
+  state.counters["open_ms"] = open_ms / double(state.iterations());
   state.counters["rows"] = double(rows) / double(state.iterations());
   state.counters["peak_kib"] = PeakMemoryKiB();
 }
