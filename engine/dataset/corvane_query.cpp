@@ -173,6 +173,22 @@ void TCorvaneQuery::DestroyHandle() {
   if (cursor != nullptr && cursor == FLiveResult.get()) FreeStatement();
 }
 
+void TCorvaneQuery::InternalInitFieldDefs() {
+  if (FHandle != nullptr) {
+    TCorvaneDBDataSet::InternalInitFieldDefs();
+    return;
+  }
+  const bool was_set = SetDBFlag(dbfFieldList, true);
+  struct Release {
+    TCorvaneQuery& Query;
+    bool WasSet;
+    ~Release() {
+      if (!WasSet) Query.SetDBFlag(dbfFieldList, false);
+    }
+  } release{*this, was_set};
+  TCorvaneDBDataSet::InternalInitFieldDefs();
+}
+
 bool TCorvaneQuery::GetCanModify() { return TCorvaneDBDataSet::GetCanModify() && !FReadOnly; }
 
 // ---- what the statement reports

@@ -155,6 +155,8 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
  protected:
   TDataCursor* CreateHandle() override;
   void DestroyHandle() override;
+  // A closed query runs its text for the time it takes to list the fields.
+  void InternalInitFieldDefs() override;
   bool GetCanModify() override;
 
  private:

@@ -40,6 +40,20 @@ TEST_F(QueryResultTest, AResultShowsTheStatementsOwnColumns) {
   }
 }
 
+// Listing the fields of a closed query runs it for the time and lets go.
+TEST_F(QueryResultTest, TheFieldsOfAClosedQueryAreListedWithoutHoldingAnything) {
+  for (bool live : {true, false}) {
+    TCorvaneQuery& query = Query("SELECT NOME, PREZZO*2 AS DOPPIO FROM LISTINO");
+    query.SetRequestLive(live);
+    query.FieldDefs().Update();
+    ASSERT_EQ(query.FieldDefs().Count(), 2) << live;
+    EXPECT_EQ(query.FieldDefs()[1]->Name(), "DOPPIO") << live;
+    EXPECT_FALSE(query.Active());
+    EXPECT_EQ(query.Database(), nullptr) << live;
+    EXPECT_TRUE(ChildOpensExclusively("LISTINO")) << live;
+  }
+}
+
 TEST_F(QueryResultTest, AnEditThroughALiveResultReachesTheTable) {
   TCorvaneQuery& query = Query("SELECT NOME, PREZZO*2 AS DOPPIO FROM LISTINO WHERE PREZZO > 10");
   query.SetRequestLive(true);
