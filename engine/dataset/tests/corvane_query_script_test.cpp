@@ -2,6 +2,7 @@
 // blank statements, error handling and transactions.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,52 @@ TEST_F(QueryScriptTest, AScriptEndingInASelectStaysOpenAndDescribesItsFirstState
   // A second run sends the caller's values again.
   query.ExecSQL();
   EXPECT_EQ(Select("SELECT PREZZO FROM LISTINO WHERE ID = 1", "PREZZO"), (std::vector<std::string>{"205"}));
+}
+
+// Each kind of statement reports to the events of its kind only.
+TEST_F(QueryScriptTest, ProgressAndLogReachTheEventsOfTheStatementsKind) {
+  struct Case {
+    const char* SQL;
+    std::vector<std::string> Events;
+  } cases[] = {
+      {"UPDATE LISTINO SET PREZZO = PREZZO + 1", {"query"}},
+      {"ALTER TABLE LISTINO ADD IF NOT EXISTS NOTE VARCHAR(10) NOBACKUP", {"alter"}},
+      {"CREATE INDEX ByNome ON LISTINO (NOME)", {"index"}},
+      {"OPTIMIZE TABLE LISTINO NOBACKUP", {"optimize"}},
+      {"VERIFY TABLE LISTINO", {"verify", "verify log"}},
+      {"REPAIR TABLE LISTINO", {"repair", "repair log"}},
+  };
+  for (const Case& c : cases) {
+    TCorvaneQuery& query = Query(c.SQL);
+    std::set<std::string> heard;
+    auto progress = [&](const char* Name) { return [&heard, Name](TComponent*, uint16_t) { heard.insert(Name); }; };
+    auto stepped = [&](const char* Name) {
+      return [&heard, Name](TComponent*, const std::string&, uint16_t) { heard.insert(Name); };
+    };
+    auto log = [&](const char* Name) {
+      return [&heard, Name](TComponent*, const std::string&) { heard.insert(Name); };
+    };
+    query.OnQueryProgress = [&](TComponent* Sender, uint16_t, bool& Abort) {
+      EXPECT_EQ(Sender, &query);
+      heard.insert("query");
+      Abort = false;
+    };
+    query.OnAlterProgress = progress("alter");
+    query.OnIndexProgress = progress("index");
+    query.OnOptimizeProgress = progress("optimize");
+    query.OnImportProgress = progress("import");
+    query.OnExportProgress = progress("export");
+    query.OnVerifyProgress = stepped("verify");
+    query.OnRepairProgress = stepped("repair");
+    query.OnUpgradeProgress = stepped("upgrade");
+    query.OnVerifyLog = log("verify log");
+    query.OnRepairLog = log("repair log");
+    query.OnUpgradeLog = log("upgrade log");
+    query.ExecSQL();
+    EXPECT_EQ(heard, std::set<std::string>(c.Events.begin(), c.Events.end())) << c.SQL;
+    // Nothing stays connected to the events after the run.
+    EXPECT_EQ(query.StmtHandle(), nullptr);
+  }
 }
 
 // The second of three statements names a missing table.
