@@ -21,6 +21,7 @@ namespace corvane {
 class TComponent;
 class TCorvaneParams;
 class TField;
+class TStream;
 struct TFieldDefinition;
 
 // A collection as the engine's statement execution reads it: one
@@ -118,6 +119,13 @@ class TCorvaneParam : public TNamedItem {
   void AssignFieldValue(const TField& Field, const TVariant& Value);
   // The same with the field's value, then the field's name.
   void AssignField(const TField& Field);
+  // The field's value := this value (Null for a null one).
+  void AssignToField(TField& Field) const;
+  // DataType := BlobType; the whole stream from position 0 becomes the
+  // value, byte for byte.
+  void LoadFromStream(TStream& Stream, TFieldType BlobType);
+  // AsString written from position 0.
+  void SaveToStream(TStream& Stream) const;
   // The item holding this one's value (itself unless an earlier item bears
   // its name).
   TCorvaneParam& Target() const;

@@ -8,6 +8,7 @@
 #include "engine/dataset/engine_field_data.h"
 #include "engine/dataset/field.h"
 #include "engine/dataset/field_defs.h"
+#include "engine/dataset/stream.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/win1252.h"
@@ -258,6 +259,20 @@ void TCorvaneParam::AssignFieldValue(const TField& Field, const TVariant& Value)
 void TCorvaneParam::AssignField(const TField& Field) {
   AssignFieldValue(Field, Field.Value());
   SetName(Field.FieldName());
+}
+
+void TCorvaneParam::AssignToField(TField& Field) const { Field.SetValue(IsNull() ? TVariant::Null() : Value()); }
+
+void TCorvaneParam::LoadFromStream(TStream& Stream, TFieldType BlobType) {
+  SetDataType(BlobType);
+  Stream.Seek(0, soBeginning);
+  Store(BlobType, TVariant(Stream.ReadRest()));
+}
+
+void TCorvaneParam::SaveToStream(TStream& Stream) const {
+  const std::string value = AsString();
+  Stream.Seek(0, soBeginning);
+  Stream.Write(value.data(), value.size());
 }
 
 void TCorvaneParams::ReadParamDefinitions(int Count, const TFieldDefinition* Definitions, const uint8_t* Record,

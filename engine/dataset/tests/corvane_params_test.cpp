@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dataset/corvane_params.h"
+#include "engine/dataset/stream.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/field_definition.h"
 #include "raised_message.h"
@@ -267,6 +268,21 @@ TEST(CorvaneParamRecordsTest, ARecordTooShortForItsDefinitionIsRefused) {
               back.ReadParamDefinitions(1, records.Definitions.data(), records.Record.data(), records.Record.size() - 1);
             }),
             "Field 'N' is of an unsupported type");
+}
+
+TEST(CorvaneParamsTest, AValueComesFromAndGoesToAStream) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :G");
+  TCorvaneParam& g = *params.ParamByName("G");
+  std::string bytes("\x89PNG\0\xff", 6);
+  TMemoryStream source(bytes);
+  source.Seek(3, soBeginning);
+  g.LoadFromStream(source, ftGraphic);
+  EXPECT_EQ(g.DataType(), ftGraphic);
+  EXPECT_EQ(g.AsString(), bytes);
+  TMemoryStream dest;
+  g.SaveToStream(dest);
+  EXPECT_EQ(dest.Data(), bytes);
 }
 
 TEST(CorvaneParamRecordsTest, AnItemWithoutATypeIsRefused) {
