@@ -1,7 +1,9 @@
-// TCorvaneDatabase::Execute: SQL text run through a query component.
+// TCorvaneDatabase::Execute and the provider statement of a database-bound
+// dataset: SQL text run through a query component.
 #include <memory>
 
 #include "engine/dataset/corvane_database.h"
+#include "engine/dataset/corvane_db_dataset.h"
 #include "engine/dataset/corvane_query.h"
 
 namespace corvane {
@@ -19,9 +21,32 @@ int32_t TCorvaneDatabase::Execute(const std::string& SQL, const TCorvaneParams* 
   TSQLLines lines;
   lines.SetText(SQL);
   Query->SetSQL(lines);
-  if (Params != nullptr) Query->Params().Assign(*Params);
+  if (Params != nullptr) Query->SetParams(*Params);
   Query->ExecSQL();
   return Query->RowsAffected();
+}
+
+int32_t TCorvaneDBDataSet::PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
+                                              std::unique_ptr<TCorvaneQuery>* ResultSet) {
+  const bool was_set = SetDBFlag(dbfProvider, true);
+  struct Release {
+    TCorvaneDBDataSet& DataSet;
+    bool WasSet;
+    ~Release() {
+      if (!WasSet) DataSet.SetDBFlag(dbfProvider, false);
+    }
+  } release{*this, was_set};
+  std::unique_ptr<TCorvaneParams> params;
+  if (Params != nullptr) {
+    params = std::make_unique<TCorvaneParams>();
+    params->Assign(*Params);
+  }
+  TCorvaneQuery* query = nullptr;
+  if (ResultSet != nullptr) {
+    *ResultSet = std::make_unique<TCorvaneQuery>(nullptr);
+    query = ResultSet->get();
+  }
+  return FDatabase->Execute(SQL, params.get(), query);
 }
 
 }  // namespace corvane

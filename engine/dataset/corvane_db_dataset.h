@@ -11,6 +11,8 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/dataset/corvane_dataset.h"
@@ -18,6 +20,8 @@
 namespace corvane {
 
 class TCorvaneDatabase;
+class TCorvaneParams;
+class TCorvaneQuery;
 class TCorvaneSession;
 class TDataDirectory;
 
@@ -56,6 +60,11 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   bool PSInTransaction();
   void PSStartTransaction();
   void PSEndTransaction(bool Commit);
+  // SQL run by the database with a copy of Params (when given), holding
+  // the database meanwhile; with ResultSet a new query without owner runs
+  // it and is handed back (the caller frees it). The rows affected.
+  int32_t PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
+                             std::unique_ptr<TCorvaneQuery>* ResultSet = nullptr);
 
  protected:
   void InternalOpen() override;

@@ -239,6 +239,26 @@ void TCorvaneQuery::SaveToTable(const std::string& NewDatabaseName, const std::s
                                  bool(OnSaveProgress));
 }
 
+// ---- provider support
+
+const TCorvaneParams& TCorvaneQuery::PSGetParams() {
+  if (!FPSParams) FPSParams = std::make_unique<TCorvaneParams>(this);
+  FPSParams->Assign(*FParams);
+  return *FPSParams;
+}
+
+void TCorvaneQuery::PSSetParams(const TCorvaneParams& Value) {
+  if (Value.Count() > 0) SetParams(Value);
+  Close();
+}
+
+void TCorvaneQuery::PSSetCommandText(const std::string& CommandText) {
+  if (CommandText.empty()) return;
+  TSQLLines lines;
+  lines.SetText(CommandText);
+  SetSQL(lines);
+}
+
 // ---- master
 
 void TCorvaneQuery::SetDataSource(TDataSource* Value) {

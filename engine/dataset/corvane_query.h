@@ -142,6 +142,15 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
   // the same names, both cleared first.
   void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields);
 
+  // ---- provider support
+  // A copy of Params.
+  const TCorvaneParams& PSGetParams();
+  // A non-empty list's values go to Params by name; then closed.
+  void PSSetParams(const TCorvaneParams& Value);
+  void PSExecute() { ExecSQL(); }
+  // A non-empty text replaces SQL.
+  void PSSetCommandText(const std::string& CommandText);
+
   // ---- events
   TQueryProgressEvent OnQueryProgress;
   TProgressEvent OnSaveProgress;
@@ -192,6 +201,7 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
   std::vector<std::string> FPlan;
   bool FPrepared = false;
   std::unique_ptr<TCorvaneParams> FParams;
+  std::unique_ptr<TCorvaneParams> FPSParams;
   std::string FText;
   TTextPositions FPositions, FSavedPositions;
   TCorvaneQueryDataLink FDataLink;

@@ -199,5 +199,40 @@ TEST_F(QueryResultTest, DatabaseExecuteReturnsTheRowsChanged) {
   EXPECT_EQ(Select("SELECT PREZZO FROM LISTINO", "PREZZO"), (std::vector<std::string>{"5", "13", "21", "99", "31"}));
 }
 
+TEST_F(QueryResultTest, ProviderStatementsRunThroughTheDatasetsDatabase) {
+  TCorvaneTable& dati = Dati();
+  TCorvaneParams params;
+  params.CreateParam(ftString, "n")->SetAsString("venti");
+  params.CreateParam(ftInteger, "u")->SetAsInteger(20);
+  EXPECT_EQ(dati.PSExecuteStatement("UPDATE DATI SET NOME = :n WHERE IDUNITA = :u", &params), 2);
+  EXPECT_EQ(dati.Database(), nullptr);
+  std::unique_ptr<TCorvaneQuery> result;
+  dati.PSExecuteStatement("SELECT NOME FROM DATI WHERE IDUNITA = :u ORDER BY NOME", &params, &result);
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(result->Active());
+  EXPECT_EQ(Texts(*result, "NOME"), (std::vector<std::string>{"venti", "venti"}));
+  result.reset();
+  EXPECT_TRUE(ChildOpensExclusively("DATI"));
+}
+
+TEST_F(QueryResultTest, ProviderParametersAndCommandText) {
+  TCorvaneQuery& query = Query("SELECT NOME FROM LISTINO WHERE PREZZO > :minimo ORDER BY NOME");
+  query.ParamByName("minimo")->SetAsInteger(25);
+  const TCorvaneParams& copy = query.PSGetParams();
+  EXPECT_TRUE(copy.IsEqual(query.Params()));
+  query.Open();
+  TCorvaneParams values;
+  values.CreateParam(ftInteger, "MINIMO")->SetAsInteger(10);
+  query.PSSetParams(values);
+  EXPECT_FALSE(query.Active());
+  query.Open();
+  EXPECT_EQ(Texts(query, "NOME"), (std::vector<std::string>{"bullone", "dado", "tassello"}));
+  query.PSSetCommandText("");
+  EXPECT_TRUE(query.Active());
+  query.PSSetCommandText("SELECT NOME FROM LISTINO WHERE ID = :id");
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(query.Params().Items(0)->Name(), "id");
+}
+
 }  // namespace
 }  // namespace corvane
