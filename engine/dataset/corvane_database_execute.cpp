@@ -28,14 +28,7 @@ int32_t TCorvaneDatabase::Execute(const std::string& SQL, const TCorvaneParams* 
 
 int32_t TCorvaneDBDataSet::PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
                                               std::unique_ptr<TCorvaneQuery>* ResultSet) {
-  const bool was_set = SetDBFlag(dbfProvider, true);
-  struct Release {
-    TCorvaneDBDataSet& DataSet;
-    bool WasSet;
-    ~Release() {
-      if (!WasSet) DataSet.SetDBFlag(dbfProvider, false);
-    }
-  } release{*this, was_set};
+  TDBFlagScope flag(*this, dbfProvider);
   std::unique_ptr<TCorvaneParams> params;
   if (Params != nullptr) {
     params = std::make_unique<TCorvaneParams>();

@@ -80,4 +80,22 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   std::string FDatabaseName, FSessionName;
 };
 
+// One database-use flag of a dataset set for the guard's life, and put
+// back as it was on every path.
+class TDBFlagScope {
+ public:
+  TDBFlagScope(TCorvaneDBDataSet& DataSet, int Flag)
+      : FDataSet(DataSet), FFlag(Flag), FWasSet(DataSet.SetDBFlag(Flag, true)) {}
+  ~TDBFlagScope() {
+    if (!FWasSet) FDataSet.SetDBFlag(FFlag, false);
+  }
+  TDBFlagScope(const TDBFlagScope&) = delete;
+  TDBFlagScope& operator=(const TDBFlagScope&) = delete;
+
+ private:
+  TCorvaneDBDataSet& FDataSet;
+  int FFlag;
+  bool FWasSet;
+};
+
 }  // namespace corvane

@@ -178,14 +178,7 @@ void TCorvaneQuery::InternalInitFieldDefs() {
     TCorvaneDBDataSet::InternalInitFieldDefs();
     return;
   }
-  const bool was_set = SetDBFlag(dbfFieldList, true);
-  struct Release {
-    TCorvaneQuery& Query;
-    bool WasSet;
-    ~Release() {
-      if (!WasSet) Query.SetDBFlag(dbfFieldList, false);
-    }
-  } release{*this, was_set};
+  TDBFlagScope flag(*this, dbfFieldList);
   TCorvaneDBDataSet::InternalInitFieldDefs();
 }
 
