@@ -4,6 +4,7 @@
 #include "app/store/record_helpers.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
+#include "engine/dataset/data_source.h"
 
 namespace arv {
 
@@ -40,6 +41,8 @@ PraticaDocument::PraticaDocument(IPraticaWindow& Window)
       &CorvaneTableCHECKLIST,    &CorvaneTableCILAS,           &CorvaneTableUNITAFORLOOKUP,
       &CorvaneTableSOGGETTIFORLOOKUP};
   for (corvane::TCorvaneTable** table : tables) *table = new corvane::TCorvaneTable(components_.get());
+  DataSourceDATI = new corvane::TDataSource(components_.get());
+  DataSourceDATI->SetDataSet(CorvaneTableDATI);
 }
 
 PraticaDocument::~PraticaDocument() = default;

@@ -22,6 +22,7 @@
 
 namespace corvane {
 class TCorvaneDataSet;
+class TDataSource;
 class TCorvaneSession;
 class TCorvaneTable;
 }  // namespace corvane
@@ -66,6 +67,8 @@ class PraticaDocument {
                          *CorvaneTableDOCCONTABILE = nullptr, *CorvaneTableCHECKLIST = nullptr,
                          *CorvaneTableCILAS = nullptr, *CorvaneTableUNITAFORLOOKUP = nullptr,
                          *CorvaneTableSOGGETTIFORLOOKUP = nullptr;
+  // The data source over CorvaneTableDATI.
+  corvane::TDataSource* DataSourceDATI = nullptr;
 
   // ---- handlers
   // After post and after delete: sets lPraticaModificata; for SOGGETTI,

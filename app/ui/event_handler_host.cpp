@@ -29,6 +29,16 @@ namespace {
 // The in-place editors of grids carry this property (true).
 constexpr const char* kCellEditorProperty = "arvCellEditor";
 
+// Grids that keep Enter for themselves.
+constexpr const char* kGridsWithOwnKeys[] = {"cxGridUNITADBTableView1", "cxGridINTERVENTI_QESALDBTableView1"};
+
+bool KeepsOwnKeys(const QWidget* Widget) {
+  if (qobject_cast<const QAbstractItemView*>(Widget) == nullptr) return false;
+  for (const char* name : kGridsWithOwnKeys)
+    if (Widget->objectName() == QLatin1String(name)) return true;
+  return false;
+}
+
 bool IsDecimalField(const corvane::TField* Field) {
   return Field != nullptr && (Field->DataType() == corvane::ftFloat || Field->DataType() == corvane::ftBCD);
 }
@@ -130,7 +140,10 @@ bool EventHandlerHost::DecimalKey(QObject* Target, QKeyEvent* Event) {
 bool EventHandlerHost::KeyPress(QWidget* Widget, QKeyEvent* Event) {
   if (Widget->property(kCellEditorProperty).toBool()) return GridEditorKeyPress(Widget, Event);
   const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-  if (enter && !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+  // Only where the key was typed: a key that the focused control passed on
+  // reaches its parents too.
+  if (enter && !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Widget->hasFocus() &&
+      !KeepsOwnKeys(Widget)) {
     // The window's own Tab handling moves the focus along its tab chain.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(FormOf(Widget), &tab);

@@ -2,7 +2,8 @@
 // a whole window by one call instead of code per widget. HookSharedProcedures
 // walks the window's widgets and filters their events:
 //   - Enter moves the focus to the next control in tab order of the window
-//     (wrapping around) and never reaches the editor;
+//     (wrapping around) and never reaches the editor; the grids
+//     cxGridUNITADBTableView1 and cxGridINTERVENTI_QESALDBTableView1 keep it;
 //   - "." becomes the decimal separator "," in a text editor bound to a
 //     float or BCD field, in a number spin box and in the in-place editor
 //     of a grid column over such a field;

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "app/store/record_helpers.h"
 #include "app/testing/recording_pratica_window.h"
 #include "dossier_engine_fixture.h"
 #include "engine/dataset/corvane_session.h"
+#include "engine/dataset/data_source.h"
 #include "engine/dataset/tests/memory_dataset.h"
 
 namespace arv {
@@ -31,7 +33,8 @@ TEST_F(PraticaDocumentTest, FormShowGivesEightEmptySlotsAndTheSessionIsNamedAfte
   doc.OpenSession(QStringLiteral("PraticaForm2"), QString::fromStdString(Folder.Path()));
   EXPECT_EQ(doc.CorvaneSessionPRATICA->SessionName(), "Session_PraticaForm2");
   EXPECT_TRUE(doc.CorvaneSessionPRATICA->Active());
-  EXPECT_EQ(doc.Components().FindComponent(""), nullptr);
+  EXPECT_EQ(doc.DataSourceDATI->DataSet(), doc.CorvaneTableDATI);
+  EXPECT_EQ(doc.CorvaneTableDATI->Owner(), &doc.Components());
 }
 
 TEST_F(PraticaDocumentTest, APostOrDeleteMarksTheDossierAndTheDetailGroupFollowsTheSubjects) {
@@ -58,6 +61,17 @@ TEST_F(PraticaDocumentTest, APostOrDeleteMarksTheDossierAndTheDetailGroupFollows
   doc.CorvaneTableSOGGETTI->Delete();
   EXPECT_TRUE(doc.lPraticaModificata);
   EXPECT_EQ(Window.GroupVisible.value(kGroupDettaglioSoggetti), false);
+}
+
+TEST_F(PraticaDocumentTest, PostAllTablesPostsTheDocumentsTables) {
+  Run("CREATE TABLE SOGGETTI (IDUNICO AUTOINC, NOME VARCHAR(20), PRIMARY KEY (IDUNICO))");
+  PraticaDocument doc(Window);
+  OpenOwn(doc.CorvaneTableSOGGETTI, "SOGGETTI");
+  doc.CorvaneTableSOGGETTI->Append();
+  doc.CorvaneTableSOGGETTI->FieldByName("NOME")->SetAsString("Verdi");
+  PostAllTables(doc.Components());
+  EXPECT_EQ(doc.CorvaneTableSOGGETTI->State(), corvane::dsBrowse);
+  EXPECT_EQ(doc.CorvaneTableSOGGETTI->RecordCount(), 1);
 }
 
 class SalUnitRecordTest : public PraticaDocumentTest {

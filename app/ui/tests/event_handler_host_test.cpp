@@ -134,6 +134,24 @@ TEST_F(EditKeysTest, EnterMovesToTheNextControlAndWrapsAround) {
   EXPECT_EQ(returned.count(), 0);
   QTest::keyClick(edits[0], Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_TRUE(edits[1]->hasFocus());
+  QTest::keyClick(edits[1], Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(edits[1]->hasFocus());
+}
+
+TEST_F(EditKeysTest, EnterMovesOnFromGridsButTwoThatKeepIt) {
+  HostedWindow w;
+  auto* grid = w.Add<QTableView>("cxGridSOGGETTIDBTableView1");
+  auto* units = w.Add<QTableView>("cxGridUNITADBTableView1");
+  auto* last = w.Add<QLineEdit>();
+  EventHandlerHost host(Context, Services);
+  host.HookSharedProcedures(&w.window);
+  w.Show();
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_TRUE(units->hasFocus());
+  QTest::keyClick(units, Qt::Key_Return);
+  EXPECT_TRUE(units->hasFocus());
+  EXPECT_FALSE(last->hasFocus());
 }
 
 // ---- wheel
