@@ -1,6 +1,10 @@
 #include "app/store/pratica_document.h"
 
+#include <QFileInfo>
+
+#include "app/store/file_utils.h"
 #include "app/store/italian_format.h"
+#include "app/store/message_boxes.h"
 #include "app/store/record_helpers.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
@@ -53,6 +57,23 @@ void PraticaDocument::OpenSession(const QString& ComponentName, const QString& T
   CorvaneSessionPRATICA->SetSessionName("Session_" + ComponentName.toStdString());
   CorvaneSessionPRATICA->SetPrivateDir(TempPath.toStdString());
   CorvaneSessionPRATICA->Open();
+}
+
+bool PraticaDocument::CloseQuery(IAppServices& Services, const std::function<void()>& Save) {
+  if (!lPraticaModificata) return true;
+  const QString name = QFileInfo(cNomeFilePraticaKQ).completeBaseName();
+  switch (AskYesNoCancel(Services, QStringLiteral("Salvare le modifiche a ") + name + u'?', MsgDlgBtn::Yes)) {
+    case ModalResult::Yes: Save(); return true;
+    case ModalResult::No: return true;
+    default: return false;
+  }
+}
+
+void PraticaDocument::FormDestroy(const QString& TempPath) {
+  for (int i = components_->ComponentCount() - 1; i >= 0; --i)
+    if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(components_->Components(i))) table->Close();
+  CorvaneSessionPRATICA->Close();
+  if (!cArchivioPath.isEmpty()) DeleteFolderTree(TempPath, cArchivioPath);
 }
 
 void PraticaDocument::SetDossierModified(corvane::TDataSet* DataSet) {

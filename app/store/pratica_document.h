@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/store/app_services.h"
 #include "app/store/pratica_window.h"
 #include "engine/dataset/component.h"
 #include "engine/dataset/dataset.h"
@@ -56,6 +57,13 @@ class PraticaDocument {
   // Names the session "Session_" + ComponentName with the private folder
   // TempPath and opens it.
   void OpenSession(const QString& ComponentName, const QString& TempPath);
+  // Whether the window may close: with unsaved changes it asks "Salvare le
+  // modifiche a " + the dossier's file name without extension + "?"; Yes
+  // runs Save (whose errors pass on), No closes, Cancel keeps it open.
+  bool CloseQuery(IAppServices& Services, const std::function<void()>& Save);
+  // Closes every table and the session, then deletes the working folder
+  // with its contents, only when it lies inside TempPath.
+  void FormDestroy(const QString& TempPath);
 
   // ---- components (owned)
   corvane::TComponent& Components() { return *components_; }

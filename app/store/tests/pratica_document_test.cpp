@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 #include "app/store/record_helpers.h"
+#include "app/testing/fake_app_services.h"
 #include "app/testing/recording_pratica_window.h"
 #include "dossier_engine_fixture.h"
 #include "engine/dataset/corvane_session.h"
@@ -72,6 +76,55 @@ TEST_F(PraticaDocumentTest, PostAllTablesPostsTheDocumentsTables) {
   PostAllTables(doc.Components());
   EXPECT_EQ(doc.CorvaneTableSOGGETTI->State(), corvane::dsBrowse);
   EXPECT_EQ(doc.CorvaneTableSOGGETTI->RecordCount(), 1);
+}
+
+TEST_F(PraticaDocumentTest, ClosingWithChangesAsksToSave) {
+  struct Case {
+    bool Modified;
+    ModalResult Answer;
+    bool Closes, Saved, Asked;
+  };
+  const Case cases[] = {{true, ModalResult::Yes, true, true, true},
+                        {true, ModalResult::No, true, false, true},
+                        {true, ModalResult::Cancel, false, false, true},
+                        {false, ModalResult::Cancel, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Answer));
+    FakeAppServices services;
+    services.QueueAnswer(c.Answer);
+    PraticaDocument doc(Window);
+    doc.cNomeFilePraticaKQ = QStringLiteral("/home/utente/Pratiche/Condominio Rossi.v2.KQ5");
+    doc.lPraticaModificata = c.Modified;
+    bool saved = false;
+    EXPECT_EQ(doc.CloseQuery(services, [&saved] { saved = true; }), c.Closes);
+    EXPECT_EQ(saved, c.Saved);
+    const auto dialogs = services.Dialogs();
+    ASSERT_EQ(dialogs.size(), c.Asked ? 1u : 0u);
+    if (c.Asked) EXPECT_EQ(dialogs[0].Text, QStringLiteral("Salvare le modifiche a Condominio Rossi.v2?"));
+  }
+}
+
+TEST_F(PraticaDocumentTest, FormDestroyClosesEverythingAndDeletesOnlyAWorkingFolderInsideTempPath) {
+  Run("CREATE TABLE DATI (IDUNICO AUTOINC, PRIMARY KEY (IDUNICO))");
+  const QString temp = QString::fromStdString(Folder.Path()) + QStringLiteral("/temp");
+  const QString work = temp + QStringLiteral("/pratica1");
+  ASSERT_TRUE(QDir().mkpath(work));
+  QFile(work + QStringLiteral("/DATI.DAT")).open(QIODevice::WriteOnly);
+  {
+    PraticaDocument doc(Window);
+    OpenOwn(doc.CorvaneTableDATI, "DATI");
+    doc.cArchivioPath = work;
+    doc.FormDestroy(temp);
+    EXPECT_FALSE(doc.CorvaneTableDATI->Active());
+    EXPECT_FALSE(QFileInfo::exists(work));
+  }
+  {
+    PraticaDocument doc(Window);
+    doc.cArchivioPath = QString::fromStdString(Folder.Path());
+    doc.FormDestroy(temp);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Folder.Path())));
+  }
+  EXPECT_TRUE(OpensExclusively("DATI"));
 }
 
 class SalUnitRecordTest : public PraticaDocumentTest {
