@@ -92,6 +92,7 @@ void EventHandlerHost::Hook(QWidget* Widget) {
   if (auto* grid = qobject_cast<VerticalGridView*>(Widget)) {
     grid->OnLayoutChanged = [](VerticalGridView& Grid) { VerticalGridLayoutChanged(Grid); };
     grid->OnDrawRowHeader = VerticalGridDrawRowHeader;
+    grid->LayoutChanged();
   }
 }
 
@@ -156,6 +157,7 @@ bool EventHandlerHost::KeyPress(QWidget* Widget, QKeyEvent* Event) {
   return false;
 }
 
+// The in-place editor edits the view's current cell.
 bool EventHandlerHost::GridEditorKeyPress(QWidget* Editor, QKeyEvent* Event) {
   QWidget* viewport = Editor->parentWidget();
   auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;

@@ -42,7 +42,6 @@ class FieldBinding : public QObject {
   Q_OBJECT
 
  public:
-  FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source, const std::string& FieldName);
   ~FieldBinding() override;
 
   // The binding of Editor; nullptr for an unbound widget.
@@ -67,7 +66,10 @@ class FieldBinding : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  friend class FieldBinder;
   class Link;
+  // REQUIRES: Editor is of the class that Kind names (FieldBinder's Bind*).
+  FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source, const std::string& FieldName);
   void UserChanged();
   void Write();
   QString FieldText(bool Editing) const;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -18,6 +19,7 @@
 
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/field_binder.h"
+#include "app/ui/vertical_grid.h"
 #include "comuni_fixture.h"
 #include "engine/dataset/tests/memory_dataset.h"
 
@@ -152,6 +154,24 @@ TEST_F(EditKeysTest, EnterMovesOnFromGridsButTwoThatKeepIt) {
   QTest::keyClick(units, Qt::Key_Return);
   EXPECT_TRUE(units->hasFocus());
   EXPECT_FALSE(last->hasFocus());
+}
+
+TEST_F(EditKeysTest, VerticalGridsGetTheLayoutAndTheHeaderDrawing) {
+  HostedWindow w;
+  auto* grid = w.Add<VerticalGridView>();
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(10);
+  grid->setFont(font);
+  const QFontMetrics m(font);
+  grid->SetHeaderWidth(m.horizontalAdvance(QStringLiteral("calpestabile")) + 2 + 2 * VerticalGridView::kCellMargin);
+  const int row = grid->AddEditorRow(QStringLiteral("Superficie utile calpestabile"), QStringLiteral("12"));
+  EXPECT_FALSE(grid->OnDrawRowHeader);
+  EventHandlerHost host(Context, Services);
+  host.HookSharedProcedures(&w.window);
+  EXPECT_TRUE(grid->OnDrawRowHeader);
+  EXPECT_EQ(grid->verticalHeader()->sectionSize(row), 3 * m.lineSpacing());
+  grid->SetRowValue(row, QStringLiteral("a\nb\nc\nd"));
+  EXPECT_EQ(grid->verticalHeader()->sectionSize(row), 4 * m.lineSpacing() + 5);
 }
 
 // ---- wheel
