@@ -120,8 +120,19 @@ void FieldBinding::UserChanged() {
   if (showing_ || Field() == nullptr) return;
   if (!modified_) {
     // Entering edit refreshes the record; keep what the user gave.
-    const FlagScope showing(showing_);
-    if (!link_->Edit()) return;
+    bool editing = false;
+    {
+      const FlagScope showing(showing_);
+      try {
+        editing = link_->Edit();
+      } catch (const std::exception&) {
+      }
+    }
+    // A dataset that cannot be edited keeps its value, and so does the editor.
+    if (!editing) {
+      Refresh();
+      return;
+    }
   }
   modified_ = true;
 }

@@ -127,6 +127,17 @@ TEST_F(FieldBinderTest, APostWritesWhatIsBeingTyped) {
   EXPECT_EQ(T.State(), corvane::dsBrowse);
 }
 
+TEST_F(FieldBinderTest, AReadOnlyDataSetRefusesTyping) {
+  T.ReadOnlySet = true;
+  Nome->setFocus();
+  QTest::keyClicks(Nome, QStringLiteral("x"));
+  Attivo->setChecked(false);
+  EXPECT_EQ(T.State(), corvane::dsBrowse);
+  EXPECT_EQ(Nome->text(), QStringLiteral("Rossi"));
+  EXPECT_TRUE(Attivo->isChecked());
+  EXPECT_FALSE(FieldBinding::Of(Nome)->Modified());
+}
+
 TEST_F(FieldBinderTest, TextThatIsNoNumberIsRefusedAndKept) {
   Importo->setFocus();
   Importo->selectAll();
