@@ -199,6 +199,30 @@ TEST_F(QueryResultTest, DatabaseExecuteReturnsTheRowsChanged) {
   EXPECT_EQ(Select("SELECT PREZZO FROM LISTINO", "PREZZO"), (std::vector<std::string>{"5", "13", "21", "99", "31"}));
 }
 
+TEST_F(QueryResultTest, PlanSaveAndWhatTheStatementReports) {
+  TCorvaneQuery& query = Query("SELECT NOME, PREZZO FROM LISTINO WHERE PREZZO > 10 ORDER BY PREZZO");
+  EXPECT_EQ(query.SQLStatementType(), stUnknown);
+  EXPECT_FALSE(query.ResultIsLive());
+  int saves = 0;
+  query.OnSaveProgress = [&](TComponent* Sender, uint16_t) {
+    EXPECT_EQ(Sender, &query);
+    ++saves;
+  };
+  // Nothing to save before there is a result.
+  const std::set<std::string> files = Files();
+  query.SaveToTable(Folder.Path(), "COPIA");
+  EXPECT_EQ(Files(), files);
+  query.GeneratePlan = true;
+  query.Open();
+  EXPECT_FALSE(query.Plan().empty());
+  EXPECT_GE(query.ExecutionTime(), 0);
+  EXPECT_EQ(query.LocaleID(), query.StmtHandle()->LocaleID());
+  query.SaveToTable(Folder.Path(), "COPIA");
+  EXPECT_GT(saves, 0);
+  query.Close();
+  EXPECT_EQ(Select("SELECT NOME FROM COPIA", "NOME"), (std::vector<std::string>{"bullone", "dado", "tassello"}));
+}
+
 TEST_F(QueryResultTest, ProviderStatementsRunThroughTheDatasetsDatabase) {
   TCorvaneTable& dati = Dati();
   TCorvaneParams params;
