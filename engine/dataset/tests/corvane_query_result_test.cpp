@@ -149,31 +149,38 @@ TEST_F(QueryResultTest, UnboundParametersFollowTheMastersCurrentRow) {
   master.Open();
   TDataSource source(nullptr);
   source.SetDataSet(&master);
-  TCorvaneQuery& query = Query("SELECT IDUNICO FROM DATI WHERE IDUNITA = :IDUNITA AND IDUNICO >= :DA ORDER BY IDUNICO");
-  query.ParamByName("DA")->SetAsInteger(2);
-  query.SetDataSource(&source);
-  int runs = 0;
-  query.BeforeExecute = [&](TComponent*) { ++runs; };
-  query.Open();
-  EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"2"}));
-  master.Next();
-  master.Next();
-  EXPECT_EQ(master.FieldByName("IDUNITA")->AsInteger(), 20);
-  EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"3", "4"}));
-  master.Last();
-  EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"5"}));
-  EXPECT_EQ(runs, 4);
-  // The caller's value stays; the master's follows the row.
-  EXPECT_TRUE(query.ParamByName("DA")->Bound());
-  EXPECT_FALSE(query.ParamByName("IDUNITA")->Bound());
-  EXPECT_EQ(query.ParamByName("IDUNITA")->AsInteger(), 30);
-  std::vector<TField*> master_fields, detail_fields;
-  query.GetDetailLinkFields(master_fields, detail_fields);
-  ASSERT_EQ(master_fields.size(), 1u);
-  EXPECT_EQ(master_fields[0], master.FieldByName("IDUNITA"));
-  EXPECT_TRUE(detail_fields.empty());
-  query.Close();
-  query.SetDataSource(nullptr);
+  // A live detail is freed and made again on every move.
+  for (bool live : {false, true}) {
+    master.First();
+    TCorvaneQuery& query =
+        Query("SELECT IDUNICO FROM DATI WHERE IDUNITA = :IDUNITA AND IDUNICO >= :DA ORDER BY IDUNICO");
+    query.SetRequestLive(live);
+    query.ParamByName("DA")->SetAsInteger(2);
+    query.SetDataSource(&source);
+    int runs = 0;
+    query.BeforeExecute = [&](TComponent*) { ++runs; };
+    query.Open();
+    EXPECT_EQ(query.ResultIsLive(), live);
+    EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"2"}));
+    master.Next();
+    master.Next();
+    EXPECT_EQ(master.FieldByName("IDUNITA")->AsInteger(), 20);
+    EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"3", "4"}));
+    master.Last();
+    EXPECT_EQ(Texts(query, "IDUNICO"), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(runs, 4);
+    // The caller's value stays; the master's follows the row.
+    EXPECT_TRUE(query.ParamByName("DA")->Bound());
+    EXPECT_FALSE(query.ParamByName("IDUNITA")->Bound());
+    EXPECT_EQ(query.ParamByName("IDUNITA")->AsInteger(), 30);
+    std::vector<TField*> master_fields, detail_fields;
+    query.GetDetailLinkFields(master_fields, detail_fields);
+    ASSERT_EQ(master_fields.size(), 1u);
+    EXPECT_EQ(master_fields[0], master.FieldByName("IDUNITA"));
+    EXPECT_TRUE(detail_fields.empty());
+    query.Close();
+    query.SetDataSource(nullptr);
+  }
 }
 
 TEST_F(QueryResultTest, ADataSourceThatFollowsTheQueryIsRefused) {
