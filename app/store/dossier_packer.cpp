@@ -58,7 +58,9 @@ std::vector<std::string> PackableFiles(const std::string& Folder) {
   return names;
 }
 
-bool RegisteredByEngine(const std::string& Path) {
+}  // namespace
+
+bool IsOpenInEngine(const std::string& Path) {
   if (!corvane::EngineInstanceExists()) return false;
   corvane::TFileRegistry& registry = corvane::CurrentDataEngine()->FileRegistry();
   size_t index = 0;
@@ -67,6 +69,8 @@ bool RegisteredByEngine(const std::string& Path) {
   const std::string canonical = std::filesystem::weakly_canonical(Path, error).string();
   return !error && canonical != Path && registry.FindFile(canonical, false, index);
 }
+
+namespace {
 
 void SyncFolder(const std::string& Path) {
   const size_t slash = Path.rfind('/');
@@ -140,7 +144,7 @@ bool CanTakeExclusively(const std::string& Path) {
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd.Get(), F_OFD_SETLK, &lock) != 0) return false;
-  return !RegisteredByEngine(Path);
+  return !IsOpenInEngine(Path);
 }
 
 bool TRoutFile::ConfirmProcessItem(const QString& FileName, const std::string& Path) {

@@ -82,6 +82,11 @@ QString CreateWorkingFolder(const QString& TempPath);
 // ".DAT", ".IDX" or ".BLB" in any case.
 bool IsTableFileName(const QString& FileName);
 
+// Whether the engine's registry of this process holds the file at Path
+// open, by Path as given or by its canonical form (names compare without
+// regard to case there).
+bool IsOpenInEngine(const std::string& Path);
+
 // Whether the file at Path can be taken exclusively now: a fresh
 // descriptor takes flock(LOCK_EX) and an OFD write lock on the whole file
 // without waiting, and the engine's registry of this process does not hold

@@ -581,5 +581,19 @@ TEST_F(OwnSessionPack, ATableStillOpenInOneOfOurSessionsFailsTheSave) {
   EXPECT_EQ(context.cFilesInUso, QString());
 }
 
+TEST_F(OwnSessionPack, TheEngineRegistryIsAskedByThePathThePackerSpells) {
+  Run("CREATE TABLE PROVA (ID INTEGER, PRIMARY KEY (ID))");
+  const std::string folder = Folder.Path();
+  const std::vector<std::string> spellings = {folder + "/PROVA.dat", folder + "/prova.DAT",
+                                              folder + "/./PROVA.dat"};
+  for (const std::string& path : spellings) EXPECT_FALSE(IsOpenInEngine(path)) << path;
+  corvane::TCorvaneTable& table = Opened("PROVA");
+  ASSERT_TRUE(table.Active());
+  for (const std::string& path : spellings) EXPECT_TRUE(IsOpenInEngine(path)) << path;
+  EXPECT_FALSE(IsOpenInEngine(folder + "/ALTRA.dat"));
+  table.Close();
+  EXPECT_FALSE(IsOpenInEngine(folder + "/PROVA.dat"));
+}
+
 }  // namespace
 }  // namespace arv
