@@ -247,6 +247,26 @@ TEST_F(PackerTest, OneBackupHoldsTheSecondLastSave) {
   EXPECT_EQ(ReadBytes(folder + QStringLiteral("/DATI.DAT")), Content(4 + 20, 3000 + 700 * 4));
 }
 
+TEST_F(PackerTest, AFailedMoveToTheBackupDoesNotStopTheSave) {
+  FillWork(0);
+  Save(archive);
+  // A folder in the backup's place can be neither deleted nor replaced.
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("x/Casa Bianchi.~KQ")));
+  WriteBytes(backup + QStringLiteral("/dentro.txt"), "resta");
+  FillWork(10);
+  Save(archive);
+  EXPECT_EQ(TreeOf(root.filePath(QStringLiteral("x"))),
+            (QStringList{"Casa Bianchi.KQ7", "Casa Bianchi.~KQ/", "Casa Bianchi.~KQ/dentro.txt"}));
+  EXPECT_EQ(ReadBytes(Open(archive) + QStringLiteral("/DATI.DAT")), Content(4 + 10, 3000 + 700 * 4));
+}
+
+TEST_F(PackerTest, AFolderInTheArchivesPlaceFailsTheSaveAndStays) {
+  FillWork();
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("x/Casa Bianchi.KQ7")));
+  EXPECT_THROW(Save(archive), EInOutError);
+  EXPECT_EQ(TreeOf(root.filePath(QStringLiteral("x"))), QStringList{"Casa Bianchi.KQ7/"});
+}
+
 TEST_F(PackerTest, WorkingFoldersTakeTheFirstFreeNumber) {
   for (const char* n : {"1", "2", "4"}) ASSERT_TRUE(QDir(context.TempPath).mkdir(QString::fromLatin1(n)));
   EXPECT_EQ(CreateWorkingFolder(context.TempPath), Temp(QStringLiteral("3")));
