@@ -160,6 +160,8 @@ bool IsLinkEntry(zip_t* Archive, zip_uint64_t Index) {
 }
 
 ArchiveHandle OpenArchive(const std::string& Path) {
+  struct stat st;
+  if (::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseArchive(Path, "non è un file");
   int code = 0;
   ArchiveHandle archive(zip_open(Path.c_str(), ZIP_RDONLY, &code));
   if (!archive) RaiseArchive(Path, OpenErrorText(code));
@@ -239,7 +241,8 @@ class FileSource {
     return -1;
   }
   zip_int64_t Open() {
-    fd_ = FileDescriptor(::open(entry_.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Not blocking: a FIFO put in a file's place is refused, not waited on.
+    fd_ = FileDescriptor(::open(entry_.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd_.Valid()) return Fail(ZIP_ER_OPEN, errno);
     struct stat st;
     if (::fstat(fd_.Get(), &st) != 0) return Fail(ZIP_ER_OPEN, errno);

@@ -60,7 +60,7 @@ struct ZipDiscarder {
 using ArchiveHandle = std::unique_ptr<zip_t, ZipDiscarder>;
 
 // The archive at Path, open for reading. Raises EArchiveError naming it
-// when it is missing, unreadable or not a zip.
+// when it is missing, unreadable, not a regular file or not a zip.
 ArchiveHandle OpenArchive(const std::string& Path);
 
 // Extracts every entry of Archive into the folder open as FolderFd, in

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,6 +532,11 @@ TEST_F(PackerTest, ADamagedArchiveRaisesNamingItAndKeepsWhatWasExtracted) {
     EXPECT_NE(std::string(e.what()).find("Casa Bianchi.KQ7"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(QFileInfo(Temp(QStringLiteral("2"))).isDir());
+
+  // A FIFO in the archive's place is refused, not waited on.
+  ASSERT_TRUE(QFile::remove(archive));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+  EXPECT_THROW(Open(archive), EArchiveError);
 }
 
 class UnsafeEntries : public PackerTest, public testing::WithParamInterface<bool> {};
