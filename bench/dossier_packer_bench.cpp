@@ -16,7 +16,9 @@
 // Peer: `zip -q -j -6 <archive> <files...>` into a fresh archive path (zip
 // does not sync) and `unzip -q -d <folder> <archive>` of the engine's
 // archive into a fresh folder, one process per run, its start included.
-// The peer's peak is the largest resident set of its child processes.
+// The peer's processor time per run is its counter child_cpu_ms (the
+// engine's is the CPU column); its peak is what tools/bench.sh measures
+// around the whole program (the larger of the program and its child).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -91,7 +93,7 @@ std::string TextBytes(std::mt19937_64& Random, size_t Size) {
 
 // The generated working folder, made once.
 struct Dossier {
-  bench::TempFolder Root;
+  corvane::bench::TempFolder Root;
   fs::path Work;
   std::vector<std::string> Files;  // full paths, for the zip command line
   Dossier() : Work(fs::path(Root.Path()) / "lavoro") {
@@ -143,9 +145,12 @@ void Run(std::vector<std::string> Args) {
   }
 }
 
-double ChildrenPeakKiB() {
+// Processor time of the waited-for child processes so far, in ms.
+double ChildrenCpuMs() {
   struct rusage usage;
-  return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? double(usage.ru_maxrss) : 0;
+  if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0;
+  return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
 }
 
 void Pack_Corvane(benchmark::State& state) {
@@ -153,7 +158,7 @@ void Pack_Corvane(benchmark::State& state) {
   AppContext context;
   BenchServices services;
   const fs::path archive = fs::path(dossier.Root.Path()) / "Pratica.KQ7";
-  bench::ResetPeakMemory();
+  corvane::bench::ResetPeakMemory();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(archive);
@@ -163,12 +168,13 @@ void Pack_Corvane(benchmark::State& state) {
                     QString::fromStdString(archive.string()));
   }
   state.counters["archive_mib"] = double(fs::file_size(archive)) / 1048576.0;
-  state.counters["peak_kib"] = bench::PeakMemoryKiB();
+  state.counters["peak_kib"] = corvane::bench::PeakMemoryKiB();
 }
 
 void Pack_Zip(benchmark::State& state) {
   Dossier& dossier = TheDossier();
   const fs::path archive = fs::path(dossier.Root.Path()) / "peer.zip";
+  const double cpu = ChildrenCpuMs();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(archive);
@@ -178,7 +184,7 @@ void Pack_Zip(benchmark::State& state) {
     Run(args);
   }
   state.counters["archive_mib"] = double(fs::file_size(archive)) / 1048576.0;
-  state.counters["peak_kib"] = ChildrenPeakKiB();
+  state.counters["child_cpu_ms"] = (ChildrenCpuMs() - cpu) / double(state.iterations());
 }
 
 // The engine's archive of the folder, made once for both unpack sides.
@@ -201,7 +207,7 @@ void Unpack_Corvane(benchmark::State& state) {
   AppContext context;
   context.TempPath = QString::fromStdString(temp.string());
   BenchServices services;
-  bench::ResetPeakMemory();
+  corvane::bench::ResetPeakMemory();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(temp);
@@ -210,12 +216,13 @@ void Unpack_Corvane(benchmark::State& state) {
     QString folder;
     OpenDossierFile(context, services, QString::fromStdString(archive.string()), false, folder);
   }
-  state.counters["peak_kib"] = bench::PeakMemoryKiB();
+  state.counters["peak_kib"] = corvane::bench::PeakMemoryKiB();
 }
 
 void Unpack_Unzip(benchmark::State& state) {
   const fs::path& archive = PackedArchive();
   const fs::path out = fs::path(TheDossier().Root.Path()) / "peer-out";
+  const double cpu = ChildrenCpuMs();
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
@@ -223,7 +230,7 @@ void Unpack_Unzip(benchmark::State& state) {
     state.ResumeTiming();
     Run({"unzip", "-q", "-d", out.string(), archive.string()});
   }
-  state.counters["peak_kib"] = ChildrenPeakKiB();
+  state.counters["child_cpu_ms"] = (ChildrenCpuMs() - cpu) / double(state.iterations());
 }
 
 BENCHMARK(Pack_Corvane)->Name("DossierPack200MB/corvane")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
