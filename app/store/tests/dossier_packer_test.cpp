@@ -211,6 +211,20 @@ TEST_F(PackerTest, NamesWithoutTheUtf8FlagAreReadAsLibzipGuesses) {
   EXPECT_EQ(TreeOf(Open(zip)), (QStringList{QStringLiteral("semplice.txt"), QStringLiteral("àncora.txt")}));
 }
 
+TEST_F(PackerTest, AFileNameThatIsNotUtf8IsPackedAsItIs) {
+  const std::string raw = QFile::encodeName(Work()).toStdString() + "/\xe8.txt";  // Latin-1
+  const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "latino", 6), 6);
+  ::close(fd);
+  Save(archive);
+  ::unlink(raw.c_str());  // Qt cannot name it to clean up
+  // Read back as libzip guesses a name without the UTF-8 flag (code page 437).
+  const QString folder = Open(archive);
+  EXPECT_EQ(TreeOf(folder), QStringList{QStringLiteral("\u03A6.txt")});
+  EXPECT_EQ(ReadBytes(folder + QStringLiteral("/\u03A6.txt")), QByteArray("latino"));
+}
+
 struct BackupCase {
   const char* Archive;
   const char* Backup;
