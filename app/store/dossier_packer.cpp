@@ -58,20 +58,6 @@ std::vector<std::string> PackableFiles(const std::string& Folder) {
   return names;
 }
 
-}  // namespace
-
-bool IsOpenInEngine(const std::string& Path) {
-  if (!corvane::EngineInstanceExists()) return false;
-  corvane::TFileRegistry& registry = corvane::CurrentDataEngine()->FileRegistry();
-  size_t index = 0;
-  if (registry.FindFile(Path, false, index)) return true;
-  std::error_code error;
-  const std::string canonical = std::filesystem::weakly_canonical(Path, error).string();
-  return !error && canonical != Path && registry.FindFile(canonical, false, index);
-}
-
-namespace {
-
 void SyncFolder(const std::string& Path) {
   const size_t slash = Path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
@@ -101,6 +87,16 @@ void ReplaceArchive(const std::string& Temp, const QString& DestPath) {
 }
 
 }  // namespace
+
+bool IsOpenInEngine(const std::string& Path) {
+  if (!corvane::EngineInstanceExists()) return false;
+  corvane::TFileRegistry& registry = corvane::CurrentDataEngine()->FileRegistry();
+  size_t index = 0;
+  if (registry.FindFile(Path, false, index)) return true;
+  std::error_code error;
+  const std::string canonical = std::filesystem::weakly_canonical(Path, error).string();
+  return !error && canonical != Path && registry.FindFile(canonical, false, index);
+}
 
 QString BackupArchiveName(const QString& ArchivePath) {
   const qsizetype slash = ArchivePath.lastIndexOf(QLatin1Char('/'));
