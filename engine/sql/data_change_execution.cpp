@@ -125,8 +125,12 @@ void WriteTargetValue(TPreparedQuery& Query, TDataCursor& Target, uint8_t* Recor
   const size_t size = std::min<size_t>({size_t(std::max(Evaluated.DataSize(), 0)), size_t(Evaluated.ValueBufferSize()),
                                         size_t(kMaxResultValueSize + 1)});
   std::memcpy(buffer.data(), Evaluated.Value(), size);
-  std::memset(buffer.data() + size, 0, buffer.size() - size);
-  if (Evaluated.DataType() != field.DataType) {
+  // A value of the field's own type is read within the field's size; a
+  // conversion may read or write anywhere in the buffer.
+  const bool convert = Evaluated.DataType() != field.DataType;
+  const size_t used = convert ? buffer.size() : std::min<size_t>(buffer.size(), size_t(field.DataSize) + 1);
+  if (used > size) std::memset(buffer.data() + size, 0, used - size);
+  if (convert) {
     if (!ConvertFieldValue(Evaluated.DataType(), Evaluated.DataSize(), Evaluated.DataDecimals(), buffer.data(),
                            field.DataDecimals, field.DataSize, field.DataType)) {
       Query.Statement().ExecuteError("Internal error: type mismatch between column " + Column.FFieldName +
