@@ -43,12 +43,13 @@ void TBufferIndex::Insert(TBuffer* buffer) {
   ++FSize;
 }
 
-bool TBufferIndex::Erase(int32_t number) {
-  if (FSize == 0) return false;
+TBuffer* TBufferIndex::Erase(int32_t number) {
+  if (FSize == 0) return nullptr;
   const size_t mask = FSlots.size() - 1;
   size_t at = Home(number);
   while (FSlots[at] != nullptr && FSlots[at]->Number() != number) at = (at + 1) & mask;
-  if (FSlots[at] == nullptr) return false;
+  TBuffer* const erased = FSlots[at];
+  if (erased == nullptr) return nullptr;
   // Backward shift: every later entry of the probe run that may move into
   // the hole does, so that no search stops early at it.
   size_t hole = at;
@@ -62,7 +63,7 @@ bool TBufferIndex::Erase(int32_t number) {
   }
   FSlots[hole] = nullptr;
   --FSize;
-  return true;
+  return erased;
 }
 
 void TBufferIndex::Clear() {

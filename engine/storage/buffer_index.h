@@ -23,8 +23,9 @@ class TBufferIndex {
   TBuffer* Find(int32_t number) const;
   // REQUIRES: no buffer of that number is in the index.
   void Insert(TBuffer* buffer);
-  // Drops the buffer of that number; false when there is none.
-  bool Erase(int32_t number);
+  // Drops the buffer of that number and answers it; nullptr when there is
+  // none.
+  TBuffer* Erase(int32_t number);
   void Clear();
   int32_t Size() const { return FSize; }
   // Every buffer, in no particular order.

@@ -174,8 +174,7 @@ TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos) {
     TBuffer* victim = FindVictim();
     if (victim == nullptr && Exclusive() && !FBufferAll && FlushBuffers()) victim = FindVictim();
     if (victim != nullptr) {
-      if (FBuffers.Find(victim->Number()) != victim) RaiseBuffersCorrupt();
-      FBuffers.Erase(victim->Number());
+      if (FBuffers.Erase(victim->Number()) != victim) RaiseBuffersCorrupt();
       MoveToFront(victim);
       victim->Initialize(definition_pos);
       victim->SetNumber(number);

@@ -54,10 +54,10 @@ TEST_P(BufferIndexTest, AgreesWithAMapThroughInsertsAndErases) {
       index.Insert(buffer.get());
       held[number] = std::move(buffer);
     } else if (at != held.end()) {
-      ASSERT_TRUE(index.Erase(number));
+      ASSERT_EQ(index.Erase(number), at->second.get());
       held.erase(at);
     } else {
-      EXPECT_FALSE(index.Erase(number));
+      EXPECT_EQ(index.Erase(number), nullptr);
     }
     ASSERT_EQ(index.Size(), int32_t(held.size()));
     if (step % 97 == 0 || step > 5900) {
