@@ -100,7 +100,7 @@ TEST_F(PraticaDocumentTest, ClosingWithChangesAsksToSave) {
     EXPECT_EQ(saved, c.Saved);
     const auto dialogs = services.Dialogs();
     ASSERT_EQ(dialogs.size(), c.Asked ? 1u : 0u);
-    if (c.Asked) EXPECT_EQ(dialogs[0].Text, QStringLiteral("Salvare le modifiche a Condominio Rossi.v2?"));
+    if (c.Asked) { EXPECT_EQ(dialogs[0].Text, QStringLiteral("Salvare le modifiche a Condominio Rossi.v2?")); }
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(SalProgressTest, ShowsTheStagesShareOfTheEstimate) {
     EXPECT_DOUBLE_EQ(Window.ProgressPosition, c.Position);
     EXPECT_EQ(Window.ProgressText, QString::fromLatin1(c.Text));
     EXPECT_EQ(Window.Captions.contains(c.Item), c.Caption != nullptr);
-    if (c.Caption) EXPECT_EQ(Window.Captions.value(c.Item), QString::fromLatin1(c.Caption));
+    if (c.Caption) { EXPECT_EQ(Window.Captions.value(c.Item), QString::fromLatin1(c.Caption)); }
   }
 }
 
