@@ -58,6 +58,14 @@ class TLocaleWordList;
 class TPage;
 class TRecord;
 
+// An object the dataset layer attaches to a cursor for its callbacks (the
+// record component a trigger or a failed cached update is handed); the
+// cursor owns it and frees it when it closes.
+class TCallbackRecordObject {
+ public:
+  virtual ~TCallbackRecordObject() = default;
+};
+
 // Answers of the engine's error hook to a failed record operation.
 enum TRecordErrorResponse : uint8_t { erFail = 0, erAbort = 1, erRetry = 2 };
 // Kinds the error hook receives with a failed record operation.
@@ -742,8 +750,16 @@ class TDataCursor : public THandleObject,
   TDataSession* CacheDataSession() const { return FCacheDataSession; }
   TDataDirectory* CacheDataDirectory() const { return FCacheDataDirectory; }
   TDataCursor* CacheDataCursor() const { return FCacheDataCursor; }
-  void* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject; }
-  void SetCacheCallbackRecordObject(void* Value) { FCacheCallbackRecordObject = Value; }
+  // The record objects of the trigger and error hooks and of the cache-error
+  // callback; setting one frees the one held before.
+  TCallbackRecordObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
+  void SetCallbackRecordObject(std::unique_ptr<TCallbackRecordObject> Value) {
+    FCallbackRecordObject = std::move(Value);
+  }
+  TCallbackRecordObject* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject.get(); }
+  void SetCacheCallbackRecordObject(std::unique_ptr<TCallbackRecordObject> Value) {
+    FCacheCallbackRecordObject = std::move(Value);
+  }
 
  private:
   friend class TCursorStream;
@@ -755,7 +771,8 @@ class TDataCursor : public THandleObject,
   TDataCursor* FCacheDataCursor = nullptr;  // listed by FCacheDataDirectory
   pCacheErrorCallback FCacheErrorCallback = nullptr;
   void* FCacheErrorClientData = nullptr;
-  void* FCacheCallbackRecordObject = nullptr;
+  std::unique_ptr<TCallbackRecordObject> FCallbackRecordObject;
+  std::unique_ptr<TCallbackRecordObject> FCacheCallbackRecordObject;
 
  public:
   // --- Find and locate (cursor_find.cpp, cursor_locate.cpp), utility

@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,15 @@ struct TKeyBuffer {
 enum TKeyIndex : uint8_t { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
 
 class TFilterHost;
+class TCorvaneRecord;
+
+// What became of a change that cached updates could not apply, and the kind
+// of that change.
+enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+using TCachedUpdateErrorEvent = std::function<void(TDataSet* Sender, TCorvaneRecord* CurrentRecord,
+                                                   const std::exception& E, TUpdateKind UpdateType,
+                                                   TUpdateAction& Action)>;
 
 class TCorvaneDataSet : public TCorvaneBaseDataSet {
  public:
@@ -160,6 +171,24 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   bool ResetKeyRange();
   // Another index by name: the range goes, the buffers are laid out anew.
   void SwitchToIndex(const std::string& IndexName);
+
+  // ---- cached updates (corvane_cached_updates.cpp): the dataset edits the
+  // cursor's cache cursor, an in-memory copy of its records, and applies
+  // every change to the cursor at once. Refresh refills the copy (pending
+  // changes go); closing leaves the mode.
+  bool CachingUpdates() const { return FCachingUpdates; }
+  // The real cursor while caching, else nullptr.
+  TDataCursor* CachedHandle() const { return FCachedHandle; }
+  // REQUIRES: active. Nothing while caching; a failure leaves the dataset
+  // on its real cursor. Filters and range are suspended.
+  void BeginCachedUpdates();
+  // Applies the changes; each one the cursor refuses goes to
+  // OnCachedUpdateError (Action starts uaFail; without a handler the first
+  // refusal raises). The mode ends in every case.
+  void ApplyCachedUpdates();
+  // Drops the changes and leaves the mode; filters and range come back.
+  void CancelCachedUpdates();
+  TCachedUpdateErrorEvent OnCachedUpdateError;
 
  protected:
   // The cursor, opened; nullptr when none can be made. The caller owns it.
@@ -280,6 +309,13 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   uint8_t* FFilterImage = nullptr;
   std::vector<uint16_t> FCalcOffsets;  // by calculated-field slot
   bool FAutoDisplayLabels = false;
+  bool FCachingUpdates = false;
+  TDataCursor* FCachedHandle = nullptr;
+  // The real cursor back as the handle.
+  void LeaveCachedUpdates();
+  static void CacheErrorBridge(void* ClientData, uint32_t RecordNumber, uint16_t RecordSize, int& Response,
+                               bool Retrying, uint8_t OperationType, const std::exception_ptr& E,
+                               uint8_t* OldRecordBuffer, uint8_t* RecordBuffer);
   int32_t FRemoteReadSize = 1, FLocalReadSize = 1;
   bool FLocalReadSizeSet = false;
 

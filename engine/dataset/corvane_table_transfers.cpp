@@ -7,6 +7,7 @@
 #include "engine/dataset/corvane_table.h"
 #include "engine/dataset/corvane_table_scopes.h"
 #include "engine/dataset/stream.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/win1252.h"
 
 namespace corvane {
@@ -18,6 +19,10 @@ namespace {
 std::vector<TFieldDefinition> TransferColumns(TDataCursor& Cursor, const std::vector<std::string>* Names,
                                               bool Export) {
   std::vector<TFieldDefinition> columns;
+  // The engine's column table holds kMaxTableFieldDefs entries.
+  if (Names != nullptr && Names->size() > size_t(kMaxTableFieldDefs))
+    RaiseError(Export ? CORVANE_EXPORTERROR : CORVANE_IMPORTERROR,
+               {.TableName = Cursor.ProperTableName(), .Message = "Invalid number of fields"});
   if (Names == nullptr || Names->empty()) {
     for (uint16_t i = 1; i <= Cursor.FieldCount(); ++i) columns.push_back(*Cursor.GetFieldDefinition(i));
     return columns;

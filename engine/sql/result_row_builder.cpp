@@ -1,3 +1,4 @@
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/sql/result_row_builder.h"
 
 #include <cstring>
@@ -70,6 +71,7 @@ TEvaluateContext TResultRowBuilder::SourceContext() const {
   context.FieldCallback = &TResultRowBuilder::ReadSourceField;
   // Text searches and sub-selects in computed columns reach the sources.
   context.Sources = FQuery.JoinGraph().SourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   return context;
 }
 
@@ -79,6 +81,7 @@ TEvaluateContext TResultRowBuilder::ResultContext(const uint8_t* Row) const {
   context.ClientData = &FResult;
   context.LocaleID = FQuery.Query().FLocaleID;
   context.FieldCallback = &TResultRowBuilder::ReadResultField;
+  context.CustomFunctions = EngineCustomFunctions();
   return context;
 }
 
