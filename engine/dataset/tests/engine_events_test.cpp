@@ -50,14 +50,8 @@ class EngineEventsTest : public CorvaneTableTest {
     fresh.Close();
     return nome;
   }
-  int32_t Execute(const std::string& Sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(Utf8ToWin1252(Sql));
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    return result != nullptr ? result->RecordCount() : statement.RowsAffected();
-  }
+  // SQL is UTF-8 here and engine text in the statement.
+  int32_t Execute(const std::string& Sql) { return Run(Utf8ToWin1252(Sql)); }
 };
 
 TEST_F(EngineEventsTest, WithoutAHandlerAnAppendMakesNoWrapper) {
