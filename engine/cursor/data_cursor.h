@@ -34,6 +34,7 @@
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
 #include "engine/cursor/filter.h"
+#include "engine/storage/silent_abort.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/buffered_file.h"
@@ -71,11 +72,9 @@ enum TRecordErrorResponse : uint8_t { erFail = 0, erAbort = 1, erRetry = 2 };
 // Kinds the error hook receives with a failed record operation.
 enum TRecordErrorKind : uint8_t { ekAppend = 0, ekModify = 1, ekDelete = 3 };
 
-// The silent abort an error hook asks for: callers stop without a message.
-class ECorvaneAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
+// The silent abort an error hook asks for: callers stop without a message,
+// and whoever reports errors to the user ignores it (an EAbort).
+class ECorvaneAbort : public EAbort {};
 
 class TDataCursor : public THandleObject,
                     public TDataDirectoryMember,

@@ -49,6 +49,7 @@ TCorvaneEngineEvents::TCorvaneEngineEvents(TCorvaneEngineInstance& Instance, TDa
   hooks.SetTransactionTriggerCallback(this, &TransactionAdapter);
   hooks.SetSQLTriggerCallback(this, &SQLAdapter);
   hooks.SetGetCustomFunctionsCallback(this, &GetFunctionsAdapter);
+  hooks.SetServerProcedureCallback(this, &ServerProcedureAdapter);
 }
 
 TCorvaneEngineEvents::~TCorvaneEngineEvents() {
@@ -58,6 +59,7 @@ TCorvaneEngineEvents::~TCorvaneEngineEvents() {
   hooks.SetTransactionTriggerCallback(nullptr, nullptr);
   hooks.SetSQLTriggerCallback(nullptr, nullptr);
   hooks.SetGetCustomFunctionsCallback(nullptr, nullptr);
+  hooks.SetServerProcedureCallback(nullptr, nullptr);
   hooks.SetCustomFunctionCallback(nullptr, nullptr);
   hooks.SetCompressCallback(nullptr, nullptr);
   hooks.SetDecompressCallback(nullptr, nullptr);
@@ -162,6 +164,24 @@ void TCorvaneEngineEvents::SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent 
         Events(c).FOnTextIndexTokenFilter(&Events(c).FInstance, Win1252ToUtf8(Table), Win1252ToUtf8(Field),
                                           Win1252ToUtf8(Token), Include);
       } : nullptr);
+}
+
+// ---- server procedures
+
+void TCorvaneEngineEvents::ServerProcedureAdapter(void* ClientData, TDataSession* DataSession,
+                                                  const std::string& ProcedureName, uint16_t /*InParamCount*/,
+                                                  const void* /*InParamDefinitions*/,
+                                                  const void* /*InRecordBuffer*/, uint16_t& OutParamCount,
+                                                  void*& OutParamDefinitions, void*& OutRecordBuffer,
+                                                  uint16_t& OutBlobCount, void*& OutBlobBuffers) {
+  OutParamCount = 0;
+  OutParamDefinitions = nullptr;
+  OutRecordBuffer = nullptr;
+  OutBlobCount = 0;
+  OutBlobBuffers = nullptr;
+  TCorvaneEngineEvents& events = Events(ClientData);
+  if (!events.OnServerProcedure) return;
+  events.OnServerProcedure(&events.FInstance, SessionWrapper(DataSession), Win1252ToUtf8(ProcedureName));
 }
 
 // ---- custom functions

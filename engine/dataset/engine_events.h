@@ -136,7 +136,9 @@ class TCorvaneEngineEvents {
   TEndTransactionTriggerEvent CommitTrigger, RollbackTrigger;
   TSQLTriggerEvent SQLTrigger;
   // Kept for a database-server engine, which this system never runs; the
-  // server forwarders ask OnServerLogCount and OnServerLogRecord.
+  // server forwarders ask OnServerLogCount and OnServerLogRecord. A server
+  // procedure's handler gets the session wrapper and the name; the outputs
+  // stay empty (no parameters travel yet).
   TEngineEventNotify OnServerStart, OnServerStop;
   TServerLogEvent OnServerLogEvent;
   TServerLogCountEvent OnServerLogCount;
@@ -167,6 +169,11 @@ class TCorvaneEngineEvents {
                                  TDataDirectoryBase* DataDirectory, const std::vector<std::string>* Tables);
   static void SQLAdapter(void* ClientData, TDataSession* DataSession, TDataDirectoryBase* DataDirectory,
                          uint8_t StatementType, const std::string& SQL, double ExecutionTime, int32_t RowsAffected);
+  static void ServerProcedureAdapter(void* ClientData, TDataSession* DataSession, const std::string& ProcedureName,
+                                     uint16_t InParamCount, const void* InParamDefinitions,
+                                     const void* InRecordBuffer, uint16_t& OutParamCount,
+                                     void*& OutParamDefinitions, void*& OutRecordBuffer, uint16_t& OutBlobCount,
+                                     void*& OutBlobBuffers);
   static void GetFunctionsAdapter(void* ClientData, uint16_t& FunctionCount,
                                   TFunctionDefinition** FunctionDefinitions);
   static void CustomFunctionAdapter(void* ClientData, const std::string& FunctionName, uint16_t InParamCount,

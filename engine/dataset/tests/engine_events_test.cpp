@@ -9,6 +9,7 @@
 #include "corvane_table_fixture.h"
 #include "engine/dataset/corvane_database.h"
 #include "engine/dataset/corvane_record_dataset.h"
+#include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/engine_events.h"
 #include "engine/storage/win1252.h"
 
@@ -166,8 +167,14 @@ TEST_P(UpdateErrorTest, TheHandlersAnswerDecides) {
     dati.Post();
   } catch (const ECorvaneEngineError& e) {
     code = e.ErrorCode;
-  } catch (const ECorvaneAbort&) {
+  } catch (const EAbort& e) {
     aborted = true;
+    // The silent abort: nothing reaches the user.
+    int reported = 0;
+    TExceptionHook previous = SetExceptionHook([&](const std::exception&) { ++reported; });
+    HandleException(e);
+    SetExceptionHook(previous);
+    EXPECT_EQ(reported, 0);
   }
   EXPECT_EQ(code, c.RaisedCode);
   EXPECT_EQ(aborted, c.SilentAbort);
@@ -268,6 +275,26 @@ TEST_F(EngineEventsTest, TriggerWrappersGoWithTheirEngineSessions) {
   TTableDataSet& dati = Dati();
   dati.Last();
   EXPECT_EQ(dati.FieldByName("NOTE")->AsString(), "da trigger");
+}
+
+TEST_F(EngineEventsTest, AServerProcedureReachesItsHandlerWithTheSessionWrapper) {
+  std::vector<std::string> seen;
+  Events().OnServerProcedure = [&](TEventSender, TCorvaneSession* S, const std::string& Name) {
+    EXPECT_EQ(S->Handle(), Session->Handle());
+    seen.push_back(Name);
+  };
+  uint16_t out_count = 7, out_blobs = 7;
+  void* out_definitions = this;
+  void* out_record = this;
+  void* out_blob_buffers = this;
+  Session->Handle()->ServerProcedure(Utf8ToWin1252("Calcolo€"), 0, nullptr, nullptr, out_count, out_definitions,
+                                     out_record, out_blobs, out_blob_buffers);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Calcolo€"}));
+  EXPECT_EQ(out_count, 0);
+  EXPECT_EQ(out_blobs, 0);
+  EXPECT_EQ(out_definitions, nullptr);
+  EXPECT_EQ(out_record, nullptr);
+  EXPECT_EQ(out_blob_buffers, nullptr);
 }
 
 }  // namespace
