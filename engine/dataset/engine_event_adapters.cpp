@@ -77,7 +77,12 @@ TCorvaneSession* TCorvaneEngineEvents::SessionWrapper(TDataSession* Session) {
   if (Session == nullptr) return nullptr;
   if (auto* existing = dynamic_cast<TCorvaneSession*>(Session->CallbackSessionObject())) return existing;
   auto wrapper = std::make_unique<TCorvaneSession>(nullptr);
+  // The session component that runs the engine session keeps answering its
+  // password requests.
+  void* password_data = Session->PasswordCallbackClientData();
+  const pPasswordCallback password_callback = Session->PasswordCallback();
   wrapper->AcquireHandle(Session);
+  if (password_callback != nullptr) Session->SetPasswordCallback(password_data, password_callback);
   TCorvaneSession* session = wrapper.get();
   Session->SetCallbackSessionObject(std::move(wrapper));
   return session;

@@ -88,6 +88,8 @@ TEST_F(EngineEventsTest, HandlersGetTheWrappersOfTheEnginesObjects) {
   EXPECT_NE(dati.Handle()->CallbackRecordObject(), nullptr);
   dati.Close();
   EXPECT_EQ(Session->Handle()->CallbackSessionObject(), first_session);
+  // Password requests of the engine session still go to its own component.
+  EXPECT_EQ(Session->Handle()->PasswordCallbackClientData(), Session.get());
 }
 
 TEST_F(EngineEventsTest, ABeforeUpdateHandlerChangesTheStoredRow) {
