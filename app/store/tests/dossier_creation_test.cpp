@@ -16,6 +16,7 @@
 #include "app/store/dossier_creation.h"
 #include "dossier_layout_lists.h"
 #include "engine/dataset/corvane_session.h"
+#include "default_session_table.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/storage/tests/raised_code.h"
 #include "engine/storage/tests/test_folder.h"
@@ -69,11 +70,7 @@ class DossierCreationTest : public corvane::EngineTest {
 
   // A table of Folder in the default session, open.
   std::unique_ptr<TCorvaneTable> Open(const std::string& Folder, const std::string& Name) {
-    auto table = std::make_unique<TCorvaneTable>(nullptr);
-    table->SetDatabaseName(Folder);
-    table->SetTableName(Name);
-    table->Open();
-    return table;
+    return OpenInDefaultSession(Folder, Name);
   }
   std::unique_ptr<TCorvaneTable> Dossier(const std::string& Name) { return Open(Work.Path(), Name); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/store/system_seed.h"
+#include "default_session_table.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/storage/tests/test_folder.h"
 #include "engine_fixture.h"
@@ -48,11 +49,7 @@ TEST(ParseCsvTest, AnUnclosedQuoteIsAnError) { EXPECT_THROW(ParseCsv("A\n\"open\
 class SeedTest : public corvane::EngineTest {
  protected:
   std::unique_ptr<TCorvaneTable> Open(const std::string& Folder, const std::string& Name) {
-    auto table = std::make_unique<TCorvaneTable>(nullptr);
-    table->SetDatabaseName(Folder);
-    table->SetTableName(Name);
-    table->Open();
-    return table;
+    return OpenInDefaultSession(Folder, Name);
   }
   std::unique_ptr<TCorvaneTable> Seed(const std::string& Name) { return Open(ARV_SEED_DIR, Name); }
 
