@@ -86,7 +86,19 @@ class DossierCreationTest : public corvane::EngineTest {
   static std::vector<std::string> Fields(TCorvaneTable& Table) {
     std::vector<std::string> out;
     Table.FieldDefs().Update();
-    for (int i = 0; i < Table.FieldDefs().Count(); ++i) out.push_back(FieldEntry(*Table.FieldDefs()[i]));
+    for (int i = 0; i < Table.FieldDefs().Count(); ++i) {
+      const corvane::TCorvaneFieldDef& d = *Table.FieldDefs()[i];
+      // Every field is optional, without default, limits, description,
+      // case change or compression; anything else shows in the entry.
+      std::string extra;
+      if (d.Required()) extra += " required";
+      if (!d.DefaultValue.empty()) extra += " default=" + d.DefaultValue;
+      if (!d.MinValue.empty() || !d.MaxValue.empty()) extra += " limits";
+      if (!d.Description.empty()) extra += " description";
+      if (d.CharCase != corvane::fcNoChange) extra += " case";
+      if (d.Compression != 0) extra += " compressed";
+      out.push_back(FieldEntry(d) + extra);
+    }
     return out;
   }
   // "name|fields|options" per index, options as p (primary) and u (unique).
