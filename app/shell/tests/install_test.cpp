@@ -159,7 +159,9 @@ TEST_P(InstallRefusedTest, ReportsAnErrorAndCopiesNothing) {
   EXPECT_FALSE(report.Error.isEmpty());
   EXPECT_TRUE(report.Copied.isEmpty());
   EXPECT_FALSE(report.SettingsWritten);
-  if (GetParam().SeedMissing) EXPECT_FALSE(QFileInfo::exists(AppContext::SystemIniPath()));
+  if (GetParam().SeedMissing) {
+    EXPECT_FALSE(QFileInfo::exists(AppContext::SystemIniPath()));
+  }
 }
 
 const RefusedCase kRefused[] = {{"NoSeed", true, false}, {"SettingsWithoutSystemPath", false, true}};
