@@ -198,6 +198,7 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
     TRemoteStatement(DataSession()).Execute(FRemoteID, std::string(), GenPlan, SendProgress, SendDataLost, SendLog);
     return true;
   }
+  FSendProgress = SendProgress;
   return WithEngineMemoryErrors([&] {
     return ExecutePreparedStatement(ResultSet, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, PlanText);
   });
