@@ -5,6 +5,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr int64_t kLineOffsetsVersion = 40900;
 constexpr int64_t kExecuteFlagsVersion = 41100;
-
-std::string Int32Value(uint32_t Value) {
-  std::string bytes(4, '\0');
-  PutLE32(reinterpret_cast<uint8_t*>(bytes.data()), Value);
-  return bytes;
-}
-
-std::string FlagValue(bool Value) { return std::string(1, Value ? '\1' : '\0'); }
 
 }  // namespace
 

@@ -50,6 +50,7 @@ TDataSession::~TDataSession() {
   if (FRemoteClient) FRemoteClient->Disconnect();
   FRemoteClient.reset();
   FIsRemote = false;
+  SetPassword("");
   FDataDirectories.FreeObjects();
   DeleteAllPasswords();
   FRemovedPasswords.clear();
@@ -274,6 +275,8 @@ void TDataSession::CheckCallbacks(void* new_client_data) {
   for (auto* hook : {&FRemoteSettings.SendProgress, &FRemoteSettings.ReceiveProgress})
     if (hook->Callback) hook->ClientData = new_client_data;
   if (FRemoteSettings.Reconnect.Callback) FRemoteSettings.Reconnect.ClientData = new_client_data;
+  if (FRemoteSettings.Login.Callback) FRemoteSettings.Login.ClientData = new_client_data;
+  if (FRemoteSettings.Trace.Callback) FRemoteSettings.Trace.ClientData = new_client_data;
   TPasswordHook& password = FInsideEngine ? FSavedPasswordHook : FPasswordHook;
   if (password.Callback) password.ClientData = new_client_data;
   int32_t handle = 0;

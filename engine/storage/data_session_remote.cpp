@@ -50,6 +50,41 @@ void TDataSession::SetReconnectCallback(void* client_data, pReconnectCallback ca
   FRemoteSettings.Reconnect = {client_data, callback};
 }
 
+void TDataSession::SetLoginCallback(void* client_data, pLoginCallback callback) {
+  FRemoteSettings.Login = {client_data, callback};
+}
+
+void TDataSession::SetTraceCallback(void* client_data, pTraceCallback callback) {
+  FRemoteSettings.Trace = {client_data, callback};
+}
+
+void TDataSession::SetPassword(const std::string& value) {
+  std::string& field = FRemoteSettings.Password;
+  volatile char* p = field.data();
+  for (size_t i = 0; i < field.size(); ++i) p[i] = 0;
+  field = value;
+}
+
+void TDataSession::SetPing(bool value) {
+  if (value == FRemoteSettings.Ping) return;
+  FRemoteSettings.Ping = value;
+  if (FRemoteClient) FRemoteClient->PingSettingsChanged();
+}
+
+void TDataSession::SetPingIntervalMilliseconds(uint32_t value) {
+  if (value == FRemoteSettings.PingIntervalMilliseconds) return;
+  FRemoteSettings.PingIntervalMilliseconds = value;
+  if (FRemoteClient) FRemoteClient->PingSettingsChanged();
+}
+
+void TDataSession::SendSessionParamsWhenLoggedIn() {
+  if (FIsRemote && LoggedIn()) FRemoteClient->SetSessionParams();
+}
+
+void TDataSession::Logout() noexcept {
+  if (FRemoteClient) FRemoteClient->Logout();
+}
+
 bool TDataSession::Connected() const { return FRemoteClient && FRemoteClient->Connected(); }
 
 int64_t TDataSession::RemoteEngineVersion() const {

@@ -40,11 +40,12 @@ TEST_F(RemoteTest, LargeFramesReportProgressAndLeaveSmallBuffers) {
   const std::string big_request(1 << 20, 'r');
   const std::string big_reply(10 << 20, 'p');
   TProgressLog log;
-  Session->SetSendCallback(&log, &LogSend);
-  Session->SetReceiveCallback(&log, &LogReceive);
   Session->SetProgress(10);
   StartPeer(Serve({ReplyFrame({.Values = {Value(big_reply)}})}));
   Connect();
+  // The hooks see the request alone, not the connect handshake.
+  Session->SetSendCallback(&log, &LogSend);
+  Session->SetReceiveCallback(&log, &LogReceive);
   {
     TRemoteRequestGuard guard(*Session);
     Session->SetRequestCode(REQUEST_PUTBLOB);
