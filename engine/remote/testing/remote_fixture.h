@@ -88,11 +88,15 @@ class RemoteTest : public testing::Test {
   // Waits until the peer has read at least count frames; false when they
   // do not come within two seconds.
   bool WaitForFrames(size_t count) {
+    return WaitUntil([&] { return Peer->Received().size() >= count; });
+  }
+  // Waits until done() holds; false when it does not within two seconds.
+  static bool WaitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 400; ++i) {
-      if (Peer->Received().size() >= count) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
+    return done();
   }
 
   // The engine error raised by f; fails the test when none is.
