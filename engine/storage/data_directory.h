@@ -81,7 +81,11 @@ class TDataDirectory : public TDataDirectoryBase {
   bool IsRemote() const;
   bool IsEncrypted() const;
   bool Connected() const;
-  uint32_t RemoteID() const { return FRemoteID; }
+  uint32_t RemoteID() const override { return FRemoteID; }
+  void SetRemoteIdentity(uint32_t RemoteID, bool ReadOnly) override {
+    FRemoteID = RemoteID;
+    FReadOnly = ReadOnly;
+  }
   bool InMemory() const;
   bool ReadOnly() const { return FReadOnly; }
   bool HasOpenTables() const { return !FDataTableList.empty(); }

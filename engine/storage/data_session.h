@@ -324,6 +324,15 @@ class TDataSession {
 
   TDataPassword* FindPassword(const std::vector<std::unique_ptr<TDataPassword>>& list,
                               const std::string& value) const;
+  // A new directory from the factory, listed, used once.
+  TDataDirectoryBase* AddDataDirectory(const std::string& name, const std::string& path,
+                                       bool keep_tables_open);
+  // A remote session's directories are found by name; the server's answer
+  // to the open request names a new one's identifier and read-only mark.
+  TDataDirectoryBase* OpenRemoteDataDirectory(const std::string& name, bool keep_shared_tables_open,
+                                              bool no_remote_call);
+  // Every failure of the close request is ignored.
+  void CloseRemoteDataDirectory(uint32_t remote_id) noexcept;
   template <class T>
   void ChangeSetting(T& field, T value) {
     if (field == value) return;

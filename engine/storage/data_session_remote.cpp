@@ -8,6 +8,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 namespace {
@@ -135,6 +136,14 @@ void TDataSession::PackParameters(uint16_t param_count, const TFieldDefinition* 
     client.Pack(record_buffer + p.Offset, int32_t(p.DataSize) + 1);
     if (p.DataType == dtBlob)
       client.PackString(blob < blob_contents.size() ? blob_contents[blob++] : std::string());
+  }
+}
+
+void TDataSession::CloseRemoteDataDirectory(uint32_t remote_id) noexcept {
+  try {
+    RemoteRequest(REQUEST_CLOSEDATADIR, {Int32Value(remote_id)});
+  } catch (...) {
+    // The directory goes whatever the server answers.
   }
 }
 

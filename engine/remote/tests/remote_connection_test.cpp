@@ -2,9 +2,11 @@
 // test peer: the handshakes' values in their order and widths, the login
 // block, refusals, and the settings frame.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/storage/data_directory_base.h"
 #include "engine/storage/os_system.h"
 #include "engine/storage/silent_abort.h"
 #include "remote_fixture.h"
@@ -288,6 +290,93 @@ TEST_F(RemoteTest, LogoutSendsItsFrameWithoutAwaitingAReply) {
   // Not logged in: nothing more goes out.
   Session->Logout();
   EXPECT_EQ(Peer->Received().size(), 2u);
+}
+
+// --- The session's own requests ---
+
+const TBytes kDirectoryReply = ReplyFrame({.Values = {Value(LE32(9)), Value(TBytes{1})}});
+
+struct TSessionRequestCase {
+  const char* Name;
+  int64_t Version;
+  std::function<void(TDataSession&)> Run;
+  uint16_t Code;
+  std::vector<TBytes> Values;
+};
+
+class RemoteSessionRequestTest : public RemoteTest, public testing::WithParamInterface<TSessionRequestCase> {};
+
+TEST_P(RemoteSessionRequestTest, SendsItsCodeAndValues) {
+  const TSessionRequestCase& c = GetParam();
+  StartPeer(AnswerEach([](const TBytes& frame, int) { return FrameCode(frame) == 60 ? kDirectoryReply : kOk; }));
+  Connect(c.Version);
+  c.Run(*Session);
+  const std::vector<TBytes> frames = Peer->Received();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(FrameCode(frames[0]), c.Code);
+  EXPECT_EQ(RequestValues(frames[0]), c.Values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RemoteSessionRequestTest,
+    testing::Values(
+        TSessionRequestCase{"AddPassword", 44400, [](TDataSession& s) { s.AddPassword("Segreto"); }, 80,
+                            {Bytes("Segreto")}},
+        TSessionRequestCase{"DeletePassword", 44400, [](TDataSession& s) { s.DeletePassword("Segreto"); }, 90,
+                            {Bytes("Segreto")}},
+        TSessionRequestCase{"DeleteAllPasswords", 44400, [](TDataSession& s) { s.DeleteAllPasswords(); }, 100, {}},
+        TSessionRequestCase{"OpenWithKeepFlag", 41700,
+                            [](TDataSession& s) { s.OpenDataDirectory("Pratiche", "", true, false, false); }, 60,
+                            {Bytes("Pratiche"), TBytes{1}}},
+        TSessionRequestCase{"OpenBeforeTheKeepFlag", 41600,
+                            [](TDataSession& s) { s.OpenDataDirectory("Pratiche", "", true, false, false); }, 60,
+                            {Bytes("Pratiche")}}),
+    [](const testing::TestParamInfo<TSessionRequestCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(RemoteTest, ARemoteDirectoryKeepsTheServersIdentifierUntilItCloses) {
+  StartPeer(AnswerEach([](const TBytes& frame, int) { return FrameCode(frame) == 60 ? kDirectoryReply : kOk; }));
+  Connect();
+  TDataDirectoryBase* directory = Session->OpenDataDirectory(" Pratiche ", "", false, false, false);
+  EXPECT_EQ(directory->RemoteID(), 9u);
+  EXPECT_TRUE(directory->KeepTablesOpen());
+  EXPECT_TRUE(directory->Directory().empty());
+  // Found again by name, without regard to case.
+  EXPECT_EQ(Session->OpenDataDirectory("pratiche", "", false, false, false), directory);
+  EXPECT_EQ(directory->UseCount(), 2);
+  Session->CloseDataDirectory(directory, false);
+  EXPECT_EQ(FramesWithCode(70).size(), 0u);  // still in use
+  Session->CloseDataDirectory(directory, false);
+  const std::vector<TBytes> closes = FramesWithCode(70);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(RequestValues(closes[0]), std::vector<TBytes>{LE32(9)});
+  EXPECT_EQ(Session->DataDirectoryCount(), 0u);
+}
+
+TEST_F(RemoteTest, AFailingCloseRequestIsIgnored) {
+  StartPeer(AnswerEach([](const TBytes& frame, int) {
+    return FrameCode(frame) == 60 ? kDirectoryReply : ErrorReply(CORVANE_REMOTENODB);
+  }));
+  Connect();
+  TDataDirectoryBase* directory = Session->OpenDataDirectory("Pratiche", "", false, false, false);
+  EXPECT_NO_THROW(Session->CloseDataDirectory(directory, false));
+  EXPECT_EQ(FramesWithCode(70).size(), 1u);
+  EXPECT_EQ(Session->DataDirectoryCount(), 0u);
+}
+
+TEST_F(RemoteTest, WithoutRemoteCallsADirectoryIsLocalBookkeeping) {
+  StartPeer(AnswerEach([](const TBytes&, int) { return kOk; }));
+  Connect();
+  TDataDirectoryBase* directory = Session->OpenDataDirectory("Pratiche", "", false, true, false);
+  EXPECT_EQ(directory->RemoteID(), 0u);
+  Session->CloseDataDirectory(directory, true);
+  EXPECT_TRUE(Peer->Received().empty());
+}
+
+TEST_F(RemoteTest, AnOpenReplyWithoutTheIdentifierIsRefused) {
+  StartPeer(AnswerEach([](const TBytes&, int) { return kOk; }));
+  Connect();
+  EXPECT_EQ(CodeOf([&] { Session->OpenDataDirectory("Pratiche", "", false, false, false); }), CORVANE_UNCOMPRESS);
+  EXPECT_EQ(Session->DataDirectoryCount(), 0u);
 }
 
 }  // namespace

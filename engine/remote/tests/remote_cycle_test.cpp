@@ -114,7 +114,8 @@ TEST_F(RemoteTest, SessionOperationsGoThroughTheRequestCycle) {
 }
 
 TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
-  StartPeer(Serve({ReplyFrame({}), ReplyFrame({.Values = {Value(TBytes{1})}})}));
+  StartPeer(Serve({ReplyFrame({.Values = {Value(LE32(9)), Value(TBytes{0})}}),
+                   ReplyFrame({.Values = {Value(TBytes{1})}})}));
   Connect();
   TDataDirectoryBase* base = Session->OpenDataDirectory("Pratiche", "", false, false, false);
   auto* directory = dynamic_cast<TDataDirectory*>(base);
@@ -124,7 +125,7 @@ TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
   const std::vector<TBytes> frames = Peer->Received();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(ReadLE16(frames[0], 21), REQUEST_OPENDATADIR);
-  EXPECT_EQ(RequestValues(frames[0]), std::vector<TBytes>{Bytes("Pratiche")});
+  EXPECT_EQ(RequestValues(frames[0]), (std::vector<TBytes>{Bytes("Pratiche"), TBytes{0}}));
   EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_TABLEEXISTS);
   EXPECT_EQ(RequestValues(frames[1]), std::vector<TBytes>{Bytes("Clienti")});
   Session->CloseDataDirectory(base, true);
