@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class TCallbackSessionObject {
 };
 
 inline constexpr uint32_t kMaxSessionDataDirectories = 512;
+// Where a BLOB parameter's reference sits in its DataSize + 1 bytes.
+inline constexpr size_t kBlobParamReference = 5;
 
 class TDataSession {
  public:
@@ -202,7 +205,9 @@ class TDataSession {
   // A statement's parameters, each part a value: the 16-bit count, every
   // 768-byte definition, then per parameter its null flag and data
   // (DataSize + 1 bytes from its offset in record_buffer) and, for a BLOB,
-  // its content: the next of blob_contents (empty when none is left).
+  // its content: the next of blob_contents (empty when none is left). A
+  // BLOB's value is its null flag, 4-byte length and a 4-byte reference,
+  // which travels as 0.
   // REQUIRES: record_buffer holds every parameter's bytes.
   void PackParameters(uint16_t param_count, const TFieldDefinition* param_definitions,
                       const uint8_t* record_buffer, const std::vector<std::string>& blob_contents = {});
@@ -228,6 +233,9 @@ class TDataSession {
   // frames the session does not serve itself are skipped.
   std::vector<std::string> RemoteRequest(uint16_t request_code,
                                          const std::vector<std::string>& values = {});
+  // The same cycle with the values packed by pack.
+  std::vector<std::string> RemoteRequest(uint16_t request_code,
+                                         const std::function<void(TRemoteClient&)>& pack);
 
   // --- Passwords ---
   // Nothing when value is empty or already held; a removed password equal

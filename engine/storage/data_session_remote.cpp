@@ -1,5 +1,6 @@
 // The remote side of TDataSession: its settings and the request services it
 // forwards to its remote client.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,9 +132,15 @@ void TDataSession::PackParameters(uint16_t param_count, const TFieldDefinition* 
     client.Pack(image, int32_t(sizeof image));
   }
   size_t blob = 0;
+  std::vector<uint8_t> value;
   for (uint16_t i = 0; i < param_count; ++i) {
     const TFieldDefinition& p = param_definitions[i];
-    client.Pack(record_buffer + p.Offset, int32_t(p.DataSize) + 1);
+    value.assign(record_buffer + p.Offset, record_buffer + p.Offset + p.DataSize + 1);
+    if (p.DataType == dtBlob) {
+      // The reference after flag and length means nothing to the server.
+      for (size_t at = kBlobParamReference; at < value.size() && at < kBlobParamReference + 4; ++at) value[at] = 0;
+    }
+    client.Pack(value.data(), int32_t(value.size()));
     if (p.DataType == dtBlob)
       client.PackString(blob < blob_contents.size() ? blob_contents[blob++] : std::string());
   }
@@ -154,12 +161,19 @@ void TDataSession::EndRemoteRequest() noexcept {
 
 std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
                                                      const std::vector<std::string>& values) {
+  return RemoteRequest(request_code, [&values](TRemoteClient& client) {
+    for (const std::string& value : values) client.PackString(value);
+  });
+}
+
+std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
+                                                     const std::function<void(TRemoteClient&)>& pack) {
   TRemoteRequestGuard guard(*this);
   TRemoteClient& client = RemoteClient(TranslateRequestConstant(request_code));
   client.CheckForConnection(true);
   client.SetRequestCode(request_code);
   client.BeginPack();
-  for (const std::string& value : values) client.PackString(value);
+  pack(client);
   client.EndPack();
   uint16_t callback_type = 0;
   client.SendReceive(callback_type);

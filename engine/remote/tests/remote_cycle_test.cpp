@@ -164,7 +164,10 @@ TEST_F(RemoteTest, ParametersTravelAsDefinitionsRecordBytesAndBlobContents) {
     expected.push_back(image);
   }
   expected.emplace_back(record.begin() + 2, record.begin() + 7);
-  expected.emplace_back(record.begin() + 7, record.begin() + 18);
+  // The BLOB's flag and length travel, its 4-byte reference as zeros.
+  TBytes blob(record.begin() + 7, record.begin() + 18);
+  std::fill(blob.begin() + 5, blob.begin() + 9, 0);
+  expected.push_back(blob);
   expected.push_back(Bytes("testo lungo"));
   expected.emplace_back(record.begin() + 18, record.begin() + 22);
   EXPECT_EQ(RequestValues(Peer->Received().at(0)), expected);
