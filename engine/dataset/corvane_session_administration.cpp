@@ -239,10 +239,7 @@ int32_t TCorvaneSession::GetRemoteConnectedSessionCount() {
 bool TCorvaneSession::GetRemoteSessionInfo(int32_t SessionNum, TRemoteSessionInfo& Info) {
   TRemoteSessionInfo info = Info;
   if (!Administration().GetRemoteSessionInfo(SessionNum, info)) return false;
-  Info = info;
-  Info.UserName = U(info.UserName);
-  Info.UserAddress = U(info.UserAddress);
-  Info.LastUserAddress = U(info.LastUserAddress);
+  Info = SessionInfoFromEngine(info);
   return true;
 }
 

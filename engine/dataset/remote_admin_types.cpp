@@ -69,4 +69,12 @@ TRemoteConfig ConfigFromEngine(const TRemoteConfig& config) {
   return ConvertConfig(config, [](const std::string& t) { return Win1252ToUtf8(t); });
 }
 
+TRemoteSessionInfo SessionInfoFromEngine(const TRemoteSessionInfo& info) {
+  TRemoteSessionInfo out = info;
+  out.UserName = Win1252ToUtf8(info.UserName);
+  out.UserAddress = Win1252ToUtf8(info.UserAddress);
+  out.LastUserAddress = Win1252ToUtf8(info.LastUserAddress);
+  return out;
+}
+
 }  // namespace corvane

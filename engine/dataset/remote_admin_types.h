@@ -42,5 +42,6 @@ TEventSchedule EventFromEngine(const TRemoteEvent& event);
 // The engine's configuration and session information with UTF-8 texts.
 TRemoteConfig ConfigToEngine(const TRemoteConfig& config);
 TRemoteConfig ConfigFromEngine(const TRemoteConfig& config);
+TRemoteSessionInfo SessionInfoFromEngine(const TRemoteSessionInfo& info);
 
 }  // namespace corvane
