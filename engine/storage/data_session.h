@@ -233,9 +233,13 @@ class TDataSession {
   // frames the session does not serve itself are skipped.
   std::vector<std::string> RemoteRequest(uint16_t request_code,
                                          const std::vector<std::string>& values = {});
-  // The same cycle with the values packed by pack.
+  // The same cycle with the values packed by pack; a callback frame of a
+  // type the session does not serve itself goes to on_callback (the read
+  // position after its type) when one is given.
+  using TRemoteCallbackHandler = std::function<void(uint16_t callback_type, TRemoteClient& client)>;
   std::vector<std::string> RemoteRequest(uint16_t request_code,
-                                         const std::function<void(TRemoteClient&)>& pack);
+                                         const std::function<void(TRemoteClient&)>& pack,
+                                         const TRemoteCallbackHandler& on_callback = {});
 
   // --- Passwords ---
   // Nothing when value is empty or already held; a removed password equal

@@ -167,7 +167,8 @@ std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
 }
 
 std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
-                                                     const std::function<void(TRemoteClient&)>& pack) {
+                                                     const std::function<void(TRemoteClient&)>& pack,
+                                                     const TRemoteCallbackHandler& on_callback) {
   TRemoteRequestGuard guard(*this);
   TRemoteClient& client = RemoteClient(TranslateRequestConstant(request_code));
   client.CheckForConnection(true);
@@ -177,8 +178,11 @@ std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
   client.EndPack();
   uint16_t callback_type = 0;
   client.SendReceive(callback_type);
-  // Progress and log callbacks want no answer; this caller serves none.
-  while (client.GetResultCode() == CORVANE_REMOTECALLBACK) client.Receive(callback_type);
+  // Progress and log callbacks want no answer.
+  while (client.GetResultCode() == CORVANE_REMOTECALLBACK) {
+    if (on_callback) on_callback(callback_type, client);
+    client.Receive(callback_type);
+  }
   client.CheckForException();
   std::vector<std::string> reply;
   while (client.RemainingReplySize() > 0) {

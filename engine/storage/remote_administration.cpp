@@ -21,63 +21,11 @@ constexpr int64_t kMemoryTablesVersion = 42000;
 // The password change of a user has a code but no name in the catalogue.
 constexpr uint16_t kModifyUserPasswordRequest = 840;
 
-// The values of a reply, read in order at their widths.
-class TReplyValues {
- public:
-  explicit TReplyValues(std::vector<std::string> values) : FValues(std::move(values)) {}
-
-  const std::string& Text() {
-    if (FAt >= FValues.size()) RaiseError(CORVANE_UNCOMPRESS);
-    return FValues[FAt++];
-  }
-  const std::string& Fixed(size_t width) {
-    const std::string& value = Text();
-    if (value.size() != width) RaiseError(CORVANE_UNCOMPRESS);
-    return value;
-  }
-  uint8_t Byte() { return uint8_t(Fixed(1)[0]); }
-  bool Flag() { return Byte() != 0; }
-  uint16_t Int16() { return GetLE16(Bytes(Fixed(2))); }
-  uint32_t Int32() { return GetLE32(Bytes(Fixed(4))); }
-  int64_t Int64() { return GetLEInt64(Bytes(Fixed(8))); }
-  double Double() {
-    double value = 0;
-    ReadDoubleValue(Fixed(8), value);
-    return value;
-  }
-  // A 4-byte count, then that many texts.
-  std::vector<std::string> Names() {
-    const uint32_t count = Int32();
-    if (count > FValues.size() - FAt) RaiseError(CORVANE_UNCOMPRESS);
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) names.push_back(Text());
-    return names;
-  }
-  template <size_t N>
-  std::array<bool, N> Flags() {
-    const std::string& value = Fixed(N);
-    std::array<bool, N> flags{};
-    for (size_t i = 0; i < N; ++i) flags[i] = value[i] != 0;
-    return flags;
-  }
-
- private:
-  static const uint8_t* Bytes(const std::string& value) { return reinterpret_cast<const uint8_t*>(value.data()); }
-  std::vector<std::string> FValues;
-  size_t FAt = 0;
-};
-
 template <size_t N>
 std::string FlagsValue(const std::array<bool, N>& flags) {
   std::string value(N, '\0');
   for (size_t i = 0; i < N; ++i) value[i] = flags[i] ? 1 : 0;
   return value;
-}
-
-void AppendNames(std::vector<std::string>& values, const std::vector<std::string>& names) {
-  values.push_back(Int32Value(uint32_t(names.size())));
-  values.insert(values.end(), names.begin(), names.end());
 }
 
 std::vector<std::string> EventValues(const std::string& name, const TRemoteEvent& e) {
@@ -166,14 +114,14 @@ std::vector<std::string> TRemoteAdministration::Request(uint16_t Code, const std
 
 std::vector<std::string> TRemoteAdministration::GetRemoteUserNames() {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETUSERNAMES)).Names();
+  return TRemoteReply(Request(REQUEST_GETUSERNAMES)).Names();
 }
 
 void TRemoteAdministration::GetRemoteUser(const std::string& UserName, std::string& UserPassword,
                                           std::string& UserDescription, bool& IsAdministrator,
                                           uint16_t& MaxConnections) {
   if (!Remote()) return;
-  TReplyValues reply(Request(REQUEST_GETUSER, {UserName}));
+  TRemoteReply reply(Request(REQUEST_GETUSER, {UserName}));
   UserPassword = reply.Text();
   UserDescription = reply.Text();
   IsAdministrator = reply.Flag();
@@ -209,13 +157,13 @@ void TRemoteAdministration::DeleteRemoteUser(const std::string& UserName) {
 
 std::vector<std::string> TRemoteAdministration::GetRemoteDatabaseNames() {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETDBNAMES)).Names();
+  return TRemoteReply(Request(REQUEST_GETDBNAMES)).Names();
 }
 
 void TRemoteAdministration::GetRemoteDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
                                               std::string& ServerPath) {
   if (!Remote()) return;
-  TReplyValues reply(Request(REQUEST_GETDB, {DatabaseName}));
+  TRemoteReply reply(Request(REQUEST_GETDB, {DatabaseName}));
   DatabaseDescription = reply.Text();
   ServerPath = reply.Text();
 }
@@ -238,13 +186,13 @@ void TRemoteAdministration::DeleteRemoteDatabase(const std::string& DatabaseName
 
 std::vector<std::string> TRemoteAdministration::GetRemoteDatabaseUserNames(const std::string& DatabaseName) {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETDBUSERNAMES, {DatabaseName})).Names();
+  return TRemoteReply(Request(REQUEST_GETDBUSERNAMES, {DatabaseName})).Names();
 }
 
 void TRemoteAdministration::GetRemoteDatabaseUser(const std::string& DatabaseName,
                                                   const std::string& AuthorizedUser, uint32_t& UserRights) {
   if (!Remote()) return;
-  UserRights = TReplyValues(Request(REQUEST_GETDBUSER, {DatabaseName, AuthorizedUser})).Int32();
+  UserRights = TRemoteReply(Request(REQUEST_GETDBUSER, {DatabaseName, AuthorizedUser})).Int32();
 }
 
 void TRemoteAdministration::AddRemoteDatabaseUser(const std::string& DatabaseName,
@@ -266,12 +214,12 @@ void TRemoteAdministration::DeleteRemoteDatabaseUser(const std::string& Database
 
 std::vector<std::string> TRemoteAdministration::GetRemoteProcedureNames() {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETPROCNAMES)).Names();
+  return TRemoteReply(Request(REQUEST_GETPROCNAMES)).Names();
 }
 
 void TRemoteAdministration::GetRemoteProcedure(const std::string& ProcedureName, std::string& ProcedureDescription) {
   if (!Remote()) return;
-  ProcedureDescription = TReplyValues(Request(REQUEST_GETPROC, {ProcedureName})).Text();
+  ProcedureDescription = TRemoteReply(Request(REQUEST_GETPROC, {ProcedureName})).Text();
 }
 
 void TRemoteAdministration::AddRemoteProcedure(const std::string& ProcedureName,
@@ -290,13 +238,13 @@ void TRemoteAdministration::DeleteRemoteProcedure(const std::string& ProcedureNa
 
 std::vector<std::string> TRemoteAdministration::GetRemoteProcedureUserNames(const std::string& ProcedureName) {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETPROCUSERNAMES, {ProcedureName})).Names();
+  return TRemoteReply(Request(REQUEST_GETPROCUSERNAMES, {ProcedureName})).Names();
 }
 
 void TRemoteAdministration::GetRemoteProcedureUser(const std::string& ProcedureName,
                                                    const std::string& AuthorizedUser, uint32_t& UserRights) {
   if (!Remote()) return;
-  UserRights = TReplyValues(Request(REQUEST_GETPROCUSER, {ProcedureName, AuthorizedUser})).Int32();
+  UserRights = TRemoteReply(Request(REQUEST_GETPROCUSER, {ProcedureName, AuthorizedUser})).Int32();
 }
 
 void TRemoteAdministration::AddRemoteProcedureUser(const std::string& ProcedureName,
@@ -318,12 +266,12 @@ void TRemoteAdministration::DeleteRemoteProcedureUser(const std::string& Procedu
 
 std::vector<std::string> TRemoteAdministration::GetRemoteEventNames() {
   if (!Remote()) return {};
-  return TReplyValues(Request(REQUEST_GETEVENTNAMES)).Names();
+  return TRemoteReply(Request(REQUEST_GETEVENTNAMES)).Names();
 }
 
 void TRemoteAdministration::GetRemoteEvent(const std::string& EventName, TRemoteEvent& Event) {
   if (!Remote()) return;
-  TReplyValues reply(Request(REQUEST_GETEVENT, {EventName}));
+  TRemoteReply reply(Request(REQUEST_GETEVENT, {EventName}));
   TRemoteEvent e;
   e.Description = reply.Text();
   e.RunType = TEventRunType(reply.Byte());
@@ -358,7 +306,7 @@ void TRemoteAdministration::GetRemoteConfig(TRemoteConfig& Config) {
   Config.AuthorizedAddresses.clear();
   Config.BlockedAddresses.clear();
   if (!Remote()) return;
-  TReplyValues reply(Request(REQUEST_GETCONFIG));
+  TRemoteReply reply(Request(REQUEST_GETCONFIG));
   TRemoteConfig c;
   c.DenyLogins = reply.Flag();
   c.MaxConnections = reply.Int16();
@@ -385,12 +333,12 @@ void TRemoteAdministration::ModifyRemoteConfig(const TRemoteConfig& c) {
 
 int32_t TRemoteAdministration::GetRemoteLogCount() {
   if (!Remote()) return 0;
-  return int32_t(TReplyValues(Request(REQUEST_GETLOGCOUNT)).Int32());
+  return int32_t(TRemoteReply(Request(REQUEST_GETLOGCOUNT)).Int32());
 }
 
 TDataLogRecord TRemoteAdministration::GetRemoteLogRecord(int32_t Number) {
   if (!Remote()) return {};
-  TReplyValues reply(Request(REQUEST_GETLOGRECORD, {Int32Value(uint32_t(Number))}));
+  TRemoteReply reply(Request(REQUEST_GETLOGRECORD, {Int32Value(uint32_t(Number))}));
   return ReadDataLogRecord(reinterpret_cast<const uint8_t*>(reply.Fixed(kDataLogRecordSize).data()));
 }
 
@@ -407,7 +355,7 @@ void TRemoteAdministration::StopRemoteServer() {
 #define CORVANE_REMOTE_READER(Name, Type, Code, Read) \
   Type TRemoteAdministration::Name() {                \
     if (!Remote()) return Type{};                     \
-    return Type(TReplyValues(Request(Code)).Read());  \
+    return Type(TRemoteReply(Request(Code)).Read());  \
   }
 
 CORVANE_REMOTE_READER(GetRemoteServerName, std::string, REQUEST_GETSERVERNAME, Text)
@@ -429,7 +377,7 @@ CORVANE_REMOTE_READER(GetRemoteConnectedSessionCount, int32_t, REQUEST_GETCONNEC
 
 bool TRemoteAdministration::GetRemoteSessionInfo(int32_t SessionNum, TRemoteSessionInfo& Info) {
   if (!Remote()) return false;
-  TReplyValues reply(Request(REQUEST_GETSESSIONINFO, {Int32Value(uint32_t(SessionNum))}));
+  TRemoteReply reply(Request(REQUEST_GETSESSIONINFO, {Int32Value(uint32_t(SessionNum))}));
   if (!reply.Flag()) return false;
   TRemoteSessionInfo info;
   info.SessionID = int32_t(reply.Int32());
@@ -445,12 +393,12 @@ bool TRemoteAdministration::GetRemoteSessionInfo(int32_t SessionNum, TRemoteSess
 
 bool TRemoteAdministration::DisconnectRemoteSession(int32_t SessionID) {
   if (!Remote()) return false;
-  return TReplyValues(Request(REQUEST_DISCONNECTSESSION, {Int32Value(uint32_t(SessionID))})).Flag();
+  return TRemoteReply(Request(REQUEST_DISCONNECTSESSION, {Int32Value(uint32_t(SessionID))})).Flag();
 }
 
 bool TRemoteAdministration::RemoveRemoteSession(int32_t SessionID) {
   if (!Remote()) return false;
-  return TReplyValues(Request(REQUEST_REMOVESESSION, {Int32Value(uint32_t(SessionID))})).Flag();
+  return TRemoteReply(Request(REQUEST_REMOVESESSION, {Int32Value(uint32_t(SessionID))})).Flag();
 }
 
 void TRemoteAdministration::RemoveAllRemoteMemoryTables() {
@@ -476,7 +424,7 @@ void TRemoteAdministration::CallRemoteProcedure(const std::string& ProcedureName
   Out = {};
   if (!Remote()) return;
   if (In.Definitions.size() > kMaxProcedureParams) RaiseError(CORVANE_COMPRESS);
-  TReplyValues reply(FSession.RemoteRequest(REQUEST_PROCEDURE, [&](TRemoteClient& client) {
+  TRemoteReply reply(FSession.RemoteRequest(REQUEST_PROCEDURE, [&](TRemoteClient& client) {
     client.PackString(ProcedureName);
     FSession.PackParameters(uint16_t(In.Definitions.size()), In.Definitions.data(), In.Record.data(), In.Blobs);
   }));

@@ -127,7 +127,8 @@ TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
   EXPECT_EQ(ReadLE16(frames[0], 21), REQUEST_OPENDATADIR);
   EXPECT_EQ(RequestValues(frames[0]), (std::vector<TBytes>{Bytes("Pratiche"), TBytes{0}}));
   EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_TABLEEXISTS);
-  EXPECT_EQ(RequestValues(frames[1]), std::vector<TBytes>{Bytes("Clienti")});
+  // The directory's remote identifier leads its requests.
+  EXPECT_EQ(RequestValues(frames[1]), (std::vector<TBytes>{LE32(9), Bytes("Clienti")}));
   Session->CloseDataDirectory(base, true);
 }
 
