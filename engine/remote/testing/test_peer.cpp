@@ -26,6 +26,12 @@ TBytes LE32(uint32_t value) {
 
 TBytes LE64(uint64_t value) { return Concat({LE32(uint32_t(value)), LE32(uint32_t(value >> 32))}); }
 
+TBytes Double(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return LE64(bits);
+}
+
 TBytes Value(const TBytes& bytes) { return Concat({LE32(uint32_t(bytes.size())), bytes}); }
 TBytes Value(const std::string& text) { return Value(Bytes(text)); }
 

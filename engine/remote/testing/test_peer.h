@@ -24,6 +24,8 @@ TBytes Bytes(const std::string& text);
 TBytes LE16(uint16_t value);
 TBytes LE32(uint32_t value);
 TBytes LE64(uint64_t value);
+// The 8 bytes of a double as it travels.
+TBytes Double(double value);
 // A value as it travels: 4-byte length, then the bytes.
 TBytes Value(const TBytes& bytes);
 TBytes Value(const std::string& text);

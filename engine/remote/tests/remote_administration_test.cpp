@@ -14,12 +14,6 @@
 namespace corvane::testpeer {
 namespace {
 
-TBytes Double(double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return LE64(bits);
-}
-
 TBytes Flags(std::initializer_list<uint8_t> flags) { return TBytes(flags); }
 
 // What an operation gave, written out so that one column of the table can

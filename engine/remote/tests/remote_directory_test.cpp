@@ -30,12 +30,6 @@ std::string Join(const std::vector<std::string>& texts) {
   return out;
 }
 
-TBytes Double(double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return LE64(bits);
-}
-
 std::vector<TDirectoryCase> DirectoryCases() {
   return {
       {"ListTableNames", 44400,
