@@ -1,8 +1,11 @@
-// The birth data an Italian fiscal code carries: positions 7-8 the year,
-// 9 the month letter, 10-11 the day (plus 40 for women) and 12-15 the
-// cadastral code of the birth place, looked up in the municipalities.
+// The Italian fiscal code: decoding the birth data it carries (positions
+// 7-8 the year, 9 the month letter, 10-11 the day plus 40 for women, 12-15
+// the cadastral code of the birth place, looked up in the municipalities),
+// and TCodiceFiscale, which computes a person's code from surname, name,
+// sex, birth date and birth town and checks a code's control character.
 //
-// Plain function; the current year comes from the services' clock.
+// The current year comes from the services' clock. Threads: the
+// user-interface thread.
 #pragma once
 
 #include <QString>
@@ -29,5 +32,51 @@ inline constexpr const char* SDateEncodeError = "Invalid argument to date encode
 // Comuni keeps its position.
 void DecodeFiscalCodeBirth(IAppServices& Services, corvane::TDataSet* Comuni, const QString& FiscalCode,
                            QString& Town, QString& Province, QString& Sex, TDateTime& BirthDate);
+
+// The fiscal-code calculator. Set the properties, then Calcola. Writing
+// DatadiNascita checks the date: a text that is no date shows the error box
+// "Data non valida" and leaves the property empty.
+class TCodiceFiscale {
+ public:
+  static constexpr const char* SDataNonValida = "Data non valida";
+
+  explicit TCodiceFiscale(IAppServices& Services) : services_(Services) {}
+
+  QString Cognome, Nome, LuogodiNascita;
+  // "MASCHILE" or "FEMMINILE", compared without case.
+  QString Sesso = QStringLiteral("Femminile");
+  // The municipalities, fields COMUNE and CODICE; may be null. Calcola moves
+  // it to the birth town's record.
+  corvane::TDataSet* DataSetCOMUNI = nullptr;
+  // The computed (or given) code.
+  QString CodiceFiscale;
+  // The cadastral code of the last computation; four blanks when none.
+  QString CodiceComune;
+  // The result of the last Verifica.
+  bool Valido = true;
+  static QString Versione() { return QStringLiteral("1.08a"); }
+
+  // The date as dd/MM/yyyy; empty when none.
+  const QString& DatadiNascita() const { return datadiNascita_; }
+  // A text that differs from the current one is read as d/M/yyyy and kept
+  // as dd/MM/yyyy; an empty text empties the property.
+  void SetDatadiNascita(const QString& Value);
+
+  // The code of the properties, also stored in CodiceFiscale: 16 characters
+  // when every part could be computed; otherwise the parts that could, with
+  // blanks for the others and one blank in place of the control character.
+  QString Calcola();
+  // Valido := CodiceFiscale has 16 characters and the 16th is the control
+  // character of the first 15.
+  void Verifica();
+
+  // The control character of the first 15 characters of Code; characters
+  // other than digits and capital letters count 0. REQUIRES: 15 or more.
+  static QChar ControlCharacter(const QString& Code);
+
+ private:
+  IAppServices& services_;
+  QString datadiNascita_;
+};
 
 }  // namespace arv

@@ -141,5 +141,117 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"BNCLRA29T71F20", "'BNCLRA29T71F20' is not a valid fiscal code"},
                     BadCase{"", "'' is not a valid fiscal code"}));
 
+// ---- the calculator
+
+struct CalcCase {
+  const char* Cognome;
+  const char* Nome;
+  const char* Sesso;
+  const char* Data;
+  const char* Luogo;
+  const char* Code;
+};
+
+class FiscalCodeCalculation : public FiscalCodeTest, public testing::WithParamInterface<CalcCase> {};
+
+TEST_P(FiscalCodeCalculation, ComputesTheCodeOfThePerson) {
+  const CalcCase& c = GetParam();
+  TCodiceFiscale cf(services);
+  cf.DataSetCOMUNI = &comuni;
+  cf.Cognome = QString::fromUtf8(c.Cognome);
+  cf.Nome = QString::fromUtf8(c.Nome);
+  cf.Sesso = QString::fromUtf8(c.Sesso);
+  cf.SetDatadiNascita(QString::fromUtf8(c.Data));
+  cf.LuogodiNascita = QString::fromUtf8(c.Luogo);
+  EXPECT_EQ(cf.Calcola(), QString::fromUtf8(c.Code));
+  EXPECT_EQ(cf.CodiceFiscale, QString::fromUtf8(c.Code));
+  EXPECT_TRUE(services.Dialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FiscalCodeCalculation,
+    testing::Values(
+        CalcCase{"BIANCHI", "LAURA", "FEMMINILE", "05/03/1990", "MILANO", "BNCLRA90C45F205Z"},
+        CalcCase{"Rossi", "Mario", "Maschile", "1/1/1980", "roma", "RSSMRA80A01H501U"},
+        CalcCase{"  ROSSI", "MARIO", "MASCHILE", "09/08/1980", "ROMA", "RSSMRA80M09H501G"},
+        // A short surname is padded with X; a name of four or more consonants
+        // keeps the 1st, 3rd and 4th.
+        CalcCase{"Fo", "Gianfranco", "MASCHILE", "10/12/1985", "ROMA", "FOXGFR85T10H501S"},
+        // Apostrophes, blanks and accented letters are ignored.
+        CalcCase{"D'Alò", "Anna Maria", "FEMMINILE", "05/03/1990", "MILANO", "DLANMR90C45F205D"},
+        // Missing parts: blanks in their place and instead of the control character.
+        CalcCase{"BIANCHI", "LAURA", "FEMMINILE", "05/03/1990", "ATLANTIDE", "BNCLRA90C45     "},
+        CalcCase{"BIANCHI", "LAURA", "", "05/03/1990", "MILANO", "BNCLRA90C  F205 "},
+        CalcCase{"BIANCHI", "LAURA", "FEMMINILE", "", "MILANO", "BNCLRA     F205 "},
+        CalcCase{"B", "LAURA", "FEMMINILE", "05/03/1990", "MILANO", "   LRA90C45F205 "}));
+
+TEST_F(FiscalCodeTest, AnUnknownTownLeavesFourBlanksAsItsCode) {
+  TCodiceFiscale cf(services);
+  cf.DataSetCOMUNI = &comuni;
+  cf.LuogodiNascita = QStringLiteral("ATLANTIDE");
+  cf.Calcola();
+  EXPECT_EQ(cf.CodiceComune, QStringLiteral("    "));
+  cf.LuogodiNascita = QStringLiteral("Milano");
+  cf.Calcola();
+  EXPECT_EQ(cf.CodiceComune, QStringLiteral("F205"));
+  EXPECT_EQ(comuni.FieldByName("CODICE")->AsString(), "F205");
+  cf.DataSetCOMUNI = nullptr;
+  cf.Calcola();
+  EXPECT_EQ(cf.CodiceComune, QStringLiteral("    "));
+}
+
+TEST_F(FiscalCodeTest, AnUnreadableBirthDateIsReportedAndCleared) {
+  struct Case {
+    const char* Text;
+    const char* Stored;  // nullptr: "Data non valida" and empty
+  };
+  const Case cases[] = {{"5/3/1990", "05/03/1990"}, {"31/02/1990", nullptr}, {"1990-03-05", nullptr},
+                        {"xx/03/1990", nullptr}, {"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    services.ClearCalls();
+    TCodiceFiscale cf(services);
+    cf.SetDatadiNascita(QStringLiteral("01/01/2000"));
+    cf.SetDatadiNascita(QString::fromLatin1(c.Text));
+    EXPECT_EQ(cf.DatadiNascita(), QString::fromLatin1(c.Stored ? c.Stored : ""));
+    const auto dialogs = services.Dialogs();
+    if (c.Stored != nullptr) {
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, QStringLiteral("Data non valida"));
+    EXPECT_EQ(dialogs[0].Type, MsgDlgType::Error);
+  }
+}
+
+TEST_F(FiscalCodeTest, TheSameDateTextIsNotReadAgain) {
+  TCodiceFiscale cf(services);
+  EXPECT_EQ(cf.DatadiNascita(), QString());
+  cf.SetDatadiNascita(QString());
+  cf.SetDatadiNascita(QStringLiteral("05/03/1990"));
+  cf.SetDatadiNascita(QStringLiteral("05/03/1990"));
+  EXPECT_TRUE(services.Dialogs().empty());
+  EXPECT_EQ(cf.Sesso, QStringLiteral("Femminile"));
+  EXPECT_EQ(TCodiceFiscale::Versione(), QStringLiteral("1.08a"));
+}
+
+TEST_F(FiscalCodeTest, VerificaChecksTheControlCharacter) {
+  struct Case {
+    const char* Code;
+    bool Valid;
+  };
+  const Case cases[] = {{"BNCLRA90C45F205Z", true}, {"BNCLRA90C45F205A", false}, {"RSSMRA80A01H501U", true},
+                        {"RSSMRA80A01H501", false}, {"", false}};
+  TCodiceFiscale cf(services);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    cf.CodiceFiscale = QString::fromLatin1(c.Code);
+    cf.Valido = !c.Valid;
+    cf.Verifica();
+    EXPECT_EQ(cf.Valido, c.Valid);
+  }
+}
+
 }  // namespace
 }  // namespace arv

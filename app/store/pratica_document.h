@@ -1,0 +1,123 @@
+// PraticaDocument: the state and rules of a dossier window that do not need
+// its widgets: the working folder and dossier path, the modified flag, the
+// names of the check-list and CILAS tables shown, the saved table positions,
+// the window's engine session and table components, and the handlers the
+// store and the amount engine rely on (SetDossierModified, the S.A.L.
+// progress, the identity-document text, the stage of an amount change).
+// What needs the widgets goes to the IPraticaWindow it is given.
+//
+// The document owns the session and the tables; the tables are freed before
+// the session. Threads: the user-interface thread.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/store/app_services.h"
+#include "app/store/pratica_window.h"
+#include "engine/dataset/component.h"
+#include "engine/dataset/dataset.h"
+
+namespace corvane {
+class TCorvaneDataSet;
+class TDataSource;
+class TCorvaneSession;
+class TCorvaneTable;
+}  // namespace corvane
+
+namespace arv {
+
+inline constexpr int kSavedPositionSlots = 8;
+inline constexpr const char* kQuadroEconomico = "Quadro economico";
+
+class PraticaDocument {
+ public:
+  // REQUIRES: Window outlives the document.
+  explicit PraticaDocument(IPraticaWindow& Window);
+  ~PraticaDocument();
+  PraticaDocument(const PraticaDocument&) = delete;
+  PraticaDocument& operator=(const PraticaDocument&) = delete;
+
+  IPraticaWindow& Window() { return window_; }
+
+  // ---- the window's fields
+  QString cArchivioPath;       // the working folder, database name of every table
+  QString cNomeFilePraticaKQ;  // the dossier file
+  bool lPraticaModificata = false;
+  QString cCheckListTableName, cCILASTableName;  // empty: none shown
+  // Saved bookmarks, slot k (1 to 7) for the table of that slot; empty
+  // until FormShow.
+  std::vector<corvane::TBookmark> aTbPos;
+
+  // Sizes aTbPos to its 8 empty slots.
+  void FormShow();
+  // Names the session "Session_" + ComponentName with the private folder
+  // TempPath and opens it.
+  void OpenSession(const QString& ComponentName, const QString& TempPath);
+  // Whether the window may close: with unsaved changes it asks "Salvare le
+  // modifiche a " + the dossier's file name without extension + "?"; Yes
+  // runs Save (whose errors pass on), No closes, Cancel keeps it open.
+  bool CloseQuery(IAppServices& Services, const std::function<void()>& Save);
+  // Closes every table and the session, then deletes the working folder
+  // with its contents, only when it lies inside TempPath.
+  void FormDestroy(const QString& TempPath);
+
+  // ---- components (owned)
+  corvane::TComponent& Components() { return *components_; }
+  corvane::TCorvaneSession* CorvaneSessionPRATICA = nullptr;
+  corvane::TCorvaneTable *CorvaneTableDATI = nullptr, *CorvaneTableUNITA = nullptr,
+                         *CorvaneTableSOGGETTI = nullptr, *CorvaneTablePROFESSIONISTA = nullptr,
+                         *CorvaneTableORGANIGRAMMA = nullptr, *CorvaneTableINTERVENTI = nullptr,
+                         *CorvaneTableINTERVENTIUNITA = nullptr, *CorvaneTableDETTAGLIOUNITA = nullptr,
+                         *CorvaneTableDOCCONTABILE = nullptr, *CorvaneTableCHECKLIST = nullptr,
+                         *CorvaneTableCILAS = nullptr, *CorvaneTableUNITAFORLOOKUP = nullptr,
+                         *CorvaneTableSOGGETTIFORLOOKUP = nullptr;
+  // The data source over CorvaneTableDATI.
+  corvane::TDataSource* DataSourceDATI = nullptr;
+
+  // ---- handlers
+  // After post and after delete: sets lPraticaModificata; for SOGGETTI,
+  // UNITA and DOCCONTABILE shows the page's detail group exactly when the
+  // table has records.
+  void SetDossierModified(corvane::TDataSet* DataSet);
+  void SetDossierModifiedAfterDelete(corvane::TDataSet* DataSet) { SetDossierModified(DataSet); }
+
+  // When DATI is open: the share of the S.A.L. stage of Item in the
+  // estimate's taxable works, on the progress bar (position and "25,00%")
+  // and, unless KeepCaption, in Item's caption "Quadro economico (25,00%)";
+  // "Quadro economico" and 0 when either amount is not above 0.
+  void UpdateSalProgress(SalNavItem Item, bool KeepCaption);
+
+  // The stage that an amount change computes: from the prefix of
+  // QesalImponibileFieldName, the field of the economic grid's taxable
+  // column ("PREVENTIVO" 1, "SAL1" 2, "SAL2" 3, other 4).
+  QString QesalImponibileFieldName;
+  int ImportiChangeStage() const;
+  // The stages FieldIMPORTIChange runs, in order: stage 1 also 2, 3, 4.
+  std::vector<int> ImportiChangeStages() const;
+  // Runs CalcolaTotaliInterventi for each of ImportiChangeStages(); errors
+  // pass on. Nothing while no runner is set.
+  std::function<void(int nTipo)> CalcolaTotaliInterventi;
+  void FieldIMPORTIChange(corvane::TField* Sender);
+
+ private:
+  IPraticaWindow& window_;
+  std::unique_ptr<corvane::TComponent> components_;
+};
+
+// Posts Table when it is in insert or edit, then makes current the row of
+// (IdSal, IdUnita) in edit state, or appends one with those IDSAL and
+// IDUNITA and leaves it in insert. Engine errors pass on.
+void EnsureSalUnitRecord(corvane::TCorvaneDataSet& Table, int IdSal, int IdUnita);
+
+// The OnGetText of TIPODOC and TIPODOCCCF: the identity-document sentence
+// of the field's record, kind + " n. " + number, then " rilasciata da "
+// (for a "passaporto" " rilasciato da ") + issuer + " in data " + date when
+// both are set, and for the card " con scadenza il " + expiry when set;
+// empty without kind or number.
+void CorvaneTableSOGGETTITIPODOCCFGetText(corvane::TField* Sender, std::string& Text, bool DisplayText);
+
+}  // namespace arv

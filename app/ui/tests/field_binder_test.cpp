@@ -1,0 +1,170 @@
+#include "app/ui/field_binder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/store/field_display_texts.h"
+#include "engine/dataset/dataset_errors.h"
+#include "engine/dataset/tests/memory_dataset.h"
+
+namespace arv {
+namespace {
+
+using corvane::TVariant;
+
+class FieldBinderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    T.AddColumn("NOME", corvane::ftString, 20);
+    T.AddColumn("IMPORTO", corvane::ftBCD, 2);
+    T.AddColumn("DATA", corvane::ftDate);
+    T.AddColumn("QUANTITA", corvane::ftFloat);
+    T.AddColumn("ATTIVO", corvane::ftBoolean);
+    T.AddColumn("NOTE", corvane::ftMemo);
+    T.Open();
+    T.FieldByName("IMPORTO")->OnGetText = FormatNumberGetText;
+    Add("Rossi", "1234.5", "05/03/1990", 2.5, true, "prima\nseconda");
+    Add("Verdi", "0", "", 0, false, "");
+    T.First();
+    Source.SetDataSet(&T);
+
+    auto* layout = new QVBoxLayout(&Window);
+    for (QWidget* w : std::initializer_list<QWidget*>{Nome, Importo, Data, Quantita, Attivo, Note, Other})
+      layout->addWidget(w);
+    FieldBinder binder(Source);
+    binder.BindText(Nome, "NOME");
+    binder.BindText(Importo, "IMPORTO");
+    binder.BindDate(Data, "DATA");
+    binder.BindNumber(Quantita, "QUANTITA");
+    binder.BindCheck(Attivo, "ATTIVO");
+    binder.BindMemo(Note, "NOTE");
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Other->setFocus();
+  }
+  void TearDown() override { Source.SetDataSet(nullptr); }
+
+  void Add(const char* Nome, const char* Importo, const char* Data, double Quantita, bool Attivo, const char* Note) {
+    T.Append();
+    T.FieldByName("NOME")->SetAsString(Nome);
+    T.FieldByName("IMPORTO")->SetAsString(Importo);
+    if (*Data) T.FieldByName("DATA")->SetAsString(Data);
+    T.FieldByName("QUANTITA")->SetAsFloat(Quantita);
+    T.FieldByName("ATTIVO")->SetAsBoolean(Attivo);
+    T.FieldByName("NOTE")->SetAsString(Note);
+    T.Post();
+  }
+  std::string Text(const char* Field) { return T.FieldByName(Field)->AsString(); }
+
+  corvane::TMemoryDataSet T;
+  corvane::TDataSource Source{nullptr};
+  QWidget Window;
+  QLineEdit* Nome = new QLineEdit(&Window);
+  QLineEdit* Importo = new QLineEdit(&Window);
+  QDateEdit* Data = new QDateEdit(&Window);
+  QDoubleSpinBox* Quantita = new QDoubleSpinBox(&Window);
+  QCheckBox* Attivo = new QCheckBox(&Window);
+  QPlainTextEdit* Note = new QPlainTextEdit(&Window);
+  QLineEdit* Other = new QLineEdit(&Window);
+};
+
+TEST_F(FieldBinderTest, EditorsShowTheCurrentRecordAndFollowScrolls) {
+  EXPECT_EQ(Nome->text(), QStringLiteral("Rossi"));
+  EXPECT_EQ(Importo->text(), QStringLiteral("1.234,50"));
+  EXPECT_EQ(Data->date(), QDate(1990, 3, 5));
+  EXPECT_EQ(Quantita->value(), 2.5);
+  EXPECT_TRUE(Attivo->isChecked());
+  EXPECT_EQ(Note->toPlainText(), QStringLiteral("prima\nseconda"));
+  Importo->setFocus();
+  EXPECT_EQ(Importo->text(), QStringLiteral("1234,5"));
+  Other->setFocus();
+  EXPECT_EQ(Importo->text(), QStringLiteral("1.234,50"));
+
+  T.Next();
+  EXPECT_EQ(Nome->text(), QStringLiteral("Verdi"));
+  EXPECT_EQ(Importo->text(), QString());
+  EXPECT_EQ(Data->text(), QStringLiteral(" "));
+  EXPECT_FALSE(Attivo->isChecked());
+  EXPECT_EQ(T.State(), corvane::dsBrowse);
+}
+
+TEST_F(FieldBinderTest, TypingEditsTheRecordAndLeavingWritesTheField) {
+  Importo->setFocus();
+  Importo->selectAll();
+  QTest::keyClicks(Importo, QStringLiteral("12,75"));
+  EXPECT_EQ(T.State(), corvane::dsEdit);
+  EXPECT_EQ(Text("IMPORTO"), "1234.5");
+  Other->setFocus();
+  EXPECT_EQ(Text("IMPORTO"), "12.75");
+  EXPECT_EQ(Importo->text(), QStringLiteral("12,75"));
+
+  Data->setDate(QDate(2021, 7, 5));
+  Quantita->setValue(4.25);
+  Note->setPlainText(QStringLiteral("nuova"));
+  Attivo->setChecked(false);
+  EXPECT_EQ(Text("ATTIVO"), "False");  // a check box writes at once
+  T.Post();                            // the others with the post
+  EXPECT_EQ(Text("DATA"), "05/07/2021");
+  EXPECT_EQ(T.FieldByName("QUANTITA")->AsFloat(), 4.25);
+  EXPECT_EQ(Text("NOTE"), "nuova");
+}
+
+TEST_F(FieldBinderTest, APostWritesWhatIsBeingTyped) {
+  Nome->setFocus();
+  Nome->selectAll();
+  QTest::keyClicks(Nome, QStringLiteral("Bianchi"));
+  T.Post();
+  EXPECT_EQ(Text("NOME"), "Bianchi");
+  EXPECT_EQ(T.State(), corvane::dsBrowse);
+}
+
+TEST_F(FieldBinderTest, AReadOnlyDataSetRefusesTyping) {
+  T.ReadOnlySet = true;
+  Nome->setFocus();
+  QTest::keyClicks(Nome, QStringLiteral("x"));
+  Attivo->setChecked(false);
+  EXPECT_EQ(T.State(), corvane::dsBrowse);
+  EXPECT_EQ(Nome->text(), QStringLiteral("Rossi"));
+  EXPECT_TRUE(Attivo->isChecked());
+  EXPECT_FALSE(FieldBinding::Of(Nome)->Modified());
+}
+
+TEST_F(FieldBinderTest, TextThatIsNoNumberIsRefusedAndKept) {
+  Importo->setFocus();
+  Importo->selectAll();
+  QTest::keyClicks(Importo, QStringLiteral("dodici"));
+  FieldBinding* binding = FieldBinding::Of(Importo);
+  ASSERT_NE(binding, nullptr);
+  EXPECT_THROW(binding->Commit(), corvane::EConvertError);
+  EXPECT_EQ(Text("IMPORTO"), "1234.5");
+  EXPECT_TRUE(binding->Modified());
+  EXPECT_EQ(Importo->text(), QStringLiteral("dodici"));
+}
+
+TEST_F(FieldBinderTest, BindingsAndHintCommandsAreFoundOnTheEditor) {
+  EXPECT_EQ(FieldBinding::Of(Other), nullptr);
+  const FieldBinding* binding = FieldBinding::Of(Data);
+  ASSERT_NE(binding, nullptr);
+  EXPECT_EQ(binding->Kind(), EditorKind::Date);
+  EXPECT_EQ(binding->Field(), T.FieldByName("DATA"));
+  FieldBinder::SetHintCommand(Nome, QStringLiteral("TROVACAP;LDIRES;CAPDIRES"));
+  EXPECT_EQ(FieldBinder::HintCommand(Nome), QStringLiteral("TROVACAP;LDIRES;CAPDIRES"));
+  EXPECT_TRUE(Nome->toolTip().isEmpty());
+  FieldBinder::SetHintCommand(Nome, QString());
+  EXPECT_FALSE(Nome->property(kHintProperty).isValid());
+  T.Close();
+  EXPECT_EQ(binding->Field(), nullptr);
+  EXPECT_EQ(Nome->text(), QString());
+}
+
+}  // namespace
+}  // namespace arv
