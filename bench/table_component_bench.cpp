@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/dataset_bench_support.h"
 #include "engine/dataset/corvane_database.h"
 #include "engine/dataset/corvane_engine.h"
 #include "engine/dataset/corvane_session.h"
@@ -54,23 +55,9 @@ constexpr int32_t kFinds = 10'000;
 int32_t FindRow(int32_t i) { return int32_t((int64_t(i) * 7919) % kRows) + 1; }
 std::string Descr(int32_t i) { return "Riga di computo numero " + std::to_string(i); }
 
-struct TEngineSide {
-  bench::TempFolder Folder;
-  std::unique_ptr<TCorvaneSession> Session;
+struct TEngineSide : bench::TBenchSession {
   int Generation = 0;
 
-  TEngineSide() {
-    Session = std::make_unique<TCorvaneSession>(nullptr);
-    Session->SetSessionName("Bench");
-    Session->Open();
-  }
-  std::unique_ptr<TCorvaneTable> Table(const std::string& Name) {
-    auto table = std::make_unique<TCorvaneTable>(nullptr);
-    table->SetSessionName("Bench");
-    table->SetDatabaseName(Folder.Path());
-    table->SetTableName(Name);
-    return table;
-  }
   // A new table of Rows rows; its name.
   std::string Create(int32_t Rows) {
     const std::string name = "Righe" + std::to_string(++Generation);
@@ -81,12 +68,9 @@ struct TEngineSide {
     table->FieldDefs().Add("IMPORTO", ftFloat);
     table->IndexDefs().Add("", "ID", TIndexOptions{ixPrimary});
     table->IndexDefs().Add("ByGruppo", "GRUPPO;ID", TIndexOptions());
-    table->CreateTable();
-    table->Open();
-    table->Database()->StartTransaction();
-    for (int32_t i = 1; i <= Rows; ++i) table->AppendRecord({i, (i - 1) / kGroupSize, Descr(i), i * 1.25});
-    table->Database()->Commit(true);
-    table->Close();
+    CreateFilled(*table, Rows, [](int32_t i) -> std::vector<TVariant> {
+      return {i, (i - 1) / kGroupSize, Descr(i), i * 1.25};
+    });
     return name;
   }
   const std::string& Filled() {

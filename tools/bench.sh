@@ -119,7 +119,7 @@ import glob, json, os, re, sys
 
 after_dir, before_dir, micro = sys.argv[1], sys.argv[2], sys.argv[3].split()
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-SIDES = {"corvane", "sqlite", "sqlite3cli", "openssl"}
+SIDES = {"corvane", "sqlite", "sqlite3cli", "openssl", "zipcli"}
 
 def load(folder):
     """program -> workload -> side -> (ms, rows, peak KiB)"""
@@ -222,8 +222,8 @@ fi
 report() {
   echo "# Benchmark results"
   echo
-  echo "The latest run of every engine benchmark against its peer (SQLite, or OpenSSL for the"
-  echo "crypto routines), made with \`tools/bench.sh -o bench/RESULTS.md -b <earlier build>\`: it"
+  echo "The latest run of every engine benchmark against its peer (SQLite, OpenSSL for the"
+  echo "crypto routines, the zip tools for the dossier packer), made with \`tools/bench.sh -o bench/RESULTS.md -b <earlier build>\`: it"
   echo "builds the \`bench\` preset, runs every workload of every \`*_bench\` program under"
   echo "\`build/bench\` once per side in a process of its own, and writes the sections up to"
   echo "\"SQLite settings per program\"; the rest is written by hand and kept when the file is"

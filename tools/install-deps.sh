@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libssl-dev
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core
+  libzip-dev zip unzip
   python3 time
   locales
 )

@@ -22,6 +22,8 @@
 
 namespace corvane {
 
+class TCorvaneParams;
+class TCorvaneQuery;
 class TCorvaneSession;
 class TDataDirectory;
 
@@ -70,6 +72,10 @@ class TCorvaneDatabase : public TCustomConnection {
   // Users counted by the session's OpenDatabase and CloseDatabase.
   int32_t RefCount() const { return FRefCount; }
 
+  // Connects, then runs SQL through Query, or a query of its own freed at
+  // the end, its parameters taking the values of Params by name (when
+  // given); the rows affected.
+  int32_t Execute(const std::string& SQL, const TCorvaneParams* Params = nullptr, TCorvaneQuery* Query = nullptr);
   void StartTransaction(const std::vector<std::string>& Tables = {});
   void Commit(bool ForceFlush = true);
   void Rollback();

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/dataset/corvane_dataset.h"
@@ -18,6 +20,8 @@
 namespace corvane {
 
 class TCorvaneDatabase;
+class TCorvaneParams;
+class TCorvaneQuery;
 class TCorvaneSession;
 class TDataDirectory;
 
@@ -50,11 +54,17 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   // Sets or clears one reason to hold the database; the first takes the
   // database, the last releases it. Answers whether Flag was set before.
   virtual bool SetDBFlag(int Flag, bool Value);
+  const std::bitset<16>& DBFlags() const { return FDBFlags; }
 
   // ---- provider transactions
   bool PSInTransaction();
   void PSStartTransaction();
   void PSEndTransaction(bool Commit);
+  // SQL run by the database with a copy of Params (when given), holding
+  // the database meanwhile; with ResultSet a new query without owner runs
+  // it and is handed back (the caller frees it). The rows affected.
+  int32_t PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
+                             std::unique_ptr<TCorvaneQuery>* ResultSet = nullptr);
 
  protected:
   void InternalOpen() override;
@@ -68,6 +78,24 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   std::bitset<16> FDBFlags;
   TCorvaneDatabase* FDatabase = nullptr;
   std::string FDatabaseName, FSessionName;
+};
+
+// One database-use flag of a dataset set for the guard's life, and put
+// back as it was on every path.
+class TDBFlagScope {
+ public:
+  TDBFlagScope(TCorvaneDBDataSet& DataSet, int Flag)
+      : FDataSet(DataSet), FFlag(Flag), FWasSet(DataSet.SetDBFlag(Flag, true)) {}
+  ~TDBFlagScope() {
+    if (!FWasSet) FDataSet.SetDBFlag(FFlag, false);
+  }
+  TDBFlagScope(const TDBFlagScope&) = delete;
+  TDBFlagScope& operator=(const TDBFlagScope&) = delete;
+
+ private:
+  TCorvaneDBDataSet& FDataSet;
+  int FFlag;
+  bool FWasSet;
 };
 
 }  // namespace corvane

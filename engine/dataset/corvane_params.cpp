@@ -94,6 +94,7 @@ void TCorvaneParam::SetAsWord(uint16_t Value) { Store(ftWord, TVariant(Value)); 
 void TCorvaneParam::SetAsLargeInt(int64_t Value) { Store(ftLargeint, TVariant(Value)); }
 void TCorvaneParam::SetAsFloat(double Value) { Store(ftFloat, TVariant(Value)); }
 void TCorvaneParam::SetAsCurrency(TCurrency Value) { Store(ftCurrency, TVariant(Value)); }
+void TCorvaneParam::SetAsBCD(TCurrency Value) { Store(ftBCD, TVariant(Value)); }
 void TCorvaneParam::SetAsBoolean(bool Value) { Store(ftBoolean, TVariant(Value)); }
 void TCorvaneParam::SetAsString(const std::string& Value) { Store(ftString, TVariant(Value)); }
 void TCorvaneParam::SetAsMemo(const std::string& Value) { Store(ftMemo, TVariant(Value)); }
@@ -311,6 +312,13 @@ std::string ParamName(TScriptScanner& Scan) {
 }
 
 }  // namespace
+
+bool IsBlankStatement(const std::string& Statement) {
+  TScriptScanner scan(Statement, 0, 1, 1);
+  std::string skipped;
+  scan.CopyBlanksAndComments(skipped);
+  return scan.AtEnd();
+}
 
 void TCorvaneParams::ParseSQL(const std::string& SQL, int& TextPos, int& TextLine, int& TextColumn, int& LastTextLine,
                               int& LastTextColumn, bool DoCreate, std::string& Statement) {

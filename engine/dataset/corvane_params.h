@@ -20,6 +20,8 @@ namespace corvane {
 
 class TComponent;
 class TCorvaneParams;
+class TField;
+class TStream;
 struct TFieldDefinition;
 
 // A collection as the engine's statement execution reads it: one
@@ -39,6 +41,9 @@ inline constexpr const char* SUnsupportedFieldType = "Field '%s' is of an unsupp
 inline constexpr const char* SNoParameterType = "No parameter type for parameter '%s'";
 // The engine's parameter definitions hold at most this many items.
 inline constexpr int kMaxParams = 1024;
+
+// True when Statement holds only blanks (codes below 33) and comments.
+bool IsBlankStatement(const std::string& Statement);
 
 class TCorvaneParam : public TNamedItem {
  public:
@@ -75,6 +80,7 @@ class TCorvaneParam : public TNamedItem {
   void SetAsLargeInt(int64_t Value);
   void SetAsFloat(double Value);
   void SetAsCurrency(TCurrency Value);
+  void SetAsBCD(TCurrency Value);
   void SetAsBoolean(bool Value);
   void SetAsString(const std::string& Value);
   void SetAsMemo(const std::string& Value);
@@ -94,6 +100,13 @@ class TCorvaneParam : public TNamedItem {
   // the day, date-times as milliseconds as a float, texts in the engine's
   // character set with a closing zero.
   void GetData(uint8_t* Buffer) const;
+  // The value read back from the layout GetData writes, through the As...
+  // writers (a text type keeps its type); no more than Size bytes are read
+  // and a text ends at its zero byte or at Size. A BCD that does not
+  // convert gives 0; ftBytes and ftVarBytes are ignored.
+  void SetData(const uint8_t* Buffer, size_t Size);
+  // The Size bytes as the value; a BLOB type stays, any other becomes ftBlob.
+  void SetBlobData(const uint8_t* Buffer, size_t Size);
   // A text longer than 512 characters goes as a memo BLOB.
   uint8_t EngineDataType() const;
   uint8_t EngineSubType() const;
@@ -101,6 +114,18 @@ class TCorvaneParam : public TNamedItem {
 
   // Type, value (or clear), Bound and Name of Source.
   void Assign(const TCorvaneParam& Source);
+  // The field's type (a fixed-width text gives ftFixedChar, a memo longer
+  // than 512 ftString), then Value (Null clears); Bound.
+  void AssignFieldValue(const TField& Field, const TVariant& Value);
+  // The same with the field's value, then the field's name.
+  void AssignField(const TField& Field);
+  // The field's value := this value (Null for a null one).
+  void AssignToField(TField& Field) const;
+  // DataType := BlobType; the whole stream from position 0 becomes the
+  // value, byte for byte.
+  void LoadFromStream(TStream& Stream, TFieldType BlobType);
+  // AsString written from position 0.
+  void SaveToStream(TStream& Stream) const;
   // The item holding this one's value (itself unless an earlier item bears
   // its name).
   TCorvaneParam& Target() const;
@@ -142,6 +167,14 @@ class TCorvaneParams : public TCollection {
   // NULL. Raises "No parameter type for parameter '<name>'" for an item
   // the engine has no type for.
   void BuildParamDefinitions(TParamRecords& Records) const;
+  // The collection rebuilt from Count engine records (a remote procedure's
+  // results): one item per definition, named and typed by it, its value
+  // read from Record at the definition's Offset when the indicator byte is
+  // set (a BLOB type from its length and address), else cleared. A
+  // definition reaching past RecordSize raises "Field '<name>' is of an
+  // unsupported type".
+  void ReadParamDefinitions(int Count, const TFieldDefinition* Definitions, const uint8_t* Record,
+                            size_t RecordSize);
 
   // Cuts the statement that starts at TextPos (1-based) out of SQL: up to
   // a ";" outside literals, brackets and comments, which is dropped; the

@@ -22,19 +22,9 @@ class TRaisedFlag {
   bool& FFlag;
 };
 
-class TCorvaneTable::TFlagScope {
+class TCorvaneTable::TFlagScope : public TDBFlagScope {
  public:
-  TFlagScope(TCorvaneTable& Table, int Flag) : FTable(Table), FFlag(Flag), FWasSet(Table.SetDBFlag(Flag, true)) {}
-  ~TFlagScope() {
-    if (!FWasSet) FTable.SetDBFlag(FFlag, false);
-  }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  TCorvaneTable& FTable;
-  int FFlag;
-  bool FWasSet;
+  using TDBFlagScope::TDBFlagScope;
 };
 
 class TCorvaneTable::TTemporaryCursor {

@@ -98,9 +98,9 @@ void TPreparedQuery::ExecuteMaintenance() {
       FStatement.ForwardCallbacks(cursor, true, false, false, false);
       q.FRowsAffected = int32_t(
           import ? cursor.ImportTable(q.FResultFile, q.FDelimiter, fields, q.FDateFormat, q.FTimeFormat,
-                                      q.FDecSeparator, q.FHeaders, false)
+                                      q.FDecSeparator, q.FHeaders, FStatement.SendProgress())
                  : cursor.ExportTable(q.FResultFile, q.FDelimiter, fields, q.FDateFormat, q.FTimeFormat,
-                                      q.FDecSeparator, q.FHeaders, false));
+                                      q.FDecSeparator, q.FHeaders, FStatement.SendProgress()));
       break;
     }
     case qtEmptyTable: {
@@ -112,7 +112,7 @@ void TPreparedQuery::ExecuteMaintenance() {
     }
     case qtOptimizeTable:
       FStatement.ForwardCallbacks(cursor, true, false, false, false);
-      q.FRowsAffected = cursor.OptimizeTable(q.FResultIndexName, q.FNoBackups, false);
+      q.FRowsAffected = cursor.OptimizeTable(q.FResultIndexName, q.FNoBackups, FStatement.SendProgress());
       break;
     case qtVerifyTable:
     case qtRepairTable:

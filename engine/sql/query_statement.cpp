@@ -212,6 +212,7 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
     }
     return true;
   }
+  FSendProgress = SendProgress;
   return WithEngineMemoryErrors([&] {
     return ExecutePreparedStatement(ResultSet, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, PlanText);
   });

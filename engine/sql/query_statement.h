@@ -129,6 +129,9 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   int32_t LocaleID() const;
   bool IsRemote() const { return FDataDirectory.IsRemote(); }
   bool GeneratePlan() const { return FGeneratePlan; }
+  // Whether the running execution was asked for progress (OPTIMIZE,
+  // IMPORT and EXPORT report it only then).
+  bool SendProgress() const { return FSendProgress; }
   const std::vector<std::string>& Plan() const { return FPlan; }
   std::vector<std::string>& Plan() { return FPlan; }
   const std::string& SQLText() const { return FSQLText; }
@@ -180,6 +183,7 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   std::string FTableName;
   int32_t FRowsAffected = 0;
   bool FGeneratePlan = false;
+  bool FSendProgress = false;
   std::vector<std::string> FPlan;
 };
 

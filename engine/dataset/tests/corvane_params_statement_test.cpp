@@ -41,5 +41,34 @@ TEST_F(ParamStatementTest, ParametersReachTheStatement) {
   EXPECT_EQ(dati.FieldByName("NOME")->AsString(), "uno");
 }
 
+// A parameter takes a field's type, value and name, and gives its value
+// back to a field.
+TEST_F(ParamStatementTest, ParametersAndFieldsExchangeValues) {
+  TCorvaneTable& dati = Dati();
+  dati.Open();
+  ASSERT_TRUE(dati.FindKey({3}));
+  TCorvaneParams params;
+  TCorvaneParam& nome = *params.CreateParam(ftUnknown, "");
+  nome.AssignField(*dati.FieldByName("NOME"));
+  EXPECT_EQ(nome.Name(), "NOME");
+  EXPECT_EQ(nome.DataType(), ftString);
+  EXPECT_EQ(nome.AsString(), "tre");
+  EXPECT_TRUE(nome.Bound());
+  TCorvaneParam& note = *params.CreateParam(ftUnknown, "N");
+  note.AssignField(*dati.FieldByName("NOTE"));
+  EXPECT_EQ(note.DataType(), ftMemo);
+  EXPECT_TRUE(note.IsNull());
+  EXPECT_TRUE(note.Bound());
+  nome.SetAsString("trentatré");
+  dati.Edit();
+  nome.AssignToField(*dati.FieldByName("NOME"));
+  note.AssignToField(*dati.FieldByName("NOTE"));
+  dati.Post();
+  dati.Refresh();
+  ASSERT_TRUE(dati.FindKey({3}));
+  EXPECT_EQ(dati.FieldByName("NOME")->AsString(), "trentatré");
+  EXPECT_TRUE(dati.FieldByName("NOTE")->IsNull());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dataset/corvane_params.h"
+#include "engine/dataset/stream.h"
 #include "engine/storage/date_time.h"
 #include "engine/storage/field_definition.h"
 #include "raised_message.h"
@@ -194,6 +195,94 @@ TEST(CorvaneParamRecordsTest, ValuesInTheEnginesLayout) {
   EXPECT_EQ(Int32At(records, 5), -5);
   EXPECT_EQ(records.Definitions[5].FieldNum, 6);
   EXPECT_EQ(records.Definitions[5].FieldName, "I");
+}
+
+// Values written in the engine's layout and read back into a new
+// collection keep their names, types and values.
+TEST(CorvaneParamRecordsTest, RecordsReadBackIntoACollection) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :S, :I, :B, :F, :L, :D, :T, :DT, :BCD, :M, :BLOB, :NULLO, :W");
+  double date = 0, time = 0, stamp = 0;
+  ASSERT_TRUE(TryEncodeDate(2021, 3, 4, date));
+  ASSERT_TRUE(TryEncodeTime(13, 45, 30, 250, time));
+  stamp = date + time;
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += char(c);
+  params.ParamByName("S")->SetAsString("città");
+  params.ParamByName("I")->SetAsInteger(-123456);
+  params.ParamByName("B")->SetAsBoolean(true);
+  params.ParamByName("F")->SetAsFloat(2.75);
+  params.ParamByName("L")->SetAsLargeInt(int64_t(1) << 40);
+  params.ParamByName("D")->SetAsDate(date);
+  params.ParamByName("T")->SetAsTime(time);
+  params.ParamByName("DT")->SetAsDateTime(stamp);
+  params.ParamByName("BCD")->SetAsBCD(TCurrency{-1234567});
+  params.ParamByName("M")->SetAsMemo("perché");
+  params.ParamByName("BLOB")->SetAsBlob(bytes);
+  params.ParamByName("NULLO")->SetDataType(ftInteger);
+  params.ParamByName("W")->SetAsWord(65535);
+  TParamRecords records;
+  params.BuildParamDefinitions(records);
+  // The bytes of a binary BLOB reach the engine as they are.
+  const TFieldDefinition& blob = records.Definitions[10];
+  const char* address = nullptr;
+  std::memcpy(&address, records.Record.data() + blob.Offset + 1 + sizeof(int32_t), sizeof(address));
+  EXPECT_EQ(Int32At(records, 10), 256);
+  EXPECT_EQ(std::string(address, 256), bytes);
+
+  TCorvaneParams back;
+  back.ReadParamDefinitions(int(records.Definitions.size()), records.Definitions.data(), records.Record.data(),
+                            records.Record.size());
+  EXPECT_EQ(Names(back), Names(params));
+  struct Expect {
+    const char* Name;
+    TFieldType Type;
+    std::string Text;
+  } expected[] = {
+      {"S", ftString, "città"}, {"I", ftInteger, "-123456"}, {"B", ftBoolean, "True"}, {"F", ftFloat, "2.75"},
+      {"L", ftLargeint, "1099511627776"}, {"M", ftMemo, "perché"}, {"W", ftWord, "65535"},
+  };
+  for (const Expect& e : expected) {
+    EXPECT_EQ(back.ParamByName(e.Name)->DataType(), e.Type) << e.Name;
+    EXPECT_EQ(back.ParamByName(e.Name)->AsString(), e.Text) << e.Name;
+  }
+  EXPECT_DOUBLE_EQ(back.ParamByName("D")->AsDateTime(), date);
+  EXPECT_NEAR(back.ParamByName("T")->AsDateTime(), time, 1e-9);
+  EXPECT_NEAR(back.ParamByName("DT")->AsDateTime(), stamp, 1e-9);
+  EXPECT_EQ(back.ParamByName("BCD")->AsCurrency().Scaled, -1234567);
+  EXPECT_EQ(back.ParamByName("BLOB")->DataType(), ftBlob);
+  EXPECT_EQ(back.ParamByName("BLOB")->AsString(), bytes);
+  EXPECT_TRUE(back.ParamByName("NULLO")->IsNull());
+  EXPECT_EQ(back.ParamByName("NULLO")->DataType(), ftInteger);
+}
+
+// A definition that reaches past the record is refused, not read.
+TEST(CorvaneParamRecordsTest, ARecordTooShortForItsDefinitionIsRefused) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :N");
+  params.ParamByName("N")->SetAsFloat(1.5);
+  TParamRecords records;
+  params.BuildParamDefinitions(records);
+  TCorvaneParams back;
+  EXPECT_EQ(RaisedMessage([&] {
+              back.ReadParamDefinitions(1, records.Definitions.data(), records.Record.data(), records.Record.size() - 1);
+            }),
+            "Field 'N' is of an unsupported type");
+}
+
+TEST(CorvaneParamsTest, AValueComesFromAndGoesToAStream) {
+  TCorvaneParams params;
+  Cut(params, "SELECT :G");
+  TCorvaneParam& g = *params.ParamByName("G");
+  std::string bytes("\x89PNG\0\xff", 6);
+  TMemoryStream source(bytes);
+  source.Seek(3, soBeginning);
+  g.LoadFromStream(source, ftGraphic);
+  EXPECT_EQ(g.DataType(), ftGraphic);
+  EXPECT_EQ(g.AsString(), bytes);
+  TMemoryStream dest;
+  g.SaveToStream(dest);
+  EXPECT_EQ(dest.Data(), bytes);
 }
 
 TEST(CorvaneParamRecordsTest, AnItemWithoutATypeIsRefused) {

@@ -301,3 +301,48 @@ TEST_F(MaintenanceStatements, VerifyRepairOptimizeAndUpgradeRun) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The percentages a statement's progress callback hears.
+struct TProgressHeard {
+  std::vector<uint16_t> Percents;
+  static void Hook(void* Data, uint16_t Percent) { static_cast<TProgressHeard*>(Data)->Percents.push_back(Percent); }
+};
+
+// Optimize, import and export report progress when the execution asks for
+// it; an optimize that is not asked reports none.
+TEST_F(MaintenanceStatements, TransfersAndOptimizeReportProgressWhenAsked) {
+  Run("CREATE TABLE T (A INTEGER, PRIMARY KEY (A))");
+  Fill("T", 50);
+  Run("CREATE TABLE U (A INTEGER)");
+  const std::string file = Folder.Path() + "/t.csv";
+  struct Case {
+    std::string Sql;
+    bool Asked;
+  } cases[] = {
+      {"OPTIMIZE TABLE T NOBACKUP", true},
+      {"OPTIMIZE TABLE T NOBACKUP", false},
+      {"EXPORT TABLE T TO \"" + file + "\"", true},
+      {"IMPORT TABLE U FROM \"" + file + "\"", true},
+  };
+  for (const Case& c : cases) {
+    TProgressHeard heard;
+    TQueryStatement statement(*Directory);
+    statement.SetProgressCallback(&heard, &TProgressHeard::Hook);
+    statement.PrepareStatement(c.Sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, c.Asked);
+    if (c.Asked) {
+      ASSERT_FALSE(heard.Percents.empty()) << c.Sql;
+      EXPECT_EQ(heard.Percents.back(), 100) << c.Sql;
+    } else {
+      EXPECT_TRUE(heard.Percents.empty()) << c.Sql;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane
