@@ -31,11 +31,39 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 constexpr int kRoundTrips = 10000;
 
+// Appends one value: its 32-bit length, then its bytes.
+void AppendValue(TBytes& area, const void* bytes, size_t size) {
+  const size_t at = area.size();
+  area.resize(at + 4 + size);
+  corvane::PutLE32(area.data() + at, uint32_t(size));
+  if (size > 0) std::memcpy(area.data() + at + 4, bytes, size);
+}
+
+TBytes FrameOf(const corvane::TDataEngine& engine, TBytes area, bool deflate);
+
 // A reply frame carrying one value of Content; deflated at level 6 when asked.
 TBytes ReplyFrame(const corvane::TDataEngine& engine, const std::string& content, bool deflate) {
-  TBytes area(4 + content.size());
-  corvane::PutLE32(area.data(), uint32_t(content.size()));
-  std::memcpy(area.data() + 4, content.data(), content.size());
+  TBytes area;
+  AppendValue(area, content.data(), content.size());
+  return FrameOf(engine, std::move(area), deflate);
+}
+
+// The reply to the connect handshake of a 4.44 server.
+TBytes ConnectReplyFrame(const corvane::TDataEngine& engine) {
+  uint8_t id[4], version[8], build[4];
+  corvane::PutLE32(id, 1);
+  corvane::PutLEInt64(version, 44400);
+  corvane::PutLE32(build, 3);
+  TBytes area;
+  AppendValue(area, id, 4);
+  AppendValue(area, version, 8);
+  AppendValue(area, build, 4);
+  AppendValue(area, "bench", 5);
+  AppendValue(area, "bench-1", 7);
+  return FrameOf(engine, std::move(area), false);
+}
+
+TBytes FrameOf(const corvane::TDataEngine& engine, TBytes area, bool deflate) {
   if (deflate) {
     uLongf size = compressBound(uLong(area.size()));
     TBytes packed(size);
@@ -107,6 +135,11 @@ class TReplyServer {
     for (int fd : FConnections) ::close(fd);
   }
   int Port() const { return FPort; }
+  // The connect handshake opens every connection.
+  void SetConnectReply(TBytes reply) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FConnectReply = std::make_shared<const TBytes>(std::move(reply));
+  }
   void SetReply(TBytes reply) {
     std::lock_guard<std::mutex> lock(FMutex);
     FReply = std::make_shared<const TBytes>(std::move(reply));
@@ -115,7 +148,7 @@ class TReplyServer {
  private:
   void Serve(int fd) {
     TBytes frame(20);
-    for (;;) {
+    for (bool first = true;; first = false) {
       if (!ReadAll(fd, frame.data(), 20)) return;
       const uint32_t total = corvane::GetLE32(frame.data() + 16);
       frame.resize(total);
@@ -123,7 +156,7 @@ class TReplyServer {
       std::shared_ptr<const TBytes> reply;
       {
         std::lock_guard<std::mutex> lock(FMutex);
-        reply = FReply;
+        reply = first ? FConnectReply : FReply;
       }
       if (!WriteAll(fd, reply->data(), reply->size())) return;
     }
@@ -133,6 +166,7 @@ class TReplyServer {
   int FPort = 0;
   std::mutex FMutex;
   std::shared_ptr<const TBytes> FReply;
+  std::shared_ptr<const TBytes> FConnectReply;
   std::vector<int> FConnections;
   std::vector<std::thread> FThreads;
   std::thread FAccept;
@@ -141,7 +175,10 @@ class TReplyServer {
 struct TWorld {
   corvane::TDataEngine Engine;
   TReplyServer Server;
-  TWorld() { Engine.Initialize("corvane-bench.lck"); }
+  TWorld() {
+    Engine.Initialize("corvane-bench.lck");
+    Server.SetConnectReply(ConnectReplyFrame(Engine));
+  }
 };
 
 TWorld& World() {
@@ -206,6 +243,9 @@ void RoundTrip_Raw(benchmark::State& state, size_t size, bool deflate) {
   TBytes request(32, 0);
   corvane::MD5DigestToBytes(w.Engine.SignatureDigest(), request.data());
   corvane::PutLE32(request.data() + 16, 32);
+  // The server answers the first frame as a connect handshake.
+  TBytes hello(ConnectReplyFrame(w.Engine).size());
+  if (!WriteAll(fd, request.data(), request.size()) || !ReadAll(fd, hello.data(), hello.size())) std::abort();
   TBytes in(reply.size());
   for (auto _ : state) {
     if (!WriteAll(fd, request.data(), request.size()) || !ReadAll(fd, in.data(), in.size())) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -24,8 +25,9 @@ using namespace corvane;
 
 namespace {
 
-// Answers every request frame on every connection with the current input,
-// then closes the connection, one connection at a time.
+// Answers the handshake and the first request of every connection (the
+// input answers one of them), then closes the connection, one connection at
+// a time.
 class TInputServer {
  public:
   TInputServer() {
@@ -56,27 +58,56 @@ class TInputServer {
     }
     return true;
   }
+  static bool ReadFrame(int fd) {
+    std::vector<uint8_t> frame(20);
+    if (!ReadAll(fd, frame.data(), 20)) return false;
+    const uint32_t total = frame[16] | frame[17] << 8 | frame[18] << 16 | uint32_t(frame[19]) << 24;
+    frame.resize(total < 20 ? 20 : total);
+    return ReadAll(fd, frame.data() + 20, frame.size() - 20);
+  }
+  static bool Send(int fd, const std::vector<uint8_t>& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+  // A 4.44 server's connect reply: id, version, build, edition, unique id.
+  static std::vector<uint8_t> ConnectReply() {
+    std::vector<uint8_t> area;
+    auto value = [&area](const std::vector<uint8_t>& bytes) {
+      const auto n = uint32_t(bytes.size());
+      for (int i = 0; i < 4; ++i) area.push_back(uint8_t(n >> (8 * i)));
+      area.insert(area.end(), bytes.begin(), bytes.end());
+    };
+    value({1, 0, 0, 0});
+    value({0x70, 0xAD, 0, 0, 0, 0, 0, 0});  // 44400
+    value({3, 0, 0, 0});
+    value({'f', 'u', 'z', 'z'});
+    value({'f', '-', '1'});
+    const size_t total = (27 + area.size() + 7) / 8 * 8;
+    std::vector<uint8_t> frame(total, 0);
+    MD5DigestToBytes(MD5DigestOfString(kDefaultEngineSignature), frame.data());
+    for (int i = 0; i < 4; ++i) frame[16 + i] = uint8_t(total >> (8 * i));
+    for (int i = 0; i < 4; ++i) frame[23 + i] = uint8_t(area.size() >> (8 * i));
+    std::copy(area.begin(), area.end(), frame.begin() + 27);
+    return frame;
+  }
   void Loop() {
     for (;;) {
       const int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
-      std::vector<uint8_t> frame(20);
-      if (ReadAll(fd, frame.data(), 20)) {
-        const uint32_t total = frame[16] | frame[17] << 8 | frame[18] << 16 | uint32_t(frame[19]) << 24;
-        frame.resize(total < 20 ? 20 : total);
-        if (ReadAll(fd, frame.data() + 20, frame.size() - 20)) {
-          std::vector<uint8_t> input;
-          {
-            std::lock_guard<std::mutex> lock(FMutex);
-            input = FInput;
-          }
-          for (size_t done = 0; done < input.size();) {
-            const ssize_t n = ::send(fd, input.data() + done, input.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            done += size_t(n);
-          }
-        }
+      std::vector<uint8_t> input;
+      {
+        std::lock_guard<std::mutex> lock(FMutex);
+        input = FInput;
       }
+      // Bit 3 of the last byte: the input answers the connect handshake;
+      // otherwise a sound handshake reply goes first.
+      const bool input_is_handshake = !input.empty() && (input.back() & 8);
+      if (ReadFrame(fd) && (input_is_handshake || (Send(fd, ConnectReply()) && ReadFrame(fd))))
+        Send(fd, input);
       ::shutdown(fd, SHUT_RDWR);
       ::close(fd);
     }
@@ -108,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TDataSession& s = *world.Session;
   world.Server.SetInput(data, size);
   s.Disconnect();
-  // The last byte picks the server version, the cipher and the unpacking.
+  // The last byte picks the server version, the cipher, the unpacking and
+  // whether the input is the handshake's reply.
   const uint8_t mode = size > 0 ? data[size - 1] : 0;
   s.SetIsEncrypted(mode & 1);
   try {

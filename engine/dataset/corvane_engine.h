@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/dataset/component.h"
+#include "engine/dataset/corvane_server_forwarders.h"
 #include "engine/dataset/corvane_string_list.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/date_time.h"
@@ -94,7 +95,7 @@ class TCorvaneEngineComponents : public TEngineInstanceComponents {
   std::unique_ptr<TCorvaneEngineEvents> FEvents;
 };
 
-class TCorvaneEngine : public TComponent {
+class TCorvaneEngine : public TComponent, public TCorvaneServerForwarders {
  public:
   // Installs this layer's part on the instance when it has none.
   explicit TCorvaneEngine(TComponent* AOwner);

@@ -110,9 +110,9 @@ void TCorvaneSession::StartSession() try {
     FHandle->SetPasswordCallback(this, &PasswordCallback);
     FHandle->SetInsideEngine(true);
     if (FSessionType == stRemote) {
-      // The remote connection goes through the session's request seam; the
-      // remote settings stay with this component until it is built.
-      FHandle->RemoteRequest(REQUEST_CONNECTPARAMS);
+      StartRemoteSession();
+    } else {
+      FHandle->SetIsRemote(false);
     }
   } catch (...) {
     StopSession();
@@ -128,6 +128,7 @@ void TCorvaneSession::StopSession() {
     handle->ReleaseCallbackSessionObject(this);
     FAcquiredHandle = false;
   } else {
+    if (handle->IsRemote()) StopRemoteSession();
     handle->DataEngine().CloseDataSession(handle);
   }
   FHandle = nullptr;
@@ -290,14 +291,27 @@ void TCorvaneSession::SetRemotePassword(const std::string& value) {
 
 void TCorvaneSession::SetRemoteCompression(uint8_t value) {
   FRemoteCompression = std::min<uint8_t>(value, 9);
+  if (FHandle) FHandle->SetCompression(FRemoteCompression);
 }
 
 void TCorvaneSession::SetRemoteTimeout(uint16_t value) {
   FRemoteTimeout = std::max<uint16_t>(value, 60);
+  if (FHandle) FHandle->SetTimeOut(FRemoteTimeout);
 }
 
 void TCorvaneSession::SetRemotePingInterval(uint16_t value) {
   FRemotePingInterval = std::max<uint16_t>(value, 30);
+  if (FHandle) FHandle->SetPingInterval(FRemotePingInterval);
+}
+
+void TCorvaneSession::SetRemoteTrace(bool value) {
+  FRemoteTrace = value;
+  if (FHandle) FHandle->SetTracing(value);
+}
+
+void TCorvaneSession::SetRemotePing(bool value) {
+  FRemotePing = value;
+  if (FHandle) FHandle->SetPing(value);
 }
 
 // --- Passwords ---

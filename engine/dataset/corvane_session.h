@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "engine/dataset/component.h"
+#include "engine/dataset/field_types.h"
+#include "engine/dataset/remote_admin_types.h"
 #include "engine/storage/data_session.h"
 
 namespace corvane {
@@ -40,6 +42,9 @@ using TReconnectEvent =
     std::function<void(TCorvaneSession* Sender, bool& Continue, bool& StopAsking)>;
 using TProcedureProgressEvent = std::function<void(
     TCorvaneSession* Sender, const std::string& Status, uint16_t PercentDone, bool& Abort)>;
+// The engine's trace record, passed on unchanged (its texts are 8-bit).
+using TTraceRecord = TDataTraceRecord;
+using TTraceEvent = std::function<void(TCorvaneSession* Sender, const TTraceRecord& TraceRecord)>;
 
 // The application's password and remote login dialogs, when it installs
 // them; without one the answer is false.
@@ -115,8 +120,8 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   // --- Remote settings ---
   // Unless noted these change only while inactive: another value on an
   // active session raises "Cannot perform this operation on an active
-  // session". No session can be remote yet: a stRemote session fails to
-  // open with the remote seam's 11280.
+  // session". A stRemote session connects, logs in and sends its settings
+  // when it opens, and logs out when it closes.
   TSessionType SessionType() const { return FSessionType; }
   void SetSessionType(TSessionType value);
   bool RemoteEncryption() const { return FRemoteEncryption; }
@@ -136,7 +141,7 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   void SetRemoteService(const std::string& value);
   // May change at any time.
   bool RemoteTrace() const { return FRemoteTrace; }
-  void SetRemoteTrace(bool value) { FRemoteTrace = value; }
+  void SetRemoteTrace(bool value);
   const std::string& RemoteUser() const { return FRemoteUser; }
   void SetRemoteUser(const std::string& value);
   const std::string& RemotePassword() const { return FRemotePassword; }
@@ -145,13 +150,14 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   uint16_t RemoteTimeout() const { return FRemoteTimeout; }
   void SetRemoteTimeout(uint16_t value);
   bool RemotePing() const { return FRemotePing; }
-  void SetRemotePing(bool value) { FRemotePing = value; }
+  void SetRemotePing(bool value);
   // Seconds; values below 30 become 30. May change at any time.
   uint16_t RemotePingInterval() const { return FRemotePingInterval; }
   void SetRemotePingInterval(uint16_t value);
-  // Empty, or 0, while the session is not remote and logged in.
-  std::string CurrentRemoteUser() const { return ""; }
-  int32_t CurrentRemoteID() const { return 0; }
+  // The engine session's user name and server handle while active, else
+  // empty and 0.
+  std::string CurrentRemoteUser() const;
+  int32_t CurrentRemoteID() const;
 
   // --- Events ---
   TSessionNotifyEvent OnStartup;
@@ -163,6 +169,7 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   TSendReceiveProgressEvent OnRemoteReceiveProgress;
   TReconnectEvent OnRemoteReconnect;
   TProcedureProgressEvent OnRemoteProcedureProgress;
+  TTraceEvent OnRemoteTrace;
 
   // --- Passwords (REQUIRES an active session: CheckActive) ---
   void AddPassword(const std::string& password);
@@ -174,6 +181,83 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   // OnRemoteLogin's answer (Continue starts true), else the installed login
   // dialog's, else false; the texts may be edited.
   bool GetRemoteLogin(std::string& user_name, std::string& password);
+
+  // --- Remote administration (corvane_session_administration.cpp) ---
+  // Each requires an active session (CheckActive), clears a list it fills,
+  // converts texts, rights sets and day numbers, and sends nothing for a
+  // local session.
+  void GetRemoteUserNames(std::vector<std::string>& List);
+  void GetRemoteUser(const std::string& UserName, std::string& UserPassword, std::string& UserDescription,
+                     bool& IsAdministrator, uint16_t& MaxConnections);
+  void AddRemoteUser(const std::string& UserName, const std::string& UserPassword,
+                     const std::string& UserDescription, bool IsAdministrator, uint16_t MaxConnections);
+  void ModifyRemoteUser(const std::string& UserName, const std::string& UserPassword,
+                        const std::string& UserDescription, bool IsAdministrator, uint16_t MaxConnections);
+  void ModifyRemoteUserPassword(const std::string& UserName, const std::string& UserPassword);
+  void DeleteRemoteUser(const std::string& UserName);
+  void GetRemoteDatabaseNames(std::vector<std::string>& List);
+  void GetRemoteDatabase(const std::string& DatabaseName, std::string& DatabaseDescription,
+                         std::string& ServerPath);
+  void AddRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                         const std::string& ServerPath);
+  void ModifyRemoteDatabase(const std::string& DatabaseName, const std::string& DatabaseDescription,
+                            const std::string& ServerPath);
+  void DeleteRemoteDatabase(const std::string& DatabaseName);
+  void GetRemoteDatabaseUserNames(const std::string& DatabaseName, std::vector<std::string>& List);
+  void GetRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             TDatabaseRights& UserRights);
+  void AddRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                             const TDatabaseRights& RightsToAssign);
+  void ModifyRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser,
+                                const TDatabaseRights& RightsToAssign);
+  void DeleteRemoteDatabaseUser(const std::string& DatabaseName, const std::string& AuthorizedUser);
+  void GetRemoteProcedureNames(std::vector<std::string>& List);
+  void GetRemoteProcedure(const std::string& ProcedureName, std::string& ProcedureDescription);
+  void AddRemoteProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
+  void ModifyRemoteProcedure(const std::string& ProcedureName, const std::string& ProcedureDescription);
+  void DeleteRemoteProcedure(const std::string& ProcedureName);
+  void GetRemoteProcedureUserNames(const std::string& ProcedureName, std::vector<std::string>& List);
+  void GetRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              TProcedureRights& UserRights);
+  void AddRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                              const TProcedureRights& RightsToAssign);
+  void ModifyRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser,
+                                 const TProcedureRights& RightsToAssign);
+  void DeleteRemoteProcedureUser(const std::string& ProcedureName, const std::string& AuthorizedUser);
+  void GetRemoteEventNames(std::vector<std::string>& List);
+  void GetRemoteEvent(const std::string& EventName, TEventSchedule& Event);
+  void AddRemoteEvent(const std::string& EventName, const TEventSchedule& Event);
+  void ModifyRemoteEvent(const std::string& EventName, const TEventSchedule& Event);
+  void DeleteRemoteEvent(const std::string& EventName);
+  void GetRemoteConfig(TRemoteConfig& Config);
+  void ModifyRemoteConfig(const TRemoteConfig& Config);
+  int32_t GetRemoteLogCount();
+  TDataLogRecord GetRemoteLogRecord(int32_t Number);
+  void StartRemoteServer();
+  void StopRemoteServer();
+  std::string GetRemoteServerName();
+  std::string GetRemoteServerDescription();
+  std::string GetRemoteMainAddress();
+  std::string GetRemoteAdminAddress();
+  int32_t GetRemoteMainPort();
+  int32_t GetRemoteAdminPort();
+  int32_t GetRemoteMainThreadCacheSize();
+  int32_t GetRemoteAdminThreadCacheSize();
+  double GetRemoteDateTime();
+  double GetRemoteUTCDateTime();
+  int64_t GetRemoteUpTime();
+  double GetRemoteMemoryUsage();
+  int32_t GetRemoteSessionCount();
+  int32_t GetRemoteConnectedSessionCount();
+  // The texts are copied only when the session was found.
+  bool GetRemoteSessionInfo(int32_t SessionNum, TRemoteSessionInfo& Info);
+  bool DisconnectRemoteSession(int32_t SessionID);
+  bool RemoveRemoteSession(int32_t SessionID);
+  void RemoveAllRemoteMemoryTables();
+  std::string GetRemoteEngineVersion();
+  // Only on a server engine and a session wrapping an engine session
+  // (AcquireHandle): the engine session's procedure progress.
+  void SendProcedureProgress(const std::string& Status, uint16_t PercentDone, bool& Abort);
 
   // --- Databases (corvane_session_databases.cpp) ---
   // Activates the session; the database component of that name (or, for a
@@ -211,6 +295,13 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   static TComponent* CheckAutoSession(TComponent* owner);
   // The engine hook asking for a table password.
   static bool PasswordCallback(void* client_data);
+  // The remote branch of StartSession: settings, connect, callbacks,
+  // login, session settings (corvane_session_remote.cpp).
+  void StartRemoteSession();
+  // Logs out and uninstalls the remote callbacks.
+  void StopRemoteSession() noexcept;
+  // The administration object of the active session (CheckActive).
+  TRemoteAdministration Administration();
   void StartSession();
   void StopSession();
   // Disconnects every database and frees the temporary ones.

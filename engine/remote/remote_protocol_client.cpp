@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 
+#include "engine/remote/keep_alive.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/os_system.h"
 #include "engine/storage/silent_abort.h"
 
 namespace corvane {
@@ -23,6 +25,7 @@ TRemoteProtocolClient::TRemoteProtocolClient(TDataSession& Session)
     : FSession(Session), FDataEngine(Session.DataEngine()) {}
 
 TRemoteProtocolClient::~TRemoteProtocolClient() {
+  StopPinging();
   Disconnect();
   FreeCipher();
 }
@@ -59,30 +62,47 @@ void TRemoteProtocolClient::Connect() {
   if (Connected()) return;
   FReconnectStopAsking = false;
   FRemoteID = 0;
+  FRemoteUniqueID.clear();
   try {
+    const uint32_t start = GetTicks();
     OpenSocket();
+    Trace(teConnect, TicksBetween(start, GetTicks()));
     KeyCipher();
   } catch (...) {
-    Disconnect();
-    RaiseError(CORVANE_REMOTECONNECT, {.RemoteName = FSession.GetRemoteLocation()});
+    FailConnection(CORVANE_REMOTECONNECT);
   }
-  // The connect handshake (version, identity) runs here, its frames plain.
-  FInitializingConnection = false;
+  TRemoteRequestGuard guard(FSession);
+  SendConnectParams();
 }
 
 void TRemoteProtocolClient::Reconnect() {
   if (Connected()) return;
   try {
+    const uint32_t start = GetTicks();
     OpenSocket();
+    Trace(teReconnect, TicksBetween(start, GetTicks()));
   } catch (...) {
-    Disconnect();
-    RaiseError(CORVANE_REMOTECONNECT, {.RemoteName = FSession.GetRemoteLocation()});
+    FailConnection(CORVANE_REMOTECONNECT);
   }
-  // The reconnect handshake runs here; it must keep the pending frame.
-  FInitializingConnection = false;
+  SendReconnectParams();
 }
 
-void TRemoteProtocolClient::Disconnect() noexcept { FSocket.reset(); }
+void TRemoteProtocolClient::Disconnect() noexcept {
+  if (Connected()) {
+    FSocket->Close();
+    try {
+      Trace(teDisconnect, 0);
+    } catch (...) {
+      // A trace is never worth a failed disconnect.
+    }
+  }
+  FSocket.reset();
+}
+
+void TRemoteProtocolClient::FailConnection(uint16_t Code, const std::string& UserName) {
+  Disconnect();
+  RaiseError(Code, {.RemoteName = FSession.GetRemoteLocation(), .UserName = UserName});
+}
 
 void TRemoteProtocolClient::CheckForConnection(bool Interactive) {
   if (Connected()) return;

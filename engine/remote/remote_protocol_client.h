@@ -13,12 +13,20 @@
 // is unpacked only into a destination of its exact width, and a time-out in
 // the middle of a frame fails the receive (the framing would be lost).
 //
-// Threads: used only inside the session's request lock.
+// Connecting runs the connect handshake (version and client identity, its
+// frames never enciphered); reconnecting runs the reconnect handshake, which
+// keeps the interrupted frame for its resend. Login sends the credentials in
+// a block enciphered with the session cipher; after it the keep-alive pings
+// an idle server from a thread of its own.
+//
+// Threads: used only inside the session's request lock; the keep-alive
+// thread takes that lock for every ping.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/remote/data_socket.h"
 #include "engine/remote/remote_frame.h"
@@ -28,6 +36,7 @@ namespace corvane {
 
 class TDataEngine;
 class TDataSession;
+class TKeepAlive;
 
 class TRemoteProtocolClient : public TRemoteClient {
  public:
@@ -45,6 +54,18 @@ class TRemoteProtocolClient : public TRemoteClient {
   uint32_t RemoteEngineBuildNumber() const override { return FRemoteEngineBuildNumber; }
   void SetRemoteEngineVersion(int64_t Version, uint32_t BuildNumber) override;
   bool ReconnectStopAsking() const { return FReconnectStopAsking; }
+  int32_t RemoteID() const override { return FRemoteID; }
+  const std::string& RemoteUniqueID() const override { return FRemoteUniqueID; }
+
+  // --- Login and keep-alive ---
+  void Login() override;
+  void Logout() noexcept override;
+  bool LoggedIn() const override { return FLoggedIn; }
+  void SetSessionParams() override;
+  void PingSettingsChanged() override;
+  bool Pinging() const override;
+  // The running keep-alive thread's id; a default id when none runs.
+  std::thread::id PingThreadID() const;
 
   // --- The request frame ---
   void SetRequestCode(uint16_t Code) override { FRequestHeader.Code = Code; }
@@ -82,6 +103,29 @@ class TRemoteProtocolClient : public TRemoteClient {
   void KeyCipher();
   void FreeCipher() noexcept;
   [[noreturn]] void RaiseCommLost();
+  // Disconnects and raises Code with the remote location (and UserName).
+  [[noreturn]] void FailConnection(uint16_t Code, const std::string& UserName = "");
+
+  // The handshakes; their frames travel plain.
+  void SendConnectParams();
+  void SendReconnectParams();
+  void ExchangeHandshake();
+  // Computer name (at most 15 characters) and process id.
+  static std::string ClientText();
+  // The kept credentials when both are set, else the login hook's.
+  bool AskForLogin();
+
+  void StartPinging();
+  void StopPinging() noexcept;
+  // Runs on the keep-alive thread; never raises.
+  void SendPing() noexcept;
+  // The progress hook, silenced while a ping is sent.
+  TRemoteHook<pSendReceiveCallback> ProgressHook(const TRemoteHook<pSendReceiveCallback>& Hook) const;
+
+  // A trace record of the event; a request or reply one describes the
+  // frame just sent or received.
+  void Trace(TTraceEventType Type, uint32_t Elapsed);
+  void DoTrace(TDataTraceRecord& Record);
 
   bool SendFrame();
   TReceiveResult ReceiveFrame();
@@ -93,13 +137,35 @@ class TRemoteProtocolClient : public TRemoteClient {
   // Answers a password or procedure-progress callback (request 780).
   void SendCallbackResponse(uint8_t Answer);
 
+  // Keeps the frame being built or sent aside while another one is
+  // exchanged (a handshake or a callback answer) and puts it back, with
+  // its headers, on every path.
+  class TKeptFrame {
+   public:
+    explicit TKeptFrame(TRemoteProtocolClient& Client);
+    ~TKeptFrame();
+    TKeptFrame(const TKeptFrame&) = delete;
+    TKeptFrame& operator=(const TKeptFrame&) = delete;
+
+   private:
+    TRemoteProtocolClient& FClient;
+    TFrameBuffer FBuffer;
+    TRequestHeader FHeader;
+    TRequestHeader FLastHeader;
+    int32_t FPackPos;
+  };
+
   TDataSession& FSession;
   TDataEngine& FDataEngine;
   std::unique_ptr<TDataSocket> FSocket;
 
   bool FReconnectStopAsking = false;
   bool FInitializingConnection = false;  // handshake frames travel plain
+  bool FLoggedIn = false;
+  bool FSendingPing = false;  // set by the keep-alive thread inside the lock
+  std::unique_ptr<TKeepAlive> FKeepAlive;
   int32_t FRemoteID = 0;
+  std::string FRemoteUniqueID;
   int64_t FRemoteEngineVersion = 0;
   uint32_t FRemoteEngineBuildNumber = 0;
 
@@ -115,6 +181,7 @@ class TRemoteProtocolClient : public TRemoteClient {
   int32_t FUnpackPos = 0;
   TReplyHeader FReplyHeader;
   TFrameBuffer FReceiveBuffer;
+  uint32_t FReceiveElapsed = 0;  // milliseconds the last frame took to arrive
 };
 
 // Makes remote sessions use TRemoteProtocolClient (the session factory).

@@ -9,6 +9,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/os_system.h"
 #include "engine/storage/silent_abort.h"
 
 namespace corvane {
@@ -22,7 +23,8 @@ constexpr int64_t kFirstGrowth = 4 << 20;
 
 bool TRemoteProtocolClient::SendFrame() {
   try {
-    TTransferProgress progress(Settings().SendProgress, FSession.ProgressPercent());
+    const uint32_t start = GetTicks();
+    TTransferProgress progress(ProgressHook(Settings().SendProgress), FSession.ProgressPercent());
     progress.Start();
     const int32_t total = FRequestHeader.TotalSize;
     const uint8_t* frame = FSendBuffer.Data();
@@ -33,6 +35,7 @@ bool TRemoteProtocolClient::SendFrame() {
     }
     if (sent < total) return false;
     progress.Finish(sent);
+    Trace(teRequest, TicksBetween(start, GetTicks()));
     return true;
   } catch (...) {
     return false;
@@ -61,10 +64,11 @@ TRemoteProtocolClient::TReceiveResult TRemoteProtocolClient::ReceiveFrame() {
     // Signature and total size first; nothing at all within the time-out
     // is a time-out, while from the first byte on a wait that brings
     // nothing fails the frame.
+    const uint32_t started = GetTicks();
     uint8_t start[kFrameCipherOffset];
     const int32_t first = FSocket->ReceiveWithin(start, kFrameCipherOffset, Settings().TimeOutMilliseconds);
     if (first < 0) return rrTimeOut;
-    TTransferProgress progress(Settings().ReceiveProgress, FSession.ProgressPercent());
+    TTransferProgress progress(ProgressHook(Settings().ReceiveProgress), FSession.ProgressPercent());
     progress.Start();
     if (first == 0 || !ReceiveExact(start + first, kFrameCipherOffset - first)) return rrFailed;
     const TMD5Digest signature = MD5DigestFromBytes(start);
@@ -87,30 +91,30 @@ TRemoteProtocolClient::TReceiveResult TRemoteProtocolClient::ReceiveFrame() {
       progress.Update(received, total);
     }
     progress.Finish(received);
+    FReceiveElapsed = TicksBetween(started, GetTicks());
     return rrReceived;
   } catch (...) {
     return rrFailed;
   }
 }
 
+TRemoteProtocolClient::TKeptFrame::TKeptFrame(TRemoteProtocolClient& Client)
+    : FClient(Client), FHeader(Client.FRequestHeader), FLastHeader(Client.FLastRequestHeader),
+      FPackPos(Client.FPackPos) {
+  std::swap(FBuffer, FClient.FSendBuffer);
+}
+
+TRemoteProtocolClient::TKeptFrame::~TKeptFrame() {
+  std::swap(FBuffer, FClient.FSendBuffer);
+  FClient.FRequestHeader = FHeader;
+  FClient.FLastRequestHeader = FLastHeader;
+  FClient.FPackPos = FPackPos;
+}
+
 void TRemoteProtocolClient::SendCallbackResponse(uint8_t Answer) {
   // The answer is a frame of its own; the request being served stays ready
   // for a resend.
-  TFrameBuffer pending;
-  std::swap(pending, FSendBuffer);
-  const TRequestHeader header = FRequestHeader;
-  const int32_t pack_pos = FPackPos;
-  struct TRestore {
-    TRemoteProtocolClient& c;
-    TFrameBuffer& buffer;
-    const TRequestHeader& header;
-    int32_t pack_pos;
-    ~TRestore() {
-      std::swap(buffer, c.FSendBuffer);
-      c.FRequestHeader = header;
-      c.FPackPos = pack_pos;
-    }
-  } restore{*this, pending, header, pack_pos};
+  TKeptFrame kept(*this);
   SetRequestCode(REQUEST_CALLBACKRESPONSE);
   BeginPack();
   Pack(&Answer, 1);
@@ -140,6 +144,7 @@ void TRemoteProtocolClient::Receive(uint16_t& CallbackType) {
       continue;
     }
     BeginUnpack();
+    Trace(teReply, FReceiveElapsed);
     if (GetResultCode() != CORVANE_REMOTECALLBACK) return;
     uint8_t value[2];
     Unpack(value, 2);

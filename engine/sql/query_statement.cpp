@@ -125,8 +125,13 @@ void TQueryStatement::PrepareStatementText(const std::string& SQLText, int32_t S
   FSQLText = SQLText;
   SetProperDataDirectoryName(FDataDirectory.ProperDataDirectoryName());
   if (IsRemote()) {
-    TRemoteStatement(DataSession())
+    const TRemotePrepared prepared = TRemoteStatement(DataSession())
         .Prepare(FRemoteID, SQLText, FWantLiveResult, FMaxNumOfRows, SQLLineOffset, SQLColumnOffset);
+    FStatementType = prepared.StatementType;
+    FIsLiveResult = prepared.LiveResult;
+    FInplaceResult = prepared.InPlaceResult;
+    FSelectAllColumns = prepared.SelectAllColumns;
+    FTableName = prepared.TableName;
     return;
   }
 
@@ -193,9 +198,18 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
   if (IsRemote()) {
     ResultSet = nullptr;
     PlanText.clear();
-    // The parameters travel in the session's packing, which comes with the
-    // remote protocol; the seam refuses the request before that matters.
-    TRemoteStatement(DataSession()).Execute(FRemoteID, std::string(), GenPlan, SendProgress, SendDataLost, SendLog);
+    const TRemoteExecuted executed = TRemoteStatement(DataSession())
+        .Execute(FRemoteID, FStatementType, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, SendProgress,
+                 SendDataLost, SendLog);
+    PlanText = executed.Plan;
+    // The client mirrors the server's transaction state.
+    if (FStatementType == qtStartTransaction && !FDataDirectory.InTransaction()) {
+      FDataDirectory.StartTransaction(true, executed.TransactionTables);
+    } else if (FStatementType == qtRollback && FDataDirectory.InTransaction()) {
+      FDataDirectory.RollbackTransaction(true);
+    } else if (FStatementType == qtCommit && FDataDirectory.InTransaction()) {
+      FDataDirectory.CommitTransaction(false, true, true);
+    }
     return true;
   }
   FSendProgress = SendProgress;

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "engine/sql/data_query.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 
@@ -12,14 +14,9 @@ namespace {
 
 constexpr int64_t kLineOffsetsVersion = 40900;
 constexpr int64_t kExecuteFlagsVersion = 41100;
-
-std::string Int32Value(uint32_t Value) {
-  std::string bytes(4, '\0');
-  PutLE32(reinterpret_cast<uint8_t*>(bytes.data()), Value);
-  return bytes;
-}
-
-std::string FlagValue(bool Value) { return std::string(1, Value ? '\1' : '\0'); }
+constexpr int64_t kParamCountVersion = 40300;
+constexpr int64_t kTableNameVersion = 40100;
+constexpr int64_t kTransactionTablesVersion = 40600;
 
 }  // namespace
 
@@ -29,24 +26,47 @@ uint32_t TRemoteStatement::Create(uint32_t DirectoryRemoteID) {
   return GetLE32(reinterpret_cast<const uint8_t*>(reply.front().data()));
 }
 
-void TRemoteStatement::Prepare(uint32_t StatementID, const std::string& SQLText, bool WantLiveResult,
-                               int32_t MaxNumOfRows, int32_t SQLLineOffset, int32_t SQLColumnOffset) {
+TRemotePrepared TRemoteStatement::Prepare(uint32_t StatementID, const std::string& SQLText, bool WantLiveResult,
+                                          int32_t MaxNumOfRows, int32_t SQLLineOffset, int32_t SQLColumnOffset) {
   std::vector<std::string> values = {Int32Value(StatementID), Int32Value(uint32_t(SQLText.size())), SQLText,
                                      FlagValue(WantLiveResult), Int32Value(uint32_t(MaxNumOfRows))};
-  if (FSession.RemoteEngineVersion() >= kLineOffsetsVersion) {
+  const int64_t version = FSession.RemoteEngineVersion();
+  if (version >= kLineOffsetsVersion) {
     values.push_back(Int32Value(uint32_t(SQLLineOffset)));
     values.push_back(Int32Value(uint32_t(SQLColumnOffset)));
   }
-  FSession.RemoteRequest(REQUEST_PREPARESTMT, values);
+  TRemoteReply reply(FSession.RemoteRequest(REQUEST_PREPARESTMT, values));
+  TRemotePrepared prepared;
+  prepared.StatementType = reply.Byte();
+  prepared.LiveResult = reply.Flag();
+  prepared.InPlaceResult = reply.Flag();
+  prepared.SelectAllColumns = reply.Flag();
+  if (version > kParamCountVersion) prepared.ParamCount = reply.Int32();
+  if (prepared.StatementType != qtSelect && version >= kTableNameVersion) prepared.TableName = reply.Text();
+  return prepared;
 }
 
-void TRemoteStatement::Execute(uint32_t StatementID, const std::string& PackedParameters, bool GenPlan,
-                               bool SendProgress, bool SendDataLost, bool SendLog) {
-  std::vector<std::string> values = {Int32Value(StatementID), PackedParameters};
-  if (FSession.RemoteEngineVersion() >= kExecuteFlagsVersion) {
-    for (bool flag : {GenPlan, SendProgress, SendDataLost, SendLog}) values.push_back(FlagValue(flag));
+TRemoteExecuted TRemoteStatement::Execute(uint32_t StatementID, uint8_t StatementType, uint16_t ParamCount,
+                                          const TFieldDefinition* ParamDefinitions, const uint8_t* RecordBuffer,
+                                          bool GenPlan, bool SendProgress, bool SendDataLost, bool SendLog) {
+  const int64_t version = FSession.RemoteEngineVersion();
+  TRemoteReply reply(FSession.RemoteRequest(REQUEST_EXECUTESTMT, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(StatementID));
+    FSession.PackParameters(ParamCount, ParamDefinitions, RecordBuffer);
+    if (version >= kExecuteFlagsVersion) {
+      for (bool flag : {GenPlan, SendProgress, SendDataLost, SendLog}) client.PackString(FlagValue(flag));
+    }
+  }));
+  TRemoteExecuted executed;
+  executed.ExecutionTime = reply.Double();
+  executed.RowsAffected = reply.Int32();
+  if (version >= kExecuteFlagsVersion && GenPlan) {
+    const uint32_t length = reply.Int32();
+    executed.Plan = reply.Fixed(length);
   }
-  FSession.RemoteRequest(REQUEST_EXECUTESTMT, values);
+  if (StatementType == qtStartTransaction && version >= kTransactionTablesVersion)
+    executed.TransactionTables = reply.Names();
+  return executed;
 }
 
 void TRemoteStatement::Free(uint32_t StatementID) noexcept {

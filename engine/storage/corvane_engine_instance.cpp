@@ -8,7 +8,7 @@
 namespace corvane {
 
 TCorvaneEngineInstance::TCorvaneEngineInstance()
-    : FEngine(std::make_unique<TDataEngine>()) {
+    : FEngine(std::make_unique<TDataEngine>()), FServer(std::make_unique<TClientEngineServer>()) {
   FHandle = FEngine.get();
 }
 
@@ -32,8 +32,10 @@ void TCorvaneEngineInstance::SetActive(bool value) try {
   if (value == FHandle->Initialized()) return;
   if (value) {
     if (FComponents) FComponents->DoStartup();
-    // Outside server mode there is no administration or main server to start.
     FHandle->Initialize(FLockFileName);
+    // A client engine's listeners start nothing.
+    FServer->StartAdminServer();
+    FServer->StartMainServer();
   } else {
     if (FComponents) FComponents->CloseSessions();
     FHandle->Reset();
@@ -49,7 +51,20 @@ void TCorvaneEngineInstance::ResetDefaults() {
   FEngineType = etClient;
   FFilterRecordCounts = true;
   FLockFileName = TDataEngineSettings{}.LockFileName;
+  FServerSettings = TServerSettings{};
+  FServer = std::make_unique<TClientEngineServer>();
   if (FComponents) FComponents->ResetDefaults();
+}
+
+void TCorvaneEngineInstance::SetServerSettings(const TServerSettings& value) {
+  std::lock_guard<std::recursive_mutex> guard(FSettingsLock);
+  if (value == FServerSettings) return;
+  CheckInactive();
+  FServerSettings = value;
+}
+
+void TCorvaneEngineInstance::SetServer(std::unique_ptr<TEngineServer> value) {
+  FServer = value ? std::move(value) : std::make_unique<TClientEngineServer>();
 }
 
 void TCorvaneEngineInstance::SetComponents(std::unique_ptr<TEngineInstanceComponents> value) {

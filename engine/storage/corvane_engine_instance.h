@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/storage/data_engine.h"
+#include "engine/storage/engine_server.h"
 
 namespace corvane {
 
@@ -152,6 +153,16 @@ class TCorvaneEngineInstance {
   void CheckInactive() const;
   void CheckActive() const;
 
+  // --- Server ---
+  // Inactive only, like the settings above; handed to the engine object
+  // when it is switched on.
+  const TServerSettings& ServerSettings() const { return FServerSettings; }
+  void SetServerSettings(const TServerSettings& value);
+  // The engine object's server part: a client engine's unless replaced
+  // (nullptr puts the client engine's back).
+  TEngineServer& Server() const { return *FServer; }
+  void SetServer(std::unique_ptr<TEngineServer> value);
+
   // The dataset layer's part, or nullptr before it is installed.
   TEngineInstanceComponents* Components() const { return FComponents.get(); }
   void SetComponents(std::unique_ptr<TEngineInstanceComponents> value);
@@ -173,6 +184,8 @@ class TCorvaneEngineInstance {
   bool FFilterRecordCounts = true;
   std::string FLockFileName = "corvane.lck";
   std::unique_ptr<TEngineInstanceComponents> FComponents;
+  TServerSettings FServerSettings;
+  std::unique_ptr<TEngineServer> FServer;
 };
 
 // The engine instance of the process, created on first use.

@@ -81,7 +81,11 @@ class TDataDirectory : public TDataDirectoryBase {
   bool IsRemote() const;
   bool IsEncrypted() const;
   bool Connected() const;
-  uint32_t RemoteID() const { return FRemoteID; }
+  uint32_t RemoteID() const override { return FRemoteID; }
+  void SetRemoteIdentity(uint32_t RemoteID, bool ReadOnly) override {
+    FRemoteID = RemoteID;
+    FReadOnly = ReadOnly;
+  }
   bool InMemory() const;
   bool ReadOnly() const { return FReadOnly; }
   bool HasOpenTables() const { return !FDataTableList.empty(); }
@@ -184,7 +188,8 @@ class TDataDirectory : public TDataDirectoryBase {
   void RollbackTransaction(bool NoRemoteCall);
 
   // --- Backup and restore (data_directory_backup.cpp) ---
-  // These never raise: a failure is logged and answered false.
+  // Locally these never raise: a failure is logged and answered false. A
+  // remote directory raises the server's error.
   bool Backup(const std::string& BackupName, const std::string& BackupDescription,
               uint8_t Compression, const std::vector<std::string>& BackupTables,
               bool SendProgress, bool SendLog);
@@ -204,6 +209,12 @@ class TDataDirectory : public TDataDirectoryBase {
   // The internal hooks: a copy's progress for a table file, and a log line.
   void DoCopyProgress(const std::string& FileName, uint16_t PercentDone);
   void DoLog(const std::string& LogMessage);
+
+  // --- Remote (data_directory_remote.cpp) ---
+  // One request of a remote directory: its remote id, then values; the
+  // server's progress (type 4: step and percentage) and log (type 5)
+  // callbacks reach the hooks meanwhile. Returns the reply's values.
+  std::vector<std::string> RemoteDirectoryRequest(uint16_t Code, const std::vector<std::string>& Values = {});
 
  private:
   // Binary search; index is the entry's position, or the insertion point.

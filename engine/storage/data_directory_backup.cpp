@@ -15,6 +15,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/remote_values.h"
 #include "engine/storage/table_names.h"
 
 namespace corvane {
@@ -101,11 +102,11 @@ bool TDataDirectory::Backup(const std::string& BackupName, const std::string& Ba
                             uint8_t Compression, const std::vector<std::string>& BackupTables,
                             bool SendProgress, bool SendLog) {
   if (IsRemote()) {
-    DataSession().RemoteRequest(REQUEST_BACKUP, {BackupName, BackupDescription,
-                                                 std::string(1, char(Compression)),
-                                                 std::string(1, char(SendProgress)),
-                                                 std::string(1, char(SendLog))});
-    return false;
+    std::vector<std::string> values = {BackupName, BackupDescription, ByteValue(Compression)};
+    AppendNames(values, BackupTables);
+    values.push_back(FlagValue(SendProgress));
+    values.push_back(FlagValue(SendLog));
+    return TRemoteReply(RemoteDirectoryRequest(REQUEST_BACKUP, values)).Flag();
   }
   const std::string database = ProperDataDirectoryName();
   const TDataEngineSettings& settings = DataEngine().Settings();
@@ -179,8 +180,14 @@ bool TDataDirectory::BackupInfo(const std::string& BackupName, std::string& Back
                                 double& BackupDateTime, std::vector<std::string>& BackupTables) {
   BackupTables.clear();
   if (IsRemote()) {
-    DataSession().RemoteRequest(REQUEST_BACKUPINFO, {BackupName});
-    return false;
+    TRemoteReply reply(RemoteDirectoryRequest(REQUEST_BACKUPINFO, {BackupName}));
+    if (!reply.Flag()) return false;
+    std::string description = reply.Text();
+    const double created = reply.Double();
+    BackupTables = reply.Names();
+    BackupDescription = std::move(description);
+    BackupDateTime = created;
+    return true;
   }
   try {
     TEngineFile file(DataEngine());
@@ -206,9 +213,11 @@ bool TDataDirectory::Restore(const std::string& BackupName,
                              const std::vector<std::string>& BackupTables, bool SendProgress,
                              bool SendLog) {
   if (IsRemote()) {
-    DataSession().RemoteRequest(REQUEST_RESTORE, {BackupName, std::string(1, char(SendProgress)),
-                                                  std::string(1, char(SendLog))});
-    return false;
+    std::vector<std::string> values = {BackupName};
+    AppendNames(values, BackupTables);
+    values.push_back(FlagValue(SendProgress));
+    values.push_back(FlagValue(SendLog));
+    return TRemoteReply(RemoteDirectoryRequest(REQUEST_RESTORE, values)).Flag();
   }
   const std::string database = ProperDataDirectoryName();
   const TDataEngineSettings& settings = DataEngine().Settings();

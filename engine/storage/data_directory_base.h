@@ -45,6 +45,10 @@ class TDataDirectoryBase : public THandleObject {
   // asked) cursors and tables, and re-points the hooks of its members.
   virtual void Reset(bool ResetCursors) {}
   virtual void CheckCallbacks(void* NewClientData) {}
+  // A remote directory's identifier on the server and its read-only mark,
+  // from the server's answer to the open request; 0 locally.
+  virtual uint32_t RemoteID() const { return 0; }
+  virtual void SetRemoteIdentity(uint32_t RemoteID, bool ReadOnly) {}
 
  protected:
   bool FResetting = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/storage/data_directory.h"
+
 #include "engine/storage/data_directory_names.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -10,6 +11,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/os_system.h"
+#include "engine/storage/remote_values.h"
 #include "engine/storage/table_folder_check.h"
 
 namespace corvane {
@@ -117,7 +119,7 @@ void TDataDirectory::CheckNotReadOnly(const std::string& TableName) const {
 void TDataDirectory::ListTableNames(std::vector<std::string>& TableNameList, bool) {
   TableNameList.clear();
   if (IsRemote()) {
-    DataSession().RemoteRequest(REQUEST_GETTABLENAMES);
+    TableNameList = TRemoteReply(RemoteDirectoryRequest(REQUEST_GETTABLENAMES)).Names();
     return;
   }
   DataEngine().FileRegistry().GetFileNames(
@@ -268,9 +270,7 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   if (!name.empty() && FindTablePosition(name, index)) return true;
   if (OpenOnly || !IsAcceptableTableName(SearchTableName)) return false;
   if (IsRemote()) {
-    std::vector<std::string> reply =
-        DataSession().RemoteRequest(REQUEST_TABLEEXISTS, {SearchTableName});
-    return !reply.empty() && !reply[0].empty() && reply[0][0] != 0;
+    return TRemoteReply(RemoteDirectoryRequest(REQUEST_TABLEEXISTS, {SearchTableName})).Flag();
   }
   const std::string file_name =
       Directory() + WithExtension(SearchTableName, settings.DataExtension, extension);

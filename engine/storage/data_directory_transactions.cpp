@@ -10,9 +10,13 @@
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_catalogue.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 namespace {
+
+// Servers from this version take the list of a restricted transaction.
+constexpr int64_t kTransactionTablesVersion = 40600;
 
 // Rolls back, last first, every table of list that is in a transaction;
 // keeps going past failures and answers the first one.
@@ -49,8 +53,19 @@ void TDataDirectory::CheckTransaction() {
 void TDataDirectory::StartTransaction(bool NoRemoteCall,
                                       const std::vector<std::string>& TablesList) {
   if (FReadOnly || FInTransaction) return;
-  if (IsRemote() && !NoRemoteCall) DataSession().RemoteRequest(REQUEST_STARTTRANS, TablesList);
+  if (IsRemote() && !NoRemoteCall) {
+    std::vector<std::string> values;
+    if (RemoteEngineVersion() >= kTransactionTablesVersion) AppendNames(values, TablesList);
+    RemoteDirectoryRequest(REQUEST_STARTTRANS, values);
+  }
 
+  // The server holds a remote directory's tables and their transaction.
+  if (!TablesList.empty() && IsRemote()) {
+    FRestrictedTransaction = true;
+    FTransactionDataTableList.clear();
+    FInTransaction = true;
+    return;
+  }
   if (!TablesList.empty()) {
     FRestrictedTransaction = true;
     FTransactionDataTableList.clear();
@@ -109,8 +124,7 @@ void TDataDirectory::StartTransaction(bool NoRemoteCall,
 void TDataDirectory::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
   if (IsRemote() && !NoRemoteCall)
-    DataSession().RemoteRequest(REQUEST_COMMITTRANS,
-                                {std::string(1, char(ReleaseLocks)), std::string(1, char(ForceFlush))});
+    RemoteDirectoryRequest(REQUEST_COMMITTRANS, {FlagValue(ReleaseLocks), FlagValue(ForceFlush)});
   const bool flush = ForceFlush || DataSession().ForceBufferFlush();
 
   if (FRestrictedTransaction) {
@@ -148,7 +162,7 @@ void TDataDirectory::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool 
 
 void TDataDirectory::RollbackTransaction(bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
-  if (IsRemote() && !NoRemoteCall) DataSession().RemoteRequest(REQUEST_ROLLBACKTRANS);
+  if (IsRemote() && !NoRemoteCall) RemoteDirectoryRequest(REQUEST_ROLLBACKTRANS);
   std::vector<TDirectoryTable*> tables;
   if (FRestrictedTransaction) {
     tables = FTransactionDataTableList;

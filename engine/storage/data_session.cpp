@@ -8,6 +8,7 @@
 #include "engine/storage/locale_compare.h"
 #include "engine/storage/os_file.h"
 #include "engine/storage/os_system.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 namespace {
@@ -30,6 +31,9 @@ std::string NormalizeDirectory(const std::string& path) {
 }
 
 // Equal ignoring case (the fixed table of locale 0) and surrounding blanks.
+// Servers from this version take the keep-tables-open flag with an open.
+constexpr int64_t kKeepTablesOpenVersion = 41700;
+
 bool SameName(const std::string& a, const std::string& b) {
   return CompareLocaleText(0, TrimBlanks(a), TrimBlanks(b), true) == 0;
 }
@@ -50,6 +54,7 @@ TDataSession::~TDataSession() {
   if (FRemoteClient) FRemoteClient->Disconnect();
   FRemoteClient.reset();
   FIsRemote = false;
+  SetPassword("");
   FDataDirectories.FreeObjects();
   DeleteAllPasswords();
   FRemovedPasswords.clear();
@@ -170,8 +175,7 @@ TDataDirectoryBase* TDataSession::OpenDataDirectory(const std::string& data_dire
                                                     const std::string& data_directory_path,
                                                     bool keep_shared_tables_open,
                                                     bool no_remote_call, bool compare_names) {
-  // A remote session asks the server for the directory (no session is remote here).
-  if (IsRemote() && !no_remote_call) RemoteRequest(REQUEST_OPENDATADIR, {data_directory_name});
+  if (IsRemote()) return OpenRemoteDataDirectory(data_directory_name, keep_shared_tables_open, no_remote_call);
   std::string path = TrimBlanks(data_directory_path);
   if (!path.empty()) {
     path = NormalizeDirectory(path);
@@ -190,23 +194,56 @@ TDataDirectoryBase* TDataSession::OpenDataDirectory(const std::string& data_dire
     }
   }
 
+  return AddDataDirectory(data_directory_name, path, keep_shared_tables_open);
+}
+
+TDataDirectoryBase* TDataSession::OpenRemoteDataDirectory(const std::string& name,
+                                                          bool keep_shared_tables_open,
+                                                          bool no_remote_call) {
+  std::vector<std::string> reply;
+  if (!no_remote_call) {
+    std::vector<std::string> values = {name};
+    if (RemoteEngineVersion() >= kKeepTablesOpenVersion) values.push_back(FlagValue(keep_shared_tables_open));
+    reply = RemoteRequest(REQUEST_OPENDATADIR, values);
+  }
+  int32_t handle = 0;
+  THandleObject* object = nullptr;
+  while (FDataDirectories.NextObject(handle, object)) {
+    auto* directory = static_cast<TDataDirectoryBase*>(object);
+    if (SameName(directory->Name(), name)) {
+      directory->IncUseCount();
+      return directory;
+    }
+  }
+  uint32_t remote_id = 0;
+  uint8_t read_only = 0;
+  if (!no_remote_call &&
+      (reply.size() < 2 || !ReadInt32Value(reply[0], remote_id) || !ReadByteValue(reply[1], read_only)))
+    RaiseError(CORVANE_UNCOMPRESS);
+  TDataDirectoryBase* directory = AddDataDirectory(name, "", true);
+  directory->SetRemoteIdentity(remote_id, read_only != 0);
+  return directory;
+}
+
+TDataDirectoryBase* TDataSession::AddDataDirectory(const std::string& name, const std::string& path,
+                                                   bool keep_tables_open) {
   if (!FDataDirectoryFactory)
     throw std::logic_error("No database directory class is installed in the session");
-  std::unique_ptr<TDataDirectoryBase> directory =
-      FDataDirectoryFactory(*this, data_directory_name, path);
+  std::unique_ptr<TDataDirectoryBase> directory = FDataDirectoryFactory(*this, name, path);
   FDataDirectories.AddObject(directory.get(), false);
   directory->IncUseCount();
-  directory->SetKeepTablesOpen(keep_shared_tables_open);
+  directory->SetKeepTablesOpen(keep_tables_open);
   return directory.release();
 }
 
-void TDataSession::CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool) {
+void TDataSession::CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool no_remote_call) {
   TDataDirectoryBase* directory = existing_data_directory;
   if (!directory || DataDirectory(directory->Handle()) != directory) return;
   if (directory->UseCount() == 0) return;
   directory->DecUseCount();
   if (directory->UseCount() > 0 || directory->Resetting()) return;
   FDataDirectories.RemoveObject(directory, false);
+  if (IsRemote() && !no_remote_call) CloseRemoteDataDirectory(directory->RemoteID());
   delete directory;
 }
 
@@ -274,6 +311,8 @@ void TDataSession::CheckCallbacks(void* new_client_data) {
   for (auto* hook : {&FRemoteSettings.SendProgress, &FRemoteSettings.ReceiveProgress})
     if (hook->Callback) hook->ClientData = new_client_data;
   if (FRemoteSettings.Reconnect.Callback) FRemoteSettings.Reconnect.ClientData = new_client_data;
+  if (FRemoteSettings.Login.Callback) FRemoteSettings.Login.ClientData = new_client_data;
+  if (FRemoteSettings.Trace.Callback) FRemoteSettings.Trace.ClientData = new_client_data;
   TPasswordHook& password = FInsideEngine ? FSavedPasswordHook : FPasswordHook;
   if (password.Callback) password.ClientData = new_client_data;
   int32_t handle = 0;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ class TCallbackSessionObject {
 };
 
 inline constexpr uint32_t kMaxSessionDataDirectories = 512;
+// Where a BLOB parameter's reference sits in its DataSize + 1 bytes.
+inline constexpr size_t kBlobParamReference = 5;
 
 class TDataSession {
  public:
@@ -82,23 +85,25 @@ class TDataSession {
   void SetName(const std::string& value) { FName = value; }
 
   // --- Settings ---
+  // Each writer stores a changed value; a remote session that is logged in
+  // then sends its six settings to the server (SetSessionParams).
   TLockProtocol LockProtocol() const { return FLockProtocol; }
-  void SetLockProtocol(TLockProtocol value) { FLockProtocol = value; }
+  void SetLockProtocol(TLockProtocol value) { ChangeSetting(FLockProtocol, value); }
   // Record, table and semaphore locks make at most LockRetries + 1 tries,
   // LockWait milliseconds apart.
   uint8_t LockRetries() const { return FLockRetries; }
-  void SetLockRetries(uint8_t value) { FLockRetries = value; }
+  void SetLockRetries(uint8_t value) { ChangeSetting(FLockRetries, value); }
   uint32_t LockWait() const { return FLockWait; }
-  void SetLockWait(uint32_t value) { FLockWait = value; }
+  void SetLockWait(uint32_t value) { ChangeSetting(FLockWait, value); }
   // Number of progress reports of a long operation.
   uint16_t Progress() const { return FProgress; }
-  void SetProgress(uint16_t value) { FProgress = value; }
+  void SetProgress(uint16_t value) { ChangeSetting(FProgress, value); }
   // The progress step in percent: 100 / Progress, or 100 when it is 0.
   uint16_t ProgressPercent() const { return FProgress == 0 ? 100 : uint16_t(100 / FProgress); }
   bool StrictChangeDetection() const { return FStrictChangeDetection; }
-  void SetStrictChangeDetection(bool value) { FStrictChangeDetection = value; }
+  void SetStrictChangeDetection(bool value) { ChangeSetting(FStrictChangeDetection, value); }
   bool ForceBufferFlush() const { return FForceBufferFlush; }
-  void SetForceBufferFlush(bool value) { FForceBufferFlush = value; }
+  void SetForceBufferFlush(bool value) { ChangeSetting(FForceBufferFlush, value); }
   // Trimmed, ending in one "/"; the current directory when set empty.
   // The first call for a folder removes the temporary tables that killed
   // processes left there (TTempTableSweep).
@@ -144,7 +149,26 @@ class TDataSession {
   void SetSendCallback(void* client_data, pSendReceiveCallback callback);
   void SetReceiveCallback(void* client_data, pSendReceiveCallback callback);
   void SetReconnectCallback(void* client_data, pReconnectCallback callback);
+  void SetLoginCallback(void* client_data, pLoginCallback callback);
+  void SetTraceCallback(void* client_data, pTraceCallback callback);
+  const std::string& UserName() const { return FRemoteSettings.UserName; }
+  void SetUserName(const std::string& value) { FRemoteSettings.UserName = value; }
+  const std::string& Password() const { return FRemoteSettings.Password; }
+  // The old password is wiped.
+  void SetPassword(const std::string& value);
+  bool Tracing() const { return FRemoteSettings.Tracing; }
+  void SetTracing(bool value) { FRemoteSettings.Tracing = value; }
+  // Keep-alive: while logged in with Ping set, a ping every PingInterval
+  // seconds (the milliseconds form allows finer intervals).
+  bool Ping() const { return FRemoteSettings.Ping; }
+  void SetPing(bool value);
+  uint16_t PingInterval() const { return uint16_t(FRemoteSettings.PingIntervalMilliseconds / 1000); }
+  void SetPingInterval(uint16_t seconds) { SetPingIntervalMilliseconds(seconds * 1000u); }
+  void SetPingIntervalMilliseconds(uint32_t value);
+  bool Pinging() const { return FRemoteClient && FRemoteClient->Pinging(); }
   const TRemoteSettings& RemoteSettings() const { return FRemoteSettings; }
+  // For the remote client: the login edits the credentials.
+  TRemoteSettings& MutableRemoteSettings() { return FRemoteSettings; }
   // How remote sessions reach their server; engine/remote installs its
   // protocol client. nullptr uninstalls.
   static void SetDefaultRemoteClientFactory(TRemoteClientFactory factory);
@@ -155,6 +179,9 @@ class TDataSession {
   uint32_t RemoteEngineBuildNumber() const;
   // The server's host name, else its address; empty for a local session.
   std::string GetRemoteLocation() const;
+  bool LoggedIn() const { return FRemoteClient && FRemoteClient->LoggedIn(); }
+  int32_t RemoteID() const { return FRemoteClient ? FRemoteClient->RemoteID() : 0; }
+  std::string RemoteUniqueID() const { return FRemoteClient ? FRemoteClient->RemoteUniqueID() : ""; }
   // The session's client, made by the factory at first use.
   // Raises 11280 (Message: request_name) on a local session or without a
   // factory.
@@ -164,6 +191,10 @@ class TDataSession {
   void Connect() { RemoteClient().Connect(); }
   void Reconnect() { RemoteClient().Reconnect(); }
   void Disconnect();
+  void Login() { RemoteClient().Login(); }
+  // Nothing on a local session; never raises.
+  void Logout() noexcept;
+  void SetSessionParams() { RemoteClient().SetSessionParams(); }
   void CheckForConnection(bool interactive) { RemoteClient().CheckForConnection(interactive); }
   void HandleReconnect() { RemoteClient().HandleReconnect(); }
   void SetRequestCode(uint16_t code) { RemoteClient().SetRequestCode(code); }
@@ -174,7 +205,9 @@ class TDataSession {
   // A statement's parameters, each part a value: the 16-bit count, every
   // 768-byte definition, then per parameter its null flag and data
   // (DataSize + 1 bytes from its offset in record_buffer) and, for a BLOB,
-  // its content: the next of blob_contents (empty when none is left).
+  // its content: the next of blob_contents (empty when none is left). A
+  // BLOB's value is its null flag, 4-byte length and a 4-byte reference,
+  // which travels as 0.
   // REQUIRES: record_buffer holds every parameter's bytes.
   void PackParameters(uint16_t param_count, const TFieldDefinition* param_definitions,
                       const uint8_t* record_buffer, const std::vector<std::string>& blob_contents = {});
@@ -200,6 +233,13 @@ class TDataSession {
   // frames the session does not serve itself are skipped.
   std::vector<std::string> RemoteRequest(uint16_t request_code,
                                          const std::vector<std::string>& values = {});
+  // The same cycle with the values packed by pack; a callback frame of a
+  // type the session does not serve itself goes to on_callback (the read
+  // position after its type) when one is given.
+  using TRemoteCallbackHandler = std::function<void(uint16_t callback_type, TRemoteClient& client)>;
+  std::vector<std::string> RemoteRequest(uint16_t request_code,
+                                         const std::function<void(TRemoteClient&)>& pack,
+                                         const TRemoteCallbackHandler& on_callback = {});
 
   // --- Passwords ---
   // Nothing when value is empty or already held; a removed password equal
@@ -299,6 +339,22 @@ class TDataSession {
 
   TDataPassword* FindPassword(const std::vector<std::unique_ptr<TDataPassword>>& list,
                               const std::string& value) const;
+  // A new directory from the factory, listed, used once.
+  TDataDirectoryBase* AddDataDirectory(const std::string& name, const std::string& path,
+                                       bool keep_tables_open);
+  // A remote session's directories are found by name; the server's answer
+  // to the open request names a new one's identifier and read-only mark.
+  TDataDirectoryBase* OpenRemoteDataDirectory(const std::string& name, bool keep_shared_tables_open,
+                                              bool no_remote_call);
+  // Every failure of the close request is ignored.
+  void CloseRemoteDataDirectory(uint32_t remote_id) noexcept;
+  template <class T>
+  void ChangeSetting(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    SendSessionParamsWhenLoggedIn();
+  }
+  void SendSessionParamsWhenLoggedIn();
 
   TDataEngine& FDataEngine;
   std::string FName;

@@ -1,5 +1,6 @@
 // The remote side of TDataSession: its settings and the request services it
 // forwards to its remote client.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_values.h"
 
 namespace corvane {
 namespace {
@@ -48,6 +50,41 @@ void TDataSession::SetReceiveCallback(void* client_data, pSendReceiveCallback ca
 
 void TDataSession::SetReconnectCallback(void* client_data, pReconnectCallback callback) {
   FRemoteSettings.Reconnect = {client_data, callback};
+}
+
+void TDataSession::SetLoginCallback(void* client_data, pLoginCallback callback) {
+  FRemoteSettings.Login = {client_data, callback};
+}
+
+void TDataSession::SetTraceCallback(void* client_data, pTraceCallback callback) {
+  FRemoteSettings.Trace = {client_data, callback};
+}
+
+void TDataSession::SetPassword(const std::string& value) {
+  std::string& field = FRemoteSettings.Password;
+  volatile char* p = field.data();
+  for (size_t i = 0; i < field.size(); ++i) p[i] = 0;
+  field = value;
+}
+
+void TDataSession::SetPing(bool value) {
+  if (value == FRemoteSettings.Ping) return;
+  FRemoteSettings.Ping = value;
+  if (FRemoteClient) FRemoteClient->PingSettingsChanged();
+}
+
+void TDataSession::SetPingIntervalMilliseconds(uint32_t value) {
+  if (value == FRemoteSettings.PingIntervalMilliseconds) return;
+  FRemoteSettings.PingIntervalMilliseconds = value;
+  if (FRemoteClient) FRemoteClient->PingSettingsChanged();
+}
+
+void TDataSession::SendSessionParamsWhenLoggedIn() {
+  if (FIsRemote && LoggedIn()) FRemoteClient->SetSessionParams();
+}
+
+void TDataSession::Logout() noexcept {
+  if (FRemoteClient) FRemoteClient->Logout();
 }
 
 bool TDataSession::Connected() const { return FRemoteClient && FRemoteClient->Connected(); }
@@ -95,11 +132,25 @@ void TDataSession::PackParameters(uint16_t param_count, const TFieldDefinition* 
     client.Pack(image, int32_t(sizeof image));
   }
   size_t blob = 0;
+  std::vector<uint8_t> value;
   for (uint16_t i = 0; i < param_count; ++i) {
     const TFieldDefinition& p = param_definitions[i];
-    client.Pack(record_buffer + p.Offset, int32_t(p.DataSize) + 1);
+    value.assign(record_buffer + p.Offset, record_buffer + p.Offset + p.DataSize + 1);
+    if (p.DataType == dtBlob) {
+      // The reference after flag and length means nothing to the server.
+      for (size_t at = kBlobParamReference; at < value.size() && at < kBlobParamReference + 4; ++at) value[at] = 0;
+    }
+    client.Pack(value.data(), int32_t(value.size()));
     if (p.DataType == dtBlob)
       client.PackString(blob < blob_contents.size() ? blob_contents[blob++] : std::string());
+  }
+}
+
+void TDataSession::CloseRemoteDataDirectory(uint32_t remote_id) noexcept {
+  try {
+    RemoteRequest(REQUEST_CLOSEDATADIR, {Int32Value(remote_id)});
+  } catch (...) {
+    // The directory goes whatever the server answers.
   }
 }
 
@@ -110,17 +161,28 @@ void TDataSession::EndRemoteRequest() noexcept {
 
 std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
                                                      const std::vector<std::string>& values) {
+  return RemoteRequest(request_code, [&values](TRemoteClient& client) {
+    for (const std::string& value : values) client.PackString(value);
+  });
+}
+
+std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
+                                                     const std::function<void(TRemoteClient&)>& pack,
+                                                     const TRemoteCallbackHandler& on_callback) {
   TRemoteRequestGuard guard(*this);
   TRemoteClient& client = RemoteClient(TranslateRequestConstant(request_code));
   client.CheckForConnection(true);
   client.SetRequestCode(request_code);
   client.BeginPack();
-  for (const std::string& value : values) client.PackString(value);
+  pack(client);
   client.EndPack();
   uint16_t callback_type = 0;
   client.SendReceive(callback_type);
-  // Progress and log callbacks want no answer; this caller serves none.
-  while (client.GetResultCode() == CORVANE_REMOTECALLBACK) client.Receive(callback_type);
+  // Progress and log callbacks want no answer.
+  while (client.GetResultCode() == CORVANE_REMOTECALLBACK) {
+    if (on_callback) on_callback(callback_type, client);
+    client.Receive(callback_type);
+  }
   client.CheckForException();
   std::vector<std::string> reply;
   while (client.RemainingReplySize() > 0) {

@@ -46,6 +46,35 @@ using pSendReceiveCallback = bool (*)(void* ClientData, int32_t NumBytes, uint16
 // StopAsking true stops every later request without asking.
 using pReconnectCallback = bool (*)(void* ClientData, bool& Continue, bool& StopAsking);
 
+// Asked for login credentials; both may be edited. False gives up.
+using pLoginCallback = bool (*)(void* ClientData, std::string& UserName, std::string& Password);
+
+enum TTraceEventType : uint8_t { teConnect = 0, teReconnect, teDisconnect, teRequest, teReply };
+
+// What the trace hook gets at connect, reconnect and disconnect (the common
+// fields), after a request was sent (plus the request fields) and after a
+// reply was received (plus the reply fields). Texts hold at most 255
+// characters. Never holds a password.
+struct TDataTraceRecord {
+  double DateTime = 0;  // local time of the event
+  TTraceEventType EventType = teConnect;
+  uint32_t ElapsedTime = 0;  // milliseconds
+  bool RemoteEncryption = false;
+  uint8_t RemoteCompression = 0;
+  std::string RemoteHost;
+  std::string RemoteAddress;
+  int32_t RemotePort = 0;
+  std::string RemoteService;
+  std::string RemoteUser;
+  uint16_t RemoteRequestID = 0;
+  std::string RemoteRequestName;
+  int32_t RemoteRequestSize = 0;
+  uint16_t RemoteReplyResultID = 0;
+  std::string RemoteReplyResultName;
+  int32_t RemoteReplySize = 0;
+};
+using pTraceCallback = bool (*)(void* ClientData, const TDataTraceRecord& TraceRecord);
+
 template <class TCallback>
 struct TRemoteHook {
   void* ClientData = nullptr;
@@ -55,6 +84,9 @@ struct TRemoteHook {
 inline constexpr const char* kDefaultEncryptPassword = "vuzizavezud";
 inline constexpr uint16_t kDefaultRemoteTimeOut = 300;  // seconds
 inline constexpr int32_t kDefaultRemotePort = 12005;
+inline constexpr uint16_t kDefaultPingInterval = 60;  // seconds
+// The client engine version every handshake announces (4.44).
+inline constexpr int64_t kClientEngineVersion = 44400;
 
 struct TRemoteSettings {
   bool IsEncrypted = false;
@@ -69,6 +101,15 @@ struct TRemoteSettings {
   TRemoteHook<pSendReceiveCallback> SendProgress;
   TRemoteHook<pSendReceiveCallback> ReceiveProgress;
   TRemoteHook<pReconnectCallback> Reconnect;
+  // Login credentials; the password travels only inside the enciphered
+  // login block.
+  std::string UserName;
+  std::string Password;
+  bool Tracing = false;
+  bool Ping = false;
+  uint32_t PingIntervalMilliseconds = kDefaultPingInterval * 1000u;
+  TRemoteHook<pLoginCallback> Login;
+  TRemoteHook<pTraceCallback> Trace;
 };
 
 class TRemoteClient {
@@ -92,6 +133,26 @@ class TRemoteClient {
   virtual int64_t RemoteEngineVersion() const = 0;
   virtual uint32_t RemoteEngineBuildNumber() const = 0;
   virtual void SetRemoteEngineVersion(int64_t Version, uint32_t BuildNumber) = 0;
+  // The server's handle and unique identifier of this session, from the
+  // connect reply (the identifier from servers of 4.38 on).
+  virtual int32_t RemoteID() const = 0;
+  virtual const std::string& RemoteUniqueID() const = 0;
+
+  // --- Login and keep-alive ---
+  // Logs in with the kept credentials, else those the login hook gives; at
+  // most three tries. Refused: disconnected, 11287; the hook gives up:
+  // disconnected, silent abort. Success starts the keep-alive.
+  virtual void Login() = 0;
+  // Stops the keep-alive, sends the logout without awaiting a reply and
+  // disconnects; nothing when not logged in. Never raises.
+  virtual void Logout() noexcept = 0;
+  virtual bool LoggedIn() const = 0;
+  // Sends the session's six settings to the server.
+  virtual void SetSessionParams() = 0;
+  // Ping or its interval changed: starts, re-arms or stops the keep-alive.
+  virtual void PingSettingsChanged() = 0;
+  // A keep-alive ping is due or being sent.
+  virtual bool Pinging() const = 0;
 
   // --- The request frame ---
   virtual void SetRequestCode(uint16_t Code) = 0;

@@ -223,9 +223,9 @@ TEST_F(SessionTest, InstalledDialogsAnswerWhenNoHandlerDoes) {
   SessionDialogs() = {};
 }
 
-TEST_F(SessionTest, ARemoteSessionFailsToOpenThroughTheRemoteSeam) {
+TEST_F(SessionTest, ARemoteSessionWithoutAServerStaysInactive) {
   Session->SetSessionType(stRemote);
-  Session->SetRemoteHost("server.studio");
+  Session->SetRemotePort(1);  // no server listens there
   int shut_down = 0;
   Session->OnShutdown = [&](TCorvaneSession*) { ++shut_down; };
   try {

@@ -40,11 +40,12 @@ TEST_F(RemoteTest, LargeFramesReportProgressAndLeaveSmallBuffers) {
   const std::string big_request(1 << 20, 'r');
   const std::string big_reply(10 << 20, 'p');
   TProgressLog log;
-  Session->SetSendCallback(&log, &LogSend);
-  Session->SetReceiveCallback(&log, &LogReceive);
   Session->SetProgress(10);
   StartPeer(Serve({ReplyFrame({.Values = {Value(big_reply)}})}));
   Connect();
+  // The hooks see the request alone, not the connect handshake.
+  Session->SetSendCallback(&log, &LogSend);
+  Session->SetReceiveCallback(&log, &LogReceive);
   {
     TRemoteRequestGuard guard(*Session);
     Session->SetRequestCode(REQUEST_PUTBLOB);
@@ -113,7 +114,8 @@ TEST_F(RemoteTest, SessionOperationsGoThroughTheRequestCycle) {
 }
 
 TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
-  StartPeer(Serve({ReplyFrame({}), ReplyFrame({.Values = {Value(TBytes{1})}})}));
+  StartPeer(Serve({ReplyFrame({.Values = {Value(LE32(9)), Value(TBytes{0})}}),
+                   ReplyFrame({.Values = {Value(TBytes{1})}})}));
   Connect();
   TDataDirectoryBase* base = Session->OpenDataDirectory("Pratiche", "", false, false, false);
   auto* directory = dynamic_cast<TDataDirectory*>(base);
@@ -123,9 +125,10 @@ TEST_F(RemoteTest, DirectoriesReachTheServerThroughTheirSession) {
   const std::vector<TBytes> frames = Peer->Received();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(ReadLE16(frames[0], 21), REQUEST_OPENDATADIR);
-  EXPECT_EQ(RequestValues(frames[0]), std::vector<TBytes>{Bytes("Pratiche")});
+  EXPECT_EQ(RequestValues(frames[0]), (std::vector<TBytes>{Bytes("Pratiche"), TBytes{0}}));
   EXPECT_EQ(ReadLE16(frames[1], 21), REQUEST_TABLEEXISTS);
-  EXPECT_EQ(RequestValues(frames[1]), std::vector<TBytes>{Bytes("Clienti")});
+  // The directory's remote identifier leads its requests.
+  EXPECT_EQ(RequestValues(frames[1]), (std::vector<TBytes>{LE32(9), Bytes("Clienti")}));
   Session->CloseDataDirectory(base, true);
 }
 
@@ -162,7 +165,10 @@ TEST_F(RemoteTest, ParametersTravelAsDefinitionsRecordBytesAndBlobContents) {
     expected.push_back(image);
   }
   expected.emplace_back(record.begin() + 2, record.begin() + 7);
-  expected.emplace_back(record.begin() + 7, record.begin() + 18);
+  // The BLOB's flag and length travel, its 4-byte reference as zeros.
+  TBytes blob(record.begin() + 7, record.begin() + 18);
+  std::fill(blob.begin() + 5, blob.begin() + 9, 0);
+  expected.push_back(blob);
   expected.push_back(Bytes("testo lungo"));
   expected.emplace_back(record.begin() + 18, record.begin() + 22);
   EXPECT_EQ(RequestValues(Peer->Received().at(0)), expected);

@@ -1,5 +1,5 @@
-// A statement's requests to a remote server stop at the session's request
-// seam, which refuses every request while no session can be remote.
+// A statement's requests stop at the session's request seam when the
+// session is not remote: each is refused with its name.
 #include "engine/sql/remote_statement.h"
 
 #include <gmock/gmock.h>
@@ -29,7 +29,7 @@ TEST_F(RemoteStatementTest, EveryRequestStopsAtTheSeamWithItsName) {
   } cases[] = {
       {"REQUEST_CREATESTMT", [&] { remote.Create(7); }},
       {"REQUEST_PREPARESTMT", [&] { remote.Prepare(7, "SELECT * FROM T", true, -1, 1, 1); }},
-      {"REQUEST_EXECUTESTMT", [&] { remote.Execute(7, std::string(), true, false, false, false); }},
+      {"REQUEST_EXECUTESTMT", [&] { remote.Execute(7, qtSelect, 0, nullptr, nullptr, true, false, false, false); }},
       {"REQUEST_SAVERESULT", [&] { remote.SaveResult(7, "Tables", "Copy", false); }},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,14 @@ TBytes LE32(uint32_t value) {
   return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
 }
 
+TBytes LE64(uint64_t value) { return Concat({LE32(uint32_t(value)), LE32(uint32_t(value >> 32))}); }
+
+TBytes Double(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return LE64(bits);
+}
+
 TBytes Value(const TBytes& bytes) { return Concat({LE32(uint32_t(bytes.size())), bytes}); }
 TBytes Value(const std::string& text) { return Value(Bytes(text)); }
 
@@ -48,12 +56,12 @@ uint16_t ReadLE16(const TBytes& b, size_t o) { return uint16_t(b.at(o) | b.at(o 
 
 namespace {
 
-void Transform(TBytes& frame, const std::string& password, bool encipher) {
+void Transform(TBytes& frame, const std::string& password, bool encipher, size_t from = 20) {
   TBytes key = Digest(password);
   void* context = nullptr;
   int32_t size = 0;
   BlowfishCryptoInit(key.data(), int32_t(key.size()), context, size);
-  for (size_t at = 20; at + 8 <= frame.size(); at += 8) {
+  for (size_t at = from; at + 8 <= frame.size(); at += 8) {
     if (encipher) {
       BlowfishEncryptBlock(context, frame.data() + at);
     } else {
@@ -67,6 +75,11 @@ void Transform(TBytes& frame, const std::string& password, bool encipher) {
 
 void Encipher(TBytes& frame, const std::string& password) { Transform(frame, password, true); }
 void Decipher(TBytes& frame, const std::string& password) { Transform(frame, password, false); }
+
+TBytes DecipherBlock(TBytes block, const std::string& password) {
+  Transform(block, password, false, 0);
+  return block;
+}
 
 TBytes Deflate(const TBytes& bytes, int level) {
   uLongf size = compressBound(uLong(bytes.size()));
@@ -109,6 +122,24 @@ TBytes ReplyFrame(const TReply& reply) {
   return frame;
 }
 
+TBytes ConnectReply(const THandshake& h) {
+  TReply reply;
+  reply.Values = {Value(LE32(uint32_t(h.RemoteID))), Value(LE64(uint64_t(h.Version)))};
+  if (h.Version >= 42300) reply.Values.push_back(Value(LE32(h.Build)));
+  reply.Values.push_back(Value(h.Edition));
+  if (h.Version >= 43800) reply.Values.push_back(Value(h.UniqueID));
+  return ReplyFrame(reply);
+}
+
+TBytes ErrorReply(uint16_t code, const std::string& user) {
+  TReply reply{.Result = code};
+  reply.Values.push_back(Value(user));
+  for (int i = 0; i < 7; ++i) reply.Values.push_back(Value(""));
+  reply.Values.push_back(Value(LE32(0)));
+  reply.Values.push_back(Value(LE32(0)));
+  return ReplyFrame(reply);
+}
+
 std::vector<TBytes> RequestValues(const TBytes& frame) {
   const uint32_t size = ReadLE32(frame, 23);
   TBytes area(frame.begin() + 27, frame.begin() + 27 + size);
@@ -137,13 +168,14 @@ bool TPeerConnection::ReadExact(uint8_t* p, size_t n) {
   return true;
 }
 
-TBytes TPeerConnection::ReadFrame() {
+TBytes TPeerConnection::ReadFrame(bool Record) {
   TBytes frame(20);
   if (!ReadExact(frame.data(), 20)) return {};
   const uint32_t total = ReadLE32(frame, 16);
   if (total < 27 || total > (64u << 20)) return {};
   frame.resize(total);
   if (!ReadExact(frame.data() + 20, total - 20)) return {};
+  if (!Record) return frame;
   std::lock_guard<std::mutex> lock(FMutex);
   FReceived.push_back(frame);
   return frame;
@@ -165,7 +197,8 @@ void TPeerConnection::Pause(int milliseconds) {
   FWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return FStopping.load(); });
 }
 
-TTestPeer::TTestPeer(TScript script) : FScript(std::move(script)) {
+TTestPeer::TTestPeer(TScript script, THandshake handshake)
+    : FScript(std::move(script)), FHandshake(std::move(handshake)) {
   FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -212,6 +245,18 @@ void TTestPeer::AcceptLoop() {
     FHandles.push_back(handle);
     FThreads.emplace_back([this, handle, i = index++] {
       TPeerConnection connection(handle, FStopping, FMutex, FWake, FReceived);
+      if (FHandshake.Answer) {
+        const TBytes frame = connection.ReadFrame(false);
+        if (frame.empty()) {
+          connection.Close();
+          return;
+        }
+        {
+          std::lock_guard<std::mutex> handshakes(FMutex);
+          FHandshakes.push_back(frame);
+        }
+        connection.Write(FrameCode(frame) == kConnectCode ? ConnectReply(FHandshake) : ReplyFrame({}));
+      }
       FScript(connection, i);
       connection.Close();  // a client still waiting sees the end at once
     });
@@ -221,6 +266,11 @@ void TTestPeer::AcceptLoop() {
 std::vector<TBytes> TTestPeer::Received() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FReceived;
+}
+
+std::vector<TBytes> TTestPeer::Handshakes() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FHandshakes;
 }
 
 int TTestPeer::Connections() {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/remote/remote_protocol_client.h"
@@ -32,8 +35,8 @@ class RemoteTest : public testing::Test {
   }
 
   // Starts the peer and points the session at it.
-  void StartPeer(TTestPeer::TScript script) {
-    Peer = std::make_unique<TTestPeer>(std::move(script));
+  void StartPeer(TTestPeer::TScript script, THandshake handshake = {}) {
+    Peer = std::make_unique<TTestPeer>(std::move(script), std::move(handshake));
     Session->SetPort(Peer->Port());
   }
 
@@ -58,6 +61,54 @@ class RemoteTest : public testing::Test {
         c.Write(reply);
       }
     };
+  }
+
+  // A script answering every frame with answer(frame, connection index);
+  // an empty answer sends nothing back (pings, the logout).
+  using TAnswer = std::function<TBytes(const TBytes& frame, int index)>;
+  static TTestPeer::TScript AnswerEach(TAnswer answer) {
+    return [answer](TPeerConnection& c, int index) {
+      for (;;) {
+        const TBytes frame = c.ReadFrame();
+        if (frame.empty()) return;
+        const TBytes reply = answer(frame, index);
+        if (!reply.empty()) c.Write(reply);
+      }
+    };
+  }
+
+  // Every received frame with the request code.
+  std::vector<TBytes> FramesWithCode(uint16_t code) {
+    std::vector<TBytes> frames;
+    for (const TBytes& f : Peer->Received())
+      if (FrameCode(f) == code) frames.push_back(f);
+    return frames;
+  }
+
+  // Waits until the peer has read at least count frames; false when they
+  // do not come within two seconds.
+  bool WaitForFrames(size_t count) {
+    return WaitUntil([&] { return Peer->Received().size() >= count; });
+  }
+  // Waits until done() holds; false when it does not within two seconds.
+  static bool WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+
+  // The engine error raised by f; fails the test when none is.
+  template <class F>
+  static ECorvaneEngineError ErrorOf(F&& f) {
+    try {
+      f();
+    } catch (const ECorvaneEngineError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no engine error";
+    return ECorvaneEngineError(0, {});
   }
 
   // An engine error code raised by f, or 0.

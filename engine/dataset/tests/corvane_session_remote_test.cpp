@@ -1,0 +1,203 @@
+// A remote session component against the test peer: opening connects, logs
+// in and sends the settings; closing logs out; the administration calls
+// convert rights sets, day numbers and texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "engine/storage/engine_error.h"
+#include "engine/storage/silent_abort.h"
+#include "engine_fixture.h"
+#include "test_peer.h"
+
+namespace corvane {
+namespace {
+
+using namespace testpeer;
+
+constexpr uint16_t kLogin = 20, kLogout = 30, kSettings = 40;
+const TBytes kOk = ReplyFrame({});
+
+class RemoteSessionComponentTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Session = std::make_unique<TCorvaneSession>(nullptr);
+    Session->SetSessionName("Session_Remota");
+    Session->SetSessionType(stRemote);
+    Session->SetRemoteUser("tecnico");
+    Session->SetRemotePassword("parola");
+    Session->SetLockRetryCount(4);
+  }
+  void TearDown() override {
+    Session.reset();
+    Peer.reset();
+    EngineTest::TearDown();
+  }
+  // Answers every frame with reply (an error for logins when asked), none
+  // for the logout.
+  void StartPeer(std::function<TBytes(const TBytes&)> answer) {
+    Peer = std::make_unique<TTestPeer>([answer](TPeerConnection& c, int) {
+      for (;;) {
+        const TBytes frame = c.ReadFrame();
+        if (frame.empty()) return;
+        const TBytes reply = answer(frame);
+        if (!reply.empty()) c.Write(reply);
+      }
+    });
+    Session->SetRemotePort(Peer->Port());
+  }
+  void StartPeer(TBytes reply = kOk) {
+    StartPeer([reply](const TBytes& frame) { return FrameCode(frame) == kLogout ? TBytes{} : reply; });
+  }
+  std::vector<uint16_t> Codes() {
+    std::vector<uint16_t> codes;
+    for (const TBytes& f : Peer->Received()) codes.push_back(FrameCode(f));
+    return codes;
+  }
+  bool WaitForCodes(size_t count) {
+    for (int i = 0; i < 400 && Peer->Received().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Peer->Received().size() >= count;
+  }
+  std::unique_ptr<TTestPeer> Peer;
+  std::unique_ptr<TCorvaneSession> Session;
+};
+
+TEST_F(RemoteSessionComponentTest, OpenConnectsLogsInAndSendsTheSettingsCloseLogsOut) {
+  StartPeer();
+  Session->Open();
+  EXPECT_TRUE(Session->Active());
+  EXPECT_TRUE(Session->Handle()->LoggedIn());
+  EXPECT_EQ(Session->CurrentRemoteID(), 7);
+  EXPECT_EQ(Session->CurrentRemoteUser(), "tecnico");
+  EXPECT_EQ(Codes(), (std::vector<uint16_t>{kLogin, kSettings}));
+  const std::vector<TBytes> settings = RequestValues(Peer->Received()[1]);
+  ASSERT_EQ(settings.size(), 6u);
+  EXPECT_EQ(settings[2], TBytes{4});
+  EXPECT_EQ(settings[3], LE16(100));
+  // A live setting reaches the server at once.
+  Session->SetLockWaitTime(250);
+  ASSERT_EQ(Codes().size(), 3u);
+  EXPECT_EQ(RequestValues(Peer->Received()[2])[3], LE16(250));
+  Session->Close();
+  EXPECT_FALSE(Session->Active());
+  ASSERT_TRUE(WaitForCodes(4));
+  EXPECT_EQ(Codes().back(), kLogout);
+  EXPECT_EQ(Peer->Handshakes().size(), 1u);
+}
+
+TEST_F(RemoteSessionComponentTest, ARefusedLoginLeavesTheSessionInactive) {
+  int asked = 0;
+  Session->OnRemoteLogin = [&](TCorvaneSession*, std::string& user, std::string& password, bool&) {
+    ++asked;
+    user = "àltro";
+    password = "x";
+  };
+  int shut_down = 0;
+  Session->OnShutdown = [&](TCorvaneSession*) { ++shut_down; };
+  StartPeer(ErrorReply(CORVANE_REMOTEINVLOGIN));
+  try {
+    Session->Open();
+    FAIL() << "the session opened";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_REMOTEINVLOGIN);
+    EXPECT_EQ(e.ErrorUserNameUtf8(), "àltro");
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(Session->Active());
+  EXPECT_EQ(shut_down, 1);
+  // The login hook's texts went to the engine in its 8-bit form.
+  const std::vector<TBytes> logins = Peer->Received();
+  ASSERT_EQ(logins.size(), 3u);
+  const TBytes block = DecipherBlock(RequestValues(logins[1])[1], "vuzizavezud");
+  EXPECT_EQ(TBytes(block.begin(), block.begin() + 6), (TBytes{5, 0xE0, 'l', 't', 'r', 'o'}));
+}
+
+TEST_F(RemoteSessionComponentTest, ALoginHandlerThatGivesUpAbortsSilently) {
+  Session->SetRemotePassword("");
+  Session->OnRemoteLogin = [](TCorvaneSession*, std::string&, std::string&, bool& go_on) { go_on = false; };
+  StartPeer();
+  EXPECT_THROW(Session->Open(), EAbort);
+  EXPECT_FALSE(Session->Active());
+  EXPECT_TRUE(Peer->Received().empty());
+}
+
+TEST_F(RemoteSessionComponentTest, TheTraceEventHearsTheConnection) {
+  std::vector<TTraceEventType> events;
+  Session->SetRemoteTrace(true);
+  Session->OnRemoteTrace = [&](TCorvaneSession*, const TTraceRecord& r) { events.push_back(r.EventType); };
+  StartPeer();
+  Session->Open();
+  ASSERT_FALSE(events.empty());
+  // The login and the settings, each a request and its reply.
+  EXPECT_EQ(std::count(events.begin(), events.end(), teRequest), 2);
+  EXPECT_EQ(std::count(events.begin(), events.end(), teReply), 2);
+  Session->Close();
+}
+
+TEST_F(RemoteSessionComponentTest, RightsAndDayNumbersAreConverted) {
+  StartPeer([](const TBytes& frame) {
+    if (FrameCode(frame) != REQUEST_GETEVENT) return FrameCode(frame) == kLogout ? TBytes{} : kOk;
+    TBytes days(7, 0), months(12, 0);
+    return ReplyFrame({.Values = {Value("Mensile"), Value(TBytes{rtMonthly}), Value(LE64(0)), Value(LE64(0)),
+                                  Value(LE64(0)), Value(LE64(0)), Value(LE16(1)), Value(days), Value(TBytes{33}),
+                                  Value(TBytes{7}), Value(months), Value(LE64(0))}});
+  });
+  Session->Open();
+  Session->AddRemoteDatabaseUser("Pratiche", "anna", {drDelete, drBackup});
+  TEventSchedule event;
+  event.DayOfWeek = wdWednesday;
+  event.DayOfMonth = md15th;
+  Session->AddRemoteEvent("Notturno", event);
+  TEventSchedule read;
+  Session->GetRemoteEvent("Mensile", read);
+  EXPECT_EQ(read.DayOfMonth, mdSecondDayOfWeek);
+  EXPECT_EQ(read.DayOfWeek, wdSaturday);
+  EXPECT_EQ(read.RunType, rtMonthly);
+  const std::vector<TBytes> frames = Peer->Received();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(FrameCode(frames[2]), REQUEST_ADDDBUSER);
+  EXPECT_EQ(RequestValues(frames[2])[2], LE32(520));
+  EXPECT_EQ(FrameCode(frames[3]), REQUEST_ADDEVENT);
+  const std::vector<TBytes> sent = RequestValues(frames[3]);
+  EXPECT_EQ(sent[9], TBytes{15});
+  EXPECT_EQ(sent[10], TBytes{4});
+}
+
+TEST_F(RemoteSessionComponentTest, TheVersionTextComesFromTheConnectReply) {
+  StartPeer();
+  Session->Open();
+  EXPECT_EQ(Session->GetRemoteEngineVersion(), "4.44 Build 3");
+}
+
+TEST_F(RemoteSessionComponentTest, AdministrationNeedsAnActiveSession) {
+  std::vector<std::string> names = {"vecchio"};
+  EXPECT_EQ(RaisedMessage([&] { Session->GetRemoteUserNames(names); }),
+            "Cannot perform this operation on an inactive session");
+  EXPECT_EQ(RaisedMessage([&] { Session->GetRemoteSessionCount(); }),
+            "Cannot perform this operation on an inactive session");
+}
+
+TEST_F(RemoteSessionComponentTest, ALocalSessionSendsNothingAndReturnsEmpty) {
+  Session->SetSessionType(stLocal);
+  Session->Open();
+  std::vector<std::string> names = {"vecchio"};
+  Session->GetRemoteUserNames(names);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(Session->GetRemoteLogCount(), 0);
+  TRemoteSessionInfo info;
+  info.UserName = "prima";
+  EXPECT_FALSE(Session->GetRemoteSessionInfo(1, info));
+  EXPECT_EQ(info.UserName, "prima");
+  EXPECT_EQ(Session->GetRemoteEngineVersion(), "");
+}
+
+}  // namespace
+}  // namespace corvane
