@@ -149,7 +149,7 @@ TEST_P(BTreeSortedVerify, AgreesWithADescentPerRecord) {
     const int r = t.FKeys.CompareKeys(a.Key, b.Key, t.FForm.KeySize);
     return r != 0 ? r < 0 : a.Number < b.Number;
   });
-  if (c.Answer >= 0) EXPECT_EQ(each, c.Answer == 1);
+  if (c.Answer >= 0) { EXPECT_EQ(each, c.Answer == 1); }
   EXPECT_EQ(tree.VerifySortedKeys(sorted), c.Answer == 1);
 }
 
