@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# setup.sh run   installs what is missing, builds what the program needs (no tests) and starts it
+# setup.sh run   installs what is missing, builds what the program needs (no tests), runs the program's
+#                install step when its settings are missing, and starts it
 # setup.sh test  installs what is missing, builds and runs the whole test suite: the plain suite, the
 #                sanitize suite and every fuzz target; every step runs, the failed ones are named at
 #                the end and the exit status is 1 when any failed
@@ -77,6 +78,11 @@ case "$mode" in
     bash tools/install-deps.sh
     build program
     if [ -x build/program/app/shell/arvsuperbonus ]; then
+      # First start on this machine: write the settings and fill the system folder.
+      config=${ARV_CONFIG_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/arvsuperbonus}
+      if [ ! -f "$config/system.ini" ]; then
+        build/program/app/shell/arvsuperbonus --install
+      fi
       exec build/program/app/shell/arvsuperbonus "${@:2}"
     fi
     echo "Nothing can be started yet: the program arvsuperbonus is not built here; only the engine libraries are."
