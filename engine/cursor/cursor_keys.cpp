@@ -58,6 +58,8 @@ void TCursorKeys::ClearIndexState() {
   FKeyUnique = false;
   FKeyCompressionType = kcNone;
   FNoKeyStatistics = false;
+  FKeyAscendingOnly = false;
+  FKeyHasText = false;
 }
 
 void TCursorKeys::LoadIndexState(uint8_t Pos, const TIndexDefinition& Definition,
@@ -96,6 +98,11 @@ void TCursorKeys::LoadIndexState(uint8_t Pos, const TIndexDefinition& Definition
   FKeyUnique = Definition.KeyUnique;
   FKeyCompressionType = Definition.KeyCompressionType;
   FNoKeyStatistics = Definition.NoKeyStatistics;
+  FKeyAscendingOnly = Pos != kTextIndexPos;
+  for (uint8_t i = 0; i < count; ++i) {
+    if (FKeyDescendingFields[i]) FKeyAscendingOnly = false;
+    if (FKeyFieldDefinitions[i]->DataType == dtString) FKeyHasText = true;
+  }
 }
 
 // --- Key images ---
@@ -127,6 +134,8 @@ int TCursorKeys::CompareTextKeys(const uint8_t* A, const uint8_t* B) const {
 
 int TCursorKeys::CompareKeys(const uint8_t* A, const uint8_t* B, uint32_t Length) const {
   if (A == nullptr) return 1;
+  // Field by field, then the tail, is then one comparison of the bytes.
+  if (FKeyAscendingOnly && (FLocaleID == 0 || !FKeyHasText)) return CompareBytes(A, B, Length);
   if (FIndexPos == kTextIndexPos) return CompareTextKeys(A, B);
   uint32_t offset = 0;
   for (uint8_t i = 0; i < FKeyFieldCount && offset < Length; ++i) {

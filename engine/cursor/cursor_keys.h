@@ -105,6 +105,11 @@ class TCursorKeys : public TCursorFields, public TKeyImageComparer {
   bool FKeyUnique = false;
   uint8_t FKeyCompressionType = kcNone;
   bool FNoKeyStatistics = false;
+  // The loaded index has no descending field (and is not the full-text
+  // index), and whether it has a text field: with neither a text field
+  // nor a locale, keys compare as one run of bytes.
+  bool FKeyAscendingOnly = false;
+  bool FKeyHasText = false;
   const TLocaleCharMap* FCharMap;
 
  private:

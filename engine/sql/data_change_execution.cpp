@@ -125,8 +125,12 @@ void WriteTargetValue(TPreparedQuery& Query, TDataCursor& Target, uint8_t* Recor
   const size_t size = std::min<size_t>({size_t(std::max(Evaluated.DataSize(), 0)), size_t(Evaluated.ValueBufferSize()),
                                         size_t(kMaxResultValueSize + 1)});
   std::memcpy(buffer.data(), Evaluated.Value(), size);
-  std::memset(buffer.data() + size, 0, buffer.size() - size);
-  if (Evaluated.DataType() != field.DataType) {
+  // A value of the field's own type is read within the field's size; a
+  // conversion may read or write anywhere in the buffer.
+  const bool convert = Evaluated.DataType() != field.DataType;
+  const size_t used = convert ? buffer.size() : std::min<size_t>(buffer.size(), size_t(field.DataSize) + 1);
+  if (used > size) std::memset(buffer.data() + size, 0, used - size);
+  if (convert) {
     if (!ConvertFieldValue(Evaluated.DataType(), Evaluated.DataSize(), Evaluated.DataDecimals(), buffer.data(),
                            field.DataDecimals, field.DataSize, field.DataType)) {
       Query.Statement().ExecuteError("Internal error: type mismatch between column " + Column.FFieldName +
@@ -227,32 +231,51 @@ class TChangeDetectionOff {
 
 // --- INSERT ... SELECT -------------------------------------------------------
 
+bool TPreparedQuery::StreamsInsertSelect(const TPreparedQuery& Select) const {
+  if (FQuery.FQueryType != qtInsert || Select.FQuery.FSubSelectType != TSubSelectType::stInsertSelect) return false;
+  if (FSubQueries.size() != 1 || !FMergeQueries.empty()) return false;
+  const TDataQuery& q = Select.FQuery;
+  if (Select.FLiveResult || Select.FSingleRowResult || q.FIdentityOnly || q.FGroupedResult || q.FDistinctResult ||
+      q.FHavingExpressionTokens || !Select.FSubQueries.empty() || !Select.FMergeQueries.empty())
+    return false;
+  // Best rows need the result table to compare with.
+  if (q.FTopRows >= 0 && !q.FOrderByFields.empty() && !Select.FOrderByExistingIndex) return false;
+  const TDataCursor* result = Select.ResultTable();
+  if (!result || result->BlobFieldCount() != 0) return false;
+  // Rows read from the target would include those the insert adds.
+  const TPreparedSource* target = Source(FQuery.MasterSourceTable());
+  if (!target || !target->DataCursor || !target->Table) return false;
+  for (const auto& table : q.FSourceTables) {
+    const TPreparedSource* source = Select.Source(table.get());
+    if (!source || !source->DataCursor || !source->Table) return false;
+    if (source->DataCursor->DataTable() == target->DataCursor->DataTable()) return false;
+    if (source->DataDirectory == target->DataDirectory &&
+        SameNameIgnoringCase(source->Table->TableName(), target->Table->TableName()))
+      return false;
+  }
+  return true;
+}
+
 bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   TPreparedSource& target = *Source(FQuery.MasterSourceTable());
   TDataCursor& cursor = *target.DataCursor;
   uint8_t* record = target.CurRecordBuffer.data();
-  // The sub-query is canned (preparation decides so): its rows are in its
-  // result table, read by result column.
+  // Rows are read by result column of the sub-query's result table: from
+  // the table once it is filled, or as each row is built when streamed
+  // (the sub-query then runs here, not in the statement's frame).
   TDataCursor& rows = *Select.ResultTable();
-  std::vector<uint8_t> row(rows.RecordSize());
+  const bool streamed = StreamsInsertSelect(Select);
   RefreshExtraTables();
   TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
   transaction.Begin();
-  TChangeProgress progress(FStatement, rows.RecordCount());
   const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
-  rows.SetToBegin();
-  while (rows.GetNextRecord(row.data()) == 0) {
-    if (progress.Row()) {
-      transaction.Finish(true);
-      return false;
-    }
-    if (GetRecordStatus(row.data()) != 0) continue;
+  auto insert_row = [&](uint8_t* row) {
     cursor.InitRecord(record);
     try {
       for (size_t i = 0; i < count; ++i) {
         TUpdateValue& value = *FQuery.FUpdateValues[i];
         TExpToken& token = *value.FExpressionTokens;
-        EvaluateExpToken(token, row.data(), &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
+        EvaluateExpToken(token, row, &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
         WriteTargetValue(*this, cursor, record, *FQuery.FUpdateFields[i], value, token, false);
       }
       cursor.AppendRecord(record, true, true, false, false, false);
@@ -263,6 +286,31 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
     }
     if (rows.OpenBlobCount() > 0) rows.FreeAllBlobs(false);
     transaction.RowDone();
+  };
+  if (streamed) {
+    // One pass: the sub-query's progress over its driving table is the
+    // statement's, and an abort there rolls the insert back.
+    TQueryExecution member(Select);
+    member.SetRowSink(insert_row);
+    TDataCursor* result = nullptr;
+    const bool done = member.Execute(
+        result, [](TQueryExecution& frame, TDataCursor*& set) { return frame.ExecuteSelect(set); });
+    if (!done || member.Streamed()) {
+      transaction.Finish(!done);
+      return done;
+    }
+    // Read in another order: the result table holds the rows, as below.
+  }
+  TChangeProgress progress(FStatement, rows.RecordCount());
+  std::vector<uint8_t> row(rows.RecordSize());
+  rows.SetToBegin();
+  while (rows.GetNextRecord(row.data()) == 0) {
+    if (progress.Row()) {
+      transaction.Finish(true);
+      return false;
+    }
+    if (GetRecordStatus(row.data()) != 0) continue;
+    insert_row(row.data());
   }
   progress.Finish();
   transaction.Finish(false);

@@ -118,6 +118,12 @@ class TPreparedQuery {
   // row. False when aborted through the progress callback.
   void ExecuteInsertValues();
   bool ExecuteInsertSelect(TPreparedQuery& Select);
+  // Whether Select, this INSERT's only sub-query, hands its rows straight
+  // to the insert instead of filling its result table first: a canned,
+  // plain result (no grouping, DISTINCT, best rows, merge or sub-query, no
+  // BLOB column) that reads none of the target's records. The statement's
+  // frame then leaves Select to ExecuteInsertSelect.
+  bool StreamsInsertSelect(const TPreparedQuery& Select) const;
   bool ExecuteUpdateOrDelete();
 
   // --- Column binding (select_list.cpp, query_preparation.cpp) ---

@@ -4,6 +4,7 @@
 #include "engine/sql/result_merge.h"
 #include "engine/sql/where_placement.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -95,6 +96,7 @@ bool TQueryExecution::Execute(TDataCursor*& ResultSet, const TStatementRunner& R
   WritePlanHeader();
   auto run_member = [](TQueryExecution& member, TDataCursor*& result) { return member.ExecuteSelect(result); };
   for (const auto& sub : FQuery.SubQueries()) {
+    if (FQuery.StreamsInsertSelect(*sub)) continue;
     TDataCursor* result = nullptr;
     TQueryExecution member(*sub);
     if (!member.Execute(result, run_member)) return false;
@@ -175,6 +177,8 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
   FKeepRecordIDs = driving && query.FSourceTables.size() == 1 && !query.FGroupedResult &&
                    result.GetIndexDefinition(0).KeyFieldCount == 1;
   result.SetSuppressRecordIDs(FKeepRecordIDs);
+  FStreaming = FRowSink && driving && !query.FIdentityOnly && !FQuery.FSingleRowResult && !query.FGroupedResult &&
+               !query.FDistinctResult && ResultOrderedByRecordID();
 
   TResultRowBuilder builder(FQuery);
   FRowsSeen = FLastRecordNumber = 0;
@@ -206,6 +210,12 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
 
 // --- Row reading and progress ------------------------------------------------
 
+bool TQueryExecution::ResultOrderedByRecordID() const {
+  // Its ids are made as rows are appended (the order rows are read in), or
+  // kept from the source, which RunPlain puts in order before the sink.
+  return FQuery.ResultTable()->GetIndexDefinition(0).KeyFieldCount == 1;
+}
+
 bool TQueryExecution::RowLimitReached() const {
   const TDataQuery& query = FQuery.Query();
   if (query.FMaxNumOfRows >= 0 && FRowsProduced >= query.FMaxNumOfRows) return true;
@@ -231,10 +241,10 @@ bool TQueryExecution::UpdateProgress() {
   return FStatement.ReportAbortProgress(percent);
 }
 
-void TQueryExecution::FinishProgress() {
-  if (FLastPercent >= 100) return;
+bool TQueryExecution::FinishProgress() {
+  if (FLastPercent >= 100) return false;
   FLastPercent = 100;
-  FStatement.ReportAbortProgress(100);
+  return FStatement.ReportAbortProgress(100);
 }
 
 bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
@@ -259,8 +269,8 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
         source->DataCursor->FreeAllBlobs(false);
     if (!more || RowLimitReached()) break;
   }
-  FinishProgress();
-  return true;
+  // A sink's rows are changes that an abort at the end still takes back.
+  return !FinishProgress() || !FStreaming;
 }
 
 // --- Result rows -------------------------------------------------------------
@@ -375,17 +385,62 @@ void TQueryExecution::WalkResultRows(uint8_t IndexPos, bool Modify, const std::f
 
 bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
+  if (FStreaming && FKeepRecordIDs) return RunHeld(Builder);
   const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
   std::vector<uint8_t> row(Builder.RecordSize()), last_key;
   return ReadRows([&] {
     Builder.BuildRow(row.data());
-    if (best_rows) {
+    if (FStreaming) {
+      FRowSink(row.data());
+      ++FRowsProduced;
+    } else if (best_rows) {
       AppendBestRow(Builder, row, last_key);
     } else {
       AppendRow(row);
     }
     return true;
   });
+}
+
+bool TQueryExecution::RunHeld(TResultRowBuilder& Builder) {
+  TDataCursor& result = *FQuery.ResultTable();
+  TPreparedSource& driving = *DrivingSource(FQuery);
+  const size_t size = Builder.RecordSize();
+  std::vector<uint8_t> row(size), held;
+  bool in_order = true;
+  int32_t last_id = 0;
+  const bool done = ReadRows([&] {
+    Builder.BuildRow(row.data());
+    if (!FStreaming) {
+      AppendRow(row);
+      return true;
+    }
+    const int32_t id = TCursorFields::GetRecordID(driving.CurRecordBuffer.data());
+    TCursorFields::PutRecordID(row.data(), id);
+    if (!held.empty() && id <= last_id) in_order = false;
+    last_id = id;
+    if (held.size() + size > MemoryLimits().HeldRowBytes) {
+      // Too many to hold: the result table takes them, as without a sink.
+      FStreaming = false;
+      for (size_t at = 0; at < held.size(); at += size)
+        result.AppendRecord(held.data() + at, false, true, true, true, false);
+      held = {};
+      AppendRow(row);
+      return true;
+    }
+    held.insert(held.end(), row.begin(), row.end());
+    ++FRowsProduced;
+    return true;
+  });
+  if (!done || !FStreaming) return done;
+  std::vector<size_t> order(held.size() / size);
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i * size;
+  if (!in_order)
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return TCursorFields::GetRecordID(held.data() + a) < TCursorFields::GetRecordID(held.data() + b);
+    });
+  for (size_t at : order) FRowSink(held.data() + at);
+  return true;
 }
 
 bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {

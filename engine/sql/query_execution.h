@@ -51,6 +51,9 @@ class TQueryExecution {
   struct TMemoryLimits {
     size_t KeyBytes = 16 << 20;
     size_t GroupRowBytes = 32 << 20;
+    // Rows a plain loop holds to put them in the order of their source ids
+    // before handing them to a row sink.
+    size_t HeldRowBytes = 32 << 20;
   };
   static TMemoryLimits& MemoryLimits();
 
@@ -64,6 +67,16 @@ class TQueryExecution {
   // The SELECT runner.
   bool ExecuteSelect(TDataCursor*& ResultSet);
 
+  // While set, a plain canned row loop whose rows are read in the order of
+  // the result's index 0 hands every built row to the sink instead of
+  // appending it to the result table, which then stays empty; otherwise
+  // the result is filled as without a sink. Only for queries
+  // TPreparedQuery::StreamsInsertSelect accepts.
+  using TRowSink = std::function<void(uint8_t* Row)>;
+  void SetRowSink(TRowSink Sink) { FRowSink = std::move(Sink); }
+  // The last run handed its rows to the sink.
+  bool Streamed() const { return FStreaming; }
+
   // Filters of every source table dropped, the WHERE condition verified
   // again when the statement's parameters have values, every source cursor
   // refreshed and listed under "Tables Involved".
@@ -75,6 +88,10 @@ class TQueryExecution {
 
   // Row loops; each answers false when aborted.
   bool RunPlain(TResultRowBuilder& Builder);
+  // RunPlain for a row sink with the source's ids kept: the rows are held
+  // and handed on in id order when every row is read, or go into the
+  // result table once they pass MemoryLimits().HeldRowBytes.
+  bool RunHeld(TResultRowBuilder& Builder);
   bool RunDistinct(TResultRowBuilder& Builder);
   bool RunGrouped(TResultRowBuilder& Builder);
   bool RunSingleRow(TResultRowBuilder& Builder);
@@ -89,7 +106,8 @@ class TQueryExecution {
   // Counts the driving table's record and reports progress; true when the
   // callback asked to abort.
   bool UpdateProgress();
-  void FinishProgress();
+  // Reports 100 unless reported; true when the callback asked to abort.
+  bool FinishProgress();
 
   // Appends a built row to the result table and counts it as produced.
   void AppendRow(std::vector<uint8_t>& Row, bool SetRecordHash = true);
@@ -111,6 +129,9 @@ class TQueryExecution {
   // with their plan sections; the candidate rows are then tested with
   // FPlacement's scan conditions.
   void PlaceConditions();
+  // The result's index 0 is the record id alone, so that rows handed on
+  // in id order keep the result's order.
+  bool ResultOrderedByRecordID() const;
   // The merge members' rows taken into Result (UNION, INTERSECT, EXCEPT).
   void MergeMembers(TDataCursor& Result);
 
@@ -134,6 +155,8 @@ class TQueryExecution {
   bool FKeepRecordIDs = false;
   // The key image of the row a best-rows loop places.
   std::vector<uint8_t> FKeyBuffer;
+  TRowSink FRowSink;
+  bool FStreaming = false;
 };
 
 // "UN-OPTIMIZED", "PARTIALLY-OPTIMIZED" or "OPTIMIZED".

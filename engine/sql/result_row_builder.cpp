@@ -43,6 +43,8 @@ std::string ReadBlobContent(TDataCursor& Cursor, uint16_t FieldPos, uint8_t* Rec
 
 TResultRowBuilder::TResultRowBuilder(TPreparedQuery& Query) : FQuery(Query), FResult(*Query.ResultTable()) {
   const TDataQuery& query = Query.Query();
+  for (uint16_t pos = 1; pos <= FResult.FieldCount(); ++pos)
+    if (FResult.GetFieldDefinitionByPos(pos)->DataType == dtBlob) FBlobColumns.push_back(pos);
   FListSeparators.resize(query.FResultFields.size());
   for (const auto& column : query.FResultFields) {
     if (column->FCalculationType != rcList) continue;
@@ -171,9 +173,8 @@ std::string TResultRowBuilder::ResultBlobText(uint8_t* Row, uint16_t ColumnNum) 
 }
 
 void TResultRowBuilder::DiscardRow(uint8_t* Row) {
-  for (uint16_t pos = 1; pos <= FResult.FieldCount(); ++pos)
-    if (FResult.GetFieldDefinitionByPos(pos)->DataType == dtBlob && FResult.ValidBlobHandle(pos, Row, false))
-      FResult.FreeBlob(pos, Row, false, false);
+  for (const uint16_t pos : FBlobColumns)
+    if (FResult.ValidBlobHandle(pos, Row, false)) FResult.FreeBlob(pos, Row, false, false);
 }
 
 // --- Building a row ------------------------------------------------------------

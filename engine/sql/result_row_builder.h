@@ -104,6 +104,8 @@ class TResultRowBuilder {
   TDataCursor& FResult;
   std::vector<uint8_t> FScratch;
   std::vector<std::string> FListSeparators;  // by result column number - 1
+  // The result columns of BLOB type, which DiscardRow frees.
+  std::vector<uint16_t> FBlobColumns;
 };
 
 }  // namespace corvane
