@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/engine_statement.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
@@ -99,19 +100,7 @@ struct TEngineSide {
   }
 
   // Runs sql; the rows read from a SELECT's result.
-  int64_t Execute(const std::string& sql) {
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    if (!result) return statement.RowsAffected();
-    std::vector<uint8_t> record(result->RecordSize());
-    int64_t rows = 0;
-    result->SetToBegin();
-    while (result->GetNextRecord(record.data()) == 0) ++rows;
-    return rows;
-  }
+  int64_t Execute(const std::string& sql) { return bench::RunStatement(*Directory, sql); }
 };
 
 struct TSqliteSide : bench::TSqliteFile {

@@ -116,20 +116,7 @@ int64_t TBufferedFile::GetFileSize() const {
 
 // --- Lists ---
 
-int32_t TBufferedFile::FindIndex(int32_t number, int32_t& insert_index) const {
-  auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), number,
-                             [](const TBuffer* b, int32_t n) {
-                               return b->Number() < n;
-                             });
-  insert_index = int32_t(it - FBuffers.begin());
-  return it != FBuffers.end() && (*it)->Number() == number ? insert_index : -1;
-}
-
-TBuffer* TBufferedFile::CachedBuffer(int32_t number) const {
-  int32_t insert_index = 0;
-  int32_t index = FindIndex(number, insert_index);
-  return index < 0 ? nullptr : FBuffers[size_t(index)];
-}
+TBuffer* TBufferedFile::CachedBuffer(int32_t number) const { return FBuffers.Find(number); }
 
 void TBufferedFile::Unlink(TBuffer* buffer) {
   if (buffer->FPrevBuffer != nullptr) buffer->FPrevBuffer->FNextBuffer = buffer->FNextBuffer;
@@ -182,27 +169,16 @@ TBuffer* TBufferedFile::FindVictim() {
   return nullptr;
 }
 
-TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
-                                     int32_t& insert_index) {
+TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos) {
   if (BufferCount() >= FBufferLimit) {
     TBuffer* victim = FindVictim();
     if (victim == nullptr && Exclusive() && !FBufferAll && FlushBuffers()) victim = FindVictim();
     if (victim != nullptr) {
-      int32_t ignored = 0;
-      int32_t index = FindIndex(victim->Number(), ignored);
-      if (index < 0 || FBuffers[size_t(index)] != victim) RaiseBuffersCorrupt();
-      if (insert_index > index) --insert_index;
-      // One shift of the entries between the two places.
-      if (insert_index > index)
-        std::copy(FBuffers.begin() + index + 1, FBuffers.begin() + insert_index + 1,
-                  FBuffers.begin() + index);
-      else
-        std::copy_backward(FBuffers.begin() + insert_index, FBuffers.begin() + index,
-                           FBuffers.begin() + index + 1);
-      FBuffers[size_t(insert_index)] = victim;
+      if (FBuffers.Erase(victim->Number()) != victim) RaiseBuffersCorrupt();
       MoveToFront(victim);
       victim->Initialize(definition_pos);
       victim->SetNumber(number);
+      FBuffers.Insert(victim);
       return victim;
     }
     FBufferLimit += BufferGrowStep();
@@ -210,7 +186,7 @@ TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
   std::unique_ptr<TBuffer> created = NewBuffer();
   created->Initialize(definition_pos);
   created->SetNumber(number);
-  FBuffers.insert(FBuffers.begin() + insert_index, created.get());
+  FBuffers.Insert(created.get());
   TBuffer* buffer = created.release();
   LinkFront(buffer);
   return buffer;
@@ -219,9 +195,7 @@ TBuffer* TBufferedFile::ObtainBuffer(int32_t number, int32_t definition_pos,
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   if (buffer->FWriteFlag) std::erase(FWriteBuffers, buffer);
   Unlink(buffer);
-  int32_t ignored = 0;
-  int32_t index = FindIndex(buffer->Number(), ignored);
-  if (index >= 0) FBuffers.erase(FBuffers.begin() + index);
+  if (FBuffers.Find(buffer->Number()) == buffer) FBuffers.Erase(buffer->Number());
   delete buffer;
 }
 
@@ -234,19 +208,16 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
   int32_t blocks_in_use = BlocksInUse();
   if (buffer_num <= 0 || buffer_num > blocks_in_use + 1) RaiseBuffersCorrupt();
 
-  int32_t insert_index = 0;
   if (buffer_num == blocks_in_use + 1) {
     CheckFileLimits();
-    TBuffer* buffer = nullptr;
-    int32_t index = FindIndex(buffer_num, insert_index);
-    if (index >= 0) {
+    TBuffer* buffer = FBuffers.Find(buffer_num);
+    if (buffer != nullptr) {
       // Left over from before the header was cut back.
-      buffer = FBuffers[size_t(index)];
       if (!MayBeReused(*buffer)) RaiseBuffersCorrupt();
       buffer->Initialize(definition_pos);
       MoveToFront(buffer);
     } else {
-      buffer = ObtainBuffer(buffer_num, definition_pos, insert_index);
+      buffer = ObtainBuffer(buffer_num, definition_pos);
     }
     buffer->IncUseCount();
     ++FCacheHits;
@@ -261,10 +232,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
     if (recent->Number() == buffer_num) break;
   }
   if (recent != nullptr && recent->Number() != buffer_num) recent = nullptr;
-  if (recent == nullptr) {
-    int32_t index = FindIndex(buffer_num, insert_index);
-    if (index >= 0) recent = FBuffers[size_t(index)];
-  }
+  if (recent == nullptr) recent = FBuffers.Find(buffer_num);
   if (recent != nullptr) {
     MoveToFront(recent);
     ++FCacheHits;
@@ -276,12 +244,10 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
   if (!FDataTable.DataSession().StrictChangeDetection() &&
       FDataTable.CursorLockTableForRead(data_cursor))
     return false;
-  FindIndex(buffer_num, insert_index);
 
   int32_t count = 1;
   if (read_ahead && direction != rdNone)
-    count = LimitReadAhead(buffer_num, direction, ReadAheadBlocks(data_cursor, direction),
-                           insert_index);
+    count = LimitReadAhead(buffer_num, direction, ReadAheadBlocks(data_cursor, direction));
   TBuffer* buffer = Load(definition_pos, buffer_num, direction, count);
   if (buffer == nullptr || buffer->Number() != buffer_num) RaiseBuffersCorrupt();
   buffer->IncUseCount();
@@ -289,23 +255,17 @@ bool TBufferedFile::GetBuffer(TDataCursor* data_cursor, int32_t definition_pos,
   return true;
 }
 
-int32_t TBufferedFile::LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
-                                      int32_t insert_index) const {
+int32_t TBufferedFile::LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count) const {
   // The read stops short of the nearest cached block in its direction, so
   // it never stages a block the cache holds (also when that block is the
   // first cached one), nor more than kMaxReadAheadBytes.
-  int32_t limit = 0;
-  if (direction == rdForward) {
-    limit = BlocksInUse() - buffer_num + 1;
-    if (insert_index < BufferCount())
-      limit = std::min(limit, FBuffers[size_t(insert_index)]->Number() - buffer_num);
-  } else {
-    limit = buffer_num;
-    if (insert_index > 0)
-      limit = std::min(limit, buffer_num - FBuffers[size_t(insert_index) - 1]->Number());
-  }
-  limit = std::min<int64_t>(limit, std::max<int64_t>(1, kMaxReadAheadBytes / BlockSize()));
-  return std::clamp(count, 1, std::max(1, limit));
+  int32_t limit = direction == rdForward ? BlocksInUse() - buffer_num + 1 : buffer_num;
+  limit = int32_t(std::min<int64_t>(limit, std::max<int64_t>(1, kMaxReadAheadBytes / BlockSize())));
+  limit = std::clamp(count, 1, std::max(1, limit));
+  const int32_t step = direction == rdForward ? 1 : -1;
+  for (int32_t n = 1; n < limit; ++n)
+    if (FBuffers.Find(buffer_num + n * step) != nullptr) return n;
+  return limit;
 }
 
 bool TBufferedFile::InReadWindow(int32_t number) const {
@@ -355,15 +315,9 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
   const int32_t whole = std::max(bytes, 0) / block_size;
   if (buffer_num - first >= whole) RaiseBuffersCorrupt();  // the block itself was not read
   auto fill = [&](int32_t n) {
-    int32_t insert_index = 0;
-    int32_t index = FindIndex(n, insert_index);
-    TBuffer* buffer = nullptr;
-    if (index >= 0) {
-      buffer = FBuffers[size_t(index)];
-      MoveToFront(buffer);
-    } else {
-      buffer = ObtainBuffer(n, definition_pos, insert_index);
-    }
+    TBuffer* buffer = FBuffers.Find(n);
+    if (buffer != nullptr) MoveToFront(buffer);
+    else buffer = ObtainBuffer(n, definition_pos);
     try {
       buffer->Read(FReadBuffer.data() + size_t(n - first) * size_t(block_size));
     } catch (...) {
@@ -444,8 +398,11 @@ int32_t TBufferedFile::QueuedWriteRuns() const {
 bool TBufferedFile::FlushBuffers() {
   if (Exclusive()) {
     FWriteBuffers.clear();
-    for (TBuffer* b : FBuffers)
+    FBuffers.ForEach([this](TBuffer* b) {
       if (b->FWriteFlag && b->UseCount() == 0) FWriteBuffers.push_back(b);
+    });
+    std::sort(FWriteBuffers.begin(), FWriteBuffers.end(),
+              [](const TBuffer* a, const TBuffer* b) { return a->Number() < b->Number(); });
   }
   bool written = false;
   size_t start = 0;
@@ -470,7 +427,7 @@ bool TBufferedFile::FlushBuffers() {
 
 void TBufferedFile::FreeBuffers() {
   FWriteBuffers.clear();
-  FBuffers.clear();
+  FBuffers.Clear();
   while (FFirstBuffer != nullptr) {
     TBuffer* next = FFirstBuffer->FNextBuffer;
     delete FFirstBuffer;
@@ -486,14 +443,13 @@ void TBufferedFile::AdjustBuffers() {
       if (MayBeReused(*b)) return b;
     return nullptr;
   };
-  // Victims leave the recently-used list at once and the sorted list in one
-  // pass at the end: after a large transaction there may be many thousands.
+  // Victims leave the recently-used list at once and the index at the end.
   std::vector<TBuffer*> victims;
   auto discard_victims = [&] {
-    if (victims.empty()) return;
-    std::sort(victims.begin(), victims.end());
-    std::erase_if(FBuffers, [&](TBuffer* b) { return std::binary_search(victims.begin(), victims.end(), b); });
-    for (TBuffer* b : victims) delete b;
+    for (TBuffer* b : victims) {
+      FBuffers.Erase(b->Number());
+      delete b;
+    }
     victims.clear();
   };
   int32_t count = BufferCount();

@@ -9,8 +9,7 @@
 // transaction works without a log: commit flushes, rollback frees the
 // buffers (FreeBuffers) and re-reads the headers. A miss reads several
 // blocks in one transfer in the direction the cursor moves; a short scan of
-// the most recently used buffers precedes a binary search of the sorted
-// list. A failed flush leaves the unwritten buffers dirty and queued, so
+// the most recently used buffers precedes a look-up by block number. A failed flush leaves the unwritten buffers dirty and queued, so
 // the next flush writes them; a buffer whose Read raised while its block
 // was loaded leaves the cache, so the next access reads the block again.
 //
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "engine/storage/buffer.h"
+#include "engine/storage/buffer_index.h"
 #include "engine/storage/engine_file.h"
 
 namespace corvane {
@@ -165,7 +165,7 @@ class TBufferedFile : public TEngineFile {
   // The most recently used buffer; TBuffer::NextBuffer walks the list.
   TBuffer* FirstBuffer() const { return FFirstBuffer; }
   TBuffer* LastBuffer() const { return FLastBuffer; }
-  int32_t BufferCount() const { return int32_t(FBuffers.size()); }
+  int32_t BufferCount() const { return FBuffers.Size(); }
   int32_t BufferLimit() const { return FBufferLimit; }
   int32_t WriteQueueCount() const { return int32_t(FWriteBuffers.size()); }
   // The writes FlushBuffers would make of the queue as it stands (a shared
@@ -202,22 +202,18 @@ class TBufferedFile : public TEngineFile {
   int64_t BlockPosition(int32_t number) const {
     return HeaderAreaSize() + int64_t(number - 1) * BlockSize();
   }
-  // Index of the block in FBuffers, or -1 and the insertion index.
-  int32_t FindIndex(int32_t number, int32_t& insert_index) const;
   void MoveToFront(TBuffer* buffer);
   void Unlink(TBuffer* buffer);
   void LinkFront(TBuffer* buffer);
-  // A buffer for block number at the front of the MRU list and at
-  // insert_index of the sorted list (which a victim's removal may lower).
-  TBuffer* ObtainBuffer(int32_t number, int32_t definition_pos, int32_t& insert_index);
+  // A buffer for block number (not cached) at the front of the MRU list.
+  TBuffer* ObtainBuffer(int32_t number, int32_t definition_pos);
   // The least recently used buffer that may be reused, or nullptr.
   TBuffer* FindVictim();
   bool MayBeReused(const TBuffer& buffer) const;
   // The end (one past) of the write run that starts at start of the queue.
   size_t RunEnd(size_t start) const;
   bool InReadWindow(int32_t number) const;
-  int32_t LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count,
-                         int32_t insert_index) const;
+  int32_t LimitReadAhead(int32_t buffer_num, TReadDirection direction, int32_t count) const;
   TBuffer* Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,
                 int32_t count);
   void WriteRun(size_t first, size_t count);
@@ -231,9 +227,9 @@ class TBufferedFile : public TEngineFile {
   std::vector<uint8_t> FWriteBuffer;
   TBuffer* FFirstBuffer = nullptr;
   TBuffer* FLastBuffer = nullptr;
-  // Sorted by block number. The buffers belong to the cache: each is on the
-  // MRU list exactly once and is freed when it leaves the cache.
-  std::vector<TBuffer*> FBuffers;
+  // By block number. The buffers belong to the cache: each is on the MRU
+  // list exactly once and is freed when it leaves the cache.
+  TBufferIndex FBuffers;
   int32_t FBufferLimit = 1;
   std::vector<TBuffer*> FWriteBuffers;
   int32_t FCacheHits = 0;

@@ -94,7 +94,13 @@ void SyncFolderOf(const std::string& name) {
 
 }  // namespace
 
-TCommitJournal::TCommitJournal(TDataEngine& engine) : FFile(engine) {}
+namespace {
+std::atomic<size_t> gNewStagingLimit{TCommitJournal::kDefaultStagingLimit};
+}  // namespace
+
+TCommitJournal::TCommitJournal(TDataEngine& engine) : FFile(engine), FStagingLimit(gNewStagingLimit.load()) {}
+
+void TCommitJournal::SetNewStagingLimit(size_t value) { gNewStagingLimit.store(value); }
 
 TCommitJournal::~TCommitJournal() = default;
 
@@ -102,26 +108,38 @@ std::string TCommitJournal::NameFor(const std::string& data_file_name) { return 
 
 // --- Writing ---
 
-void TCommitJournal::Begin() {
+void TCommitJournal::Begin(bool sync) {
   FEntries.clear();
+  FHeads.clear();
+  FImageStart = 0;
+  FSync = sync;
   // A large flush's images are not kept for the life of the table.
   if (FImage.capacity() > kKeptImageCapacity) std::vector<uint8_t>().swap(FImage);
-  if (FEntries.capacity() > kKeptImageCapacity / kEntryHeadSize) std::vector<TJournalEntry>().swap(FEntries);
+  if (FEntries.capacity() > kKeptImageCapacity / kEntryHeadSize) {
+    std::vector<TJournalEntry>().swap(FEntries);
+    std::vector<uint8_t>().swap(FHeads);
+  }
+  std::vector<uint8_t>().swap(FWindow);
   FImage.assign(kHeaderSize, 0);
   std::memcpy(FImage.data(), kMagic, sizeof(kMagic));
   PutLE32(FImage.data() + 8, kVersion);
   PutLE64(FImage.data() + 12, NextJournalNumber());
   PutLE32(FImage.data() + 20, Crc(FImage.data(), 20));
+  FHeads.assign(FImage.begin(), FImage.end());
 }
 
 void TCommitJournal::Reserve(size_t image_bytes, size_t entries) {
-  FImage.reserve(FImage.size() + image_bytes + entries * kEntryHeadSize + kMarkSize);
+  size_t room = image_bytes + entries * kEntryHeadSize;
+  // Only a journal held whole until its mark needs room for all of it.
+  if (!FUnfinished) room = std::min(room, FStagingLimit);
+  FImage.reserve(FImage.size() + room + kMarkSize);
   FEntries.reserve(FEntries.size() + entries);
+  FHeads.reserve(FHeads.size() + entries * kEntryHeadSize);
 }
 
 void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size) {
   if (size <= 0) return;
-  if (FImage.empty()) Begin();
+  if (FImage.empty() && FImageStart == 0) Begin(FSync);
   const size_t head = FImage.size();
   const size_t needed = head + kEntryHeadSize + size_t(size);
   // Past the reserved room the images grow by an eighth, not by doubling.
@@ -134,7 +152,32 @@ void TCommitJournal::Add(TJournalFileKind kind, int64_t position, const void* by
   std::memcpy(p + kEntryHeadSize, bytes, size_t(size));
   PutLE32(p + 16, Check(p + kEntryHeadSize, size_t(size)));
   PutLE32(p + 20, Crc(p, 20));
-  FEntries.push_back({kind, position, size, head + kEntryHeadSize});
+  FEntries.push_back({kind, position, size, FImageStart + head + kEntryHeadSize});
+  FHeads.insert(FHeads.end(), p, p + kEntryHeadSize);
+  if (!FUnfinished && FImage.size() >= FStagingLimit) Spill();
+}
+
+void TCommitJournal::Spill() {
+  OpenSideFile(FSync);
+  FPending = true;
+  for (size_t done = 0; done < FImage.size();) {
+    const size_t piece = std::min(kWriteChunk, FImage.size() - done);
+    FFile.WriteAt(int64_t(FImageStart + done), FImage.data() + done, int32_t(piece));
+    done += piece;
+  }
+  FImageStart += FImage.size();
+  FImage.clear();
+}
+
+void TCommitJournal::Abandon() {
+  if (FImageStart > 0) {
+    try {
+      Finish();
+    } catch (const ECorvaneEngineError&) {
+      // Without its mark the part written is dropped by the next reader.
+    }
+  }
+  Begin(FSync);
 }
 
 bool TCommitJournal::Holds(TJournalFileKind kind, int64_t position) const {
@@ -169,57 +212,96 @@ void TCommitJournal::OpenSideFile(bool sync) {
 }
 
 void TCommitJournal::Commit(bool sync) {
+  if (FImage.empty() && FImageStart == 0) Begin(sync);
   const size_t mark = FImage.size();
   FImage.resize(mark + kMarkSize);
   uint8_t* p = FImage.data() + mark;
   PutU8(p, kMarkKind);
   PutLE32(p + 4, uint32_t(FEntries.size()));
-  PutLEInt64(p + 8, int64_t(mark));
-  PutLE64(p + 16, GetLE64(FImage.data() + 12));
-  PutLE32(p + 24, HeadsCheck(FImage.data(), FEntries));
+  PutLEInt64(p + 8, int64_t(FImageStart + mark));
+  PutLE64(p + 16, GetLE64(FHeads.data() + 12));
+  PutLE32(p + 24, Check(FHeads.data(), FHeads.size()));
   PutLE32(p + 28, Crc(p, 28));
 
-  OpenSideFile(sync);
-  {
-    TEngineFileLock lock(FFile);
-    if (FFile.Seek(0, kSeekFromStart) != 0) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
-    FPending = true;
-    for (size_t done = 0; done < FImage.size();) {
-      const size_t piece = std::min(kWriteChunk, FImage.size() - done);
-      FFile.Write(FImage.data() + done, int32_t(piece));
-      done += piece;
-    }
+  OpenSideFile(sync || FSync);
+  FPending = true;
+  // The held bytes stay for Apply.
+  for (size_t done = 0; done < FImage.size();) {
+    const size_t piece = std::min(kWriteChunk, FImage.size() - done);
+    FFile.WriteAt(int64_t(FImageStart + done), FImage.data() + done, int32_t(piece));
+    done += piece;
   }
   if (sync && !FFile.Flush()) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
+  FUnfinished = true;
 }
 
-void TCommitJournal::Apply(const TJournalWriter& write) const {
+const uint8_t* TCommitJournal::ImageOf(size_t e) {
+  const TJournalEntry& entry = FEntries[e];
+  const size_t start = entry.ImageOffset;
+  if (start >= FImageStart) return FImage.data() + (start - FImageStart);
+  if (start >= FWindowStart && start + size_t(entry.Size) <= FWindowStart + FWindow.size())
+    return FWindow.data() + (start - FWindowStart);
+  // The entry and the ones after it that fit in a staging piece, up to
+  // the bytes still held.
+  size_t end = start + size_t(entry.Size);
+  for (size_t next = e + 1; next < FEntries.size(); ++next) {
+    const size_t next_end = FEntries[next].ImageOffset + size_t(FEntries[next].Size);
+    if (next_end > FImageStart || next_end - start > FStagingLimit) break;
+    end = next_end;
+  }
+  FWindow.resize(end - start);
+  FWindowStart = start;
+  for (size_t done = 0; done < FWindow.size();) {
+    const size_t piece = std::min(kWriteChunk, FWindow.size() - done);
+    FFile.ReadAt(int64_t(start + done), FWindow.data() + done, int32_t(piece));
+    done += piece;
+  }
+  return FWindow.data();
+}
+
+void TCommitJournal::Apply(const TJournalWriter& write) {
   // The data header goes first: it carries the update stamp that tells
   // every other user of the table to look for a journal to replay.
-  const auto header = std::find_if(FEntries.rbegin(), FEntries.rend(),
-                                   [](const TJournalEntry& e) { return e.Kind == jkData && e.Position == 0; });
-  if (header != FEntries.rend()) write(jkData, 0, FImage.data() + header->ImageOffset, header->Size);
-  for (const TJournalEntry& e : FEntries) {
-    if (e.Kind == jkData && e.Position == 0) continue;
-    write(e.Kind, e.Position, FImage.data() + e.ImageOffset, e.Size);
+  for (size_t e = FEntries.size(); e-- > 0;) {
+    if (FEntries[e].Kind != jkData || FEntries[e].Position != 0) continue;
+    write(jkData, 0, ImageOf(e), FEntries[e].Size);
+    break;
   }
+  for (size_t e = 0; e < FEntries.size(); ++e) {
+    const TJournalEntry& entry = FEntries[e];
+    if (entry.Kind == jkData && entry.Position == 0) continue;
+    write(entry.Kind, entry.Position, ImageOf(e), entry.Size);
+  }
+  std::vector<uint8_t>().swap(FWindow);
+  FWindowStart = 0;
 }
 
 void TCommitJournal::Finish() {
   FEntries.clear();
   FImage.clear();
-  if (!FFile.IsOpen()) return;
+  FHeads.clear();
+  FImageStart = 0;
+  std::vector<uint8_t>().swap(FWindow);
+  FWindowStart = 0;
+  if (!FFile.IsOpen()) {
+    FUnfinished = false;
+    return;
+  }
   const uint8_t voided[kHeaderSize] = {};
-  TEngineFileLock lock(FFile);
-  if (FFile.Seek(0, kSeekFromStart) != 0) RaiseError(CORVANE_WRITEERR, {.TableName = FFile.FileName()});
-  FFile.Write(voided, int32_t(kHeaderSize));
+  FFile.WriteAt(0, voided, int32_t(kHeaderSize));
   FPending = false;
+  FUnfinished = false;
 }
 
 void TCommitJournal::Close(bool remove) {
   FEntries.clear();
   FImage.clear();
   FImage.shrink_to_fit();
+  FHeads.clear();
+  FHeads.shrink_to_fit();
+  FImageStart = 0;
+  std::vector<uint8_t>().swap(FWindow);
+  FWindowStart = 0;
   if (!FFile.IsOpen()) return;
   const bool pending = FPending;
   FFile.CloseFile();
@@ -245,6 +327,9 @@ bool TCommitJournal::Pending() const {
 TJournalState TCommitJournal::Load(int64_t max_file_size) {
   FEntries.clear();
   FImage.clear();
+  FImageStart = 0;
+  std::vector<uint8_t>().swap(FWindow);
+  FWindowStart = 0;
   if (!Pending()) return jsEmpty;
   OpenSideFile(false);
   {
@@ -264,6 +349,8 @@ TJournalState TCommitJournal::Load(int64_t max_file_size) {
     FEntries.clear();
     FImage.clear();
   }
+  // Until it is replayed and voided, no new journal may cover it in part.
+  if (state == jsComplete) FUnfinished = true;
   return state;
 }
 

@@ -4,9 +4,12 @@
 //
 // Life cycle. The table's flush (outside a transaction, or its commit)
 // collects every page, record, block, header and definitions area it would
-// write (Add), writes them and a commit mark to the side file in one
-// transfer (Commit), then writes them into the table files (Apply) and
-// voids the side file's header (Finish). The side file is the data file's on-disk
+// write (Add), which go on to the side file in pieces of at most
+// StagingLimit() bytes as they are collected, so that a large flush is
+// not held in memory a second time; Commit writes the rest and the commit
+// mark, Apply writes the images into the table files (read back from the
+// side file where they are no longer held) and Finish voids the side
+// file's header. The side file is the data file's on-disk
 // name followed by ".jnl" (`orders.dat.jnl`), beside it, so that a table
 // and its backup copies never share one; it is created at the table's
 // first flush, stays open while the table is open, and is deleted when the
@@ -82,6 +85,8 @@ class TCommitJournal {
   static constexpr const char* kExtension = ".jnl";
   // Image room that Begin keeps from the previous flush.
   static constexpr size_t kKeptImageCapacity = size_t(1) << 20;
+  // Collected bytes beyond this go on to the side file before Commit.
+  static constexpr size_t kDefaultStagingLimit = size_t(1) << 20;
 
   explicit TCommitJournal(TDataEngine& engine);
   ~TCommitJournal();
@@ -94,13 +99,25 @@ class TCommitJournal {
   void SetFileName(const std::string& name) { FFile.SetFileName(name); }
   const std::string& FileName() const { return FFile.FileName(); }
 
+  // Bytes held before they go on to the side file (tests lower it).
+  size_t StagingLimit() const { return FStagingLimit; }
+  void SetStagingLimit(size_t value) { FStagingLimit = value; }
+  // The staging limit of journals made from now on in this process
+  // (crash tests lower it; kDefaultStagingLimit otherwise).
+  static void SetNewStagingLimit(size_t value);
+
   // --- Writing a flush ---
-  // Forgets the images of the previous flush.
-  void Begin();
+  // Forgets the images of the previous flush. sync: the side file, when
+  // this journal creates it, gets a durable directory entry.
+  void Begin(bool sync = false);
   // Room for this many more image bytes in at most entries images, so that
-  // a large flush's images are copied once and not grown by doubling.
+  // a large flush's images are not grown by doubling.
   void Reserve(size_t image_bytes, size_t entries);
+  // Raises the file layer's errors when the images go on to the side file.
   void Add(TJournalFileKind kind, int64_t position, const void* bytes, int32_t size);
+  // Drops a journal that will not be committed; a part of it that reached
+  // the side file is voided there (best effort: it has no mark anyway).
+  void Abandon();
   bool Empty() const { return FEntries.empty(); }
   bool Holds(TJournalFileKind kind, int64_t position) const;
   const std::vector<TJournalEntry>& Entries() const { return FEntries; }
@@ -110,7 +127,9 @@ class TCommitJournal {
   void Commit(bool sync);
   // Hands every image to write, the data header (position 0) first, so
   // that another process's change detection sees that a replay may be due.
-  void Apply(const TJournalWriter& write) const;
+  // Images no longer held are read back from the side file piece by piece
+  // (raises the file layer's errors).
+  void Apply(const TJournalWriter& write);
   // Voids the side file's header: nothing is pending any more.
   void Finish();
   // Closes the side file; with remove, deletes it when nothing is pending
@@ -130,12 +149,32 @@ class TCommitJournal {
 
  private:
   void OpenSideFile(bool sync);
+  // Writes the held bytes at FImageStart and holds none.
+  void Spill();
+  // The image of entry e, held or read into FWindow with the entries after
+  // it that fit.
+  const uint8_t* ImageOf(size_t e);
 
   TEngineFile FFile;
+  // The journal's bytes from FImageStart on; those before it are in the
+  // side file.
   std::vector<uint8_t> FImage;
+  size_t FImageStart = 0;
   std::vector<TJournalEntry> FEntries;
+  // The header and every entry head in order, for the mark's check.
+  std::vector<uint8_t> FHeads;
+  // Side-file bytes read back by Apply: journal offsets [FWindowStart,
+  // FWindowStart + FWindow.size()).
+  std::vector<uint8_t> FWindow;
+  size_t FWindowStart = 0;
+  size_t FStagingLimit;
+  bool FSync = false;
   // The side file may hold a journal that Finish has not voided.
   bool FPending = false;
+  // A committed journal that Finish has not voided: it is the only record
+  // of what the table files may lack, so the next journal is held whole
+  // until its own mark is written.
+  bool FUnfinished = false;
 };
 
 }  // namespace corvane

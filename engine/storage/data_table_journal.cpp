@@ -1,5 +1,6 @@
 // The table's commit journal: flushes that reach the files whole, and the
 // replay of what a killed writer left.
+#include "engine/storage/combined_writes.h"
 #include "engine/storage/commit_journal.h"
 #include "engine/storage/data_directory_base.h"
 #include "engine/storage/data_engine.h"
@@ -68,7 +69,8 @@ void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header
   auto mark_unwritten = [&] {
     for (const TJournalEntry& e : FJournal->Entries()) file_of(e.Kind).MarkUnwritten(e.Position, e.Size);
   };
-  FJournal->Begin();
+  const bool sync = force_os_flush || DataSession().ForceBufferFlush();
+  FJournal->Begin(sync);
   {
     // Every queued block in its runs, and the headers (an exclusive file's
     // queue is rebuilt by its flush: one image per block at worst).
@@ -87,19 +89,21 @@ void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header
       if (!FJournal->Empty() && !FJournal->Holds(jkData, 0)) FDataFile->WriteHeader(true);
     } catch (...) {
       mark_unwritten();
-      FJournal->Begin();
+      FJournal->Abandon();
       throw;
     }
   }
   if (!FJournal->Empty()) {
-    const bool sync = force_os_flush || DataSession().ForceBufferFlush();
     bool committed = false;
     try {
       FJournal->Commit(sync);
       committed = true;
+      // Under the write range: nearby images go out in one transfer.
+      TCombinedWrites writes;
       FJournal->Apply([&](TJournalFileKind kind, int64_t position, const uint8_t* bytes, int32_t size) {
-        file_of(kind).WriteAt(position, bytes, size);
+        writes.Write(file_of(kind), position, bytes, size);
       });
+      writes.Flush();
       FWrittenTo = true;
       if (sync)
         for (TBufferedFile* file : files) FlushOSFile(*file);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/tests/lock_period_party.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -25,44 +26,9 @@ namespace {
 
 constexpr uint16_t kRowsPerLock = 20;
 
-// An engine whose lock-file locks wait long enough for any lock period
-// (the retries bound how long a party may be kept out, not a timing).
-struct TPatientEngine {
-  TPatientEngine() {
-    TDataEngineSettings settings = Engine.Settings();
-    settings.ReadLockRetries = settings.WriteLockRetries = settings.TransLockRetries = 30000;
-    settings.ReadLockWaitTime = settings.WriteLockWaitTime = settings.TransLockWaitTime = 1;
-    settings.MaxReadLockCount = kRowsPerLock;
-    Engine.SetSettings(settings);
-    Engine.Initialize("corvane.lck");
-  }
-  TDataEngine Engine;
-};
-
 // One session and directory on the folder, and a cursor on Orders.
-struct TParty {
-  explicit TParty(const std::string& folder) {
-    Session = Engine.Engine.StartDataSession();
-    Session->SetLockRetries(2);
-    Session->SetLockWait(1);
-    Directory = static_cast<TDataDirectory*>(Session->OpenDataDirectory("Tables", folder, false, false, false));
-  }
-  std::unique_ptr<TDataCursor> Open() {
-    auto cursor = std::make_unique<TDataCursor>(*Directory);
-    cursor->SetTableName("Orders");
-    cursor->OpenCursor();
-    return cursor;
-  }
-  void Append(TDataCursor& cursor, int32_t amount) {
-    std::vector<uint8_t> record(cursor.RecordSize());
-    cursor.InitRecord(record.data());
-    cursor.PutField(2, record.data(), &amount);
-    cursor.AppendRecord(record.data());
-  }
-
-  TPatientEngine Engine;
-  TDataSession* Session = nullptr;
-  TDataDirectory* Directory = nullptr;
+struct TParty : TLockPeriodParty {
+  explicit TParty(const std::string& folder) : TLockPeriodParty(folder, kRowsPerLock) {}
 };
 
 class ReadLockPeriodTest : public ::testing::Test {
@@ -133,16 +99,7 @@ TEST_F(ReadLockPeriodTest, AWriterAppendsWhileAScanHoldsItsLockPeriodically) {
   for (int32_t i = 1; i <= kBefore; ++i) Party.Append(*C, i);
   const std::string folder = Folder.Path();
   TChildProcess writer([&](const TPipeChannel& pipe) {
-    TParty party(folder);
-    auto cursor = party.Open();
-    pipe.Send('r');
-    if (pipe.Receive() != 'g') return 2;
-    for (int32_t i = 1; i <= kAppends; ++i) {
-      party.Append(*cursor, 100000 + i);
-      if (i == kFirstAppends) pipe.Send('f');
-    }
-    pipe.Send('d');
-    return cursor->RecordCount() == kBefore + kAppends ? 0 : 3;
+    return AppendingWriter(pipe, folder, kRowsPerLock, kBefore, kAppends, kFirstAppends, 100000);
   });
   ASSERT_EQ(writer.Receive(), 'r');
   writer.Send('g');

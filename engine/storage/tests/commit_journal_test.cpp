@@ -175,5 +175,90 @@ TEST_F(CommitJournalTest, AnOpenSideFileWithPendingBytesIsNotDeleted) {
   EXPECT_TRUE(std::ifstream(Name()).good());
 }
 
+// The images a journal hands to Apply, in order.
+std::vector<TImage> Applied(TCommitJournal& journal) {
+  std::vector<TImage> applied;
+  journal.Apply([&](TJournalFileKind kind, int64_t position, const uint8_t* bytes, int32_t size) {
+    applied.push_back({kind, position, std::string(reinterpret_cast<const char*>(bytes), size_t(size))});
+  });
+  return applied;
+}
+
+void ExpectDataHeaderFirstThenInOrder(const std::vector<TImage>& applied) {
+  ASSERT_EQ(applied.size(), kImages.size());
+  EXPECT_EQ(applied[0].Position, 0);
+  EXPECT_EQ(applied[0].Bytes, kImages.back().Bytes);
+  for (size_t i = 0; i + 1 < kImages.size(); ++i) {
+    EXPECT_EQ(applied[i + 1].Kind, kImages[i].Kind) << i;
+    EXPECT_EQ(applied[i + 1].Position, kImages[i].Position) << i;
+    EXPECT_EQ(applied[i + 1].Bytes, kImages[i].Bytes) << i;
+  }
+}
+
+// Staging limits from every image on its own to the whole journal held.
+class StreamedJournalTest : public CommitJournalTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(StreamedJournalTest, TheSideFileHoldsOneWholeJournalAndApplyReadsBackWhatWentOn) {
+  TCommitJournal journal(FEngine);
+  journal.SetFileName(Name());
+  journal.SetStagingLimit(GetParam());
+  const std::string bytes = WriteJournal(journal);
+  std::vector<TJournalEntry> entries;
+  ASSERT_EQ(TCommitJournal::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kMaxFileSize,
+                                  entries),
+            jsComplete);
+  ASSERT_EQ(entries.size(), kImages.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(journal.Entries()[i].ImageOffset, entries[i].ImageOffset) << i;
+    EXPECT_EQ(bytes.substr(entries[i].ImageOffset, size_t(entries[i].Size)), kImages[i].Bytes) << i;
+  }
+  ExpectDataHeaderFirstThenInOrder(Applied(journal));
+
+  TCommitJournal reader(FEngine);
+  reader.SetFileName(Name());
+  ASSERT_EQ(reader.Load(kMaxFileSize), jsComplete);
+  ExpectDataHeaderFirstThenInOrder(Applied(reader));
+  journal.Finish();
+  EXPECT_FALSE(reader.Pending());
+}
+
+TEST_P(StreamedJournalTest, ImagesThatWentOnWithoutACommitAreIncompleteAndAbandonVoidsThem) {
+  TCommitJournal journal(FEngine);
+  journal.SetFileName(Name());
+  journal.SetStagingLimit(GetParam());
+  journal.Begin();
+  for (const TImage& i : kImages) journal.Add(i.Kind, i.Position, i.Bytes.data(), int32_t(i.Bytes.size()));
+  TCommitJournal reader(FEngine);
+  reader.SetFileName(Name());
+  EXPECT_NE(reader.Load(kMaxFileSize), jsComplete);
+  journal.Abandon();
+  EXPECT_FALSE(reader.Pending());
+  EXPECT_TRUE(journal.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, StreamedJournalTest, testing::Values(size_t(1), size_t(600), size_t(5000), size_t(1) << 20));
+
+// A committed journal that was not applied and voided is the only record of
+// what the table files may lack: the next one leaves it alone until its
+// own mark is written.
+TEST_F(CommitJournalTest, ACommittedJournalIsNotOverwrittenBeforeTheNextMark) {
+  TCommitJournal journal(FEngine);
+  journal.SetFileName(Name());
+  journal.SetStagingLimit(1);
+  const std::string committed = WriteJournal(journal);
+  journal.Begin();
+  for (const TImage& i : kImages) journal.Add(i.Kind, i.Position, i.Bytes.data(), int32_t(i.Bytes.size()));
+  EXPECT_EQ(FileBytes(), committed);
+  journal.Commit(false);
+  EXPECT_NE(FileBytes(), committed);
+  ExpectDataHeaderFirstThenInOrder(Applied(journal));
+  journal.Finish();
+  // Voided: the next journal goes on to the side file as it is collected.
+  journal.Begin();
+  journal.Add(kImages[0].Kind, kImages[0].Position, kImages[0].Bytes.data(), int32_t(kImages[0].Bytes.size()));
+  EXPECT_TRUE(journal.Pending());
+  journal.Abandon();
+}
+
 }  // namespace
 }  // namespace corvane

@@ -50,6 +50,9 @@ struct TOperation {
   bool InTransaction;
   // Keys appended (value = key % 1000 + 1), modified (value + 500) and deleted.
   std::vector<int32_t> Appends, Modifies, Deletes;
+  // Journal bytes held before they go on to the side file (0: the default),
+  // so that a commit's journal takes several writes.
+  size_t JournalStaging = 0;
 };
 
 void PrintTo(const TOperation& Op, std::ostream* Out) { *Out << Op.Name; }
@@ -103,6 +106,7 @@ void RunOperation(TDataDirectory& Directory, TDataCursor& Cursor, const TOperati
 // StopAt (0: never); reports the writes it made when it finishes.
 void RunChild(const std::string& Folder, const TOperation& Op, int32_t StopAt, const TReportChannel& Channel) {
   try {
+    if (Op.JournalStaging > 0) TCommitJournal::SetNewStagingLimit(Op.JournalStaging);
     TEngineParty party(Folder, 2, 1);
     auto opened = TSampleTable::Open(party.Directory());
     TDataCursor& cursor = *opened;
@@ -256,6 +260,10 @@ TEST_P(CrashPoints, EachStopLeavesTheTableWholeBeforeOrAfter) {
   }
   ASSERT_GT(writes, 0);
   std::printf("%s: %d file writes\n", op.Name, writes);
+  // The stop from which the table is as after: the journal's mark went out
+  // with the write before it (the second write, unless the journal went
+  // out in pieces).
+  int32_t first_after = 0;
   for (int32_t stop = 1; stop <= writes; ++stop) {
     TTestFolder folder;
     CopyBase(folder);
@@ -269,13 +277,19 @@ TEST_P(CrashPoints, EachStopLeavesTheTableWholeBeforeOrAfter) {
     EXPECT_TRUE(state.Consistent()) << where << ": " << Kinds(state.Problems);
     const TOutcome outcome = Compare(before, after, state.Records, where);
     EXPECT_EQ(JournalBytes(folder.Path()), 0u) << where << ": the journal is still pending";
+    if (outcome.AsAfter > 0 && first_after == 0) first_after = stop;
     if (stop == 1) {
       EXPECT_EQ(outcome.AsAfter, 0);
-    } else {
+    } else if (first_after > 0) {
       EXPECT_EQ(outcome.AsBefore, 0) << where << ": the journal was complete";
     }
     std::printf("  stop before write %2d: records changed %d of %d\n", stop, outcome.AsAfter,
                 outcome.AsBefore + outcome.AsAfter);
+  }
+  if (op.JournalStaging > 0) {
+    EXPECT_GT(first_after, 2) << "the journal went out in one write";
+  } else {
+    EXPECT_EQ(first_after, 2);
   }
 }
 
@@ -321,6 +335,8 @@ const TOperation kOperations[] = {
     {"Commit", true, {1001, 1002, 1003, 1004}, {5, 55}, {15, 45}},
     // 3,004 records: more than the default caches hold.
     {"LargeCommit", true, KeysFrom(1001, 3000), {5, 55}, {15, 45}},
+    // The journal goes on to the side file in pieces as it is collected.
+    {"StreamedCommit", true, KeysFrom(1001, 300), {5, 55}, {15, 45}, 4096},
 };
 
 using DamagedJournals = CrashPoints;
