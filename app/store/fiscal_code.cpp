@@ -22,43 +22,10 @@ int MonthOfLetter(QChar Letter) {
 
 bool IsVowel(QChar c) { return c == u'A' || c == u'E' || c == u'I' || c == u'O' || c == u'U'; }
 
-// Three letters of a surname or name: consonants, then vowels, then "X";
-// a name (NameRule) with four or more consonants takes the 1st, 3rd and
-// 4th. Empty when it has fewer than two letters A to Z.
-QString NameGroup(const QString& Text, bool NameRule) {
-  QString consonants, vowels;
-  for (QChar c : Text) {
-    if (c < u'A' || c > u'Z') continue;
-    (IsVowel(c) ? vowels : consonants) += c;
-  }
-  if (consonants.size() + vowels.size() < 2) return {};
-  if (NameRule && consonants.size() >= 4) return QString(consonants[0]) + consonants[2] + consonants[3];
-  return (consonants + vowels + QStringLiteral("XXX")).left(3);
-}
-
 QString TrimLeft(const QString& Text) {
   int i = 0;
   while (i < Text.size() && Text[i] == u' ') ++i;
   return Text.mid(i);
-}
-
-// The cadastral code of Town in Comuni, located without regard to case;
-// empty when none.
-QString CadastralCode(corvane::TDataSet* Comuni, const QString& Town) {
-  if (Comuni == nullptr || !Comuni->Active() || Town.isEmpty()) return {};
-  Comuni->First();
-  const std::string town = Town.toStdString();
-  bool found = false;
-  if (auto* engine = dynamic_cast<corvane::TCorvaneDataSet*>(Comuni)) {
-    found = engine->Locate("COMUNE", corvane::TVariant(town), corvane::TLocateOptions{corvane::loCaseInsensitive});
-  } else {
-    corvane::TField* name = Comuni->FieldByName("COMUNE");
-    while (!Comuni->Eof() && !found) {
-      found = QString::fromStdString(name->AsString()).compare(Town, Qt::CaseInsensitive) == 0;
-      if (!found) Comuni->Next();
-    }
-  }
-  return found ? QString::fromStdString(Comuni->FieldByName("CODICE")->AsString()) : QString();
 }
 
 // Odd positions of the control-character rule, for 0-9 and A-Z alike.
@@ -94,6 +61,82 @@ void DecodeFiscalCodeBirth(IAppServices& Services, corvane::TDataSet* Comuni, co
   Province = TextOf(Comuni->Lookup("CODICE", place, "PROVINCIA"));
 }
 
+QString FoldAccentedLetters(const QString& Text) {
+  QString folded;
+  folded.reserve(Text.size());
+  for (QChar c : Text) {
+    QChar plain = c;
+    while (plain.unicode() >= 0x80 && plain.decompositionTag() == QChar::Canonical) {
+      const QString parts = plain.decomposition();
+      if (parts.isEmpty()) break;
+      plain = parts[0];
+    }
+    folded += plain.unicode() < 0x80 && plain.isLetter() ? plain : c;
+  }
+  return folded;
+}
+
+QString FiscalCodeGroup(const QString& Text, bool NameRule) {
+  QString consonants, vowels;
+  for (QChar c : UpperCaseAZ(FoldAccentedLetters(Text))) {
+    if (c < u'A' || c > u'Z') continue;
+    (IsVowel(c) ? vowels : consonants) += c;
+  }
+  if (consonants.size() + vowels.size() < 2) return {};
+  if (NameRule && consonants.size() >= 4) return QString(consonants[0]) + consonants[2] + consonants[3];
+  return (consonants + vowels + QStringLiteral("XXX")).left(3);
+}
+
+FiscalCodeDate FiscalCodeDatePart(const QString& DateText, const QString& Sex) {
+  const QStringList parts = DateText.split(u'/');
+  TDateTime date;
+  int y = 0, m = 0, d = 0;
+  if (parts.size() != 3 || !ItalianFormat::TryEncodeDate(parts[2].toInt(), parts[1].toInt(), parts[0].toInt(), date) ||
+      !ItalianFormat::TryDecodeDate(date, y, m, d))
+    return {};
+  FiscalCodeDate part;
+  part.Year = QStringLiteral("%1").arg(y % 100, 2, 10, QChar(u'0'));
+  part.Month = QChar(kMonthLetters[m - 1]);
+  const QString sex = UpperCaseAZ(Sex);
+  if (sex == QStringLiteral("FEMMINILE")) d += 40;
+  if (sex == QStringLiteral("FEMMINILE") || sex == QStringLiteral("MASCHILE"))
+    part.Day = QStringLiteral("%1").arg(d, 2, 10, QChar(u'0'));
+  return part;
+}
+
+QString FiscalCodeTownCode(corvane::TDataSet* Comuni, const QString& Town) {
+  if (Comuni == nullptr || !Comuni->Active()) return {};
+  Comuni->First();
+  if (Town.isEmpty()) return {};
+  bool found = false;
+  if (auto* engine = dynamic_cast<corvane::TCorvaneDataSet*>(Comuni)) {
+    found = engine->Locate("COMUNE", corvane::TVariant(Town.toStdString()),
+                           corvane::TLocateOptions{corvane::loCaseInsensitive});
+  } else {
+    corvane::TField* name = Comuni->FieldByName("COMUNE");
+    while (!Comuni->Eof() && !found) {
+      found = QString::fromStdString(name->AsString()).compare(Town, Qt::CaseInsensitive) == 0;
+      if (!found) Comuni->Next();
+    }
+  }
+  if (!found) return {};
+  const QString code = QString::fromStdString(Comuni->FieldByName("CODICE")->AsString());
+  return code.trimmed().isEmpty() ? QString() : code;
+}
+
+QChar FiscalCodeControlCharacter(const QString& Code) {
+  int sum = 0;
+  for (int i = 0; i < 15 && i < Code.size(); ++i) {
+    const QChar c = Code[i];
+    int index = -1;
+    if (c >= u'0' && c <= u'9') index = c.unicode() - u'0';
+    if (c >= u'A' && c <= u'Z') index = c.unicode() - u'A';
+    if (index < 0) continue;
+    sum += i % 2 == 0 ? kOddValues[index] : index;
+  }
+  return QChar(char16_t(u'A' + sum % 26));
+}
+
 void TCodiceFiscale::SetDatadiNascita(const QString& Value) {
   if (Value == datadiNascita_) return;
   datadiNascita_.clear();
@@ -115,9 +158,6 @@ void TCodiceFiscale::SetDatadiNascita(const QString& Value) {
 }
 
 QString TCodiceFiscale::Calcola() {
-  const QString surname = TrimLeft(UpperCaseAZ(Cognome));
-  const QString name = TrimLeft(UpperCaseAZ(Nome));
-  const QString town = TrimLeft(LuogodiNascita);
   bool missing = false;
   const auto part = [&missing](const QString& Value, int Blanks) {
     if (!Value.isEmpty()) return Value;
@@ -125,51 +165,22 @@ QString TCodiceFiscale::Calcola() {
     return QString(Blanks, u' ');
   };
 
-  CodiceComune = CadastralCode(DataSetCOMUNI, town);
-  if (CodiceComune.isEmpty()) CodiceComune = QString(4, u' ');
-  if (CodiceComune.trimmed().isEmpty()) missing = true;
-
-  QString year, month, day;
-  int y = 0, m = 0, d = 0;
-  TDateTime date;
-  const QStringList parts = datadiNascita_.split(u'/');
-  if (parts.size() == 3 && ItalianFormat::TryEncodeDate(parts[2].toInt(), parts[1].toInt(), parts[0].toInt(), date) &&
-      ItalianFormat::TryDecodeDate(date, y, m, d)) {
-    year = QStringLiteral("%1").arg(y % 100, 2, 10, QChar(u'0'));
-    month = QChar(kMonthLetters[m - 1]);
-    const QString sex = UpperCaseAZ(Sesso);
-    if (sex == QStringLiteral("FEMMINILE")) d += 40;
-    if (sex == QStringLiteral("FEMMINILE") || sex == QStringLiteral("MASCHILE"))
-      day = QStringLiteral("%1").arg(d, 2, 10, QChar(u'0'));
-  }
-
-  QString code = part(NameGroup(surname, false), 3) + part(NameGroup(name, true), 3) + part(year, 2) + part(month, 1) +
-                 part(day, 2) + CodiceComune;
+  CodiceComune = part(FiscalCodeTownCode(DataSetCOMUNI, TrimLeft(LuogodiNascita)), 4);
+  const FiscalCodeDate date = FiscalCodeDatePart(datadiNascita_, Sesso);
+  QString code = part(FiscalCodeGroup(TrimLeft(Cognome), false), 3) + part(FiscalCodeGroup(TrimLeft(Nome), true), 3) +
+                 part(date.Year, 2) + part(date.Month, 1) + part(date.Day, 2) + CodiceComune;
   if (missing) {
     code += u' ';
   } else {
     code = TrimLeft(code);
-    code += ControlCharacter(code);
+    code += FiscalCodeControlCharacter(code);
   }
   CodiceFiscale = code;
   return code;
 }
 
 void TCodiceFiscale::Verifica() {
-  Valido = CodiceFiscale.size() >= 16 && CodiceFiscale[15] == ControlCharacter(CodiceFiscale);
-}
-
-QChar TCodiceFiscale::ControlCharacter(const QString& Code) {
-  int sum = 0;
-  for (int i = 0; i < 15 && i < Code.size(); ++i) {
-    const QChar c = Code[i];
-    int index = -1;
-    if (c >= u'0' && c <= u'9') index = c.unicode() - u'0';
-    if (c >= u'A' && c <= u'Z') index = c.unicode() - u'A';
-    if (index < 0) continue;
-    sum += i % 2 == 0 ? kOddValues[index] : index;
-  }
-  return QChar(char16_t(u'A' + sum % 26));
+  Valido = CodiceFiscale.size() >= 16 && CodiceFiscale[15] == FiscalCodeControlCharacter(CodiceFiscale);
 }
 
 }  // namespace arv

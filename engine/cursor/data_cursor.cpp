@@ -160,6 +160,8 @@ void TDataCursor::OpenBoundTable() {
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary) try {
   DropCachedUpdates();
+  FCallbackRecordObject.reset();
+  FCacheCallbackRecordObject.reset();
   if (!FIsOpen) return;
   CloseBlobsAndTextParams();
   // Filters belong to one open of the table.

@@ -34,6 +34,7 @@
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
 #include "engine/cursor/filter.h"
+#include "engine/storage/silent_abort.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_header.h"
 #include "engine/storage/buffered_file.h"
@@ -58,16 +59,22 @@ class TLocaleWordList;
 class TPage;
 class TRecord;
 
+// An object the dataset layer attaches to a cursor for its callbacks (the
+// record component a trigger or a failed cached update is handed); the
+// cursor owns it and frees it when it closes.
+class TCallbackRecordObject {
+ public:
+  virtual ~TCallbackRecordObject() = default;
+};
+
 // Answers of the engine's error hook to a failed record operation.
 enum TRecordErrorResponse : uint8_t { erFail = 0, erAbort = 1, erRetry = 2 };
 // Kinds the error hook receives with a failed record operation.
 enum TRecordErrorKind : uint8_t { ekAppend = 0, ekModify = 1, ekDelete = 3 };
 
-// The silent abort an error hook asks for: callers stop without a message.
-class ECorvaneAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
+// The silent abort an error hook asks for: callers stop without a message,
+// and whoever reports errors to the user ignores it (an EAbort).
+class ECorvaneAbort : public EAbort {};
 
 class TDataCursor : public THandleObject,
                     public TDataDirectoryMember,
@@ -742,8 +749,16 @@ class TDataCursor : public THandleObject,
   TDataSession* CacheDataSession() const { return FCacheDataSession; }
   TDataDirectory* CacheDataDirectory() const { return FCacheDataDirectory; }
   TDataCursor* CacheDataCursor() const { return FCacheDataCursor; }
-  void* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject; }
-  void SetCacheCallbackRecordObject(void* Value) { FCacheCallbackRecordObject = Value; }
+  // The record objects of the trigger and error hooks and of the cache-error
+  // callback; setting one frees the one held before.
+  TCallbackRecordObject* CallbackRecordObject() const { return FCallbackRecordObject.get(); }
+  void SetCallbackRecordObject(std::unique_ptr<TCallbackRecordObject> Value) {
+    FCallbackRecordObject = std::move(Value);
+  }
+  TCallbackRecordObject* CacheCallbackRecordObject() const { return FCacheCallbackRecordObject.get(); }
+  void SetCacheCallbackRecordObject(std::unique_ptr<TCallbackRecordObject> Value) {
+    FCacheCallbackRecordObject = std::move(Value);
+  }
 
  private:
   friend class TCursorStream;
@@ -755,7 +770,8 @@ class TDataCursor : public THandleObject,
   TDataCursor* FCacheDataCursor = nullptr;  // listed by FCacheDataDirectory
   pCacheErrorCallback FCacheErrorCallback = nullptr;
   void* FCacheErrorClientData = nullptr;
-  void* FCacheCallbackRecordObject = nullptr;
+  std::unique_ptr<TCallbackRecordObject> FCallbackRecordObject;
+  std::unique_ptr<TCallbackRecordObject> FCacheCallbackRecordObject;
 
  public:
   // --- Find and locate (cursor_find.cpp, cursor_locate.cpp), utility

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/expression/exp_evaluator.h"
 #include "engine/expression/exp_token.h"
 #include "engine/storage/data_bitmap.h"
@@ -59,7 +60,8 @@ class TFilterHost {
   // Services of the evaluation walk (sub-selects, text search, custom
   // functions); nullptr behaves as unbound.
   virtual TExpSourceServices* FilterSourceServices() { return nullptr; }
-  virtual TCustomFunctionHost* FilterCustomFunctions() { return nullptr; }
+  // The engine's custom functions unless a host answers otherwise.
+  virtual TCustomFunctionHost* FilterCustomFunctions() { return EngineCustomFunctions(); }
 
   // --- Indexes ---
   // Secondary indexes 1..count exist besides the primary index 0.

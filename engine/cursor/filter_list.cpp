@@ -1,3 +1,4 @@
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/cursor/filter_list.h"
 
 #include <algorithm>
@@ -52,6 +53,8 @@ TFilterList::TFilterList(TFilterHost& Host)
   FFilterExpressionVerifier.SetErrorCode(CORVANE_INVALIDFILTER);
   FFilterExpressionVerifier.SetErrorContext("filter expression");
   FFilterExpressionVerifier.SetFieldCallback(&Host, BindFilterField);
+  FFilterExpressionParser.SetCustomFunctionLookup(nullptr, &EngineCustomFunctionLookup);
+  FFilterExpressionVerifier.SetCustomFunctionLookup(nullptr, &EngineCustomFunctionLookup);
 }
 
 TFilterList::~TFilterList() {

@@ -57,6 +57,7 @@ void TCorvaneDataSet::MarkIndexFields() {
 }
 
 void TCorvaneDataSet::InternalClose() {
+  LeaveCachedUpdates();
   FFilterImage = nullptr;
   FExprFilter = FFuncFilter = 0;
   FInternalFiltered = false;
@@ -301,7 +302,11 @@ void TCorvaneDataSet::InternalGotoBookmark(const TBookmark& Bookmark) {
     FHandle->CheckError(CORVANE_RECNOTFOUND, "");
 }
 
-void TCorvaneDataSet::InternalRefresh() { FHandle->Refresh(); }
+void TCorvaneDataSet::InternalRefresh() {
+  // While caching, the copy is filled from the real cursor again.
+  if (FCachingUpdates) FCachedHandle->PopulateCachedUpdates();
+  FHandle->Refresh();
+}
 
 bool TCorvaneDataSet::BookmarkValid(const TBookmark& Value) {
   if (FHandle == nullptr || Value.empty() || Value.size() != FBookmarkSize) return false;

@@ -21,11 +21,15 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/cursor/cursor_callbacks.h"
 #include "engine/dataset/corvane_base_dataset.h"
+#include "engine/dataset/stream.h"
 
 
 namespace corvane {
@@ -55,6 +59,23 @@ struct TKeyBuffer {
 enum TKeyIndex : uint8_t { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
 
 class TFilterHost;
+class TCorvaneRecord;
+
+// What became of a change that cached updates could not apply, and the kind
+// of that change.
+enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+// The events of the cursor's long operations, with the dataset as Sender.
+using TProgressEvent = std::function<void(TComponent* Sender, uint16_t PercentDone)>;
+using TSteppedProgressEvent = std::function<void(TComponent* Sender, const std::string& Step, uint16_t PercentDone)>;
+using TLogEvent = std::function<void(TComponent* Sender, const std::string& LogMessage)>;
+// Continue (true on entry) false stops the operation; StopAsking true
+// stops further calls.
+using TDataLostEvent = std::function<void(TComponent* Sender, TDataLossCause Cause, const std::string& ContextInfo,
+                                          bool& Continue, bool& StopAsking)>;
+using TCachedUpdateErrorEvent = std::function<void(TDataSet* Sender, TCorvaneRecord* CurrentRecord,
+                                                   const std::exception& E, TUpdateKind UpdateType,
+                                                   TUpdateAction& Action)>;
 
 class TCorvaneDataSet : public TCorvaneBaseDataSet {
  public:
@@ -161,6 +182,35 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   // Another index by name: the range goes, the buffers are laid out anew.
   void SwitchToIndex(const std::string& IndexName);
 
+  // ---- cached updates (corvane_cached_updates.cpp): the dataset edits the
+  // cursor's cache cursor, an in-memory copy of its records, and applies
+  // every change to the cursor at once. Refresh refills the copy (pending
+  // changes go); closing leaves the mode.
+  bool CachingUpdates() const { return FCachingUpdates; }
+  // The real cursor while caching, else nullptr.
+  TDataCursor* CachedHandle() const { return FCachedHandle; }
+  // REQUIRES: active. Nothing while caching; a failure leaves the dataset
+  // on its real cursor. Filters and range are suspended.
+  void BeginCachedUpdates();
+  // Applies the changes; each one the cursor refuses goes to
+  // OnCachedUpdateError (Action starts uaFail; without a handler the first
+  // refusal raises). The mode ends in every case.
+  void ApplyCachedUpdates();
+  // Drops the changes and leaves the mode; filters and range come back.
+  void CancelCachedUpdates();
+  TCachedUpdateErrorEvent OnCachedUpdateError;
+
+  // ---- progress, log and data-lost events of the cursor's long
+  // operations (corvane_dataset_transfers.cpp); the engine is asked for a
+  // report only while its event is assigned.
+  TProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
+  TProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
+  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
+  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
+  TDataLostEvent OnDataLost;
+  // The field list of a transfer holds at most this many names.
+  static constexpr size_t kMaxTransferFields = 1024;
+
  protected:
   // The cursor, opened; nullptr when none can be made. The caller owns it.
   virtual TDataCursor* CreateHandle() = 0;
@@ -235,6 +285,38 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   bool ResyncOnFound();
   void PostKeyBuffer(bool Commit);
 
+  // ---- transfers of Cursor, which the table and query components pass
+  // (corvane_dataset_transfers.cpp). An open dataset leaves edit mode first
+  // and follows the cursor again afterwards, also on error. Without a list
+  // every field is a column; a list of more than kMaxTransferFields names
+  // raises "Invalid number of fields"; an import column the cursor lacks
+  // is skipped, an export one raises 9985 with its name.
+  uint32_t ImportCursorFromFile(TDataCursor& Cursor, const std::string& FileToImport, char Delimiter,
+                                bool ReadHeaders, const std::vector<std::string>* FieldsToImport,
+                                const std::string& DateFormat, const std::string& TimeFormat, char DecSeparator);
+  uint32_t ExportCursorToFile(TDataCursor& Cursor, const std::string& ExportToFile, char Delimiter,
+                              bool WriteHeaders, const std::vector<std::string>* FieldsToExport,
+                              const std::string& DateFormat, const std::string& TimeFormat, char DecSeparator);
+  // The whole stream, wherever its position stands.
+  void LoadCursorFromStream(TDataCursor& Cursor, TStream& SourceStream);
+  // DestStream's content is replaced by the image.
+  void SaveCursorToStream(TDataCursor& Cursor, TStream& DestStream);
+  class TTransferScope;
+
+  // Installs the bridges of the assigned events among these on Cursor
+  // (the others uninstalled); the Active* pointers name them meanwhile.
+  void ConnectCallbacks(TDataCursor& Cursor, const TProgressEvent* Progress, const TSteppedProgressEvent* Stepped,
+                        const TLogEvent* Log, const TDataLostEvent* DataLost);
+  static void ProgressCallback(void* ClientData, uint16_t PercentDone);
+  static void SteppedProgressCallback(void* ClientData, const std::string& Step, uint16_t PercentDone);
+  static void LogCallback(void* ClientData, const std::string& LogMessage);
+  static void DataLostCallback(void* ClientData, TDataLossCause Cause, const std::string& ContextInfo,
+                               bool& Continue, bool& StopAsking);
+  const TProgressEvent* FActiveProgress = nullptr;
+  const TSteppedProgressEvent* FActiveStepped = nullptr;
+  const TLogEvent* FActiveLog = nullptr;
+  const TDataLostEvent* FActiveDataLost = nullptr;
+
   // ---- filter internals
   class TFilterScope;
   void ActivateFilters();
@@ -280,6 +362,13 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   uint8_t* FFilterImage = nullptr;
   std::vector<uint16_t> FCalcOffsets;  // by calculated-field slot
   bool FAutoDisplayLabels = false;
+  bool FCachingUpdates = false;
+  TDataCursor* FCachedHandle = nullptr;
+  // The real cursor back as the handle.
+  void LeaveCachedUpdates();
+  static void CacheErrorBridge(void* ClientData, uint32_t RecordNumber, uint16_t RecordSize, int& Response,
+                               bool Retrying, uint8_t OperationType, const std::exception_ptr& E,
+                               uint8_t* OldRecordBuffer, uint8_t* RecordBuffer);
   int32_t FRemoteReadSize = 1, FLocalReadSize = 1;
   bool FLocalReadSizeSet = false;
 

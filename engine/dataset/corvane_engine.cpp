@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/dataset/corvane_session.h"
+#include "engine/dataset/engine_events.h"
 #include "engine/dataset/dataset_messages.h"
 #include "engine/storage/win1252.h"
 
@@ -18,6 +19,9 @@ void FreeEngineAtExit() { FreeEngine(); }
 }  // namespace
 
 // --- TCorvaneEngineComponents ---
+
+TCorvaneEngineComponents::TCorvaneEngineComponents()
+    : FEvents(std::make_unique<TCorvaneEngineEvents>(GetEngineInstance(), *GetEngineInstance().FHandle)) {}
 
 TCorvaneEngineComponents::~TCorvaneEngineComponents() = default;
 
@@ -125,6 +129,7 @@ void TCorvaneEngineComponents::FreeSessions() {
 void TCorvaneEngineComponents::ResetDefaults() {
   OnStartup = nullptr;
   OnShutdown = nullptr;
+  FEvents->ResetDefaults();
 }
 
 // --- TCorvaneEngine ---
@@ -150,6 +155,8 @@ TCorvaneEngine::~TCorvaneEngine() {
 }
 
 int TCorvaneEngine::EngineComponentCount() { return gEngineComponentCount; }
+
+TCorvaneFunctions& TCorvaneEngine::Functions() { return Events().Functions(); }
 
 TCorvaneEngineComponents& TCorvaneEngine::Components() {
   // Installed by the first engine component, kept while any is alive.

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,14 +31,19 @@
 namespace corvane {
 
 class TCorvaneEngine;
+class TCorvaneEngineEvents;
+class TCorvaneFunctions;
 class TCorvaneSession;
 
 using TEngineNotifyEvent = std::function<void(TCorvaneEngine* Sender)>;
 
 class TCorvaneEngineComponents : public TEngineInstanceComponents {
  public:
-  TCorvaneEngineComponents() = default;
+  TCorvaneEngineComponents();
   ~TCorvaneEngineComponents() override;
+
+  // The engine's events and custom-function declarations.
+  TCorvaneEngineEvents& Events() { return *FEvents; }
 
   // Sent with the first engine component as Sender.
   TEngineNotifyEvent OnStartup;
@@ -85,6 +91,7 @@ class TCorvaneEngineComponents : public TEngineInstanceComponents {
   std::vector<bool> FSessionNumbers;
   bool FEnded = false;
   TCorvaneEngine* FEngineComponent = nullptr;
+  std::unique_ptr<TCorvaneEngineEvents> FEvents;
 };
 
 class TCorvaneEngine : public TComponent {
@@ -171,6 +178,10 @@ class TCorvaneEngine : public TComponent {
   // The instance's events.
   TEngineNotifyEvent& OnStartup() { return Components().OnStartup; }
   TEngineNotifyEvent& OnShutdown() { return Components().OnShutdown; }
+  // The engine's callbacks as events, and the custom functions it declares.
+  // (engine_events.h)
+  TCorvaneEngineEvents& Events() { return Components().Events(); }
+  TCorvaneFunctions& Functions();
 
   // --- Sessions (forwarded to the instance) ---
   TCorvaneSession* FindSession(const std::string& name) { return Components().FindSession(name); }

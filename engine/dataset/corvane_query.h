@@ -156,10 +156,8 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
   TProgressEvent OnSaveProgress;
   TQueryNotifyEvent OnGetParams, BeforeExecute, AfterExecute;
   TQueryErrorEvent OnQueryError;
-  TProgressEvent OnIndexProgress, OnOptimizeProgress, OnAlterProgress, OnImportProgress, OnExportProgress;
-  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
-  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
-  TDataLostEvent OnDataLost;
+  // The progress, log and data-lost events of the statements are the
+  // dataset's own (corvane_dataset.h).
 
  protected:
   TDataCursor* CreateHandle() override;

@@ -50,12 +50,6 @@ inline constexpr int dbfIndexList = 3;
 inline constexpr int kMaxTableFieldDefs = 1024;
 inline constexpr int kMaxTableIndexDefs = 31;
 
-using TProgressEvent = std::function<void(TComponent* Sender, uint16_t PercentDone)>;
-using TSteppedProgressEvent = std::function<void(TComponent* Sender, const std::string& Step, uint16_t PercentDone)>;
-using TLogEvent = std::function<void(TComponent* Sender, const std::string& LogMessage)>;
-using TDataLostEvent = std::function<void(TComponent* Sender, TDataLossCause Cause, const std::string& ContextInfo,
-                                          bool& Continue, bool& StopAsking)>;
-
 class TCorvaneTable : public TCorvaneDBDataSet {
  public:
   explicit TCorvaneTable(TComponent* AOwner);
@@ -193,8 +187,8 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   bool RepairTable(bool ForceIndexRebuild = false);
   void UpgradeTable();
 
-  // ---- transfers (corvane_table_transfers.cpp): the open cursor, else a
-  // private shared one. Import and LoadFromStream append to the table.
+  // ---- transfers (corvane_table_transfers.cpp, through the dataset's
+  // transfer routines): the open cursor, else a private shared one. Import and LoadFromStream append to the table.
   // Without a field list every field is a column; an import column whose
   // name the table lacks is skipped, an export one raises the engine's error.
   uint32_t ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
@@ -206,13 +200,6 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   void LoadFromStream(TStream& SourceStream);
   // DestStream's content is replaced by the image of the table's records.
   void SaveToStream(TStream& DestStream);
-
-  // ---- events of the maintenance operations
-  TProgressEvent OnIndexProgress, OnCopyProgress, OnOptimizeProgress, OnAlterProgress;
-  TProgressEvent OnImportProgress, OnExportProgress, OnLoadFromStreamProgress, OnSaveToStreamProgress;
-  TSteppedProgressEvent OnVerifyProgress, OnRepairProgress, OnUpgradeProgress;
-  TLogEvent OnVerifyLog, OnRepairLog, OnUpgradeLog;
-  TDataLostEvent OnDataLost;
 
   // ---- the table's hooks into the dataset layer
   void AddFieldDefinition(uint16_t FieldNum, const std::string& Name, uint8_t Compression, uint8_t CharCase,
@@ -236,7 +223,6 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   class TFlagScope;
   class TTemporaryCursor;
   class TCallbackScope;
-  class TTransferScope;
   struct TDefinitionArrays;
 
   // A new cursor on the database's directory with the table's name and
@@ -269,13 +255,6 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   TIndexDefinition BuildIndexDefinition(const std::string& Name, const std::string& Fields,
                                         const TIndexOptions& Options, const std::string& DescFields,
                                         TIndexCompression Compression, bool NoKeyStatistics) const;
-  void ConnectCallbacks(TDataCursor& Cursor, const TProgressEvent* Progress, const TSteppedProgressEvent* Stepped,
-                        const TLogEvent* Log, const TDataLostEvent* DataLost);
-  static void ProgressCallback(void* ClientData, uint16_t PercentDone);
-  static void SteppedProgressCallback(void* ClientData, const std::string& Step, uint16_t PercentDone);
-  static void LogCallback(void* ClientData, const std::string& LogMessage);
-  static void DataLostCallback(void* ClientData, TDataLossCause Cause, const std::string& ContextInfo,
-                               bool& Continue, bool& StopAsking);
 
   std::unique_ptr<TCorvaneFieldDefs> FFieldDefs;
   std::unique_ptr<TCorvaneIndexDefs> FIndexDefs;
@@ -286,11 +265,6 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   std::vector<std::string> FTempStopWords;
   TDataSource* FSaveMasterSource = nullptr;
   std::string FSaveMasterFields;
-  // The events the running operation reports to.
-  const TProgressEvent* FActiveProgress = nullptr;
-  const TSteppedProgressEvent* FActiveStepped = nullptr;
-  const TLogEvent* FActiveLog = nullptr;
-  const TDataLostEvent* FActiveDataLost = nullptr;
 };
 
 }  // namespace corvane

@@ -166,42 +166,6 @@ void TCorvaneTable::BuildDefinitions(TDefinitionArrays& Arrays, bool Alter, cons
   Arrays.Indexes[kTextIndexPos] = BuildIndexDefinition("Sys Text", TextIndexFields, TIndexOptions(), "", icFull, true);
 }
 
-// ---- events
-
-void TCorvaneTable::ConnectCallbacks(TDataCursor& Cursor, const TProgressEvent* Progress,
-                                     const TSteppedProgressEvent* Stepped, const TLogEvent* Log,
-                                     const TDataLostEvent* DataLost) {
-  FActiveProgress = Progress != nullptr && *Progress ? Progress : nullptr;
-  FActiveStepped = Stepped != nullptr && *Stepped ? Stepped : nullptr;
-  FActiveLog = Log != nullptr && *Log ? Log : nullptr;
-  FActiveDataLost = DataLost != nullptr && *DataLost ? DataLost : nullptr;
-  Cursor.SetProgressCallback(this, FActiveProgress ? &ProgressCallback : nullptr);
-  Cursor.SetSteppedProgressCallback(this, FActiveStepped ? &SteppedProgressCallback : nullptr);
-  Cursor.SetLogCallback(this, FActiveLog ? &LogCallback : nullptr);
-  Cursor.SetDataLostCallback(this, FActiveDataLost ? &DataLostCallback : nullptr);
-}
-
-void TCorvaneTable::ProgressCallback(void* ClientData, uint16_t PercentDone) {
-  auto* table = static_cast<TCorvaneTable*>(ClientData);
-  if (table->FActiveProgress) (*table->FActiveProgress)(table, PercentDone);
-}
-
-void TCorvaneTable::SteppedProgressCallback(void* ClientData, const std::string& Step, uint16_t PercentDone) {
-  auto* table = static_cast<TCorvaneTable*>(ClientData);
-  if (table->FActiveStepped) (*table->FActiveStepped)(table, Win1252ToUtf8(Step), PercentDone);
-}
-
-void TCorvaneTable::LogCallback(void* ClientData, const std::string& LogMessage) {
-  auto* table = static_cast<TCorvaneTable*>(ClientData);
-  if (table->FActiveLog) (*table->FActiveLog)(table, Win1252ToUtf8(LogMessage));
-}
-
-void TCorvaneTable::DataLostCallback(void* ClientData, TDataLossCause Cause, const std::string& ContextInfo,
-                                     bool& Continue, bool& StopAsking) {
-  auto* table = static_cast<TCorvaneTable*>(ClientData);
-  if (table->FActiveDataLost) (*table->FActiveDataLost)(table, Cause, Win1252ToUtf8(ContextInfo), Continue, StopAsking);
-}
-
 // ---- creation and restructuring
 
 void TCorvaneTable::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,

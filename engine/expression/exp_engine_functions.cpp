@@ -1,6 +1,7 @@
 #include "engine/expression/exp_engine_functions.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/data_engine.h"
@@ -25,6 +26,17 @@ void TEngineCustomFunctions::CustomFunction(const std::string& FunctionName, uin
 }
 
 void TEngineCustomFunctions::FreeResultBuffer(uint8_t* ResultBuffer) { std::free(ResultBuffer); }
+
+bool EngineCustomFunctionLookup(void* /*ClientData*/, const std::string& Name, TCustomFunctionInfo& Info) {
+  const TFunctionDefinition* d = CurrentDataEngine()->Hooks().GetFunctionDefinitionByName(Name);
+  if (d == nullptr) return false;
+  Info.Definition = d;
+  Info.ResultType = d->ResultType;
+  Info.ResultSubType = d->ResultSubType;
+  Info.ParamCount = d->ParamCount;
+  std::memcpy(Info.ParamDefinitions, d->ParamDefinitions, sizeof Info.ParamDefinitions);
+  return true;
+}
 
 TCustomFunctionHost* EngineCustomFunctions() {
   static TEngineCustomFunctions functions;

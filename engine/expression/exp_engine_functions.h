@@ -6,6 +6,7 @@
 // Threads: as the hooks themselves (engine_hooks.h).
 #pragma once
 
+#include "engine/expression/custom_function_info.h"
 #include "engine/expression/exp_evaluator.h"
 #include "engine/storage/engine_hooks.h"
 
@@ -32,5 +33,9 @@ class TEngineCustomFunctions : public TCustomFunctionHost {
 
 // The custom functions of the process's engine (CurrentDataEngine()).
 TCustomFunctionHost* EngineCustomFunctions();
+
+// The parser's and verifier's lookup of the functions the process's engine
+// registered (ClientData unused).
+bool EngineCustomFunctionLookup(void* ClientData, const std::string& Name, TCustomFunctionInfo& Info);
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // INSERT execution, and the pieces INSERT ... SELECT, UPDATE and DELETE
 // share: writing one value into the target record and the statement's own
 // transaction with its commit interval.
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/sql/data_change_execution.h"
 
 #include <algorithm>
@@ -153,6 +154,7 @@ void TPreparedQuery::ExecuteInsertValues() {
   TEvaluateContext context;
   context.LocaleID = FQuery.FLocaleID;
   context.Sources = FJoinGraph->SourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   cursor.InitRecord(record);
   try {
     const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
@@ -341,6 +343,7 @@ bool TPreparedQuery::ExecuteUpdateOrDelete() {
   context.LocaleID = FQuery.FLocaleID;
   context.FieldCallback = &TJoinReader::ReadCurrentField;
   context.Sources = FJoinGraph->SourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   TQueryRows rows(*this);
   bool have = rows.FirstRow();
   while (have) {

@@ -1,5 +1,6 @@
 // IN and NOT IN with a sub-select: a filter on the sub-query's result table
 // whose constant is the outer row's value, re-evaluated for every outer row.
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/cursor/cursor_filter_host.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter.h"
@@ -91,6 +92,7 @@ bool TJoinGraph::ConditionHolds(TExpToken& Condition) {
   context.LocaleID = Data().FLocaleID;
   context.FieldCallback = &TJoinReader::ReadCurrentField;
   context.Sources = SourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   EvaluateExpToken(Condition, context);
   return !Condition.IsNull() && BooleanWord(Condition);
 }

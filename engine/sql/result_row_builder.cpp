@@ -1,3 +1,4 @@
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/sql/result_row_builder.h"
 
 #include <cstring>
@@ -72,6 +73,7 @@ TEvaluateContext TResultRowBuilder::SourceContext() const {
   context.FieldCallback = &TResultRowBuilder::ReadSourceField;
   // Text searches and sub-selects in computed columns reach the sources.
   context.Sources = FQuery.JoinGraph().SourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   return context;
 }
 
@@ -81,6 +83,7 @@ TEvaluateContext TResultRowBuilder::ResultContext(const uint8_t* Row) const {
   context.ClientData = &FResult;
   context.LocaleID = FQuery.Query().FLocaleID;
   context.FieldCallback = &TResultRowBuilder::ReadResultField;
+  context.CustomFunctions = EngineCustomFunctions();
   return context;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/sql/source_cursor.h"
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void TSourceCursor::CalculateExpressionFields(uint8_t* RecordBuffer) {
   context.LocaleID = LocaleID();
   context.FieldCallback = &TSourceCursor::ReadPhysicalField;
   context.Sources = FilterHost().FilterSourceServices();
+  context.CustomFunctions = EngineCustomFunctions();
   for (TExpression& e : FExpressions) {
     TExpToken& token = *e.Tree;
     EvaluateExpToken(token, context);

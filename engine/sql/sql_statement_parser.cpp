@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "engine/expression/exp_engine_functions.h"
 #include "engine/storage/corvane_engine_instance.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_catalogue.h"
@@ -30,6 +31,8 @@ TDataQuery& TSqlStatementParser::ParseStatement(const std::string& SQLText, int3
   FExpressionVerifier.SetErrorTableName(std::string());
   FExpressionVerifier.SetErrorContext("SQL statement");
   FExpressionParser.SetTableFileExtension(DataFileExtension());
+  FExpressionParser.SetCustomFunctionLookup(nullptr, &EngineCustomFunctionLookup);
+  FExpressionVerifier.SetCustomFunctionLookup(nullptr, &EngineCustomFunctionLookup);
 
   FDataQuery = std::make_unique<TDataQuery>(this);
   FExpressionParser.SetObjectContext(FDataQuery.get());

@@ -220,6 +220,9 @@ class TDataSession {
   // The password hook's answer; false when none is installed.
   bool AskForPassword();
   void SetPasswordCallback(void* client_data, pPasswordCallback callback);
+  // The hook installed now.
+  void* PasswordCallbackClientData() const { return FPasswordHook.ClientData; }
+  pPasswordCallback PasswordCallback() const { return FPasswordHook.Callback; }
   // Save copies the password hook aside; Restore makes the copy the hook
   // again and clears it. SetInsideEngine calls them.
   void SavePasswordCallbackData();

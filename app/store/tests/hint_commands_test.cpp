@@ -55,6 +55,29 @@ TEST_F(HintCommandsTest, FiscalCodeLeavesTheRecordAloneWhenItCannotBeComputed) {
   }
 }
 
+TEST_F(HintCommandsTest, AnUncomputableFiscalCodeKeepsTheStoredOne) {
+  struct Case {
+    const char* Town;
+    bool WithComuni;
+  };
+  const Case cases[] = {{"ATLANTIDE", true}, {"milano", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Town);
+    ResetSubject();
+    Store("LDINAS", c.Town);
+    Store("CODFIS", "VRDGLI01R68F205G");
+    Context.CorvaneTableCOMUNI = c.WithComuni ? Comuni : nullptr;
+    FillFiscalCode(Context, Services, kCalcolaCF, *Soggetti);
+    EXPECT_EQ(Soggetti->State(), corvane::dsBrowse);
+    EXPECT_EQ(Text("CODFIS"), "VRDGLI01R68F205G");
+  }
+  // The town in lower case is found.
+  Context.CorvaneTableCOMUNI = Comuni;
+  FillFiscalCode(Context, Services, kCalcolaCF, *Soggetti);
+  EXPECT_EQ(Soggetti->State(), corvane::dsEdit);
+  EXPECT_EQ(Text("CODFIS"), "BNCLRA90C45F205Z");
+}
+
 TEST_F(HintCommandsTest, FiscalCodeWithoutConditionFieldAlwaysComputes) {
   Store("CALCCODICE", "False");
   FillFiscalCode(Context, Services, QStringLiteral("COGNOME-RAGSOC;NOME;LDINAS;SESSO;DDINAS;CODFIS"), *Soggetti);

@@ -148,7 +148,7 @@ TEST_P(IndexBulkBuild, MatchesTheIndexKeptKeyByKey) {
   EXPECT_EQ(Walk(*bulk), expected);
   // Loaded pages are full where AddKey leaves split halves (a build in
   // runs adds the later runs key by key).
-  if (c.BuildMemory == 0) EXPECT_LE(Leaves(*bulk), Leaves(*step));
+  if (c.BuildMemory == 0) { EXPECT_LE(Leaves(*bulk), Leaves(*step)); }
 
   // The loaded tree takes further keys as any other.
   std::vector<uint8_t> record(bulk->RecordSize());

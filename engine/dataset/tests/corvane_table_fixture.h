@@ -77,12 +77,14 @@ class CorvaneTableTest : public EngineTest {
     EngineTest::TearDown();
   }
 
-  void Run(const std::string& sql) {
+  // The rows of a query's result, else the rows the statement affected.
+  int32_t Run(const std::string& sql) {
     TQueryStatement statement(*Directory);
     statement.PrepareStatement(sql);
     TDataCursor* result = nullptr;
     std::string plan;
     statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    return result != nullptr ? result->RecordCount() : statement.RowsAffected();
   }
   // A dataset over Table that the fixture frees before the session.
   TTableDataSet& DataSet(const std::string& Table) {

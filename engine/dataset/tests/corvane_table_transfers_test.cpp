@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,78 @@ TEST_F(TableTransferTest, AStreamImageCarriesTheRowsAndReplacesTheStreamsContent
   // The rows are appended: loading them again breaks the primary index.
   EXPECT_EQ(RaisedCode([&] { copy.LoadFromStream(stream); }), 9729);
   EXPECT_TRUE(copy.Active());
+}
+
+TEST_F(TableTransferTest, AnExportColumnTheTableLacksIsNamedInTheError) {
+  TCorvaneTable& dati = Dati();
+  const std::vector<std::string> fields = {"IDUNICO", "MANCA"};
+  try {
+    dati.ExportTable(Folder / "x.csv", ',', false, &fields, "", "", '.');
+    ADD_FAILURE() << "the export passed";
+  } catch (const ECorvaneEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, CORVANE_OUTOFRANGE);
+    EXPECT_EQ(e.ErrorFieldName, "MANCA");
+  }
+}
+
+// More names than the engine's column table holds are refused before the
+// file is touched.
+TEST_F(TableTransferTest, ListsBeyondTheColumnTableAreRefused) {
+  const std::vector<std::string> names(1025, "NOME");
+  TCorvaneTable& dati = Dati();
+  WriteFile("righe.csv", "\"a\"\r\n");
+  struct Case {
+    const char* Name;
+    uint16_t Code;
+    std::function<void()> Run;
+  } cases[] = {
+      {"import", CORVANE_IMPORTERROR,
+       [&] { dati.ImportTable(Folder / "righe.csv", ',', false, &names, "", "", '.'); }},
+      {"export", CORVANE_EXPORTERROR,
+       [&] { dati.ExportTable(Folder / "fuori.csv", ',', false, &names, "", "", '.'); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.Run();
+      ADD_FAILURE() << c.Name << " passed";
+    } catch (const ECorvaneEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, c.Code) << c.Name;
+      EXPECT_EQ(e.ErrorMessage, "Invalid number of fields") << c.Name;
+    }
+  }
+  EXPECT_FALSE(std::ifstream(Folder / "fuori.csv").good());
+  dati.Open();
+  EXPECT_EQ(dati.RecordCount(), 5);
+  // The largest list passes.
+  const std::vector<std::string> most(1024, "NOME");
+  EXPECT_EQ(dati.ExportTable(Folder / "fuori.csv", ',', false, &most, "", "", '.'), 5u);
+}
+
+TEST_F(TableTransferTest, ImportProgressRisesToOneHundredAndOnlyItsOwnEventHears) {
+  std::string text;
+  // Several of the reader's 64 KB blocks.
+  for (int i = 1; i <= 5000; ++i) text += std::to_string(i) + ",\"riga di prova lunga\"\r\n";
+  WriteFile("molte.csv", text);
+  const std::vector<std::string> fields = {"IDUNICO", "NOME"};
+  TCorvaneTable& copy = EmptyDati("COPIA");
+  std::vector<int> others;
+  copy.OnExportProgress = copy.OnLoadFromStreamProgress = copy.OnSaveToStreamProgress =
+      [&](TComponent*, uint16_t Percent) { others.push_back(Percent); };
+  EXPECT_EQ(copy.ImportTable(Folder / "molte.csv", ',', false, &fields, "", "", '.'), 5000u);
+  EXPECT_TRUE(others.empty());
+
+  std::vector<int> percents;
+  copy.OnImportProgress = [&](TComponent* Sender, uint16_t Percent) {
+    EXPECT_EQ(Sender, &copy);
+    percents.push_back(Percent);
+  };
+  copy.EmptyTable();
+  EXPECT_EQ(copy.ImportTable(Folder / "molte.csv", ',', false, &fields, "", "", '.'), 5000u);
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(others.empty());
 }
 
 }  // namespace
