@@ -256,6 +256,10 @@ std::string FindTableFile(const std::string& Folder, const std::string& Table, c
   return fs::is_regular_file(resolved, error) ? resolved : std::string();
 }
 
+}  // namespace
+
+namespace layout {
+
 // Copies the three files of table Model in SourceFolder to Folder under
 // Target, overwriting. Nothing happens without the model's data file; a
 // copy that fails part way removes what it wrote of Target, so the dossier
@@ -284,6 +288,13 @@ std::string ChecklistModel(TCorvaneTable& Impostazioni, const std::string& Setti
   if (IsBareName(name) && !FindTableFile(ChecklistFolder, name, TableExtensions()[0]).empty()) return name;
   return Table;
 }
+
+}  // namespace layout
+
+namespace {
+
+using layout::ChecklistModel;
+using layout::CopyModelTable;
 
 // Every step of the creation; the components and sessions it makes are
 // gone when it returns or raises.

@@ -37,6 +37,16 @@ std::unique_ptr<corvane::TCorvaneTable> OpenSystemTable(const std::string& Syste
 // automatic number left to the engine, no full-text index.
 void CreateDossierTable(corvane::TCorvaneTable& Table);
 
+// Copies the three files of table Model in SourceFolder to Folder under
+// Target, overwriting; nothing without the model's data file, and a copy
+// that fails part way removes what it wrote of Target.
+void CopyModelTable(const std::string& SourceFolder, const std::string& Model, const std::string& Folder,
+                    const std::string& Target);
+// The check-list model for Table: the setting Setting of Impostazioni (open)
+// when its data file is in ChecklistFolder, else Table.
+std::string ChecklistModel(corvane::TCorvaneTable& Impostazioni, const std::string& Setting, const std::string& Table,
+                           const std::string& ChecklistFolder);
+
 // Appends field definitions in call order; every field is optional, with
 // no default, limits, description, case change or compression.
 class FieldWriter {
