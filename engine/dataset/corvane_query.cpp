@@ -232,6 +232,32 @@ void TCorvaneQuery::SaveToTable(const std::string& NewDatabaseName, const std::s
                                  bool(OnSaveProgress));
 }
 
+uint32_t TCorvaneQuery::ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                                    const std::vector<std::string>* FieldsToImport, const std::string& DateFormat,
+                                    const std::string& TimeFormat, char DecSeparator) {
+  CheckActive();
+  return ImportCursorFromFile(*FHandle, FileToImport, Delimiter, ReadHeaders, FieldsToImport, DateFormat, TimeFormat,
+                              DecSeparator);
+}
+
+uint32_t TCorvaneQuery::ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                                    const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
+                                    const std::string& TimeFormat, char DecSeparator) {
+  CheckActive();
+  return ExportCursorToFile(*FHandle, ExportToFile, Delimiter, WriteHeaders, FieldsToExport, DateFormat, TimeFormat,
+                            DecSeparator);
+}
+
+void TCorvaneQuery::LoadFromStream(TStream& SourceStream) {
+  CheckActive();
+  LoadCursorFromStream(*FHandle, SourceStream);
+}
+
+void TCorvaneQuery::SaveToStream(TStream& DestStream) {
+  CheckActive();
+  SaveCursorToStream(*FHandle, DestStream);
+}
+
 // ---- provider support
 
 const TCorvaneParams& TCorvaneQuery::PSGetParams() {

@@ -103,6 +103,16 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
   void ExecSQL();
   // Copies the result into a new table; nothing without a result.
   void SaveToTable(const std::string& NewDatabaseName, const std::string& NewTableName);
+  // Transfers of the open result (the dataset's routines on the result
+  // cursor); a closed query raises the closed-dataset error.
+  uint32_t ImportTable(const std::string& FileToImport, char Delimiter, bool ReadHeaders,
+                       const std::vector<std::string>* FieldsToImport, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator);
+  uint32_t ExportTable(const std::string& ExportToFile, char Delimiter, bool WriteHeaders,
+                       const std::vector<std::string>* FieldsToExport, const std::string& DateFormat,
+                       const std::string& TimeFormat, char DecSeparator);
+  void LoadFromStream(TStream& SourceStream);
+  void SaveToStream(TStream& DestStream);
   void CloseDataSet() override;
   bool SetDBFlag(int Flag, bool Value) override;
   // "\" is stored as "/"; a prepared query unprepares first.

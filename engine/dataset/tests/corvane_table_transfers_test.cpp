@@ -17,15 +17,6 @@ namespace {
 
 class TableTransferTest : public CorvaneTableComponentTest {
  protected:
-  std::string ReadFile(const std::string& Name) const {
-    std::ifstream in(Folder / Name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void WriteFile(const std::string& Name, const std::string& Text) const {
-    std::ofstream(Folder / Name, std::ios::binary) << Text;
-  }
   // An empty table with DATI's layout.
   TCorvaneTable& EmptyDati(const std::string& Name) {
     TCorvaneTable& table = Table(Name);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,16 @@ class CorvaneTableComponentTest : public EngineTest {
     EngineTest::TearDown();
   }
 
+  // The content of the fixture folder's file Name; writing replaces it.
+  std::string ReadFile(const std::string& Name) const {
+    std::ifstream in(Folder / Name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteFile(const std::string& Name, const std::string& Text) const {
+    std::ofstream(Folder / Name, std::ios::binary) << Text;
+  }
   // A closed table named Name in the fixture's folder.
   TCorvaneTable& Table(const std::string& Name) {
     Tables.push_back(std::make_unique<TCorvaneTable>(nullptr));
