@@ -22,6 +22,8 @@ class TComponent;
 class TCorvaneParams;
 class TField;
 class TStream;
+class TCorvaneQuery;
+class TCorvaneTable;
 struct TFieldDefinition;
 
 // A collection as the engine's statement execution reads it: one
@@ -126,6 +128,16 @@ class TCorvaneParam : public TNamedItem {
   void LoadFromStream(TStream& Stream, TFieldType BlobType);
   // AsString written from position 0.
   void SaveToStream(TStream& Stream) const;
+  // The same from and to a file; a file that cannot be opened or created
+  // raises with its name.
+  void LoadFromFile(const std::string& FileName, TFieldType BlobType);
+  void SaveToFile(const std::string& FileName) const;
+  // The stream image of a table or query, as ftBlob; AssignToDataSet loads
+  // this value into one with its LoadFromStream.
+  void AssignDataSet(TCorvaneTable& Source);
+  void AssignDataSet(TCorvaneQuery& Source);
+  void AssignToDataSet(TCorvaneTable& Dest) const;
+  void AssignToDataSet(TCorvaneQuery& Dest) const;
   // The item holding this one's value (itself unless an earlier item bears
   // its name).
   TCorvaneParam& Target() const;

@@ -2,8 +2,12 @@
 // for statement execution.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/dataset/corvane_params.h"
+#include "engine/dataset/corvane_query.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/dataset_messages.h"
 #include "engine/dataset/engine_field_data.h"
 #include "engine/dataset/field.h"
@@ -274,6 +278,47 @@ void TCorvaneParam::SaveToStream(TStream& Stream) const {
   Stream.Seek(0, soBeginning);
   Stream.Write(value.data(), value.size());
 }
+
+void TCorvaneParam::LoadFromFile(const std::string& FileName, TFieldType BlobType) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) DatabaseErrorFmt(SFOpenError, FileName);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) DatabaseErrorFmt(SFOpenError, FileName);
+  SetDataType(BlobType);
+  Store(BlobType, TVariant(std::move(bytes)));
+}
+
+void TCorvaneParam::SaveToFile(const std::string& FileName) const {
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  if (!out) DatabaseErrorFmt(SFCreateError, FileName);
+  const std::string value = AsString();
+  out.write(value.data(), static_cast<std::streamsize>(value.size()));
+  out.close();
+  if (!out) DatabaseErrorFmt(SFCreateError, FileName);
+}
+
+namespace {
+
+template <typename DataSet>
+void LoadDataSetImage(TCorvaneParam& Param, DataSet& Source) {
+  TMemoryStream image;
+  Source.SaveToStream(image);
+  Param.LoadFromStream(image, ftBlob);
+}
+
+template <typename DataSet>
+void SaveImageToDataSet(const TCorvaneParam& Param, DataSet& Dest) {
+  TMemoryStream image;
+  Param.SaveToStream(image);
+  Dest.LoadFromStream(image);
+}
+
+}  // namespace
+
+void TCorvaneParam::AssignDataSet(TCorvaneTable& Source) { LoadDataSetImage(*this, Source); }
+void TCorvaneParam::AssignDataSet(TCorvaneQuery& Source) { LoadDataSetImage(*this, Source); }
+void TCorvaneParam::AssignToDataSet(TCorvaneTable& Dest) const { SaveImageToDataSet(*this, Dest); }
+void TCorvaneParam::AssignToDataSet(TCorvaneQuery& Dest) const { SaveImageToDataSet(*this, Dest); }
 
 void TCorvaneParams::ReadParamDefinitions(int Count, const TFieldDefinition* Definitions, const uint8_t* Record,
                                           size_t RecordSize) {

@@ -12,6 +12,8 @@ namespace corvane {
 
 inline constexpr const char* SDuplicateName = "A component named %s already exists";
 inline constexpr const char* SInvalidFieldSize = "Invalid field size";
+inline constexpr const char* SFOpenError = "Cannot open file \"%s\"";
+inline constexpr const char* SFCreateError = "Cannot create file \"%s\"";
 
 inline constexpr const char* SSessionActive = "Cannot perform this operation on an active session";
 inline constexpr const char* SSessionInactive = "Cannot perform this operation on an inactive session";

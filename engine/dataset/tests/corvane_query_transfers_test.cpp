@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane_query_fixture.h"
+#include "engine/dataset/corvane_params.h"
 #include "engine/dataset/dataset.h"
 #include "engine/dataset/stream.h"
 
@@ -86,6 +87,47 @@ TEST_F(QueryTransferTest, AStreamImageOfAResultLoadsIntoAnotherResult) {
   target.Close();
   EXPECT_EQ(Select("SELECT NOME FROM COPIA ORDER BY NOME", "NOME"),
             (std::vector<std::string>{"bullone", "dado", "tassello"}));
+}
+
+// A parameter carries a table's or a result's stream image as a BLOB and
+// loads it into another table; its value also goes to and from a file.
+TEST_F(QueryTransferTest, AParameterCarriesAStreamImageAndAFile) {
+  Run("CREATE TABLE COPIA (ID INTEGER, NOME VARCHAR(20), PREZZO INTEGER, PRIMARY KEY (ID))");
+  TCorvaneParams params;
+  TCorvaneParam& image = *params.CreateParam(ftUnknown, "IMMAGINE");
+  TCorvaneTable& listino = Table("LISTINO");
+  listino.Open();
+  image.AssignDataSet(listino);
+  EXPECT_EQ(image.DataType(), ftBlob);
+  TMemoryStream direct;
+  listino.SaveToStream(direct);
+  EXPECT_EQ(image.AsString(), direct.Data());
+
+  TCorvaneQuery& result = Query("SELECT ID, NOME, PREZZO FROM LISTINO WHERE PREZZO < 10");
+  result.Open();
+  image.AssignDataSet(result);
+  TCorvaneTable& copia = Table("COPIA");
+  copia.Open();
+  image.AssignToDataSet(copia);
+  EXPECT_EQ(Select("SELECT NOME FROM COPIA ORDER BY NOME", "NOME"), (std::vector<std::string>{"rondella", "vite"}));
+
+  image.SaveToFile(Folder / "immagine.bin");
+  EXPECT_EQ(ReadFile("immagine.bin"), image.AsString());
+  TCorvaneParam& back = *params.CreateParam(ftUnknown, "LETTA");
+  back.LoadFromFile(Folder / "immagine.bin", ftGraphic);
+  EXPECT_EQ(back.DataType(), ftGraphic);
+  EXPECT_EQ(back.AsString(), image.AsString());
+  for (const std::function<void()>& run : std::vector<std::function<void()>>{
+           [&] { back.LoadFromFile(Folder / "manca.bin", ftBlob); },
+           [&] { image.SaveToFile(Folder / "manca/x.bin"); }}) {
+    try {
+      run();
+      ADD_FAILURE() << "a missing file was accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("manca"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(back.DataType(), ftGraphic);
 }
 
 }  // namespace
