@@ -153,7 +153,7 @@ class TBufferedFile : public TEngineFile {
   bool Capturing() const { return FCapture != nullptr; }
   // size bytes at position in one hold of the file section, or to the
   // capture while one is set; raises 9218.
-  void WriteAt(int64_t position, const void* bytes, int32_t size);
+  void WriteAt(int64_t position, const void* bytes, int32_t size) override;
   // Captured writes that never reached the file: the cached blocks of the
   // range are dirty and queued again, and a range in the header area marks
   // the header changed, so that the next flush writes them.
