@@ -131,7 +131,7 @@ bool EventHandlerHost::eventFilter(QObject* Watched, QEvent* Event) {
 
 bool EventHandlerHost::DecimalKey(QObject* Target, QKeyEvent* Event) {
   if (Event->text() != QStringLiteral(".")) return false;
-  const QString separator(QChar(ItalianFormat::DecimalSeparator));
+  const QString separator = QString(QChar(ItalianFormat::DecimalSeparator));
   QKeyEvent replaced(QEvent::KeyPress, Qt::Key_Comma, Event->modifiers() & ~Qt::KeypadModifier, separator,
                      Event->isAutoRepeat(), ushort(Event->count()));
   QCoreApplication::sendEvent(Target, &replaced);

@@ -115,6 +115,7 @@ class TFieldDefs : public TDefCollection {
   TFieldDef* Find(const std::string& Name) const;
   TFieldDef* operator[](int Index) const { return static_cast<TFieldDef*>(Item(Index)); }
   // Asks the dataset for its definitions (InitFieldDefs) unless Updated.
+  using TDefCollection::Update;
   void Update();
 
  protected:
@@ -173,6 +174,7 @@ class TIndexDefs : public TDefCollection {
   // Raises "No index for fields '<fields>'" when GetIndexForFields finds none.
   TIndexDef* FindIndexForFields(const std::string& Fields);
   // Asks the dataset for its indexes (UpdateIndexDefs) unless Updated.
+  using TDefCollection::Update;
   void Update();
 };
 
