@@ -13,7 +13,10 @@ namespace corvane::bench {
 
 // Prepares and runs sql on directory with a canned result and reads every
 // row of a SELECT's result; the rows read, or the rows a change affected.
-inline int64_t RunStatement(TDataDirectory& directory, const std::string& sql) {
+// When first is given, it receives the first column of every row read (an
+// integer).
+inline int64_t RunStatement(TDataDirectory& directory, const std::string& sql,
+                            std::vector<int64_t>* first = nullptr) {
   TQueryStatement statement(directory);
   statement.PrepareStatement(sql);
   TDataCursor* result = nullptr;
@@ -23,7 +26,15 @@ inline int64_t RunStatement(TDataDirectory& directory, const std::string& sql) {
   std::vector<uint8_t> record(result->RecordSize());
   int64_t rows = 0;
   result->SetToBegin();
-  while (result->GetNextRecord(record.data()) == 0) ++rows;
+  while (result->GetNextRecord(record.data()) == 0) {
+    ++rows;
+    if (first) {
+      int32_t v = 0;
+      bool blank = true;
+      result->GetField(1, record.data(), &v, blank);
+      first->push_back(v);
+    }
+  }
   return rows;
 }
 

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/engine_statement.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
@@ -208,25 +209,7 @@ struct TEngineSide {
   // given, it receives the first column of every row read (an integer).
   int64_t Execute(const std::string& sql, std::vector<int64_t>* first = nullptr) {
     LastEngineStatement = sql;
-    TQueryStatement statement(*Directory);
-    statement.PrepareStatement(sql);
-    TDataCursor* result = nullptr;
-    std::string plan;
-    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
-    if (!result) return statement.RowsAffected();
-    std::vector<uint8_t> record(result->RecordSize());
-    int64_t rows = 0;
-    result->SetToBegin();
-    while (result->GetNextRecord(record.data()) == 0) {
-      ++rows;
-      if (first) {
-        int32_t v = 0;
-        bool blank = true;
-        result->GetField(1, record.data(), &v, blank);
-        first->push_back(v);
-      }
-    }
-    return rows;
+    return bench::RunStatement(*Directory, sql, first);
   }
 };
 
