@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/store/app_context.h"
+#include "app/store/dossier_packer.h"
 #include "app/store/expense_imputation.h"
 #include "app/store/stage_totals.h"
+#include "app/testing/fake_app_services.h"
 #include "app/testing/recording_sworn_statement.h"
 #include "engine/storage/tests/raised_code.h"
 #include "stage_totals_fixture.h"
@@ -165,6 +168,12 @@ class FailedRunTest : public StageRunTest {
       t->Close();
     for (const char* name : {"DATI", "UNITA", "INTERVENTI", "SPESEPERINTERVENTO"})
       EXPECT_TRUE(OpensExclusively(name)) << name;
+    // The packer, which refuses a table file in use, saves the dossier.
+    AppContext context;
+    FakeAppServices services;
+    TRoutFile packer(context, services);
+    EXPECT_NO_THROW(packer.Salva(QString::fromStdString(Folder.Path()),
+                                 QString::fromStdString(Temp.Path()) + QStringLiteral("/Pratica.KQ7")));
   }
   // The SAL1 VAT of each intervention, as stored.
   Texts StoredSal1Vat() {
