@@ -72,6 +72,37 @@ class ExpenseHandlersDetached {
   std::vector<TField*> fields_;
 };
 
+// Edits rows of a dataset that write Columns: Begin puts the current row
+// in edit, Finish posts it when one of Columns holds other bytes than when
+// the edit began and otherwise cancels the edit, as there is nothing to
+// store.
+class ColumnsEdit {
+ public:
+  ColumnsEdit(TDataSet& DataSet, std::vector<TField*> Columns)
+      : dataSet_(DataSet), columns_(std::move(Columns)), before_(columns_.size()) {}
+
+  void Begin() {
+    dataSet_.Edit();
+    for (size_t i = 0; i < columns_.size(); ++i) before_[i].first = columns_[i]->GetData(before_[i].second);
+  }
+  void Finish() {
+    std::string now;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const bool has = columns_[i]->GetData(now);
+      if (has != before_[i].first || (has && now != before_[i].second)) {
+        dataSet_.Post();
+        return;
+      }
+    }
+    dataSet_.Cancel();
+  }
+
+ private:
+  TDataSet& dataSet_;
+  std::vector<TField*> columns_;
+  std::vector<std::pair<bool, std::string>> before_;
+};
+
 // The units' thousandths and VAT status, and the VAT that falls outside
 // the incentive.
 class Owners {
@@ -259,14 +290,15 @@ class StageRun {
     interventi_->SetIndexName("CampoIndex");
     TField* imponibile = interventi_->FieldByName(p_ + "IMPONIBILE");
     TField* iva = interventi_->FieldByName(p_ + "IVA");
+    ColumnsEdit edit(*spese_, {total});
     for (spese_->First(); !spese_->Eof(); spese_->Next()) {
       const TVariant code(campo->AsString());
       interventi_->SetRange({code}, {code});
       double sum = 0;
       for (interventi_->First(); !interventi_->Eof(); interventi_->Next()) sum += imponibile->AsFloat() + iva->AsFloat();
-      spese_->Edit();
+      edit.Begin();
       total->SetAsFloat(sum);
-      spese_->Post();
+      edit.Finish();
     }
     interventi_->CancelRange();
     interventi_->SetIndexName("");
@@ -280,8 +312,9 @@ class StageRun {
 
   // VAT, VAT to exclude, and the taxable and VAT totals TI, TV, AI, AV.
   void FirstPass(const InterventionFields& F) {
+    ColumnsEdit edit(*interventi_, {F.Iva, F.IvaEsclusa});
     for (interventi_->First(); !interventi_->Eof(); interventi_->Next()) {
-      interventi_->Edit();
+      edit.Begin();
       const double rate = F.Aliquota->AsFloat();
       if (rate > 0) F.Iva->SetAsFloat(F.Imponibile->AsFloat() * rate / 100);
       ExcludedVat(F, F.Iva->AsFloat(), F.IvaEsclusa);
@@ -294,7 +327,7 @@ class StageRun {
         ai_ += imponibile;
         av_ += iva;
       }
-      interventi_->Post();
+      edit.Finish();
     }
   }
 
@@ -369,8 +402,13 @@ class StageRun {
 
   // Expense shares, totals, admission and the category sums.
   void SecondPass(const InterventionFields& F) {
+    std::vector<TField*> written = {F.Spese,           F.SpeseIva,           F.SpeseIvaEsclusa,
+                                    F.Admission.Total, F.Admission.Cap,      F.Admission.Admitted,
+                                    F.Admission.NotAdmitted, F.Admission.Deduction};
+    if (F.PercLavori != nullptr) written.push_back(F.PercLavori);
+    ColumnsEdit edit(*interventi_, written);
     for (interventi_->First(); !interventi_->Eof(); interventi_->Next()) {
-      interventi_->Edit();
+      edit.Begin();
       const std::string campo = F.Campo->AsString();
       ExpenseShare(F, campo);
       ExcludedVat(F, F.SpeseIva->AsFloat(), F.SpeseIvaEsclusa);
@@ -381,7 +419,7 @@ class StageRun {
         const double project = F.ProjectImponibile->AsFloat();
         StoreOrClear(F.PercLavori, project > 0, project > 0 ? F.Imponibile->AsFloat() / project * 100 : 0);
       }
-      interventi_->Post();
+      edit.Finish();
       AddToCategory(F, campo);
     }
   }
