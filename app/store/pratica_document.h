@@ -116,8 +116,8 @@ class PraticaDocument {
   // REQUIRES: the session is open, CorvaneTableDATI is open on the
   // dossier's record, cArchivioPath is the working folder.
   void CalcolaTotaliInterventi(int nTipo, bool lRegoleENEA, bool lSalvaDatiAsseverazione);
-  // The sworn-statement step of a S.A.L. emission; none: the step is left
-  // out. Not owned.
+  // The sworn-statement step of a S.A.L. emission; none: the figures of
+  // sworn_statement.h. Not owned.
   ISwornStatementStep* SwornStatementStep = nullptr;
   // The expense imputation the totals run in mode 2; none: the silent one
   // of expense_imputation.h. Not owned.

@@ -14,6 +14,7 @@
 #include "app/store/number_texts.h"
 #include "app/store/pratica_document.h"
 #include "app/store/record_helpers.h"
+#include "app/store/sworn_statement.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
@@ -236,8 +237,11 @@ class StageRun {
     SecondPass(fields);
     CategoryTotalsOfDati();
     if (nTipo_ > 1) window_.UpdateSalProgress(SalItem(), enea_);
-    if ((enea_ || lSalvaDatiAsseverazione) && window_.SwornStatementStep != nullptr)
-      window_.SwornStatementStep->WriteSwornStatement(window_, nTipo_, *interventi_);
+    if (enea_ || lSalvaDatiAsseverazione) {
+      SwornStatementFigures figures;
+      ISwornStatementStep& step = window_.SwornStatementStep != nullptr ? *window_.SwornStatementStep : figures;
+      step.WriteSwornStatement(window_, nTipo_, *interventi_);
+    }
   }
 
   void FreeOwnTables() {

@@ -1,7 +1,7 @@
-// A dossier for the amount engine's tests: DATI, UNITA, INTERVENTI and
-// SPESEPERINTERVENTO made by the dossier builders in the fixture's folder,
-// and a PraticaDocument whose session and DATI, UNITA and INTERVENTI tables
-// are open on them, as a dossier window has them. Units, interventions and
+// A dossier for the amount engine's tests: DATI, UNITA, INTERVENTI,
+// SPESEPERINTERVENTO and ASSEVERAZIONI made by the dossier builders in the
+// fixture's folder, and a PraticaDocument whose session and DATI, UNITA and
+// INTERVENTI tables are open on them, as a dossier window has them. Units, interventions and
 // expense rows are added through small helpers; amounts are read back as
 // the stored two-decimal text ("1234.50", "-" for Null).
 #pragma once
@@ -39,6 +39,7 @@ class StageTotalsTest : public DossierEngineTest {
     CreateUnitaTable(Folder.Path(), *Session, settings);
     CreateInterventiTable(Folder.Path(), *Session);
     CreateSpesePerInterventoTable(Folder.Path(), *Session);
+    CreateAsseverazioniTable(Folder.Path(), *Session);
     settings.Close();
 
     Doc = std::make_unique<PraticaDocument>(Window);

@@ -101,11 +101,16 @@ TEST_F(StageRunTest, ProgressFollowsTheSalStagesAndTheSwornStatementEitherFlag) 
   }
 }
 
-TEST_F(StageRunTest, WithoutASwornStatementStepTheEmissionRunStillComputes) {
+TEST_F(StageRunTest, WithoutAStepOfItsOwnTheDocumentWritesTheSwornFigures) {
   Doc->SwornStatementStep = nullptr;
-  RunStage(2, true, true);
+  RunStage(2, true, false);
   // 500 of ECOBONUS1; TRAINATI2's 100 is below its project of 400.
   EXPECT_EQ(DatiRow("SAL1", {"TOTALEINTERVENTI"}), (Texts{"500.00"}));
+  auto sworn = FixtureTable("ASSEVERAZIONI");
+  sworn->First();
+  // SAL1 of ECOBONUS1: 500 + 50 of VAT.
+  EXPECT_EQ(Stored(sworn->FieldByName("ECOBONUS1-SAL")), "550.00");
+  EXPECT_EQ(sworn->FieldByName("IDSAL")->AsInteger(), 1);
 }
 
 TEST_F(StageRunTest, TheRunLeavesFieldIMPORTIChangeOnTheNineColumnsOfItsStage) {

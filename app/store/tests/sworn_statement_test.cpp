@@ -18,7 +18,6 @@ class SwornStatementTest : public StageTotalsTest {
  protected:
   void SetUp() override {
     StageTotalsTest::SetUp();
-    CreateAsseverazioniTable(Folder.Path(), *Session);
     Doc->SwornStatementStep = &Figures;
     SetDati({{"MODALITARIPARTIZIONESPESE", int32_t(0)}});
   }
