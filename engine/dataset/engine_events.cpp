@@ -53,6 +53,9 @@ TCorvaneEngineEvents::TCorvaneEngineEvents(TCorvaneEngineInstance& Instance, TDa
 }
 
 TCorvaneEngineEvents::~TCorvaneEngineEvents() {
+  // The server part may outlive these events.
+  FInstance.Server().OnServerLogCount = nullptr;
+  FInstance.Server().OnServerLogRecord = nullptr;
   TEngineHooks& hooks = FEngine.Hooks();
   hooks.SetTriggerCallback(nullptr, nullptr);
   hooks.SetErrorCallback(nullptr, nullptr);
@@ -69,6 +72,21 @@ TCorvaneEngineEvents::~TCorvaneEngineEvents() {
   hooks.SetEncryptBlockCallback(nullptr, nullptr);
   hooks.SetDecryptBlockCallback(nullptr, nullptr);
   hooks.SetCryptoResetCallback(nullptr, nullptr);
+}
+
+void TCorvaneEngineEvents::RouteServerLog(TEngineServer& Server) {
+  Server.OnServerLogCount = [this] {
+    int32_t count = 0;
+    if (OnServerLogCount) OnServerLogCount(&FInstance, count);
+    return count < 0 ? 0 : count;
+  };
+  Server.OnServerLogRecord = [this](int32_t Number) {
+    std::vector<uint8_t> image(kDataLogRecordSize, 0);
+    if (OnServerLogRecord) OnServerLogRecord(&FInstance, Number, image);
+    // A handler that changed the size is read within the record's bytes.
+    image.resize(kDataLogRecordSize, 0);
+    return ReadDataLogRecord(image.data());
+  };
 }
 
 void TCorvaneEngineEvents::ResetDefaults() {
