@@ -12,9 +12,12 @@
 #include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/engine_events.h"
 #include "engine/storage/win1252.h"
+#include "old_record_text.h"
 
 namespace corvane {
 namespace {
+
+using testing_support::OldText;
 
 class EngineEventsTest : public CorvaneTableTest {
  protected:
@@ -191,6 +194,65 @@ INSTANTIATE_TEST_SUITE_P(Actions, UpdateErrorTest,
                                          TUpdateErrorCase{"Abort", daAbort, 0, true, 1},
                                          TUpdateErrorCase{"Retry", daRetry, 0, false, 10}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+struct TOldBlobCase {
+  const char* Name;
+  bool Delete;  // else the memo is rewritten
+  bool After;   // else the before trigger reads
+};
+
+class OldBlobTest : public EngineEventsTest, public testing::WithParamInterface<TOldBlobCase> {};
+
+TEST_P(OldBlobTest, HandlersReadTheOldMemoAsItWas) {
+  const TOldBlobCase c = GetParam();
+  std::vector<std::string> seen;
+  TTriggerEvent handler = [&](TEventSender, TCorvaneSession*, TCorvaneDatabase*, const std::string&,
+                              TCorvaneRecord* R) {
+    seen.push_back(OldText(R, "NOTE") + "|" + R->FieldByName("NOTE")->AsString());
+  };
+  TTriggerEvent& slot = c.Delete ? (c.After ? Events().AfterDeleteTrigger : Events().BeforeDeleteTrigger)
+                                 : (c.After ? Events().AfterUpdateTrigger : Events().BeforeUpdateTrigger);
+  slot = handler;
+  TTableDataSet& dati = Dati();
+  ASSERT_EQ(dati.FieldByName("IDUNICO")->AsInteger(), 1);
+  if (c.Delete) {
+    dati.Delete();
+    EXPECT_EQ(seen, (std::vector<std::string>{c.After ? "nota uno|" : "nota uno|nota uno"}));
+    EXPECT_EQ(StoredNome(1), "");
+  } else {
+    dati.Edit();
+    dati.FieldByName("NOTE")->SetAsString("nota riscritta");
+    dati.Post();
+    EXPECT_EQ(seen, (std::vector<std::string>{"nota uno|nota riscritta"}));
+    dati.First();
+    EXPECT_EQ(dati.FieldByName("NOTE")->AsString(), "nota riscritta");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OldBlobTest,
+                         testing::Values(TOldBlobCase{"BeforeUpdate", false, false},
+                                         TOldBlobCase{"AfterUpdate", false, true},
+                                         TOldBlobCase{"BeforeDelete", true, false},
+                                         TOldBlobCase{"AfterDelete", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EngineEventsTest, EveryUpdateShowsTheMemoItReplaced) {
+  // More updates than a cursor holds open BLOBs: the copies do not pile up,
+  // and each after trigger sees the value the update replaced.
+  std::vector<std::string> old_values;
+  Events().AfterUpdateTrigger = [&](TEventSender, TCorvaneSession*, TCorvaneDatabase*, const std::string&,
+                                    TCorvaneRecord* R) { old_values.push_back(OldText(R, "NOTE")); };
+  TTableDataSet& dati = Dati();
+  std::vector<std::string> expected{"nota uno"};
+  for (int i = 0; i < 300; ++i) {
+    dati.Edit();
+    dati.FieldByName("NOTE")->SetAsString("versione " + std::to_string(i));
+    dati.Post();
+    if (i + 1 < 300) expected.push_back("versione " + std::to_string(i));
+  }
+  EXPECT_EQ(old_values, expected);
+  EXPECT_EQ(dati.Handle()->OpenBlobCount(), 0u);
+}
 
 TEST_F(EngineEventsTest, TransactionTriggersNameTheTablesOfTheStart) {
   std::vector<std::string> seen;
