@@ -140,8 +140,10 @@ class TCorvaneEngineEvents {
   // instance's server part asks OnServerLogCount and OnServerLogRecord
   // (RouteServerLog): a negative count counts as none, a record the
   // handler leaves alone is empty. A server procedure's handler gets the
-  // session wrapper and the name; the outputs stay empty (no parameters
-  // travel yet).
+  // session wrapper, whose RemoteParams hold the inputs, and the name; what
+  // RemoteParams hold afterwards goes back as the outputs (malloc'd
+  // 768-byte definitions, a record whose BLOB slots point at malloc'd
+  // copies, and the list of those copies, all for the caller to free).
   TEngineEventNotify OnServerStart, OnServerStop;
   TServerLogEvent OnServerLogEvent;
   TServerLogCountEvent OnServerLogCount;

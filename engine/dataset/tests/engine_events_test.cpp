@@ -2,15 +2,20 @@
 // engine tables through the engine's own hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "corvane_table_fixture.h"
 #include "engine/dataset/corvane_database.h"
+#include "engine/dataset/corvane_params.h"
+#include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_record_dataset.h"
 #include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/engine_events.h"
+#include "engine/storage/field_definition.h"
 #include "engine/storage/win1252.h"
 #include "old_record_text.h"
 
@@ -359,6 +364,88 @@ TEST_F(EngineEventsTest, AServerProcedureReachesItsHandlerWithTheSessionWrapper)
   EXPECT_EQ(out_definitions, nullptr);
   EXPECT_EQ(out_record, nullptr);
   EXPECT_EQ(out_blob_buffers, nullptr);
+}
+
+// The outputs of a server procedure call, freed as the engine frees them.
+struct TProcedureOutputs {
+  uint16_t Count = 7, BlobCount = 7;
+  void* Definitions = nullptr;
+  void* Record = nullptr;
+  void* Blobs = nullptr;
+  ~TProcedureOutputs() {
+    for (uint16_t i = 0; i < BlobCount && Blobs != nullptr; ++i) std::free(static_cast<void**>(Blobs)[i]);
+    std::free(Blobs);
+    std::free(Record);
+    std::free(Definitions);
+  }
+  // The outputs read back as parameters.
+  void ReadInto(TCorvaneParams& Params) const {
+    std::vector<TFieldDefinition> definitions(Count);
+    size_t size = 0;
+    for (uint16_t i = 0; i < Count; ++i) {
+      ReadFieldDefinition(static_cast<const uint8_t*>(Definitions) + size_t(i) * kFieldDefinitionSize,
+                          definitions[i]);
+      size = std::max(size, size_t(definitions[i].Offset) + definitions[i].DataSize + 1);
+    }
+    Params.ReadParamDefinitions(Count, definitions.data(), static_cast<const uint8_t*>(Record), size);
+  }
+};
+
+TEST_F(EngineEventsTest, AServerProcedureTakesAndGivesBackItsParameters) {
+  TCorvaneParams inputs;
+  inputs.CreateParam(ftInteger, "Importo")->SetAsInteger(100);
+  inputs.CreateParam(ftString, "Nome")->SetAsString("Città");
+  inputs.CreateParam(ftBlob, "Dati")->SetAsBlob("xyz");
+  TParamRecords records;
+  inputs.BuildParamDefinitions(records);
+  std::vector<uint8_t> images(records.Definitions.size() * kFieldDefinitionSize);
+  for (size_t i = 0; i < records.Definitions.size(); ++i)
+    WriteFieldDefinition(records.Definitions[i], images.data() + i * kFieldDefinitionSize);
+
+  std::vector<std::string> seen;
+  Events().OnServerProcedure = [&](TEventSender, TCorvaneSession* S, const std::string&) {
+    seen.push_back(std::to_string(S->RemoteParamByName("Importo")->AsInteger()) + " " +
+                   S->RemoteParamByName("Nome")->AsString() + " " + S->RemoteParamByName("Dati")->AsString());
+    S->RemoteParamByName("Importo")->SetAsInteger(250);
+    S->RemoteParams().CreateParam(ftMemo, "Esito")->SetAsMemo("fatto");
+  };
+  TProcedureOutputs out;
+  Session->Handle()->ServerProcedure("Ricalcola", uint16_t(records.Definitions.size()), images.data(),
+                                     records.Record.data(), out.Count, out.Definitions, out.Record, out.BlobCount,
+                                     out.Blobs);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100 Città xyz"}));
+  ASSERT_EQ(out.Count, 4);
+  EXPECT_EQ(out.BlobCount, 2);
+  TCorvaneParams results;
+  out.ReadInto(results);
+  EXPECT_EQ(results.ParamByName("Importo")->AsInteger(), 250);
+  EXPECT_EQ(results.ParamByName("Nome")->AsString(), "Città");
+  EXPECT_EQ(results.ParamByName("Dati")->AsString(), "xyz");
+  EXPECT_EQ(results.ParamByName("Esito")->AsString(), "fatto");
+}
+
+TEST_F(EngineEventsTest, AFailingServerProcedureGivesBackNothing) {
+  Events().OnServerProcedure = [](TEventSender, TCorvaneSession* S, const std::string&) {
+    S->RemoteParams().CreateParam(ftString, "Mezzo")->SetAsString("fatto");
+    throw std::runtime_error("Non oggi");
+  };
+  TProcedureOutputs out;
+  EXPECT_THROW(Session->Handle()->ServerProcedure("Ricalcola", 0, nullptr, nullptr, out.Count, out.Definitions,
+                                                  out.Record, out.BlobCount, out.Blobs),
+               std::runtime_error);
+  EXPECT_EQ(out.Count, 0);
+  EXPECT_EQ(out.BlobCount, 0);
+  EXPECT_EQ(out.Definitions, nullptr);
+  EXPECT_EQ(out.Record, nullptr);
+  // The next call starts from the inputs alone.
+  std::vector<int> counts;
+  Events().OnServerProcedure = [&](TEventSender, TCorvaneSession* S, const std::string&) {
+    counts.push_back(S->RemoteParams().Count());
+  };
+  Session->Handle()->ServerProcedure("Ricalcola", 0, nullptr, nullptr, out.Count, out.Definitions, out.Record,
+                                     out.BlobCount, out.Blobs);
+  EXPECT_EQ(counts, (std::vector<int>{0}));
+  EXPECT_EQ(out.Count, 0);
 }
 
 }  // namespace
