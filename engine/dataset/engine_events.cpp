@@ -193,6 +193,9 @@ namespace {
 // malloc'd memory handed to the engine, freed unless released.
 struct TMallocHold {
   void* Block = nullptr;
+  TMallocHold() = default;
+  TMallocHold(const TMallocHold&) = delete;
+  TMallocHold& operator=(const TMallocHold&) = delete;
   ~TMallocHold() { std::free(Block); }
   void* Allocate(size_t Size) {
     Block = std::malloc(Size == 0 ? 1 : Size);
