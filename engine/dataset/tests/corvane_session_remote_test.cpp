@@ -272,7 +272,7 @@ TEST_F(RemoteSessionComponentTest, TheServerUserIsTheEngineSessionsWhileItRunsIn
   EXPECT_EQ(Session->CurrentServerUser(), "");
   Session->Open();
   TDataSession& handle = *Session->Handle();
-  handle.SetUserName("t\xE9cnico");
+  handle.SetUserName("t\xE9" "cnico");
   handle.SetAddress("10.0.0.9");
   // A component's own engine session runs inside the engine.
   EXPECT_EQ(Session->CurrentServerUser(), "técnico");
