@@ -11,6 +11,7 @@
 #include "app/store/pratica_lifecycle.h"
 #include "app/store/record_helpers.h"
 #include "app/store/schema_upgrade.h"
+#include "app/store/stage_totals.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -108,11 +109,6 @@ const std::array<DossierTableSpec, std::size(kTables)> kSpecs = [] {
   return specs;
 }();
 
-// The DATI expense columns of a stage that FieldIMPORTIChange follows.
-constexpr const char* kDatiExpenseColumns[] = {
-    "SPESEPROFESSIONALI", "SPESEPROFESSIONALIIVA", "SPESEPROFESSIONALIIVAIMPORTO",
-    "VISTOCONFORMITA",    "VISTOCONFORMITAIVA",    "VISTOCONFORMITAIVAIMPORTO",
-    "ALTRESPESE",         "ALTRESPESEIVA",         "ALTRESPESEIVAIMPORTO"};
 // The INTERVENTI amount columns of a stage that FieldIMPORTIChange follows.
 constexpr const char* kInterventiAmountColumns[] = {"IMPONIBILE", "ALIQUOTAIVA", "IVA"};
 
@@ -120,8 +116,8 @@ bool Passes(const DisplayRule& Rule, const std::string& Name) {
   switch (Rule.Test) {
     case NameTest::Exact: return Name == Rule.Text;
     case NameTest::StageExact:
-      for (const char* prefix : kStagePrefixes)
-        if (Name == std::string(prefix) + Rule.Text) return true;
+      for (int nTipo = 1; nTipo <= 4; ++nTipo)
+        if (Name == StagePrefix(nTipo) + Rule.Text) return true;
       return false;
     case NameTest::Contains: return Name.find(Rule.Text) != std::string::npos;
     case NameTest::Any: return true;
@@ -151,12 +147,12 @@ void InstallDisplays(corvane::TCorvaneTable& Table, const DossierTableSpec& Spec
   }
 }
 
-// Follows the stage columns Columns of every stage with FieldIMPORTIChange.
-template <size_t K>
-void HookStageColumns(PraticaDocument& Doc, corvane::TCorvaneTable& Table, const char* const (&Columns)[K]) {
-  for (const char* prefix : kStagePrefixes)
-    for (const char* column : Columns)
-      Table.FieldByName(std::string(prefix) + column)->OnChange = [&Doc](corvane::TField* f) {
+// Follows the amount columns of every stage of an INTERVENTI view with
+// FieldIMPORTIChange.
+void HookInterventiAmounts(PraticaDocument& Doc, corvane::TCorvaneTable& Table) {
+  for (int nTipo = 1; nTipo <= 4; ++nTipo)
+    for (const char* column : kInterventiAmountColumns)
+      Table.FieldByName(StagePrefix(nTipo) + column)->OnChange = [&Doc](corvane::TField* f) {
         Doc.FieldIMPORTIChange(f);
       };
 }
@@ -210,8 +206,7 @@ void PraticaDocument::InizializzaDocumento(AppContext& Context, QObject* WindowO
     cCILASTableName.clear();
     UpgradeDossierTables(cArchivioPath.toStdString(), CorvaneSessionPRATICA, Context.SystemPath.toStdString());
     ApriTutto();
-    if (CalcolaTotaliInterventi)
-      for (int nTipo = 1; nTipo <= 4; ++nTipo) CalcolaTotaliInterventi(nTipo);
+    for (int nTipo = 1; nTipo <= 4; ++nTipo) CalcolaTotaliInterventi(nTipo, false, false);
     for (SalNavItem item : {SalNavItem::dxNavBar1ItemSAL1, SalNavItem::dxNavBar1ItemSAL2, SalNavItem::dxNavBar1ItemSALF})
       UpdateSalProgress(item, false);
     const char* group = FloatOf(*CorvaneTableDATI, "SALFINALETOTALEGENERALE") > 0 ? kNavGroupSalFinale
@@ -262,7 +257,7 @@ void PraticaDocument::ApriTutto() {
 
     if (&table == CorvaneTableDATI) {
       table.FieldByName("ZONASISMICA")->OnChange = [this](corvane::TField* f) { FieldTIPOLOGIAChange(f); };
-      HookStageColumns(*this, table, kDatiExpenseColumns);
+      for (int nTipo = 1; nTipo <= 4; ++nTipo) AttachFieldIMPORTIChange(*this, StagePrefix(nTipo));
       window_.cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged();
     } else if (&table == CorvaneTableSOGGETTI) {
       table.FieldByName("TIPODOCCCF")->OnGetText = CorvaneTableSOGGETTITIPODOCCFGetText;
@@ -273,7 +268,7 @@ void PraticaDocument::ApriTutto() {
         window_.FieldTECNICOREDATTOREChange(f);
       };
     } else if (&table == CorvaneTableINTERVENTI || &table == CorvaneTableINTERVENTIUNITA) {
-      HookStageColumns(*this, table, kInterventiAmountColumns);
+      HookInterventiAmounts(*this, table);
     }
 
     for (const char* view : behaviour.ExpandedViews)

@@ -43,9 +43,6 @@ std::span<const DisplayRule> DisplayRules();
 // Table matches.
 FieldDisplay DisplayOfField(const std::string& Table, const std::string& FieldName);
 
-// The four stage prefixes of the amount columns, in stage order.
-inline constexpr const char* kStagePrefixes[] = {"PREVENTIVO", "SAL1", "SAL2", "SALFINALE"};
-
 // One table component of the window that ApriTutto opens.
 struct DossierTableSpec {
   corvane::TCorvaneTable* PraticaDocument::*Component;

@@ -30,12 +30,14 @@
 #include "app/store/field_display_texts.h"
 #include "app/store/pratica_document.h"
 #include "app/store/pratica_tables.h"
+#include "app/store/record_helpers.h"
 #include "app/store/schema_upgrade.h"
 #include "app/testing/fake_app_services.h"
 #include "app/testing/recording_pratica_window.h"
 #include "default_session_table.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
+#include "engine/storage/error_catalogue.h"
 #include "engine/storage/tests/raised_code.h"
 #include "engine/storage/tests/test_folder.h"
 #include "engine_fixture.h"
@@ -157,15 +159,19 @@ class PraticaTablesTest : public corvane::EngineTest {
     for (const auto& [field, value] : Values) table->FieldByName(field)->SetAsString(value);
     table->Post();
   }
-  // Two units, two common-part and two unit interventions, three subjects,
-  // two detail rows, two accounting documents.
+  // Three units, two common-part and two unit interventions (one of each
+  // with amounts, no VAT rate), three subjects, two detail rows, two
+  // accounting documents, two rows of the organisation chart.
   static void FillDossier(const std::string& Folder) {
     Append(Folder, "UNITA", {{{"ORDINE", "1"}, {"DESCRIZIONE", "Alloggio A"}},
                              {{"ORDINE", "2"}, {"DESCRIZIONE", "Alloggio B"}},
                              {{"ORDINE", "3"}, {"DESCRIZIONE", "Box"}}});
     Append(Folder, "SOGGETTI", {{{"COGNOME-RAGSOC", "Bianchi"}}, {{"COGNOME-RAGSOC", "Rossi"}}, {{"COGNOME-RAGSOC", "Verdi"}}});
-    Append(Folder, "INTERVENTI", {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"DESCRIZIONE", "Cappotto"}},
-                                  {{"ORDINE", "2"}, {"IDUNITA", "1"}, {"DESCRIZIONE", "Infissi A"}},
+    Append(Folder, "INTERVENTI", {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"DESCRIZIONE", "Cappotto"},
+                                   {"CAMPO", "ECOBONUS1"}, {"PREVENTIVOIMPONIBILE", "1000"}, {"SAL1IMPONIBILE", "500"},
+                                   {"SAL2IMPONIBILE", "800"}, {"SALFINALEIMPONIBILE", "1000"}},
+                                  {{"ORDINE", "2"}, {"IDUNITA", "1"}, {"DESCRIZIONE", "Infissi A"},
+                                   {"CAMPO", "TRAINATI2"}, {"PREVENTIVOIMPONIBILE", "400"}, {"SAL1IMPONIBILE", "100"}},
                                   {{"ORDINE", "3"}, {"IDUNITA", "0"}, {"DESCRIZIONE", "Copertura"}},
                                   {{"ORDINE", "4"}, {"IDUNITA", "2"}, {"DESCRIZIONE", "Infissi B"}}});
     Append(Folder, "DETTAGLIOUNITA", {{{"IDUNITA", "1"}, {"CAMPO", "X"}}, {{"IDUNITA", "2"}, {"CAMPO", "Y"}}});
@@ -177,7 +183,7 @@ class PraticaTablesTest : public corvane::EngineTest {
     RecordingPraticaWindow Recorder;
     QObject Object;
     std::unique_ptr<PraticaDocument> Doc;
-    std::vector<int> Stages;  // the totals runs, in order
+    std::vector<int> Stages;  // the stages an amount change ran, in order
   };
   // A window on Folder, shown and initialised as PraticaForm<Number>.
   Window& Open(const std::string& Folder, int Number = 1, bool Initialise = true) {
@@ -185,7 +191,6 @@ class PraticaTablesTest : public corvane::EngineTest {
     window->Doc = std::make_unique<PraticaDocument>(window->Recorder);
     PraticaDocument& doc = *window->Doc;
     doc.cArchivioPath = QString::fromStdString(Folder);
-    doc.CalcolaTotaliInterventi = [w = window.get()](int nTipo) { w->Stages.push_back(nTipo); };
     doc.FormShow();
     Windows.push_back(std::move(window));
     if (Initialise)
@@ -247,10 +252,17 @@ TEST_F(PraticaTablesTest, ANewDossierOpensEveryTableOnItsFirstRecordInTheWindows
   EXPECT_EQ(Column(*doc.CorvaneTableINTERVENTI, "IDUNITA"), (std::vector<int>{0, 0}));
   EXPECT_EQ(Column(*doc.CorvaneTableINTERVENTIUNITA, "IDUNITA"), (std::vector<int>{1, 2}));
   // The totals of the four stages, then the progress of the three S.A.L.
-  // items and the first stage's group.
-  EXPECT_EQ(w.Stages, (std::vector<int>{1, 2, 3, 4}));
+  // items and the group of the final stage, which has a total.
+  struct {
+    const char* Field;
+    double Total;
+  } const totals[] = {{"PREVENTIVOTOTALEINTERVENTI", 1400},
+                      {"SAL1TOTALEINTERVENTI", 600},
+                      {"SAL2TOTALEINTERVENTI", 800},
+                      {"SALFINALETOTALEINTERVENTI", 1000}};
+  for (const auto& t : totals) EXPECT_DOUBLE_EQ(doc.CorvaneTableDATI->FieldByName(t.Field)->AsFloat(), t.Total) << t.Field;
   EXPECT_EQ(w.Recorder.Captions.size(), 3);
-  EXPECT_EQ(w.Recorder.ExpandedNavGroups, QStringList{QString::fromLatin1(kNavGroupSal1)});
+  EXPECT_EQ(w.Recorder.ExpandedNavGroups, QStringList{QString::fromLatin1(kNavGroupSalFinale)});
   EXPECT_EQ(w.Recorder.Log.first(), QStringLiteral("HookSharedProcedures"));
   EXPECT_TRUE(w.Recorder.Log.contains(QStringLiteral("SelectFirstPages")));
   EXPECT_TRUE(w.Recorder.UnitColumnsDisplay);
@@ -271,9 +283,11 @@ TEST_F(PraticaTablesTest, TheTablesAreUpgradedBeforeTheyOpen) {
   EXPECT_TRUE(w.Doc->CorvaneTableDOCCONTABILE->FindField("IMPORTO") != nullptr);
 }
 
+// The S.A.L. 2 and final taxable amounts of the one intervention, which
+// become the stage totals.
 struct GroupCase {
-  double Final;
-  double Sal2;
+  int Final;
+  int Sal2;
   const char* Group;
 };
 
@@ -281,21 +295,16 @@ class ExpandedGroup : public PraticaTablesTest, public testing::WithParamInterfa
 
 TEST_P(ExpandedGroup, FollowsTheLastStageWithATotal) {
   const std::string folder = NewDossier();
-  Window& w = Open(folder, 1, false);
-  // The totals write the stage totals; the group follows what they wrote.
-  w.Doc->CalcolaTotaliInterventi = [&w](int nTipo) {
-    TCorvaneTable& dati = *w.Doc->CorvaneTableDATI;
-    dati.Edit();
-    if (nTipo == 3) dati.FieldByName("SAL2TOTALEGENERALE")->SetAsFloat(GetParam().Sal2);
-    if (nTipo == 4) dati.FieldByName("SALFINALETOTALEGENERALE")->SetAsFloat(GetParam().Final);
-    dati.Post();
-  };
-  w.Doc->InizializzaDocumento(Context, &w.Object, QStringLiteral("PraticaForm1"), QStringLiteral("Pratica 1"));
+  Append(folder, "INTERVENTI",
+         {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"CAMPO", "ECOBONUS1"}, {"PREVENTIVOIMPONIBILE", "1000"},
+           {"SAL2IMPONIBILE", std::to_string(GetParam().Sal2)}, {"SALFINALEIMPONIBILE", std::to_string(GetParam().Final)}}});
+  Window& w = Open(folder);
+  EXPECT_DOUBLE_EQ(w.Doc->CorvaneTableDATI->FieldByName("SAL2TOTALEGENERALE")->AsFloat(), GetParam().Sal2);
   EXPECT_EQ(w.Recorder.ExpandedNavGroups, QStringList{QString::fromLatin1(GetParam().Group)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, ExpandedGroup,
-                         testing::Values(GroupCase{0, 0, kNavGroupSal1}, GroupCase{0.01, 0, kNavGroupSalFinale},
+                         testing::Values(GroupCase{0, 0, kNavGroupSal1}, GroupCase{1, 0, kNavGroupSalFinale},
                                          GroupCase{0, 250, kNavGroupSal2}, GroupCase{100, 250, kNavGroupSalFinale},
                                          GroupCase{-5, 0, kNavGroupSal1}, GroupCase{-5, 3, kNavGroupSal2}));
 
@@ -318,6 +327,7 @@ TEST_P(DisplayRulesTest, GiveTheFieldItsDisplayText) {
     if (table == nullptr && spec.Table == std::string(c.Table)) table = (*w.Doc).*spec.Component;
   ASSERT_NE(table, nullptr);
   corvane::TField* field = table->FieldByName(c.Field);
+  w.Doc->ImportiChangeRunner = nullptr;  // the amount engine is not under test here
   table->Edit();
   field->SetAsFloat(1234.5);
   table->Post();
@@ -399,8 +409,9 @@ TEST_P(AmountEdits, RecomputeTheStagesOfTheShownPage) {
   Window& w = Open(folder);
   PraticaDocument& doc = *w.Doc;
   doc.QesalImponibileFieldName = QString::fromLatin1(c.Page);
+  doc.ImportiChangeRunner = [&w](int nTipo) { w.Stages.push_back(nTipo); };
+  PostIfEditing(doc.CorvaneTableDATI);
   doc.lPraticaModificata = false;
-  w.Stages.clear();
   TCorvaneTable& table = std::string(c.Table) == "DATI" ? *doc.CorvaneTableDATI : *doc.CorvaneTableINTERVENTI;
   table.Edit();
   table.FieldByName(c.Field)->SetAsFloat(150);
@@ -416,6 +427,29 @@ INSTANTIATE_TEST_SUITE_P(Pages, AmountEdits,
                                          EditCase{"SALFINALEIMPONIBILE", "DATI", "PREVENTIVOVISTOCONFORMITAIVA", {4}},
                                          EditCase{"SAL1IMPONIBILE", "INTERVENTI", "SAL1IMPONIBILE", {2}},
                                          EditCase{"PREVENTIVOIMPONIBILE", "INTERVENTI", "SALFINALEIVA", {1, 2, 3, 4}}));
+
+TEST_F(PraticaTablesTest, AnExpenseEditThroughTheWindowRecomputesTheStageTotals) {
+  // The interventions' totals are 1400, 600, 800 and 1000 without VAT; an
+  // expense of 150 without VAT adds to its stage's general total only.
+  struct {
+    const char* Page;
+    const char* Field;
+    double Preventivo, Sal2;
+  } const cases[] = {{"SAL2IMPONIBILE", "SAL2ALTRESPESE", 1400, 950},
+                     {"PREVENTIVOIMPONIBILE", "PREVENTIVOALTRESPESE", 1550, 950}};
+  const std::string folder = NewDossier();
+  FillDossier(folder);
+  Window& w = Open(folder);
+  TCorvaneTable& dati = *w.Doc->CorvaneTableDATI;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    w.Doc->QesalImponibileFieldName = QString::fromLatin1(c.Page);
+    if (dati.State() == corvane::dsBrowse) dati.Edit();
+    dati.FieldByName(c.Field)->SetAsFloat(150);
+    EXPECT_DOUBLE_EQ(dati.FieldByName("PREVENTIVOTOTALEGENERALE")->AsFloat(), c.Preventivo);
+    EXPECT_DOUBLE_EQ(dati.FieldByName("SAL2TOTALEGENERALE")->AsFloat(), c.Sal2);
+  }
+}
 
 TEST_F(PraticaTablesTest, ASeismicZoneChangeRegeneratesTheInterventions) {
   const std::string folder = NewDossier();
@@ -586,11 +620,12 @@ TEST_F(PraticaTablesTest, TheFirstTimerTickHidesTheCoverPanelAndStopsTheTimer) {
   EXPECT_EQ(panel.Shown, 1);
 }
 
-// What breaks an initialisation, and the error that reaches the caller.
+// What breaks an initialisation, and the engine error that reaches the
+// caller. Break may answer a table it keeps open during the initialisation.
 struct FailureCase {
   const char* Name;
-  std::function<void(const std::string& Folder, PraticaDocument& Doc)> Break;
-  int Code;  // the engine error; 0: the totals' own error
+  std::function<std::unique_ptr<TCorvaneTable>(const std::string& Folder)> Break;
+  int Code;
 };
 
 class FailedInitialisation : public PraticaTablesTest, public testing::WithParamInterface<FailureCase> {};
@@ -599,7 +634,7 @@ TEST_P(FailedInitialisation, ReleasesEverythingAndRaisesAgain) {
   const std::string folder = NewDossier();
   FillDossier(folder);
   Window& w = Open(folder, 1, false);
-  GetParam().Break(folder, *w.Doc);
+  std::unique_ptr<TCorvaneTable> holder = GetParam().Break(folder);
   int code = -1;
   std::string message;
   try {
@@ -607,10 +642,10 @@ TEST_P(FailedInitialisation, ReleasesEverythingAndRaisesAgain) {
   } catch (const corvane::ECorvaneEngineError& e) {
     code = e.ErrorCode;
     message = e.what();
-  } catch (const std::runtime_error& e) {
-    code = 0;
+  } catch (const std::exception& e) {
     message = e.what();
   }
+  holder.reset();
   EXPECT_EQ(code, GetParam().Code) << message;
   EXPECT_FALSE(w.Doc->CorvaneSessionPRATICA->Active());
   EXPECT_TRUE(WindowCaptions().isEmpty());
@@ -627,20 +662,23 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailedInitialisation,
     testing::Values(
         FailureCase{"ImpossibleRecordLength",
-                    [](const std::string& Folder, PraticaDocument&) {
-                      QFile dat(TableFile(Folder, "DATI.DAT"));
-                      ASSERT_TRUE(dat.open(QIODevice::ReadWrite));
-                      ASSERT_TRUE(dat.seek(45));  // the record length, 16 bits little-endian
-                      ASSERT_EQ(dat.write(QByteArray(2, '\0')), 2);
+                    [](const std::string& Folder) {
+                      QFile dat(TableFile(Folder, QStringLiteral("DATI.DAT")));
+                      EXPECT_TRUE(dat.open(QIODevice::ReadWrite));
+                      EXPECT_TRUE(dat.seek(45));  // the record length, 16 bits little-endian
+                      EXPECT_EQ(dat.write(QByteArray(2, '\0')), 2);
+                      return std::unique_ptr<TCorvaneTable>();
                     },
-                    8961},
-        FailureCase{"FailingTotals",
-                    [](const std::string&, PraticaDocument& Doc) {
-                      Doc.CalcolaTotaliInterventi = [](int nTipo) {
-                        if (nTipo == 2) throw std::runtime_error("totali");
-                      };
+                    corvane::CORVANE_HEADERCORRUPT},
+        FailureCase{"ALockedIntervention",
+                    [](const std::string& Folder) {
+                      // Another session keeps an intervention locked.
+                      auto other = OpenInDefaultSession(Folder, "INTERVENTI");
+                      other->First();
+                      other->Edit();
+                      return other;
                     },
-                    0}),
+                    corvane::CORVANE_RECLOCKFAILED}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
