@@ -78,7 +78,9 @@ class IPraticaWindow {
   // call to the event handler host's HookSharedProcedures).
   virtual void HookSharedProcedures() = 0;
   // Selects the first link of the navigation bar's first group and the
-  // first pages of the building and condominium-detail page groups.
+  // first pages of the building and condominium-detail page groups, and
+  // binds the window's look-up of towns to the frame's
+  // CorvaneTableCOMUNIFORLOOKUP.
   virtual void SelectFirstPages() = 0;
 
   // ---- display state

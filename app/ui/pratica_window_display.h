@@ -11,7 +11,9 @@
 //     dxLayoutGroupPC_DETTAGLIOCONDOMINIO and dxLayoutGroupCILAS_PC are a
 //     QTabWidget, QStackedWidget or QToolBox.
 // A name that no widget of the window carries is skipped. The shared event
-// procedures are hooked through the EventHandlerHost.
+// procedures are hooked through the EventHandlerHost. The window binds its
+// look-up of towns itself (overriding SelectFirstPages and calling this
+// one).
 //
 // Threads: the user-interface thread.
 #pragma once

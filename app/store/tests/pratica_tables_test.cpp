@@ -512,25 +512,45 @@ TEST_F(PraticaTablesTest, ARecordDeletedWhileClosedPutsItsTableOnTheFirstRecord)
   EXPECT_EQ(Id(*doc.CorvaneTableDOCCONTABILE), kept);
 }
 
-TEST_F(PraticaTablesTest, AnEmptiedUnitTableHidesItsDetailGroupAndRestoresNothing) {
+// A table with a detail group, and the other one, whose group stays shown.
+struct EmptiedCase {
+  TCorvaneTable* PraticaDocument::*Component;
+  const char* Table;
+  int Slot;
+  const char* Group;
+  const char* OtherGroup;
+};
+
+class EmptiedTable : public PraticaTablesTest, public testing::WithParamInterface<EmptiedCase> {};
+
+TEST_P(EmptiedTable, HidesItsDetailGroupAndRestoresNothing) {
+  const EmptiedCase& c = GetParam();
   const std::string folder = NewDossier();
   FillDossier(folder);
   Window& w = Open(folder);
   PraticaDocument& doc = *w.Doc;
-  doc.CorvaneTableUNITA->Last();
+  TCorvaneTable& table = *(doc.*c.Component);
+  table.Last();
   doc.ChiudiTutto();
-  const corvane::TBookmark saved = doc.aTbPos[1];
+  const corvane::TBookmark saved = doc.aTbPos[c.Slot];
   ASSERT_FALSE(saved.empty());
   {
-    auto unita = OpenInDefaultSession(folder, "UNITA");
-    while (!unita->IsEmpty()) unita->Delete();
+    auto other = OpenInDefaultSession(folder, c.Table);
+    while (!other->IsEmpty()) other->Delete();
   }
   doc.ApriTutto();
-  EXPECT_TRUE(doc.CorvaneTableUNITA->IsEmpty());
-  EXPECT_EQ(w.Recorder.GroupVisible.value(QString::fromLatin1(kGroupDettaglioUnita)), false);
-  EXPECT_EQ(doc.aTbPos[1], saved) << "the slot of an empty table is not used";
-  EXPECT_EQ(w.Recorder.GroupVisible.value(QString::fromLatin1(kGroupDettaglioSoggetti)), true);
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(w.Recorder.GroupVisible.value(QString::fromLatin1(c.Group)), false);
+  EXPECT_EQ(doc.aTbPos[c.Slot], saved) << "the slot of an empty table is not used";
+  EXPECT_EQ(w.Recorder.GroupVisible.value(QString::fromLatin1(c.OtherGroup)), true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, EmptiedTable,
+                         testing::Values(EmptiedCase{&PraticaDocument::CorvaneTableUNITA, "UNITA", 1,
+                                                     kGroupDettaglioUnita, kGroupDettaglioSoggetti},
+                                         EmptiedCase{&PraticaDocument::CorvaneTableSOGGETTI, "SOGGETTI", 2,
+                                                     kGroupDettaglioSoggetti, kGroupDettaglioUnita}),
+                         [](const testing::TestParamInfo<EmptiedCase>& info) { return std::string(info.param.Table); });
 
 TEST_F(PraticaTablesTest, ClosingStoresPendingEditsAndLeavesEveryTableFileFreeForThePacker) {
   const std::string folder = NewDossier();
