@@ -60,54 +60,39 @@ constexpr DisplayRule kDisplayRules[] = {
     {"DOCCONTABILE", N::Any, "", F::Currency},
 };
 
-// Events a table's records send to the document.
-enum : unsigned { kAfterPost = 1, kAfterDelete = 2, kAfterScroll = 4 };
-
-struct TableBehaviour {
-  unsigned Events;
-  const char* DetailGroup;                   // shown exactly when the table has a record
-  std::array<const char*, 3> ExpandedViews;  // grid views with every group expanded
-  std::array<const char*, 3> FocusedViews;   // grid views left with the focused row selected
-};
-
-struct TableEntry {
-  DossierTableSpec Spec;
-  TableBehaviour Behaviour;
-};
-
 using D = PraticaDocument;
 constexpr unsigned kPostDelete = kAfterPost | kAfterDelete;
 
-const TableEntry kTables[] = {
-    {{&D::CorvaneTableDATI, "DATI", "", 0, true}, {kPostDelete, nullptr, {}, {}}},
-    {{&D::CorvaneTableUNITA, "UNITA", "", 1, true},
-     {kPostDelete, kGroupDettaglioUnita, {}, {"cxGridUNITADBTableView1"}}},
-    {{&D::CorvaneTableSOGGETTI, "SOGGETTI", "", 2, false},
-     {kPostDelete | kAfterScroll, kGroupDettaglioSoggetti, {}, {"cxGridSOGGETTIDBTableView1"}}},
-    {{&D::CorvaneTablePROFESSIONISTA, "PROFESSIONISTA", "", 0, false}, {kAfterPost, nullptr, {}, {}}},
-    {{&D::CorvaneTableORGANIGRAMMA, "ORGANIGRAMMA", "", 3, true}, {kPostDelete, nullptr, {}, {}}},
-    {{&D::CorvaneTableINTERVENTI, "INTERVENTI", "IDUNITA=0", 4, true},
-     {kPostDelete,
-      nullptr,
-      {"cxGridINTERVENTI_MAXDBTableView1", "cxGridINTERVENTI_QESALDBTableView1"},
-      {"cxGridINTERVENTIDBTableView1", "cxGridINTERVENTI_MAXDBTableView1", "cxGridINTERVENTI_QESALDBTableView1"}}},
-    {{&D::CorvaneTableINTERVENTIUNITA, "INTERVENTI", "IDUNITA>0", 5, true},
-     {kPostDelete,
-      nullptr,
-      {"cxGridINTERVENTI_UNITADBTableView1", "cxGridINTERVENTI_MAXUNITADBTableView1",
-       "cxGridINTERVENTI_QESALUNITADBTableView1"},
-      {"cxGridINTERVENTI_UNITADBTableView1", "cxGridINTERVENTI_MAXUNITADBTableView1",
-       "cxGridINTERVENTI_QESALUNITADBTableView1"}}},
-    {{&D::CorvaneTableDETTAGLIOUNITA, "DETTAGLIOUNITA", "", 6, false},
-     {0, nullptr, {"cxGridDETTAGLIOUNITADBTableView1"}, {}}},
-    {{&D::CorvaneTableDOCCONTABILE, "DOCCONTABILE", "", 7, true}, {kPostDelete | kAfterScroll, nullptr, {}, {}}},
+constexpr DossierTableSpec kTables[] = {
+    {&D::CorvaneTableDATI, "DATI", "", 0, true, kPostDelete, nullptr, {}, {}},
+    {&D::CorvaneTableUNITA, "UNITA", "", 1, true, kPostDelete, kGroupDettaglioUnita, {}, {"cxGridUNITADBTableView1"}},
+    {&D::CorvaneTableSOGGETTI, "SOGGETTI", "", 2, false, kPostDelete | kAfterScroll, kGroupDettaglioSoggetti, {},
+     {"cxGridSOGGETTIDBTableView1"}},
+    {&D::CorvaneTablePROFESSIONISTA, "PROFESSIONISTA", "", 0, false, kAfterPost, nullptr, {}, {}},
+    {&D::CorvaneTableORGANIGRAMMA, "ORGANIGRAMMA", "", 3, true, kPostDelete, nullptr, {}, {}},
+    {&D::CorvaneTableINTERVENTI,
+     "INTERVENTI",
+     "IDUNITA=0",
+     4,
+     true,
+     kPostDelete,
+     nullptr,
+     {"cxGridINTERVENTI_MAXDBTableView1", "cxGridINTERVENTI_QESALDBTableView1"},
+     {"cxGridINTERVENTIDBTableView1", "cxGridINTERVENTI_MAXDBTableView1", "cxGridINTERVENTI_QESALDBTableView1"}},
+    {&D::CorvaneTableINTERVENTIUNITA,
+     "INTERVENTI",
+     "IDUNITA>0",
+     5,
+     true,
+     kPostDelete,
+     nullptr,
+     {"cxGridINTERVENTI_UNITADBTableView1", "cxGridINTERVENTI_MAXUNITADBTableView1",
+      "cxGridINTERVENTI_QESALUNITADBTableView1"},
+     {"cxGridINTERVENTI_UNITADBTableView1", "cxGridINTERVENTI_MAXUNITADBTableView1",
+      "cxGridINTERVENTI_QESALUNITADBTableView1"}},
+    {&D::CorvaneTableDETTAGLIOUNITA, "DETTAGLIOUNITA", "", 6, false, 0, nullptr, {"cxGridDETTAGLIOUNITADBTableView1"}, {}},
+    {&D::CorvaneTableDOCCONTABILE, "DOCCONTABILE", "", 7, true, kPostDelete | kAfterScroll, nullptr, {}, {}},
 };
-
-const std::array<DossierTableSpec, std::size(kTables)> kSpecs = [] {
-  std::array<DossierTableSpec, std::size(kTables)> specs{};
-  for (size_t i = 0; i < std::size(kTables); ++i) specs[i] = kTables[i].Spec;
-  return specs;
-}();
 
 // The INTERVENTI amount columns of a stage that FieldIMPORTIChange follows.
 constexpr const char* kInterventiAmountColumns[] = {"IMPONIBILE", "ALIQUOTAIVA", "IVA"};
@@ -172,7 +157,7 @@ FieldDisplay DisplayOfField(const std::string& Table, const std::string& FieldNa
   return FieldDisplay::Number;
 }
 
-std::span<const DossierTableSpec> DossierTableSpecs() { return kSpecs; }
+std::span<const DossierTableSpec> DossierTableSpecs() { return kTables; }
 
 PraticaLifecycle::PraticaLifecycle(PraticaDocument& Doc) {
   TimerNASCONDI.setInterval(100);
@@ -239,19 +224,17 @@ void PraticaDocument::ApriTutto() {
   services.CaricaCheckList(*this);
   services.CaricaCILAS(*this, window_.CILASPageIndex());
   const std::string folder = cArchivioPath.toStdString();
-  for (const TableEntry& entry : kTables) {
-    const DossierTableSpec& spec = entry.Spec;
-    const TableBehaviour& behaviour = entry.Behaviour;
+  for (const DossierTableSpec& spec : kTables) {
     corvane::TCorvaneTable& table = *(this->*spec.Component);
     OpenDossierTable(table, CorvaneSessionPRATICA, folder, spec.Table, "", false);
     if (*spec.Filter != '\0') {
       table.SetFilter(spec.Filter);
       table.SetFiltered(true);
     }
-    if (behaviour.Events & kAfterPost) table.AfterPost = [this](corvane::TDataSet* d) { SetDossierModified(d); };
-    if (behaviour.Events & kAfterDelete)
+    if (spec.Events & kAfterPost) table.AfterPost = [this](corvane::TDataSet* d) { SetDossierModified(d); };
+    if (spec.Events & kAfterDelete)
       table.AfterDelete = [this](corvane::TDataSet* d) { SetDossierModifiedAfterDelete(d); };
-    if (behaviour.Events & kAfterScroll)
+    if (spec.Events & kAfterScroll)
       table.AfterScroll = [this](corvane::TDataSet* d) { window_.CorvaneTableAfterScroll(d); };
     InstallDisplays(table, spec);
 
@@ -271,10 +254,10 @@ void PraticaDocument::ApriTutto() {
       HookInterventiAmounts(*this, table);
     }
 
-    for (const char* view : behaviour.ExpandedViews)
+    for (const char* view : spec.ExpandedViews)
       if (view != nullptr) window_.ExpandGridGroups(QString::fromLatin1(view));
-    if (behaviour.DetailGroup != nullptr)
-      window_.SetDetailGroupVisible(QString::fromLatin1(behaviour.DetailGroup), !table.IsEmpty());
+    if (spec.DetailGroup != nullptr)
+      window_.SetDetailGroupVisible(QString::fromLatin1(spec.DetailGroup), !table.IsEmpty());
     if (spec.Slot == 0) {
       table.First();
     } else if (static_cast<int>(aTbPos.size()) > spec.Slot && !table.IsEmpty()) {
@@ -285,7 +268,7 @@ void PraticaDocument::ApriTutto() {
         table.First();
       saved.clear();
     }
-    for (const char* view : behaviour.FocusedViews)
+    for (const char* view : spec.FocusedViews)
       if (view != nullptr) window_.SelectFocusedRowOnly(QString::fromLatin1(view));
   }
 }
@@ -302,10 +285,10 @@ void PraticaDocument::ChiudiTutto() {
        {CorvaneTableUNITAFORLOOKUP, CorvaneTableSOGGETTIFORLOOKUP, CorvaneTableDATI, CorvaneTablePROFESSIONISTA})
     table->Close();
   if (static_cast<int>(aTbPos.size()) < kSavedPositionSlots) aTbPos.resize(kSavedPositionSlots);
-  for (const TableEntry& entry : kTables) {
-    if (entry.Spec.Slot == 0) continue;
-    corvane::TCorvaneTable& table = *(this->*entry.Spec.Component);
-    aTbPos[entry.Spec.Slot] = table.Active() && !table.IsEmpty() ? table.Bookmark() : corvane::TBookmark();
+  for (const DossierTableSpec& spec : kTables) {
+    if (spec.Slot == 0) continue;
+    corvane::TCorvaneTable& table = *(this->*spec.Component);
+    aTbPos[spec.Slot] = table.Active() && !table.IsEmpty() ? table.Bookmark() : corvane::TBookmark();
     table.Close();
   }
   // Any other table the window owns (the amount engine's) holds files too.

@@ -6,6 +6,7 @@
 // Threads: any (constant data).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 
@@ -43,13 +44,22 @@ std::span<const DisplayRule> DisplayRules();
 // Table matches.
 FieldDisplay DisplayOfField(const std::string& Table, const std::string& FieldName);
 
+// The events of a table's records that ApriTutto gives the document:
+// after-post and after-delete SetDossierModified, after-scroll the
+// window's CorvaneTableAfterScroll.
+enum : unsigned { kAfterPost = 1, kAfterDelete = 2, kAfterScroll = 4 };
+
 // One table component of the window that ApriTutto opens.
 struct DossierTableSpec {
   corvane::TCorvaneTable* PraticaDocument::*Component;
   const char* Table;
   const char* Filter;  // empty: none
-  int Slot;            // saved position slot of aTbPos; 0: none
+  int Slot;            // saved position slot of aTbPos; 0: none (the table goes to its first record)
   bool MemoOneLine;    // memo fields show one line
+  unsigned Events;     // kAfterPost, kAfterDelete, kAfterScroll
+  const char* DetailGroup;                   // shown exactly when the table has a record; null: none
+  std::array<const char*, 3> ExpandedViews;  // grid views with every group expanded
+  std::array<const char*, 3> FocusedViews;   // grid views left with only the focused row selected
 };
 
 // In ApriTutto's order: DATI, UNITA, SOGGETTI, PROFESSIONISTA,
