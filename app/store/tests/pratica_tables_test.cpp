@@ -451,6 +451,39 @@ TEST_F(PraticaTablesTest, AnExpenseEditThroughTheWindowRecomputesTheStageTotals)
   }
 }
 
+TEST_F(PraticaTablesTest, TheWindowsHandlersFollowTheTablesEvents) {
+  const std::string folder = NewDossier();
+  FillDossier(folder);
+  Window& w = Open(folder);
+  PraticaDocument& doc = *w.Doc;
+  doc.CorvaneTableSOGGETTI->SetName("CorvaneTableSOGGETTI");
+  doc.CorvaneTableDOCCONTABILE->SetName("CorvaneTableDOCCONTABILE");
+  doc.CorvaneTableUNITA->SetName("CorvaneTableUNITA");
+  w.Recorder.Log.clear();
+  doc.CorvaneTableSOGGETTI->Next();
+  doc.CorvaneTableDOCCONTABILE->Next();
+  doc.CorvaneTableUNITA->Next();
+  EXPECT_EQ(w.Recorder.Log.filter(QStringLiteral("AfterScroll")),
+            (QStringList{QStringLiteral("AfterScroll CorvaneTableSOGGETTI"),
+                         QStringLiteral("AfterScroll CorvaneTableDOCCONTABILE")}));
+
+  doc.CorvaneTableORGANIGRAMMA->Edit();
+  doc.CorvaneTableORGANIGRAMMA->FieldByName("TECNICOREDATTORE")->SetAsVariant(corvane::TVariant(true));
+  EXPECT_TRUE(w.Recorder.Log.contains(QStringLiteral("FieldTECNICOREDATTOREChange")));
+  doc.CorvaneTableORGANIGRAMMA->Cancel();
+
+  // The identity-document text of the subject's card.
+  TCorvaneTable& soggetti = *doc.CorvaneTableSOGGETTI;
+  soggetti.Edit();
+  soggetti.FieldByName("TIPODOCCCF")->SetAsString("patente");
+  soggetti.FieldByName("NUMDOCCCF")->SetAsString("AB123");
+  std::string expected;
+  CorvaneTableSOGGETTITIPODOCCFGetText(soggetti.FieldByName("TIPODOCCCF"), expected, true);
+  EXPECT_EQ(soggetti.FieldByName("TIPODOCCCF")->DisplayText(), expected);
+  EXPECT_NE(expected.find(" n. AB123"), std::string::npos) << expected;
+  soggetti.Cancel();
+}
+
 TEST_F(PraticaTablesTest, ASeismicZoneChangeRegeneratesTheInterventions) {
   const std::string folder = NewDossier();
   Window& w = Open(folder);
@@ -561,13 +594,22 @@ TEST_F(PraticaTablesTest, ClosingStoresPendingEditsAndLeavesEveryTableFileFreeFo
   doc.SetDossierServices(&services);
   doc.cCheckListTableName = QStringLiteral("ECOBONUS");
   doc.cCILASTableName = QStringLiteral("SISMABONUS");
+  w.Recorder.CilasPage = 2;
   doc.ChiudiTutto();
   doc.ApriTutto();
   EXPECT_TRUE(doc.CorvaneTableCHECKLIST->Active());
   EXPECT_TRUE(doc.CorvaneTableCILAS->Active());
   EXPECT_EQ(doc.CorvaneTableCHECKLIST->TableName(), "ECOBONUS");
-  EXPECT_TRUE(w.Recorder.Log.filter(QStringLiteral("CheckListGrid ")).size() == 1);
-  EXPECT_TRUE(w.Recorder.Log.filter(QStringLiteral("CILASGrid 0 ")).size() == 1);
+  // The grids get the rows of their tables in the primary index's order.
+  const auto orders = [&folder](const char* Table) {
+    auto table = OpenInDefaultSession(folder, Table);
+    QStringList values;
+    for (table->First(); !table->Eof(); table->Next()) values << QString::fromStdString(table->FieldByName("ORDINE")->AsString());
+    return values.join(u' ');
+  };
+  ASSERT_FALSE(orders("ECOBONUS").isEmpty());
+  EXPECT_EQ(w.Recorder.Log.filter(QStringLiteral("CheckListGrid")), QStringList{QStringLiteral("CheckListGrid ") + orders("ECOBONUS")});
+  EXPECT_EQ(w.Recorder.Log.filter(QStringLiteral("CILASGrid")), QStringList{QStringLiteral("CILASGrid 2 ") + orders("SISMABONUS")});
 
   doc.CorvaneTableSOGGETTI->Edit();
   doc.CorvaneTableSOGGETTI->FieldByName("NOME")->SetAsString("Mario");
