@@ -3,8 +3,9 @@
 // names of the check-list and CILAS tables shown, the saved table positions,
 // the window's engine session and table components, and the handlers the
 // store and the amount engine rely on (SetDossierModified, the S.A.L.
-// progress, the identity-document text, the stage of an amount change).
-// What needs the widgets goes to the IPraticaWindow it is given.
+// progress, the identity-document text, the stage of an amount change),
+// and the opening and closing of its tables (pratica_tables.h). What needs
+// the widgets goes to the IPraticaWindow it is given.
 //
 // The document owns the session and the tables; the tables are freed before
 // the session. Threads: the user-interface thread.
