@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/store/app_context.h"
 #include "app/store/file_utils.h"
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
@@ -81,6 +82,10 @@ void PraticaDocument::FormDestroy(const QString& TempPath) {
   for (int i = components_->ComponentCount() - 1; i >= 0; --i)
     if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(components_->Components(i))) table->Close();
   CorvaneSessionPRATICA->Close();
+  if (lifecycle_->WindowObject != nullptr) {
+    lifecycle_->Context->WindowList()->RemoveWindow(lifecycle_->WindowObject);
+    lifecycle_->WindowObject = nullptr;
+  }
   if (!cArchivioPath.isEmpty()) DeleteFolderTree(TempPath, cArchivioPath);
 }
 

@@ -71,8 +71,9 @@ class PraticaDocument {
   // modifiche a " + the dossier's file name without extension + "?"; Yes
   // runs Save (whose errors pass on), No closes, Cancel keeps it open.
   bool CloseQuery(IAppServices& Services, const std::function<void()>& Save);
-  // Closes every table and the session, then deletes the working folder
-  // with its contents, only when it lies inside TempPath.
+  // Closes every table and the session, removes the window-list entry that
+  // InizializzaDocumento added, then deletes the working folder with its
+  // contents, only when it lies inside TempPath.
   void FormDestroy(const QString& TempPath);
 
   // ---- opening and closing the tables (pratica_tables.cpp)

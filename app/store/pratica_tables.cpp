@@ -183,6 +183,7 @@ void PraticaDocument::InizializzaDocumento(AppContext& Context, QObject* WindowO
                                            const QString& Caption) {
   lifecycle_->Context = &Context;
   Context.WindowList()->AddWindow(Caption, WindowObject);
+  lifecycle_->WindowObject = WindowObject;
   try {
     window_.HookSharedProcedures();
     window_.SelectFirstPages();
@@ -214,6 +215,7 @@ void PraticaDocument::InizializzaDocumento(AppContext& Context, QObject* WindowO
     } catch (...) {
     }
     Context.WindowList()->RemoveWindow(WindowObject);
+    lifecycle_->WindowObject = nullptr;
     throw;
   }
 }

@@ -660,6 +660,7 @@ TEST_F(PraticaTablesTest, TwoWindowsHaveTheirOwnSessionsAndPositions) {
   a.Doc->ChiudiTutto();
   a.Doc->FormDestroy(QString::fromStdString(Temp()));
   EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(WindowCaptions(), QStringList{QStringLiteral("Pratica 2")});
   for (const DossierTableSpec& spec : DossierTableSpecs()) EXPECT_TRUE((b.Doc.get()->*spec.Component)->Active()) << spec.Table;
   EXPECT_EQ(Id(*b.Doc->CorvaneTableUNITA), bUnit);
   b.Doc->CorvaneTableUNITA->Next();
