@@ -8,36 +8,8 @@
 namespace arv {
 namespace {
 
-// Three fonts (one a symbol font), two colours, bold, italic and underline
-// runs, three alignments, a table whose two rows have their own \cellx,
-// borders and fill, a PNG, a portrait then a landscape section.
-QByteArray RichSample() {
-  return QByteArray(
-             "{\\rtf1\\ansi\\ansicpg1252\\deff0"
-             "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}"
-             "{\\f2\\fnil\\fcharset2 Wingdings;}}"
-             "{\\colortbl;\\red255\\green0\\blue0;\\red192\\green192\\blue192;}"
-             "{\\*\\generator Campione 1.0;}"
-             "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1417\\margb1134"
-             "\\sectd\\pgwsxn11906\\pghsxn16838\\marglsxn1134\\margrsxn1134\\margtsxn1417\\margbsxn1134 "
-             "\\pard\\ql\\li200\\sa120 Normale {\\b grassetto} {\\i corsivo} {\\ul sottolineato}\\par"
-             "\\pard\\qc{\\f1\\fs28\\cf1 Centrato rosso}\\par"
-             "\\pard\\qr Destra {\\f2\\'fe}\\par"
-             "\\trowd\\trgaph90\\trrh350\\clvertalc\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrb\\brdrs\\brdrw10"
-             "\\clcbpat2\\cellx3000\\clvertalb\\clbrdrl\\brdrs\\brdrw20\\cellx9000 "
-             "\\pard\\intbl\\qc Uno\\cell\\pard\\intbl\\qr Due\\cell\\row"
-             "\\trowd\\trgaph90\\clbrdrr\\brdrs\\brdrw15\\cellx5000\\cellx6000 "
-             "\\pard\\intbl Tre\\par Quattro\\cell\\pard\\intbl Cinque\\cell\\row"
-             "\\pard Immagine: {\\pict\\pngblip\\picw3\\pich2\\picwgoal600\\pichgoal400 ") +
-         testing_rtf::kPngHex +
-         QByteArray(
-             "}\\par"
-             "\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn1000\\margrsxn1000\\margtsxn900\\margbsxn900 "
-             "\\pard Orizzontale\\par}");
-}
-
 TEST(RtfReader, ReadsTheRichSampleIntoItsStructure) {
-  const RtfDocument d = ReadRtf(RichSample());
+  const RtfDocument d = ReadRtf(testing_rtf::RichSample());
   ASSERT_EQ(d.Fonts.size(), 3u);
   EXPECT_EQ(d.Fonts[1].Name, QStringLiteral("Times New Roman"));
   EXPECT_TRUE(d.IsSymbolFont(2));
@@ -92,7 +64,7 @@ TEST(RtfReader, ReadsTheRichSampleIntoItsStructure) {
 }
 
 TEST(RtfReader, WriteAndReadAgainGiveTheSameDump) {
-  const RtfDocument first = ReadRtf(RichSample());
+  const RtfDocument first = ReadRtf(testing_rtf::RichSample());
   const QByteArray written = WriteRtf(first);
   const RtfDocument second = ReadRtf(written);
   EXPECT_EQ(second.DumpStructure(), first.DumpStructure()) << written.toStdString();
@@ -100,8 +72,8 @@ TEST(RtfReader, WriteAndReadAgainGiveTheSameDump) {
 }
 
 TEST(RtfReader, DumpIsTheSameEveryRun) {
-  EXPECT_EQ(ReadRtf(RichSample()).DumpStructure(), ReadRtf(RichSample()).DumpStructure());
-  const QString dump = ReadRtf(RichSample()).DumpStructure();
+  EXPECT_EQ(ReadRtf(testing_rtf::RichSample()).DumpStructure(), ReadRtf(testing_rtf::RichSample()).DumpStructure());
+  const QString dump = ReadRtf(testing_rtf::RichSample()).DumpStructure();
   EXPECT_TRUE(dump.contains(QStringLiteral("section 1 paper 16838x11906 landscape margins 1000 1000 900 900")));
   EXPECT_TRUE(dump.contains(
       QStringLiteral("cell 0 width 3000 valign 1 borders 10 10 0 0 bordercolor 255 fill 12632256")));
