@@ -46,14 +46,14 @@ RtfDocument::RtfDocument() {
   Sections.back().Blocks.emplace_back(Paragraph{});
 }
 
-namespace {
-
 bool IsSymbolFontName(const QString& Name) {
   static const char* const kNames[] = {"Wingdings", "Wingdings 2", "Wingdings 3", "Webdings", "Symbol"};
   for (const char* n : kNames)
     if (Name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
   return false;
 }
+
+namespace {
 
 QChar InlineChar(const Inline& i) {
   switch (i.kind) {

@@ -217,6 +217,10 @@ class RtfDocument {
   static size_t SplitAt(Paragraph& P, int Offset);
 };
 
+// Whether a font of that name draws glyph codes (Wingdings, Symbol, ...),
+// whatever character set a file gives it.
+bool IsSymbolFontName(const QString& Name);
+
 // Merges neighbouring runs of one format and drops empty runs.
 void NormalizeParagraph(Paragraph& P);
 

@@ -539,7 +539,8 @@ class Reader {
     fontOpen_ = false;
     if (static_cast<int>(doc_.Fonts.size()) >= kRtfMaxFonts) Fail(pos_, "too many fonts");
     fontMap_[fontNumber_] = static_cast<int>(doc_.Fonts.size());
-    doc_.Fonts.push_back({fontName_.trimmed(), fontCharset_});
+    const QString name = fontName_.trimmed();
+    doc_.Fonts.push_back({name, IsSymbolFontName(name) ? 2 : fontCharset_});
   }
 
   void EndGroup() {

@@ -424,6 +424,12 @@ bool TerControl::TerGetLineInfo(int LineNo, int& ParaId, int& CellId) const {
   return true;
 }
 
+CharFormat TerControl::SelectionFormat() const { return selLength_ > 0 ? doc_.FormatAt(selStart_, fmt_) : fmt_; }
+
+int TerControl::SelectionAlign() const {
+  return doc_.ParagraphAt(doc_.Paragraphs()[doc_.Locate(SelStart()).Para]).Format.Align;
+}
+
 // ---- tables
 
 bool TerControl::TerCreateTable(int TableRows, int TableCols, bool Repaint) {

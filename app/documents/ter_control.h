@@ -93,6 +93,11 @@ class TerControl : public IRichText {
   // The paragraph id and the cell (0 outside a table, else 1 + the cell's
   // index in its row) of a line; -1 is the caret's line.
   bool TerGetLineInfo(int LineNo, int& ParaId, int& CellId) const;
+  // What a format bar shows: the format of the selection's first character
+  // (the current format when nothing is selected) and the alignment code
+  // of the caret's paragraph.
+  CharFormat SelectionFormat() const;
+  int SelectionAlign() const;
 
   // ---- tables
   // A table at the caret (not inside a cell) with every cell text width ÷

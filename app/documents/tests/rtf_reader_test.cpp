@@ -136,6 +136,14 @@ TEST(RtfReader, TakesTheShapePictureAndLeavesItsFallback) {
   EXPECT_EQ(p.Inlines[0].Pict.GoalHeight, 30);
 }
 
+TEST(RtfReader, AWingdingsFontIsASymbolFontWhateverItsCharset) {
+  const RtfDocument d = ReadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Wingdings;}}{\\f1 \\u61694\\'3f}\\par}");
+  EXPECT_TRUE(d.IsSymbolFont(1));
+  const Paragraph& p = std::get<Paragraph>(d.Sections[0].Blocks[0]);
+  ASSERT_EQ(p.Inlines.size(), 1u);
+  EXPECT_EQ(p.Inlines[0].Symbol, 0xFE);
+}
+
 TEST(RtfReader, ASymbolFontGivesSymbolsFromBytesAndPrivateUseCodes) {
   const RtfDocument d =
       ReadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Wingdings;}}{\\f1 \\'fe\\u61551?\\'a8} x\\par}");

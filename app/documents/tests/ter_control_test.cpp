@@ -357,3 +357,57 @@ TEST(TerControl, SavesTheDocumentAsRtf) {
 
 }  // namespace
 }  // namespace arv
+
+namespace arv {
+namespace {
+
+struct SearchCase {
+  const char* Name;
+  const char* Search;
+  unsigned Flags;
+  int Start, End;
+  int Found;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.Name; }
+
+class TerSearchCases : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(TerSearchCases, FindTheFirstMatchInTheRange) {
+  TerControl ter;
+  ter.TerInsertTextU(QStringLiteral("Il $Comune$ e il $COMUNE$\r\nfine"), -1, -1, false);
+  const SearchCase& c = GetParam();
+  EXPECT_EQ(ter.TerSearchReplace2(QString::fromUtf8(c.Search), QString(), c.Flags, c.Start, c.End), c.Found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerSearchCases,
+    testing::Values(SearchCase{"exact", "$COMUNE$", kTerSearchForward, 0, -1, 17},
+                    SearchCase{"ignoring_case", "$COMUNE$", kTerSearchForward | kTerSearchNoCase, 0, -1, 3},
+                    SearchCase{"from_a_start", "$comune$", kTerSearchNoCase, 4, -1, 17},
+                    SearchCase{"past_the_end_position", "$COMUNE$", kTerSearchForward, 0, 23, -1},
+                    SearchCase{"ending_at_the_end_position", "$COMUNE$", kTerSearchForward, 0, 24, 17},
+                    SearchCase{"across_a_paragraph_end", "$\nfine", kTerSearchForward, 0, -1, 24},
+                    SearchCase{"absent", "$DATA$", 50, 0, -1, -1},
+                    SearchCase{"empty", "", kTerSearchForward, 0, -1, -1}),
+    [](const testing::TestParamInfo<SearchCase>& i) { return std::string(i.param.Name); });
+
+TEST(TerControl, FormatBarTogglesReadAndChangeTheSelection) {
+  TerControl ter;
+  ter.TerInsertTextU(QStringLiteral("uno due"), -1, -1, false);
+  ter.SetSelection(4, 3);
+  EXPECT_FALSE(ter.SelectionFormat().Bold);
+  ter.SetTerCharStyle(kTerStyleBold, !ter.SelectionFormat().Bold, false);
+  EXPECT_TRUE(ter.SelectionFormat().Bold);
+  ter.SetTerCharStyle(kTerStyleBold, !ter.SelectionFormat().Bold, false);
+  EXPECT_FALSE(ter.SelectionFormat().Bold);
+  ter.SetTerParaFmt(kTerParaRight, true, false);
+  EXPECT_EQ(ter.SelectionAlign(), 2);
+  ter.SetTerColor(8388608, false);
+  EXPECT_EQ(ter.Document().ColorValue(ter.SelectionFormat().Color), 8388608);
+  ter.SetSelection(0, 3);
+  EXPECT_EQ(ter.SelectionFormat().Color, 0);
+}
+
+}  // namespace
+}  // namespace arv
