@@ -21,7 +21,9 @@ PictureFormat SniffPictureFormat(const QByteArray& Data) {
   return PictureFormat::None;
 }
 
-PixelSize PicturePixelSize(const QByteArray& Data, PictureFormat Format) {
+namespace {
+
+PixelSize HeaderSize(const QByteArray& Data, PictureFormat Format) {
   if (Format == PictureFormat::Png) {
     // Signature (8), chunk length (4), "IHDR", width and height.
     if (Data.size() < 24 || Data.mid(12, 4) != "IHDR") return {};
@@ -51,6 +53,14 @@ PixelSize PicturePixelSize(const QByteArray& Data, PictureFormat Format) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+PixelSize PicturePixelSize(const QByteArray& Data, PictureFormat Format) {
+  const PixelSize s = HeaderSize(Data, Format);
+  if (s.Width > kMaxPicturePixels || s.Height > kMaxPicturePixels) return {};
+  return s;
 }
 
 }  // namespace arv

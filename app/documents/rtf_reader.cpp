@@ -241,10 +241,12 @@ class Reader {
       case Dest::kSkip: return;
       case Dest::kText: break;
     }
-    if (w == "fonttbl") {
-      s.dest = Dest::kFontTable;
-    } else if (w == "colortbl") {
-      s.dest = Dest::kColorTable;
+    if (w == "fonttbl" || w == "colortbl") {
+      // Only in the header, once: text read before would have used other fonts.
+      const bool header = doc_.Sections.size() == 1 && doc_.Sections[0].Blocks.empty() && cur_.Inlines.empty();
+      const bool seen = w == "fonttbl" ? fontTableSeen_ : colorTableSeen_;
+      (w == "fonttbl" ? fontTableSeen_ : colorTableSeen_) = true;
+      s.dest = !header || seen ? Dest::kSkip : w == "fonttbl" ? Dest::kFontTable : Dest::kColorTable;
     } else if (w == "pict") {
       s.dest = Dest::kPict;
       pict_ = Picture{};
@@ -437,8 +439,8 @@ class Reader {
       else if (w == "pich") picH_ = v;
       else if (w == "picwgoal") goalW_ = v;
       else if (w == "pichgoal") goalH_ = v;
-      else if (w == "picscalex") scaleX_ = v;
-      else scaleY_ = v;
+      else if (w == "picscalex") scaleX_ = v > 0 ? v : 100;
+      else scaleY_ = v > 0 ? v : 100;
     }
   }
 
@@ -481,21 +483,12 @@ class Reader {
       return;
     }
     if (b < 0x20 && !literal) return;
-    if (doc_.IsSymbolFont(s.fmt.Font) && b != ' ') {
-      Symbol(b);
-      return;
-    }
-    Char(QChar(corvane::Win1252ToUnicode(static_cast<uint8_t>(b))));
+    TextChar(doc_.IsSymbolFont(s.fmt.Font) ? static_cast<char16_t>(b) : corvane::Win1252ToUnicode(static_cast<uint8_t>(b)));
   }
 
   void Unicode(int v) {
     skip_ = Top().uc;
-    const int code = v < 0 ? v + 65536 : v;
-    if (doc_.IsSymbolFont(Top().fmt.Font) && (code < 0x100 || (code >= 0xF000 && code <= 0xF0FF)) && code != ' ') {
-      Symbol(code & 0xFF);
-      return;
-    }
-    AppendChar(QChar(static_cast<char16_t>(code)));
+    TextChar(static_cast<char16_t>(v < 0 ? v + 65536 : v));
   }
 
   void Char(QChar c) {
@@ -504,7 +497,18 @@ class Reader {
       --skip_;
       return;
     }
-    AppendChar(c);
+    TextChar(c.unicode());
+  }
+
+  // A character of text: in a symbol font the codes up to 255 and U+F0xx
+  // are glyphs; control characters are dropped.
+  void TextChar(char16_t code) {
+    if (code < 0x20) return;
+    if (doc_.IsSymbolFont(Top().fmt.Font) && code != u' ' && (code < 0x100 || (code >= 0xF000 && code <= 0xF0FF))) {
+      Symbol(code & 0xFF);
+      return;
+    }
+    AppendChar(QChar(code));
   }
 
   void AppendChar(QChar c) {
@@ -678,6 +682,7 @@ class Reader {
   std::vector<Paragraph> cellParas_;
   std::vector<std::vector<Paragraph>> rowCells_;
   bool tableOpen_ = false;
+  bool fontTableSeen_ = false, colorTableSeen_ = false;
 };
 
 }  // namespace

@@ -26,8 +26,7 @@ class Writer {
     if (!doc_.Sections.empty()) {
       const PageSetup& p = doc_.Sections.front().Page;
       out_ += "\\paperw" + N(p.PaperWidth) + "\\paperh" + N(p.PaperHeight) + "\\margl" + N(p.MarginLeft) + "\\margr" +
-              N(p.MarginRight) + "\\margt" + N(p.MarginTop) + "\\margb" + N(p.MarginBottom) +
-              (p.Landscape ? "\\landscape" : "") + "\n";
+              N(p.MarginRight) + "\\margt" + N(p.MarginTop) + "\\margb" + N(p.MarginBottom) + "\n";
     }
     for (size_t s = 0; s < doc_.Sections.size(); ++s) {
       if (s > 0) out_ += "\\sect\n";
@@ -78,7 +77,7 @@ class Writer {
     for (const Inline& i : p.Inlines) {
       out_ += '{' + FormatWords(i.Format) + ' ';
       switch (i.kind) {
-        case Inline::kRun: out_ += EscapeRtfText(i.Text); break;
+        case Inline::kRun: out_ += doc_.IsSymbolFont(i.Format.Font) ? SymbolFontText(i.Text) : EscapeRtfText(i.Text); break;
         case Inline::kSymbol: out_ += "\\'" + QByteArray::number(i.Symbol & 0xFF, 16).rightJustified(2, '0'); break;
         case Inline::kLineBreak: out_ += "\\line "; break;
         case Inline::kTab: out_ += "\\tab "; break;
@@ -89,14 +88,22 @@ class Writer {
     out_ += end;
   }
 
+  // Text of a run in a symbol font: anything but a blank as \uN, which a
+  // symbol font does not take for a glyph code.
+  static QByteArray SymbolFontText(const QString& Text) {
+    QByteArray out;
+    for (QChar c : Text)
+      out += c == QLatin1Char(' ') ? QByteArray(" ") : "\\u" + N(static_cast<int16_t>(c.unicode())) + '?';
+    return out;
+  }
+
   void PictureGroup(const Picture& p) {
     out_ += "{\\pict";
-    if (p.Format == PictureFormat::None) {
+    if (p.Format == PictureFormat::None)
       out_ += "\\wmetafile8";
-    } else {
+    else
       out_ += p.Format == PictureFormat::Png ? "\\pngblip" : "\\jpegblip";
-      out_ += "\\picw" + N(p.PixelWidth) + "\\pich" + N(p.PixelHeight);
-    }
+    out_ += "\\picw" + N(p.PixelWidth) + "\\pich" + N(p.PixelHeight);
     out_ += "\\picwgoal" + N(p.GoalWidth) + "\\pichgoal" + N(p.GoalHeight) + "\n";
     const QByteArray hex = p.Data.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128) out_ += hex.mid(i, 128) + '\n';
@@ -116,11 +123,14 @@ class Writer {
       for (int ci : cells) {
         const Cell& c = r.Cells[ci];
         out_ += kVAlign[c.VAlign >= 0 && c.VAlign <= 3 ? c.VAlign : 0];
+        bool anyBorder = false;
         for (int side = 0; side < 4; ++side) {
           if (c.Border[side] <= 0) continue;
+          anyBorder = true;
           out_ += QByteArray(kSides[side]) + "\\brdrs\\brdrw" + N(c.Border[side]);
           if (c.BorderColor > 0) out_ += "\\brdrcf" + N(c.BorderColor);
         }
+        if (!anyBorder && c.BorderColor > 0) out_ += "\\clbrdrt\\brdrnone\\brdrcf" + N(c.BorderColor);
         if (c.Fill > 0) out_ += "\\clcbpat" + N(c.Fill);
         x += c.Width;
         out_ += "\\cellx" + N(x) + '\n';

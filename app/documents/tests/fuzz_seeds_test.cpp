@@ -63,7 +63,7 @@ TEST(RtfFuzzSeeds, EveryCommittedSeedReadsAndRoundTrips) {
   for (const auto& [name, data] : Seeds()) {
     QFile f(QDir(kSeedDir).filePath(name));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    EXPECT_EQ(f.readAll(), data) << name.toStdString();
+    EXPECT_TRUE(f.readAll() == data) << name.toStdString() << " is not what the tests make: ARV_WRITE_FUZZ_SEEDS=1 writes it";
   }
 }
 

@@ -199,3 +199,47 @@ TEST(RtfReader, TextAfterTheDocumentGroupIsIgnoredButAnExtraCloseIsNotReached) {
 
 }  // namespace
 }  // namespace arv
+
+namespace arv {
+namespace {
+
+struct RoundTripCase {
+  const char* Name;
+  const char* Rtf;
+};
+
+class RtfRoundTripCases : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RtfRoundTripCases, ReadWriteReadKeepsTheStructure) {
+  const RtfDocument first = ReadRtf(QByteArray(GetParam().Rtf));
+  const QByteArray written = WriteRtf(first);
+  EXPECT_EQ(ReadRtf(written).DumpStructure().toStdString(), first.DumpStructure().toStdString()) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RtfRoundTripCases,
+    testing::Values(
+        RoundTripCase{"landscape_then_portrait", "{\\rtf1\\landscape\\paperw16838\\paperh11906 a\\par\\sect\\sectd b\\par}"},
+        RoundTripCase{"border_colour_without_width",
+                      "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\trowd\\clbrdrt\\brdrnone\\brdrcf1\\cellx100 x\\cell\\row}"},
+        RoundTripCase{"symbol_font_text", "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\u8364?\\~a \\{\\par}"},
+        RoundTripCase{"picture_scale_zero", "{\\rtf1{\\pict\\pngblip\\picw3\\pich2\\picscalex0 00}\\par}"},
+        RoundTripCase{"box_with_pixel_size", "{\\rtf1{\\pict\\emfblip\\picw30\\pich20}\\par}"},
+        RoundTripCase{"late_font_table", "{\\rtf1 a{\\fonttbl{\\f0\\fcharset2 Wingdings;}}b\\par}"},
+        RoundTripCase{"second_colour_table", "{\\rtf1{\\colortbl;\\red9\\green9\\blue9;}{\\colortbl;;;}\\cf1 a\\par}"},
+        RoundTripCase{"control_codes", "{\\rtf1 a\\u13?\\u9?b\\par}"},
+        RoundTripCase{"cells_beyond_their_definitions", "{\\rtf1\\trowd\\cellx100 a\\cell b\\cell\\cell\\row c\\par}"},
+        RoundTripCase{"text_in_a_table_without_cell", "{\\rtf1\\intbl a\\par\\pard b\\par}"},
+        RoundTripCase{"page_breaks", "{\\rtf1\\page a\\page\\page b\\par\\sect}"}),
+    [](const testing::TestParamInfo<RoundTripCase>& i) { return std::string(i.param.Name); });
+
+TEST(RtfReader, FontAndColourTablesCountOnlyInTheHeader) {
+  const RtfDocument d = ReadRtf("{\\rtf1{\\colortbl;\\red9\\green9\\blue9;}a{\\fonttbl{\\f0\\fcharset2 Wingdings;}}{\\colortbl;;}b\\par}");
+  EXPECT_EQ(d.Text(), QStringLiteral("ab\n"));
+  EXPECT_EQ(d.Fonts.size(), 1u);
+  EXPECT_FALSE(d.IsSymbolFont(0));
+  EXPECT_EQ(d.Colors.size(), 2u);
+}
+
+}  // namespace
+}  // namespace arv
