@@ -30,6 +30,7 @@ std::vector<std::pair<QString, QByteArray>> Seeds() {
   CreateTerTable(report, tables, 2, 2);
   WriteTerCell(report, tables, 0, 0, 15000, QStringLiteral("Didascalia"), 1, 1, 10, 10, 10, 10, 350, 0, 12632256);
   WriteTerCell(report, tables, 1, 0, 5000, QStringLiteral("Voce"), 0, 2, 10, 10, 10, 10, 350, 0, 0, true, "1");
+  SetTerFontAndSize(report, QStringLiteral("Arial"), 12);
   WriteTerCell(report, tables, 1, 1, 10000, QStringLiteral("1.234,50"), 2, 2, 10, 10, 10, 10, 350, 255, 0);
   report.TerPosAfterTable(true, false);
   report.TerSectBreak(false);
