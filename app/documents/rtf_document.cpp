@@ -402,10 +402,11 @@ class Dumper {
     for (size_t r = 0; r < t.Rows.size(); ++r) {
       const Row& row = t.Rows[r];
       Line(2, QStringLiteral("row %1 height %2 gap %3").arg(r).arg(row.MinHeight).arg(row.Gap));
-      for (int c : VisibleCells(t, row)) {
-        const Cell& cell = row.Cells[c];
+      const std::vector<int> visible = VisibleCells(t, row);
+      for (size_t k = 0; k < visible.size(); ++k) {
+        const Cell& cell = row.Cells[visible[k]];
         Line(3, QStringLiteral("cell %1 width %2 valign %3 borders %4 %5 %6 %7 bordercolor %8 fill %9")
-                    .arg(c)
+                    .arg(k)
                     .arg(cell.Width)
                     .arg(cell.VAlign)
                     .arg(cell.Border[kBorderTop])
