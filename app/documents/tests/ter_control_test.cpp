@@ -411,3 +411,59 @@ TEST(TerControl, FormatBarTogglesReadAndChangeTheSelection) {
 
 }  // namespace
 }  // namespace arv
+
+namespace arv {
+namespace {
+
+// The shape of an asseveration: each template part is loaded, filled, saved
+// under a temporary name, and the saved parts are joined at the end.
+TEST(TerComposition, TemplatePartsFilledSavedAndJoined) {
+  const QByteArray general =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838 Comune: $DATI.COMUNE$ [$CHECK1$] [$CHECK1$]\\par}";
+  const QByteArray unit =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\paperw5000\\paperh5000 Unit\\'e0 $UNITA$\\par\\sect\\sectd\\lndscpsxn"
+      "\\pgwsxn16838\\pghsxn11906 Allegato\\par}";
+  TerControl ter;
+  QStringList saved;
+  const struct {
+    QByteArray Template;
+    const char* Name;
+    const char* Value;
+  } kParts[] = {{general, "TEMP1.RTF", "Bergamo"}, {unit, "TEMP2.RTF", "1"}, {unit, "TEMP2 (1).RTF", "2"}};
+  for (const auto& part : kParts) {
+    ter.SetTerBuffer(part.Template);
+    ReplaceAllInTer(ter, QStringLiteral("$DATI.COMUNE$"), QString::fromUtf8(part.Value));
+    ReplaceAllInTer(ter, QStringLiteral("$UNITA$"), QString::fromUtf8(part.Value));
+    ReplaceWithCheckBox(ter, QStringLiteral("$CHECK1$"), true);
+    const QString path = testing_rtf::TempFile(QString::fromLatin1(part.Name));
+    if (ter.SaveTerFile(path)) saved << path;
+  }
+  ASSERT_EQ(saved.size(), 3);
+  QFile first(saved[0]);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  ter.SetTerBuffer(first.readAll());
+  for (qsizetype i = 1; i < saved.size(); ++i) EXPECT_TRUE(ter.TerInsertRtfFile(saved[i], -2, -2, true));
+
+  EXPECT_EQ(ter.Text(), QStringLiteral("Comune: Bergamo [\uF0FE ] [$CHECK1$]\nUnità 1\nAllegato\nUnità 2\nAllegato\n"));
+  const auto& sections = ter.Document().Sections;
+  ASSERT_EQ(sections.size(), 5u);
+  EXPECT_EQ(sections[0].Page.PaperWidth, 11906);
+  EXPECT_EQ(sections[1].Page.PaperWidth, 5000);
+  EXPECT_TRUE(sections[2].Page.Landscape);
+  EXPECT_EQ(sections[3].Page.PaperWidth, 5000);
+  EXPECT_TRUE(sections[4].Page.Landscape);
+}
+
+TEST(TerControl, AnsiTextInASymbolFontIsGlyphCodes) {
+  TerControl ter;
+  ter.SetTerFont(QStringLiteral("Wingdings"), false);
+  ter.TerInsertText(QByteArray("\xFE\xA8 "), -1, -1, false);
+  const Paragraph& p = std::get<Paragraph>(ter.Document().Sections[0].Blocks[0]);
+  ASSERT_EQ(p.Inlines.size(), 3u);
+  EXPECT_EQ(p.Inlines[0].Symbol, 0xFE);
+  EXPECT_EQ(p.Inlines[1].Symbol, 0xA8);
+  EXPECT_EQ(p.Inlines[2].Text, QStringLiteral(" "));
+}
+
+}  // namespace
+}  // namespace arv
