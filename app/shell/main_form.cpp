@@ -11,8 +11,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -193,6 +195,7 @@ bool TMainForm::Start(const QStringList& Arguments, bool ShowSplash) {
     QTimer::singleShot(2000, splash_, &QWidget::close);
   }
   bool started = false;
+  setWindowIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
   Guarded([&] {
     logic_->FormCreate();
     if (context_.BinPath.isEmpty()) {
@@ -293,6 +296,13 @@ void TMainForm::RebuildMruMenu() {
 
 void TMainForm::SetStatusText(int Panel, const QString& Text) {
   if (QLabel* label = StatusPanel(Panel)) label->setText(Text);
+}
+
+void TMainForm::Maximize() {
+  // Without a window manager the state alone changes nothing: the frame
+  // takes the screen's free area itself.
+  if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+  setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::HideSplash() {

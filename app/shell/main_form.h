@@ -52,7 +52,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   void SetCaption(const QString& Caption) override { setWindowTitle(Caption); }
   void SetStatusText(int Panel, const QString& Text) override;
   void HideSplash() override;
-  void Maximize() override { setWindowState(windowState() | Qt::WindowMaximized); }
+  void Maximize() override;
   void ApplySkin() override;
   void StartTimerOpen() override;
   IDossierWindow* ActiveWindow() override;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -23,21 +24,36 @@ QTableView* ReadOnlyView(QWidget* Parent) {
   return view;
 }
 
+// The one record of DATI turned on its side: a row per field, headed by the
+// field's label, and the one column of values.
+class FieldValueModel : public QTransposeProxyModel {
+ public:
+  using QTransposeProxyModel::QTransposeProxyModel;
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
+    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole) return QStringLiteral("Valore");
+    return QTransposeProxyModel::headerData(Section, Orientation, Role);
+  }
+};
+
 }  // namespace
 
 StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events,
                                            QWidget* Parent)
     : QMdiSubWindow(Parent), context_(Context), core_(Context, Services, Events, *this, *this) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
   setObjectName(core_.ComponentName());
   tabs_ = new QTabWidget(this);
 
   datiModel_ = new DatasetTableModel(nullptr, this);
-  auto* transposed = new QTransposeProxyModel(this);
+  auto* transposed = new FieldValueModel(this);
   transposed->setSourceModel(datiModel_);
   datiView_ = ReadOnlyView(tabs_);
   datiView_->setModel(transposed);
   datiView_->horizontalHeader()->setStretchLastSection(true);
+  // The longest field names would take the whole window.
+  datiView_->verticalHeader()->setMaximumWidth(280);
+  datiView_->verticalHeader()->setTextElideMode(Qt::ElideRight);
   tabs_->addTab(datiView_, QStringLiteral("Dati generali"));
 
   unitaModel_ = new DatasetTableModel(nullptr, this);
