@@ -1,11 +1,5 @@
 #include "app/shell/dossier_window_core.h"
 
-#include "app/store/dossier_tables.h"
-#include "app/store/record_helpers.h"
-#include "app/store/schema_upgrade.h"
-#include "engine/dataset/corvane_session.h"
-#include "engine/dataset/corvane_table.h"
-
 namespace arv {
 
 namespace {
@@ -14,9 +8,6 @@ int NextWindowNumber() {
   static int number = 0;
   return ++number;
 }
-
-// Slot of UNITA's saved position.
-constexpr int kUnitaSlot = 1;
 
 }  // namespace
 
@@ -35,43 +26,12 @@ DossierWindowCore::~DossierWindowCore() = default;
 
 void DossierWindowCore::InizializzaDocumento(const QString& Caption) {
   document_.FormShow();
-  context_.WindowList()->AddWindow(Caption, self_.Object());
-  document_.OpenSession(componentName_, context_.TempPath);
-  document_.cCheckListTableName.clear();
-  document_.cCILASTableName.clear();
-  UpgradeDossierTables(document_.cArchivioPath.toStdString(), document_.CorvaneSessionPRATICA,
-                       context_.SystemPath.toStdString());
-  ApriTutto();
+  document_.InizializzaDocumento(context_, self_.Object(), componentName_, Caption);
 }
 
-void DossierWindowCore::ApriTutto() {
-  const std::string folder = document_.cArchivioPath.toStdString();
-  const auto modified = [this](corvane::TDataSet* DataSet) { document_.SetDossierModified(DataSet); };
-  corvane::TCorvaneTable& dati = *document_.CorvaneTableDATI;
-  OpenDossierTable(dati, document_.CorvaneSessionPRATICA, folder, "DATI", "", false);
-  dati.AfterPost = dati.AfterDelete = modified;
-  dati.First();
-  corvane::TCorvaneTable& unita = *document_.CorvaneTableUNITA;
-  OpenDossierTable(unita, document_.CorvaneSessionPRATICA, folder, "UNITA", "", false);
-  unita.AfterPost = unita.AfterDelete = modified;
-  if (static_cast<int>(document_.aTbPos.size()) > kUnitaSlot && !unita.IsEmpty()) {
-    corvane::TBookmark& saved = document_.aTbPos[kUnitaSlot];
-    if (!saved.empty() && unita.BookmarkValid(saved))
-      unita.GotoBookmark(saved);
-    else
-      unita.First();
-    saved.clear();
-  }
-}
+void DossierWindowCore::ApriTutto() { document_.ApriTutto(); }
 
-void DossierWindowCore::ChiudiTutto() {
-  PostAllTables(document_.Components());
-  corvane::TCorvaneTable& unita = *document_.CorvaneTableUNITA;
-  if (static_cast<int>(document_.aTbPos.size()) > kUnitaSlot && unita.Active() && !unita.IsEmpty())
-    document_.aTbPos[kUnitaSlot] = unita.Bookmark();
-  for (int i = document_.Components().ComponentCount() - 1; i >= 0; --i)
-    if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(document_.Components().Components(i))) table->Close();
-}
+void DossierWindowCore::ChiudiTutto() { document_.ChiudiTutto(); }
 
 bool DossierWindowCore::MayClose() {
   try {

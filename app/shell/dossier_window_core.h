@@ -1,9 +1,8 @@
 // DossierWindowCore: what a dossier window does without its widgets, shared
 // by the stand-in window of the frame and the windows of tests: the
-// document (PraticaDocument), the table lifecycle of the tables the
-// stand-in shows (session, schema upgrade, opening and closing DATI and
-// UNITA with their saved positions), the close question and the end of the
-// window (window list, session, working folder, the frame's count).
+// document (PraticaDocument) with its table lifecycle, the close question
+// and the end of the window (window list, session, working folder, the
+// frame's count).
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -32,13 +31,12 @@ class DossierWindowCore {
   // "PraticaForm" + a number unique in the process.
   const QString& ComponentName() const { return componentName_; }
 
-  // Adds the window to the window list with Caption, opens the session,
-  // upgrades the tables and opens them.
+  // The window's FormShow (saved-position slots, the cover-panel timer),
+  // then the document's InizializzaDocumento under the window's component
+  // name: window list, session, upgrades, tables, first totals. A failure
+  // leaves nothing open and passes on.
   void InizializzaDocumento(const QString& Caption);
-  // Opens DATI and UNITA (each back on its saved record), hooks the
-  // modified flag to their posts and deletes.
   void ApriTutto();
-  // Posts pending edits, keeps UNITA's position, closes every table.
   void ChiudiTutto();
   // The close question: true when the window may close; Yes saves it
   // through the frame first. A failed save is shown through the frame and

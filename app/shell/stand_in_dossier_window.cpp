@@ -5,7 +5,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QTransposeProxyModel>
 
 #include "app/ui/dataset_table_model.h"
@@ -39,7 +38,10 @@ class FieldValueModel : public QTransposeProxyModel {
 
 StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events,
                                            QWidget* Parent)
-    : QMdiSubWindow(Parent), context_(Context), core_(Context, Services, Events, *this, *this) {
+    : QMdiSubWindow(Parent),
+      PraticaWindowDisplay(*this, host_),
+      host_(Context, Services),
+      core_(Context, Services, Events, *this, *this) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
   setObjectName(core_.ComponentName());
@@ -106,14 +108,6 @@ void StandInDossierWindow::closeEvent(QCloseEvent* Event) {
     core_.Destroy();
   }
   QMdiSubWindow::closeEvent(Event);
-}
-
-void StandInDossierWindow::showEvent(QShowEvent* Event) {
-  QMdiSubWindow::showEvent(Event);
-  if (shown_) return;
-  shown_ = true;
-  // TimerNASCONDI: the cover panel goes once the window is up.
-  QTimer::singleShot(100, this, [this] { context_.CoverPanel()->SetVisible(false); });
 }
 
 }  // namespace arv

@@ -2,7 +2,8 @@
 // dossier window exists: a QMdiSubWindow over DossierWindowCore with the
 // real table lifecycle, showing DATI (one field per row) and UNITA read-only
 // through DatasetTableModel. It asks to save when it closes with unsaved
-// changes, and hides the frame's cover panel shortly after it is shown.
+// changes; its document hides the frame's cover panel shortly after the
+// window is up.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -11,7 +12,8 @@
 #include <memory>
 
 #include "app/shell/dossier_window_core.h"
-#include "app/store/pratica_window.h"
+#include "app/ui/event_handler_host.h"
+#include "app/ui/pratica_window_display.h"
 
 class QTableView;
 class QTabWidget;
@@ -20,7 +22,7 @@ namespace arv {
 
 class DatasetTableModel;
 
-class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, private IPraticaWindow {
+class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, private PraticaWindowDisplay {
   Q_OBJECT
 
  public:
@@ -46,10 +48,10 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
-  void showEvent(QShowEvent* Event) override;
 
  private:
-  // ---- IPraticaWindow: nothing of it is shown by the stand-in.
+  // ---- IPraticaWindow: the display by object names; nothing else of it
+  // is shown by the stand-in.
   void Trafficator(int, const QString&) override {}
   void PopupMenuOPERAZIONIPopup() override {}
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
@@ -62,9 +64,13 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
   void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
   void SetSalProgress(double, const QString&) override {}
   void SetNavItemCaption(SalNavItem, const QString&) override {}
-  void SetDetailGroupVisible(const QString&, bool) override {}
+  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
+  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
+  void SetUnitColumnsDisplay(bool) override {}
+  void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
 
-  AppContext& context_;
+  EventHandlerHost host_;
   DossierWindowCore core_;
   QTabWidget* tabs_ = nullptr;
   QTableView* datiView_ = nullptr;
@@ -72,7 +78,6 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
   DatasetTableModel* datiModel_ = nullptr;
   DatasetTableModel* unitaModel_ = nullptr;
   bool discarded_ = false;
-  bool shown_ = false;
 };
 
 }  // namespace arv
