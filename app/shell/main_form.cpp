@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -364,6 +365,14 @@ void TMainForm::PlaceCover() {
 void TMainForm::resizeEvent(QResizeEvent* Event) {
   QMainWindow::resizeEvent(Event);
   PlaceCover();
+}
+
+bool TMainForm::event(QEvent* Event) {
+  if (Event->type() == QEvent::StatusTip) {
+    logic_->ShowHint(static_cast<QStatusTipEvent*>(Event)->tip());
+    return true;
+  }
+  return QMainWindow::event(Event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {

@@ -70,6 +70,8 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  // Status tips are the application's hints (ShowHint).
+  bool event(QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
  private:

@@ -136,6 +136,8 @@ class MainFrameLogic : public FrameWindowEvents {
   QString cFileNameParametro;
   QString cFileFromNCD;
   FileDialogState OpenDialogMAIN, SaveDialogMAIN;
+  // The dialog of the survey PDFs, reused by the import commands.
+  FileDialogState OpenDialogVISURAPDF;
   QString HelpFile;
   QStringList Arguments;
   bool TimerOpenEnabled = false;

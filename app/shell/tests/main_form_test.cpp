@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
 
@@ -62,6 +63,13 @@ TEST_F(MainFormTest, OpensTheDossierOfTheCommandLineAndClosesCleanly) {
     EXPECT_EQ(Captions(form.btnWindows()), QStringList({QStringLiteral("Condominio Aurora")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.cxGroupBoxNASCONDI()->isVisible(); }, 5000));
     EXPECT_EQ(context->nMdiChilds, 1);
+
+    // Hints go to panel 0, the field commands' excepted.
+    QStatusTipEvent hint(QStringLiteral("Apertura documento"));
+    QCoreApplication::sendEvent(&form, &hint);
+    QStatusTipEvent command(QStringLiteral("CALCOLACF;COGNOME"));
+    QCoreApplication::sendEvent(&form, &command);
+    EXPECT_EQ(form.StatusPanel(0)->text(), QStringLiteral("Apertura documento"));
 
     // The frame objects are the widgets.
     context->ProgressBar()->SetMaximum(40);
