@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/dossier_window_core.h"
+#include "app/shell/headless_dossier_window.h"
 #include "app/shell/install.h"
 #include "app/shell/main_frame_logic.h"
 #include "app/store/dossier_creation.h"
@@ -46,60 +46,6 @@ class FakeFrameView : public IMainFrameView {
   int SplashHidden = 0, ItemsUpdated = 0, FrameCloses = 0;
   bool Maximized = false, TimerStarted = false, Terminated = false;
   IDossierWindow* Active = nullptr;
-};
-
-// A dossier window without widgets; it closes as the real one does.
-class TestDossierWindow : public IDossierWindow {
- public:
-  TestDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events)
-      : core_(Context, Services, Events, pratica_, *this) {}
-  ~TestDossierWindow() override { core_.Destroy(); }
-  QObject* Object() override { return &identity_; }
-  PraticaDocument& Document() override { return core_.Document(); }
-  QString Caption() const override { return caption_; }
-  void SetCaption(const QString& Value) override { caption_ = Value; }
-  void InizializzaDocumento() override { core_.InizializzaDocumento(caption_); }
-  void ApriTutto() override { core_.ApriTutto(); }
-  void ChiudiTutto() override { core_.ChiudiTutto(); }
-  void CaricaDatiFromNCD(const QString& FileName) override { NcdFiles << FileName; }
-  void SetEnabled(bool Value) override { Enabled = Value; }
-  bool RequestClose() override {
-    if (!core_.MayClose()) return false;
-    core_.Destroy();
-    Closed = true;
-    return true;
-  }
-  void Discard() override {
-    core_.Destroy();
-    Discarded = true;
-  }
-
-  QStringList NcdFiles;
-  bool Enabled = true, Closed = false, Discarded = false;
-
- private:
-  RecordingPraticaWindow pratica_;
-  QObject identity_;
-  QString caption_;
-  DossierWindowCore core_;
-};
-
-class TestWindowFactory : public IDossierWindowFactory {
- public:
-  TestWindowFactory(AppContext& Context, IAppServices& Services, FakeFrameView& View)
-      : context_(Context), services_(Services), view_(View) {}
-  IDossierWindow* CreateDossierWindow() override {
-    Windows.push_back(std::make_unique<TestDossierWindow>(context_, services_, *Events));
-    view_.Active = Windows.back().get();
-    return Windows.back().get();
-  }
-  FrameWindowEvents* Events = nullptr;
-  std::vector<std::unique_ptr<TestDossierWindow>> Windows;
-
- private:
-  AppContext& context_;
-  IAppServices& services_;
-  FakeFrameView& view_;
 };
 
 class ScriptedFrameServices : public IFrameServices {
@@ -153,7 +99,7 @@ class FrameTest : public corvane::EngineTest {
     factory.reset();
     logic.reset();
     context = std::make_unique<AppContext>();
-    factory = std::make_unique<TestWindowFactory>(*context, services, view);
+    NewFactory();
     logic = std::make_unique<MainFrameLogic>(*context, services, view, *factory, frame);
     factory->Events = logic.get();
     logic->FormCreate();
@@ -209,7 +155,12 @@ class FrameTest : public corvane::EngineTest {
   }
   // The window list's captions (the context's own list).
   QStringList WindowCaptions() const { return static_cast<RecordingWindowList*>(context->WindowList())->Captions(); }
-  TestDossierWindow* Window(int Index) { return factory->Windows.at(static_cast<size_t>(Index)).get(); }
+  HeadlessDossierWindow* Window(int Index) { return &factory->Window(static_cast<size_t>(Index)); }
+  // A factory whose windows record what they are asked to display.
+  void NewFactory() {
+    factory = std::make_unique<HeadlessWindowFactory>(*context, services, view,
+                                                      [] { return std::make_unique<RecordingPraticaWindow>(); });
+  }
   // The messages shown, in order.
   QStringList Messages() const {
     QStringList out;
@@ -222,7 +173,7 @@ class FrameTest : public corvane::EngineTest {
   FakeFrameView view;
   ScriptedFrameServices frame;
   std::unique_ptr<AppContext> context;
-  std::unique_ptr<TestWindowFactory> factory;
+  std::unique_ptr<HeadlessWindowFactory> factory;
   std::unique_ptr<MainFrameLogic> logic;
 
  private:

@@ -62,14 +62,14 @@ TEST_F(FrameTest, TheSettingsUpgradeRunsAtTheFirstShowing) {
 
 TEST_F(FrameTest, WithoutSettingsTheProgramEndsWithNoWindow) {
   context = std::make_unique<AppContext>();
-  factory = std::make_unique<TestWindowFactory>(*context, services, view);
+  NewFactory();
   logic = std::make_unique<MainFrameLogic>(*context, services, view, *factory, frame);
   logic->FormCreate();
   EXPECT_FALSE(logic->FormShow({QStringLiteral("x.KQ7")}));
   EXPECT_TRUE(view.Terminated);
   EXPECT_EQ(Messages(), QStringList({QStringLiteral("Chiavi di registro mancanti!")}));
   EXPECT_EQ(services.Dialogs().at(0).Type, MsgDlgType::Error);
-  EXPECT_TRUE(factory->Windows.empty());
+  EXPECT_EQ(factory->Count(), 0u);
   EXPECT_FALSE(view.TimerStarted);
   EXPECT_EQ(view.Caption, QString());
 }
@@ -119,7 +119,7 @@ TEST_F(FrameTest, NewProposesANumberedNameThatNeverEntersTheMru) {
   EXPECT_EQ(logic->NewDossierPath(), context->DataPath + QStringLiteral("/Nuovo documento (2).KQ7"));
   logic->btnNuovoClick();
   ASSERT_EQ(context->nMdiChilds, 3);
-  TestDossierWindow* fresh = Window(2);
+  HeadlessDossierWindow* fresh = Window(2);
   EXPECT_EQ(fresh->Document().cNomeFilePraticaKQ, context->DataPath + QStringLiteral("/Nuovo documento (2).KQ7"));
   EXPECT_EQ(fresh->Caption(), QStringLiteral("Nuovo documento (2)"));
   EXPECT_TRUE(fresh->Document().CorvaneTableDATI->Active());
@@ -212,7 +212,7 @@ TEST_F(FrameTest, ADamagedDatiTableShowsTheEngineErrorAndLeavesNoTrace) {
   EXPECT_TRUE(services.Dialogs()[0].Text.startsWith(QStringLiteral("Corvane Engine Error # ")))
       << services.Dialogs()[0].Text.toStdString();
   EXPECT_EQ(context->nMdiChilds, 0);
-  ASSERT_EQ(factory->Windows.size(), 1u);
+  ASSERT_EQ(factory->Count(), 1u);
   EXPECT_TRUE(Window(0)->Discarded);
   EXPECT_EQ(WindowCaptions(), QStringList());
   EXPECT_EQ(WorkingFolders(), QStringList());
@@ -375,7 +375,7 @@ TEST_F(FrameTest, ASavedUnitIsThereAfterARestartAndSaveAsRenames) {
   EXPECT_EQ(logic->btnMRUItem.Entries(), QStringList({renamed, path}));
   for (const QString& file : {path, renamed}) {
     logic->btnApriClick(OpenSender::btnMRUItem, file);
-    IDossierWindow& again = *factory->Windows.back();
+    IDossierWindow& again = factory->Window(factory->Count() - 1);
     ASSERT_EQ(UnitaRows(again), 3) << file.toStdString();
     corvane::TCorvaneTable& rows = *again.Document().CorvaneTableUNITA;
     rows.Last();
@@ -397,7 +397,7 @@ TEST_F(FrameTest, AFailedSaveKeepsTheWindowUsableAndModified) {
   Install();
   Start();
   logic->btnApriClick(OpenSender::btnMRUItem, MakeDossier(QStringLiteral("P.KQ7"), 1));
-  TestDossierWindow& window = *Window(0);
+  HeadlessDossierWindow& window = *Window(0);
   window.Document().lPraticaModificata = true;
   const QString target = ReadOnlyFolder(Files()) + QStringLiteral("/P.KQ7");
   services.QueueFile(target);
@@ -432,7 +432,7 @@ TEST_F(FrameTest, ACancelledSaveAsWritesNothingAndKeepsTheFlag) {
   Start();
   const QString path = MakeDossier(QStringLiteral("C.KQ7"));
   logic->btnApriClick(OpenSender::btnMRUItem, path);
-  TestDossierWindow& window = *Window(0);
+  HeadlessDossierWindow& window = *Window(0);
   window.Document().lPraticaModificata = true;
   const QByteArray before = Bytes(path);
   const QStringList files = QDir(Files()).entryList(QDir::Files);
@@ -449,7 +449,7 @@ TEST_F(FrameTest, AFileInUseIsListedTheArchiveWrittenAndTheFlagKept) {
   Start();
   const QString path = MakeDossier(QStringLiteral("U.KQ7"));
   logic->btnApriClick(OpenSender::btnMRUItem, path);
-  TestDossierWindow& window = *Window(0);
+  HeadlessDossierWindow& window = *Window(0);
   const QString document = window.Document().cArchivioPath + QStringLiteral("/relazione.pdf");
   {
     QFile file(document);
@@ -572,7 +572,7 @@ class ShowHintTest : public FrameTest, public testing::WithParamInterface<HintCa
 
 TEST_P(ShowHintTest, FieldCommandsAreNotShown) {
   context = std::make_unique<AppContext>();
-  factory = std::make_unique<TestWindowFactory>(*context, services, view);
+  NewFactory();
   logic = std::make_unique<MainFrameLogic>(*context, services, view, *factory, frame);
   view.Panels[0] = QStringLiteral("prima");
   logic->ShowHint(QString::fromUtf8(GetParam().Hint));
