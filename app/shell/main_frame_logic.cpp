@@ -243,7 +243,14 @@ void MainFrameLogic::btnApriClick(OpenSender Sender, const QString& MruEntry) {
       throw;
     }
   } else {
-    OpenDossierFile(context_, services_, path, false, folder);
+    // An archive that cannot be read leaves no half-filled working folder.
+    TRoutFile packer(context_, services_);
+    try {
+      folder = packer.Apri(path, false);
+    } catch (...) {
+      if (!packer.WorkingFolder().isEmpty()) DeleteFolderTree(context_.TempPath, packer.WorkingFolder());
+      throw;
+    }
   }
 
   if (folder.isEmpty() || !FolderHolds(folder, QStringLiteral("DATI.DAT"))) {

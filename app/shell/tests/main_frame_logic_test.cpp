@@ -222,6 +222,30 @@ TEST_F(FrameTest, ADamagedDatiTableShowsTheEngineErrorAndLeavesNoTrace) {
   EXPECT_TRUE(logic->btnMRUItem.Entries().isEmpty());
 }
 
+TEST_F(FrameTest, AFileThatIsNoArchiveShowsTheErrorAndLeavesNoFolder) {
+  Install();
+  Start();
+  const QString path = Files() + QStringLiteral("/Non archivio.KQ7");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'x'));
+  }
+  logic->btnMRUItem.Add(path);
+  try {
+    logic->btnApriClick(OpenSender::btnMRUItem, path);
+    ADD_FAILURE() << "the open did not fail";
+  } catch (const std::exception& error) {
+    logic->ReportError(error);
+  }
+  ASSERT_EQ(services.Dialogs().size(), 1u);
+  EXPECT_EQ(services.Dialogs()[0].Type, MsgDlgType::Error);
+  EXPECT_EQ(context->nMdiChilds, 0);
+  EXPECT_EQ(WorkingFolders(), QStringList());
+  EXPECT_EQ(Bytes(path), QByteArray(4000, 'x'));
+  EXPECT_EQ(services.BusyDepth(), 0);
+}
+
 TEST_F(FrameTest, TheCommandLineOpensAFileOrMakesADossierForNcd) {
   Install();
   const QString ncd = Files() + QStringLiteral("/dati.ncd");
