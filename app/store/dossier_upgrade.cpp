@@ -127,8 +127,9 @@ void UpgradeDatiV4(const std::string& Folder, TCorvaneSession* Session) {
       for (const char* column : {"PREVENTIVOIMPONIBILELAVORITRAINATIPP_DONE_", "PREVENTIVOIVATRAINATIPP_DONE_",
                                  "PREVENTIVOIMPONIBILESPESETRAINATIPP_DONE_"})
         script.push_back(Add("DATI", column + p, "DECIMAL(0,2)"));
+      // A progress column, like the _DONE ones: the estimate has none.
+      script.push_back(Add("DATI", p + "PERCLAVORI", "DECIMAL(0,2)"));
     }
-    script.push_back(Add("DATI", p + "PERCLAVORI", "DECIMAL(0,2)"));
   }
   ScriptStep(Folder, Session, "DATI", 4, script);
   if (TableMissing(Folder, "ASSEVERAZIONI")) CreateAsseverazioniTable(Folder, SessionOrDefault(Session));
