@@ -355,6 +355,34 @@ INSTANTIATE_TEST_SUITE_P(
                     SyncCase{"NothingMissing", {}, false}),
     [](const testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.Title); });
 
+// Table missing beside its companion, which holds a row of the user's.
+struct CompanionCase {
+  const char* Title;
+  const char* Missing;
+  const char* Companion;
+};
+
+class CompanionTableTest : public DossierUpgradeTest, public testing::WithParamInterface<CompanionCase> {};
+
+TEST_P(CompanionTableTest, AMissingTableIsMadeAndItsCompanionKeepsItsRows) {
+  const CompanionCase& c = GetParam();
+  MakeDossier();
+  Upgrade();
+  old_layout::DropTableFiles(Work.Path(), c.Missing);
+  Append(c.Companion, {{"DESCRIZIONE", "Voce propria"}});
+  const TRows companion = Rows(c.Companion);
+  EXPECT_EQ(corvane::RaisedCode([&] { Upgrade(); }), 0);
+  ASSERT_TRUE(Exists(c.Missing));
+  EXPECT_EQ(LayoutDifference(Layout(c.Missing), TodaysLayouts(2).at(c.Missing)), "");
+  EXPECT_EQ(Rows(c.Companion), companion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionTableTest,
+    testing::Values(CompanionCase{"SubjectsBesideTheirInterventions", "DETTAGLIOSOGGETTI", "DETTAGLIOINTERVENTISOGGETTI"},
+                    CompanionCase{"FeesBesideTheirRows", "COMPENSI", "COMPENSIRIGHE"}),
+    [](const testing::TestParamInfo<CompanionCase>& info) { return std::string(info.param.Title); });
+
 TEST_F(DossierUpgradeTest, AgencyCodesOfAltroRowsFromTheirDescriptions) {
   struct Row {
     const char* Campo;
