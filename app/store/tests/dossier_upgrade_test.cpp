@@ -19,6 +19,7 @@
 #include "default_session_table.h"
 #include "dossier_layout_lists.h"
 #include "engine/dataset/corvane_engine.h"
+#include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/dataset/engine_events.h"
 #include "engine/storage/tests/raised_code.h"
@@ -172,6 +173,40 @@ TEST_F(DossierUpgradeTest, NewDossierReachesEveryFinalVersionAndASecondRunChange
   EXPECT_EQ(Minors(), kFinalMinors);
   EXPECT_TRUE(NoBackups(Work.Path()));
   EXPECT_EQ(Snapshot(tables), before);
+}
+
+TEST_F(DossierUpgradeTest, InASessionOfItsOwnEveryStepRunsAndNothingStaysOpen) {
+  MakeOldDossier({{"DATI", 9}, {"INTERVENTI", 2}, {"UNITA", 0}});
+  corvane::TTestFolder privateDir;
+  corvane::TCorvaneSession session(nullptr);
+  session.SetSessionName("Session_Pratica");
+  session.SetPrivateDir(privateDir.Path());
+  session.Open();
+  // The sessions that ran a statement or wrote a row ("own" for the one given).
+  std::set<std::string> sessions;
+  auto seen = [&](corvane::TCorvaneSession* S) {
+    sessions.insert(S->Handle() == session.Handle() ? "own" : S->SessionName());
+  };
+  corvane::TCorvaneEngineEvents& events = corvane::GetEngine()->Events();
+  events.SQLTrigger = [&](corvane::TEventSender, corvane::TCorvaneSession* S, corvane::TCorvaneDatabase*,
+                          corvane::TSQLStatementType, const std::string&, double,
+                          int32_t) { seen(S); };
+  events.AfterInsertTrigger = events.AfterUpdateTrigger = [&](corvane::TEventSender, corvane::TCorvaneSession* S,
+                                                              corvane::TCorvaneDatabase*, const std::string&,
+                                                              corvane::TCorvaneRecord*) { seen(S); };
+  UpgradeDossierTables(Work.Path(), &session, System.Path());
+  events.ResetDefaults();
+  EXPECT_EQ(Minors(), kFinalMinors);
+  EXPECT_EQ(sessions, std::set<std::string>{"own"});
+  std::vector<std::string> tables = Names(kFinalMinors);
+  tables.insert(tables.end(), {"GESTIONESTAMPE", "BONUSFACCIATE"});
+  for (const std::string& name : tables) {
+    TCorvaneTable table(nullptr);
+    table.SetDatabaseName(Work.Path());
+    table.SetTableName(name);
+    table.SetExclusive(true);
+    EXPECT_EQ(corvane::RaisedCode([&] { table.Open(); }), 0) << name;
+  }
 }
 
 // The oldest dossier: every table of the steps at minor 0 in its old
