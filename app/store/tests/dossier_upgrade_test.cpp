@@ -88,6 +88,9 @@ class DossierUpgradeTest : public old_layout::OldDossierTest {
   }
 
   void Upgrade() { UpgradeDossierTables(Work.Path(), nullptr, System.Path()); }
+  // A dossier as the current program leaves it: today's layout, every table
+  // of the steps stamped with its final version.
+  void MakeCurrentDossier() { MakeOldDossier(kFinalMinors); }
   std::map<std::string, int> Minors() { return OldDossierTest::Minors(kFinalMinors); }
 
   // The sorted "NAME TYPE" entries of Work's Table.
@@ -335,8 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<InterruptedCase>& info) { return std::string(info.param.Title); });
 
 TEST_F(DossierUpgradeTest, AtTheFinalVersionsOnlyTheMissingTablesAndBonusFacciateAreChecked) {
-  MakeDossier();
-  Upgrade();
+  MakeCurrentDossier();
   // Values a step would change if it ran again.
   SetFirst("DATI", {{"NONAPPLICAREREGOLESALSB", false},
                     {"MILLESIMIDECIMALI", TVariant::Null()},
@@ -373,8 +375,7 @@ class PrintSyncTest : public DossierUpgradeTest, public testing::WithParamInterf
 
 TEST_P(PrintSyncTest, ANewDetailTableOfSubjectsBringsTheMissingPrints) {
   const SyncCase& c = GetParam();
-  MakeDossier();
-  Upgrade();
+  MakeCurrentDossier();
   DeleteWhere("GESTIONESTAMPE", "IDSTAMPA", "3");
   for (const std::string& t : c.Missing) old_layout::DropTableFiles(Work.Path(), t);
   Upgrade();
@@ -401,8 +402,7 @@ class CompanionTableTest : public DossierUpgradeTest, public testing::WithParamI
 
 TEST_P(CompanionTableTest, AMissingTableIsMadeAndItsCompanionKeepsItsRows) {
   const CompanionCase& c = GetParam();
-  MakeDossier();
-  Upgrade();
+  MakeCurrentDossier();
   old_layout::DropTableFiles(Work.Path(), c.Missing);
   Append(c.Companion, {{"DESCRIZIONE", "Voce propria"}});
   const TRows companion = Rows(c.Companion);
@@ -557,8 +557,7 @@ class BonusFacciateTest : public DossierUpgradeTest, public testing::WithParamIn
 
 TEST_P(BonusFacciateTest, AMissingTableIsCopiedFromTheSettingsModelOrTheFixedOne) {
   const FacciateCase& c = GetParam();
-  MakeDossier();
-  Upgrade();
+  MakeCurrentDossier();
   old_layout::DropTableFiles(Work.Path(), "BONUSFACCIATE");
   const std::string checklist = corvane::ResolveOSFileName(System.Path() + "/CHECKLIST");
   // "MIO MODELLO" is a copy of the ECOBONUS model, so that its bytes differ from BONUSFACCIATE's.
