@@ -213,8 +213,8 @@ TEST_F(DossierUpgradeTest, InASessionOfItsOwnEveryStepRunsAndNothingStaysOpen) {
 }
 
 // The oldest dossier: every table of the steps at minor 0 in its old
-// layout, MILLESIMI with three decimals, GESTIONESTAMPE without print 3
-// and none of the tables added since.
+// layout, MILLESIMI with three decimals, GESTIONESTAMPE without print 3,
+// ORGANIGRAMMA without the administrator and none of the tables added since.
 class OldestDossierTest : public DossierUpgradeTest {
  protected:
   void SetUp() override {
@@ -222,6 +222,7 @@ class OldestDossierTest : public DossierUpgradeTest {
     MakeOldDossier(kOldest, /*MillesimiDecimals=*/3);
     for (const std::string& t : kOptionalTables) old_layout::DropTableFiles(Work.Path(), t);
     DeleteWhere("GESTIONESTAMPE", "IDSTAMPA", "3");
+    DeleteWhere("ORGANIGRAMMA", "QUALIFICA", "Amministratore di condominio");
     SetFirst("DATI", {{"COMUNE", "Bologna"}, {"CONDOMINIOCODFIS", "80012345678"}, {"FOTOVOLTAICOKW", 4.5}});
     Append("INTERVENTI", {{"CAMPO", "ALTRO"}, {"DESCRIZIONE", "Manutenzione straordinaria"}, {"IDUNITA", 0}});
     Append("INTERVENTI", {{"CAMPO", "ECOBONUS2"}, {"DESCRIZIONE", "Caldaia"}, {"PREVENTIVOIMPONIBILE", 1000.5}});
@@ -247,7 +248,13 @@ TEST_F(OldestDossierTest, ReachesEveryFinalVersionInOneRunKeepingEveryValue) {
       {"UNITA", {"MILLESIMIIMPIANTI"}}};
   for (const auto& [table, rows] : before) {
     const auto it = filled.find(table);
-    ExpectRowsKept(table, rows, Rows(table), it == filled.end() ? std::set<std::string>() : it->second);
+    TRows after = Rows(table);
+    // The administrator's row comes last (its order is its id, the highest).
+    if (table == "ORGANIGRAMMA" && !after.empty()) {
+      EXPECT_EQ(after.back().at("QUALIFICA"), "Amministratore di condominio");
+      after.pop_back();
+    }
+    ExpectRowsKept(table, rows, after, it == filled.end() ? std::set<std::string>() : it->second);
   }
   // What the steps fill.
   auto dati = OpenInDefaultSession(Work.Path(), "DATI");
@@ -259,8 +266,9 @@ TEST_F(OldestDossierTest, ReachesEveryFinalVersionInOneRunKeepingEveryValue) {
   EXPECT_EQ(Column("INTERVENTI", "CODICEINTERVENTOADE"), (std::vector<std::string>{"17", "", ""}));
   EXPECT_EQ(Column("INTERVENTI", "TABELLARIPARTIZIONE"), (std::vector<std::string>{"1", "2", ""}));
   EXPECT_EQ(Column("UNITA", "MILLESIMIIMPIANTI"), Column("UNITA", "MILLESIMI"));
-  // The administrator was already in the model: no second row.
-  EXPECT_EQ(Qualifiche("Amministratore di condominio").size(), 1u);
+  const auto administrators = Qualifiche("Amministratore di condominio");
+  ASSERT_EQ(administrators.size(), 1u);
+  EXPECT_EQ(administrators[0].first, administrators[0].second);
 
   // The tables added since, and print 3 back from the system folder.
   for (const std::string& t : kOptionalTables) EXPECT_TRUE(Exists(t)) << t;
