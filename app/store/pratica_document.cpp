@@ -47,6 +47,7 @@ PraticaDocument::PraticaDocument(IPraticaWindow& Window)
   for (corvane::TCorvaneTable** table : tables) *table = new corvane::TCorvaneTable(components_.get());
   DataSourceDATI = new corvane::TDataSource(components_.get());
   DataSourceDATI->SetDataSet(CorvaneTableDATI);
+  ImportiChangeRunner = [this](int nTipo) { CalcolaTotaliInterventi(nTipo, false, false); };
 }
 
 PraticaDocument::~PraticaDocument() = default;
@@ -124,8 +125,8 @@ std::vector<int> PraticaDocument::ImportiChangeStages() const {
 }
 
 void PraticaDocument::FieldIMPORTIChange(corvane::TField*) {
-  if (!CalcolaTotaliInterventi) return;
-  for (int stage : ImportiChangeStages()) CalcolaTotaliInterventi(stage);
+  if (!ImportiChangeRunner) return;
+  for (int stage : ImportiChangeStages()) ImportiChangeRunner(stage);
 }
 
 void EnsureSalUnitRecord(corvane::TCorvaneDataSet& Table, int IdSal, int IdUnita) {

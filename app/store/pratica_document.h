@@ -30,6 +30,9 @@ class TCorvaneTable;
 
 namespace arv {
 
+class IExpenseImputation;
+class ISwornStatementStep;
+
 inline constexpr int kSavedPositionSlots = 8;
 inline constexpr const char* kQuadroEconomico = "Quadro economico";
 
@@ -98,10 +101,29 @@ class PraticaDocument {
   int ImportiChangeStage() const;
   // The stages FieldIMPORTIChange runs, in order: stage 1 also 2, 3, 4.
   std::vector<int> ImportiChangeStages() const;
-  // Runs CalcolaTotaliInterventi for each of ImportiChangeStages(); errors
+  // Runs ImportiChangeRunner for each of ImportiChangeStages(); errors
   // pass on. Nothing while no runner is set.
-  std::function<void(int nTipo)> CalcolaTotaliInterventi;
   void FieldIMPORTIChange(corvane::TField* Sender);
+  // The run of one stage that FieldIMPORTIChange makes: at first
+  // CalcolaTotaliInterventi(nTipo, false, false).
+  std::function<void(int nTipo)> ImportiChangeRunner;
+
+  // ---- the amount engine (stage_totals.h, expense_imputation.h)
+  // Recomputes the derived amounts of stage nTipo (1 to 4) in INTERVENTI,
+  // SPESEPERINTERVENTO and DATI; DATI is left in edit. Engine errors pass on
+  // after the nine expense columns of the stage have FieldIMPORTIChange
+  // again and the run's own tables are freed.
+  // REQUIRES: the session is open, CorvaneTableDATI is open on the
+  // dossier's record, cArchivioPath is the working folder.
+  void CalcolaTotaliInterventi(int nTipo, bool lRegoleENEA, bool lSalvaDatiAsseverazione);
+  // The sworn-statement step of a S.A.L. emission; none: the figures of
+  // sworn_statement.h. Not owned.
+  ISwornStatementStep* SwornStatementStep = nullptr;
+  // The expense imputation the totals run in mode 2; none: the silent one
+  // of expense_imputation.h. Not owned.
+  IExpenseImputation* ExpenseImputation = nullptr;
+  // The manual-imputation warning the last imputation set; empty: none.
+  QString ImputationWarning;
 
  private:
   IPraticaWindow& window_;
