@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/dataset/corvane_engine.h"
+#include "engine/dataset/corvane_params.h"
 #include "engine/dataset/dataset_messages.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/memory_errors.h"
@@ -44,7 +45,8 @@ TComponent* TCorvaneSession::CheckAutoSession(TComponent* owner) {
 
 TCorvaneSession::TCorvaneSession(TComponent* AOwner)
     : TComponent(CheckAutoSession(AOwner)),
-      FPrivateDir(Win1252ToUtf8(GetTempPathText())) {
+      FPrivateDir(Win1252ToUtf8(GetTempPathText())),
+      FRemoteParams(std::make_unique<TCorvaneParams>(this)) {
   EngineComponents().AddSession(this);
 }
 

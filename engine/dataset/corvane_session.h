@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@
 namespace corvane {
 
 class TCorvaneDatabase;
+class TCorvaneParam;
+class TCorvaneParams;
 class TCorvaneSession;
 
 enum TSessionType : uint8_t { stLocal, stRemote };
@@ -158,6 +161,21 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   // empty and 0.
   std::string CurrentRemoteUser() const;
   int32_t CurrentRemoteID() const;
+  // The engine session's user name and address while active and marked
+  // InsideEngine (a component's own session is), else empty.
+  std::string CurrentServerUser() const;
+  std::string CurrentServerUserAddress() const;
+
+  // --- Remote procedures (corvane_session_procedure.cpp) ---
+  // The parameters of the next CallRemoteProcedure, owned by the session;
+  // they hold the procedure's results after the call.
+  TCorvaneParams& RemoteParams() const { return *FRemoteParams; }
+  // Raises "Parameter '<name>' not found".
+  TCorvaneParam* RemoteParamByName(const std::string& Name) const;
+  // Sends RemoteParams with the call and rebuilds them from the reply.
+  // REQUIRES: an active session (CheckActive raises otherwise). A local
+  // session sends nothing and leaves RemoteParams empty.
+  void CallRemoteProcedure(const std::string& ProcedureName);
 
   // --- Events ---
   TSessionNotifyEvent OnStartup;
@@ -343,6 +361,7 @@ class TCorvaneSession : public TComponent, public TCallbackSessionObject {
   bool FRemoteTrace = false;
   bool FRemotePing = false;
   bool FDefault = false;
+  std::unique_ptr<TCorvaneParams> FRemoteParams;
 };
 
 }  // namespace corvane

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/corvane_params.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/field_definition.h"
 #include "engine/storage/silent_abort.h"
 #include "engine_fixture.h"
 #include "test_peer.h"
@@ -197,6 +199,90 @@ TEST_F(RemoteSessionComponentTest, ALocalSessionSendsNothingAndReturnsEmpty) {
   EXPECT_FALSE(Session->GetRemoteSessionInfo(1, info));
   EXPECT_EQ(info.UserName, "prima");
   EXPECT_EQ(Session->GetRemoteEngineVersion(), "");
+}
+
+// The 768-byte image of a parameter definition as it travels.
+TBytes Definition(const char* name, uint8_t type, uint16_t size) {
+  TFieldDefinition d;
+  d.FieldName = name;
+  d.DataType = type;
+  d.DataSize = size;
+  TBytes image(kFieldDefinitionSize);
+  WriteFieldDefinition(d, image.data(), TFieldImageKind::fiRemote);
+  return image;
+}
+
+TFieldDefinition ReadDefinition(const TBytes& image) {
+  TFieldDefinition d;
+  ReadFieldDefinition(image.data(), d, TFieldImageKind::fiRemote);
+  return d;
+}
+
+TEST_F(RemoteSessionComponentTest, AProcedureCallSendsRemoteParamsAndRebuildsThemFromTheReply) {
+  const std::string memo(70000, 'z');
+  StartPeer([memo](const TBytes& frame) {
+    if (FrameCode(frame) != REQUEST_PROCEDURE) return FrameCode(frame) == kLogout ? TBytes{} : kOk;
+    return ReplyFrame({.Values = {Value(LE16(2)), Value(Definition("Esito", dtString, 3)),
+                                  Value(Definition("Registro", dtBlob, 8)), Value(TBytes{1, 'o', 'k', 0}),
+                                  Value(Concat({{1}, LE32(uint32_t(memo.size())), LE32(0x99)})), Value(memo)}});
+  });
+  Session->Open();
+  Session->RemoteParams().CreateParam(ftInteger, "Importo")->SetAsInteger(42);
+  Session->RemoteParams().CreateParam(ftBlob, "Nota")->SetAsBlob("ciao!");
+  Session->CallRemoteProcedure("Ricalcola");
+
+  const TBytes call = Peer->Received().at(2);
+  ASSERT_EQ(FrameCode(call), REQUEST_PROCEDURE);
+  const std::vector<TBytes> sent = RequestValues(call);
+  ASSERT_EQ(sent.size(), 7u);
+  EXPECT_EQ(sent[0], Bytes("Ricalcola"));
+  EXPECT_EQ(sent[1], LE16(2));
+  const TFieldDefinition number = ReadDefinition(sent[2]), blob = ReadDefinition(sent[3]);
+  EXPECT_EQ(number.FieldName, "Importo");
+  EXPECT_EQ(number.Offset, 0);
+  EXPECT_EQ(blob.FieldName, "Nota");
+  EXPECT_EQ(blob.DataType, dtBlob);
+  EXPECT_EQ(blob.DataSize, 8);  // length and reference, whatever an address takes here
+  EXPECT_EQ(blob.Offset, number.DataSize + 1);
+  EXPECT_EQ(sent[4], (TBytes{1, 42, 0, 0, 0}));
+  EXPECT_EQ(sent[5], (TBytes{1, 5, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[6], Bytes("ciao!"));
+
+  TCorvaneParams& results = Session->RemoteParams();
+  ASSERT_EQ(results.Count(), 2);
+  EXPECT_EQ(Session->RemoteParamByName("esito")->AsString(), "ok");
+  EXPECT_EQ(Session->RemoteParamByName("Registro")->AsString(), memo);
+  EXPECT_EQ(RaisedMessage([&] { Session->RemoteParamByName("Importo"); }), "Parameter 'Importo' not found");
+  Session->Close();
+}
+
+TEST_F(RemoteSessionComponentTest, AProcedureCallNeedsAnActiveSessionAndALocalOneSendsNothing) {
+  Session->RemoteParams().CreateParam(ftInteger, "Importo")->SetAsInteger(1);
+  EXPECT_EQ(RaisedMessage([&] { Session->CallRemoteProcedure("Ricalcola"); }),
+            "Cannot perform this operation on an inactive session");
+  EXPECT_EQ(Session->RemoteParams().Count(), 1);
+  Session->SetSessionType(stLocal);
+  Session->Open();
+  Session->CallRemoteProcedure("Ricalcola");
+  EXPECT_EQ(Session->RemoteParams().Count(), 0);
+}
+
+TEST_F(RemoteSessionComponentTest, TheServerUserIsTheEngineSessionsWhileItRunsInsideTheEngine) {
+  Session->SetSessionType(stLocal);
+  EXPECT_EQ(Session->CurrentServerUser(), "");
+  Session->Open();
+  TDataSession& handle = *Session->Handle();
+  handle.SetUserName("t\xE9" "cnico");
+  handle.SetAddress("10.0.0.9");
+  // A component's own engine session runs inside the engine.
+  EXPECT_EQ(Session->CurrentServerUser(), "técnico");
+  EXPECT_EQ(Session->CurrentServerUserAddress(), "10.0.0.9");
+  handle.SetInsideEngine(false);
+  EXPECT_EQ(Session->CurrentServerUser(), "");
+  EXPECT_EQ(Session->CurrentServerUserAddress(), "");
+  handle.SetInsideEngine(true);
+  Session->Close();
+  EXPECT_EQ(Session->CurrentServerUser(), "");
 }
 
 }  // namespace
