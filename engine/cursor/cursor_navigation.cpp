@@ -209,9 +209,19 @@ void TDataCursor::VerifyCurrentRecord(TReadDirection Direction) {
 
 void TDataCursor::SetIndexName(const std::string& Value) try {
   if (FRemote) {
+    // The name is checked against the table's description before it goes.
+    const std::vector<TIndexDefinition>& indexes = FRemote->TableInfo().Indexes;
+    size_t pos = 0;
+    while (pos + 1 < indexes.size() && !SameTextAnsi(indexes[pos].IndexName, Value)) ++pos;
+    if (pos + 1 >= indexes.size()) {
+      TErrorContext context = ErrorContext();
+      context.IndexName = Value;
+      RaiseError(CORVANE_INVALIDINDEXNAME, context);
+    }
     FRemote->SetIndexName(Value);
     FRangeInEffect = false;
-    FIndexName = Value;
+    FIndexPos = uint8_t(pos);
+    FIndexName = indexes[pos].IndexName;
     return TakeRemotePosition();
   }
   if (SameTextAnsi(Value, FIndexName) && !IsPhysicalNavigation()) return;

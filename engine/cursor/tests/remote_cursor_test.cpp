@@ -221,8 +221,8 @@ std::vector<TOperationCase> Operations() {
       {"ToEnd", REQUEST_SETTOEND, [](TDataCursor& c, TBytes&) { c.SetToEnd(); }, {}},
       {"ToRecordNumber", REQUEST_SETTORECNO, [](TDataCursor& c, TBytes&) { EXPECT_TRUE(c.SetToRecordNumber(2)); },
        {LE32(2)}},
-      {"IndexName", REQUEST_SETINDEXNAME, [](TDataCursor& c, TBytes&) { c.SetIndexName("PerNome"); },
-       {position_bookmark, {1}, {0}, Bytes("PerNome")}},
+      {"IndexName", REQUEST_SETINDEXNAME, [](TDataCursor& c, TBytes&) { c.SetIndexName("primaria"); },
+       {position_bookmark, {1}, {0}, Bytes("primaria")}},
       {"ToBookmark", REQUEST_SETTOBOOKMARK,
        [](TDataCursor& c, TBytes&) {
          const TBytes bookmark = LE32(9);
@@ -235,6 +235,14 @@ std::vector<TOperationCase> Operations() {
 
 INSTANTIATE_TEST_SUITE_P(Requests, RemoteCursorOperationTest, testing::ValuesIn(Operations()),
                          [](const testing::TestParamInfo<TOperationCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(RemoteCursorTest, AnIndexNameTheTableDoesNotHaveIsRefusedBeforeAnythingIsSent) {
+  Start();
+  Open();
+  EXPECT_EQ(CodeOf([&] { Cursor->SetIndexName("PerNome"); }), CORVANE_INVALIDINDEXNAME);
+  EXPECT_TRUE(FramesWithCode(REQUEST_SETINDEXNAME).empty());
+  EXPECT_EQ(Cursor->IndexName(), "Primaria");
+}
 
 TEST_F(RemoteCursorTest, ACloseThatFailsStillClosesTheCursor) {
   Start({{REQUEST_CLOSECURSOR, {ErrorReply(CORVANE_REMOTEINVREQUEST)}}});
