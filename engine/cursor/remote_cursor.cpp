@@ -11,7 +11,9 @@ constexpr int64_t kTablePasswordVersion = 41600;
 
 const uint8_t* Bytes(const std::string& value) { return reinterpret_cast<const uint8_t*>(value.data()); }
 
+// The record image as it travels; zeros for no buffer.
 std::string RecordValue(const uint8_t* Record, size_t RecordSize) {
+  if (Record == nullptr) return std::string(RecordSize, '\0');
   return std::string(reinterpret_cast<const char*>(Record), RecordSize);
 }
 
