@@ -46,7 +46,7 @@ class TCorvaneBaseDataSet : public TDataSet {
   // The whole BLOB of field FieldNo of the active record into Buffer (grown
   // when shorter); answers its size, 0 without an active record. The BLOB
   // is opened and released again, also on error.
-  int32_t GetBlobFieldData(int FieldNo, std::string& Buffer);
+  virtual int32_t GetBlobFieldData(int FieldNo, std::string& Buffer);
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
   // Releases the cursor's open BLOB of Field in the active record.
   void CloseBlob(TField* Field);

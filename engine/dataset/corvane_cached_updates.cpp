@@ -105,7 +105,13 @@ void TCorvaneDataSet::CacheErrorBridge(void* ClientData, uint32_t RecordNumber, 
   TCorvaneRecord& record = CacheErrorRecordOf(real);
   if (!Retrying) {
     record.FinishEdit();
-    record.BindRecord(&real, int32_t(RecordNumber), false, OldRecordBuffer, RecordBuffer);
+    // The handler reads the old BLOBs from a copy of the record's own.
+    uint8_t* old_record = OldRecordBuffer;
+    if (real.BlobFieldCount() > 0 && OldRecordBuffer != nullptr) {
+      record.KeepOldRecord(&real, int32_t(RecordNumber), false, OldRecordBuffer);
+      old_record = record.KeptOldRecord(int32_t(RecordNumber));
+    }
+    record.BindRecord(&real, int32_t(RecordNumber), false, old_record, RecordBuffer);
     record.EditRecord();
   }
   TUpdateAction action = uaFail;

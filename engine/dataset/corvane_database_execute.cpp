@@ -42,4 +42,17 @@ int32_t TCorvaneDBDataSet::PSExecuteStatement(const std::string& SQL, const TCor
   return FDatabase->Execute(SQL, params.get(), query);
 }
 
+int32_t TCorvaneDBDataSet::PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
+                                              std::unique_ptr<TDataSet>* ResultSet) {
+  if (ResultSet == nullptr) return PSExecuteStatement(SQL, Params);
+  std::unique_ptr<TCorvaneQuery> query;
+  // The query is handed over also when the statement fails.
+  struct THandOver {
+    std::unique_ptr<TCorvaneQuery>& From;
+    std::unique_ptr<TDataSet>& To;
+    ~THandOver() { To = std::move(From); }
+  } hand_over{query, *ResultSet};
+  return PSExecuteStatement(SQL, Params, &query);
+}
+
 }  // namespace corvane

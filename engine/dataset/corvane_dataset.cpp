@@ -14,6 +14,7 @@ TCorvaneDataSet::TCorvaneDataSet(TComponent* AOwner) : TCorvaneBaseDataSet(AOwne
 
 TCorvaneDataSet::~TCorvaneDataSet() {
   Destroying();
+  SetUpdateObject(nullptr);
   Close();
   if (FHandle != nullptr) DestroyHandle();
 }

@@ -29,6 +29,7 @@
 
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/dataset/corvane_base_dataset.h"
+#include "engine/dataset/provider_support.h"
 #include "engine/dataset/stream.h"
 
 
@@ -60,11 +61,7 @@ enum TKeyIndex : uint8_t { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, 
 
 class TFilterHost;
 class TCorvaneRecord;
-
-// What became of a change that cached updates could not apply, and the kind
-// of that change.
-enum TUpdateAction : uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
-enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+class TCorvaneDataSetUpdateObject;
 // The events of the cursor's long operations, with the dataset as Sender.
 using TProgressEvent = std::function<void(TComponent* Sender, uint16_t PercentDone)>;
 using TSteppedProgressEvent = std::function<void(TComponent* Sender, const std::string& Step, uint16_t PercentDone)>;
@@ -76,8 +73,12 @@ using TDataLostEvent = std::function<void(TComponent* Sender, TDataLossCause Cau
 using TCachedUpdateErrorEvent = std::function<void(TDataSet* Sender, TCorvaneRecord* CurrentRecord,
                                                    const std::exception& E, TUpdateKind UpdateType,
                                                    TUpdateAction& Action)>;
+// Applies the change of UpdateKind in DataSet's current record; answering
+// uaApplied says it was applied.
+using TUpdateRecordEvent =
+    std::function<void(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& UpdateAction)>;
 
-class TCorvaneDataSet : public TCorvaneBaseDataSet {
+class TCorvaneDataSet : public TCorvaneBaseDataSet, public IProviderSupport {
  public:
   explicit TCorvaneDataSet(TComponent* AOwner);
   ~TCorvaneDataSet() override;
@@ -211,6 +212,40 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   // The field list of a transfer holds at most this many names.
   static constexpr size_t kMaxTransferFields = 1024;
 
+  // ---- the update object (corvane_update_object.cpp). Writing it lets go
+  // of the old object when it serves this dataset, takes the new one from
+  // any other dataset it served (clearing that one's) and points it here.
+  // Freeing the dataset, or the object, breaks the link.
+  TCorvaneDataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TCorvaneDataSetUpdateObject* Value);
+
+  // ---- provider support (corvane_dataset_provider.cpp)
+  TUpdateRecordEvent OnUpdateRecord;
+  bool PSIsSQLBased() override { return false; }
+  bool PSIsSQLSupported() override { return true; }
+  std::string PSGetQuoteChar() override { return std::string(); }
+  // The cursor refreshes.
+  void PSReset() override;
+  // Only OnUpdateRecord applies a record (uaFail until it answers).
+  bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+  // An engine error gives its message and code, any other error its message
+  // and code 0.
+  std::unique_ptr<EUpdateError> PSGetUpdateException(const std::exception_ptr& E,
+                                                     const EUpdateError* Prev) override;
+  bool PSInTransaction() override { return false; }
+  void PSStartTransaction() override {}
+  void PSEndTransaction(bool) override {}
+  void PSExecute() override;
+  int32_t PSExecuteStatement(const std::string&, const TCorvaneParams*, std::unique_ptr<TDataSet>*) override;
+  std::string PSGetTableName() override { return std::string(); }
+  void PSSetCommandText(const std::string&) override {}
+  std::unique_ptr<TIndexDefs> PSGetIndexDefs(const TIndexOptions&) override { return nullptr; }
+  std::unique_ptr<TIndexDefs> PSGetDefaultOrder() override { return nullptr; }
+  // The fields marked pfInKey.
+  std::string PSGetKeyFields() override;
+  const TCorvaneParams* PSGetParams() override { return nullptr; }
+  void PSSetParams(const TCorvaneParams*) override {}
+
  protected:
   // The cursor, opened; nullptr when none can be made. The caller owns it.
   virtual TDataCursor* CreateHandle() = 0;
@@ -220,6 +255,7 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   virtual void ApplyIndexSelection() {}
   virtual void SetFieldDisplayLabels();
   virtual void SetFieldOrigins();
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   struct TCorvaneRecordBuf : TRecordBuf {
     std::vector<uint8_t> Data;
@@ -369,6 +405,7 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet {
   static void CacheErrorBridge(void* ClientData, uint32_t RecordNumber, uint16_t RecordSize, int& Response,
                                bool Retrying, uint8_t OperationType, const std::exception_ptr& E,
                                uint8_t* OldRecordBuffer, uint8_t* RecordBuffer);
+  TCorvaneDataSetUpdateObject* FUpdateObject = nullptr;
   int32_t FRemoteReadSize = 1, FLocalReadSize = 1;
   bool FLocalReadSizeSet = false;
 

@@ -56,15 +56,23 @@ class TCorvaneDBDataSet : public TCorvaneDataSet {
   virtual bool SetDBFlag(int Flag, bool Value);
   const std::bitset<16>& DBFlags() const { return FDBFlags; }
 
-  // ---- provider transactions
-  bool PSInTransaction();
-  void PSStartTransaction();
-  void PSEndTransaction(bool Commit);
+  // ---- provider support: transactions and statements through the
+  // database, which is held meanwhile (flag 6)
+  std::string PSGetQuoteChar() override { return "\""; }
+  // True when SessionName's session has a database of DatabaseName in a
+  // transaction.
+  bool PSInTransaction() override;
+  void PSStartTransaction() override;
+  // Commits (with a forced flush) or rolls back the held database's
+  // transaction; the database is let go in every case.
+  void PSEndTransaction(bool Commit) override;
   // SQL run by the database with a copy of Params (when given), holding
   // the database meanwhile; with ResultSet a new query without owner runs
   // it and is handed back (the caller frees it). The rows affected.
   int32_t PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
                              std::unique_ptr<TCorvaneQuery>* ResultSet = nullptr);
+  int32_t PSExecuteStatement(const std::string& SQL, const TCorvaneParams* Params,
+                             std::unique_ptr<TDataSet>* ResultSet) override;
 
  protected:
   void InternalOpen() override;

@@ -132,6 +132,8 @@ void TCorvaneEngineComponents::ResetDefaults() {
   FEvents->ResetDefaults();
 }
 
+void TCorvaneEngineComponents::AttachServer(TEngineServer& Server) { FEvents->RouteServerLog(Server); }
+
 // --- TCorvaneEngine ---
 
 TCorvaneEngine::TCorvaneEngine(TComponent* AOwner) : TComponent(AOwner) {

@@ -81,6 +81,7 @@ class TCorvaneEngineComponents : public TEngineInstanceComponents {
   // Last first, every registered session is freed.
   void FreeSessions() override;
   void ResetDefaults() override;
+  void AttachServer(TEngineServer& Server) override;
 
   // The engine component that events name as Sender (the first one alive).
   TCorvaneEngine* EngineComponent() const { return FEngineComponent; }

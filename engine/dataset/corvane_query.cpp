@@ -260,15 +260,29 @@ void TCorvaneQuery::SaveToStream(TStream& DestStream) {
 
 // ---- provider support
 
-const TCorvaneParams& TCorvaneQuery::PSGetParams() {
+const TCorvaneParams* TCorvaneQuery::PSGetParams() {
   if (!FPSParams) FPSParams = std::make_unique<TCorvaneParams>(this);
   FPSParams->Assign(*FParams);
-  return *FPSParams;
+  return FPSParams.get();
 }
 
-void TCorvaneQuery::PSSetParams(const TCorvaneParams& Value) {
-  if (Value.Count() > 0) SetParams(Value);
+void TCorvaneQuery::PSSetParams(const TCorvaneParams* Value) {
+  if (Value != nullptr && Value->Count() > 0) SetParams(*Value);
   Close();
+}
+
+std::string TCorvaneQuery::PSGetTableName() { return TableNameFromSQL(FSQL.Text()); }
+
+std::unique_ptr<TIndexDefs> TCorvaneQuery::PSGetDefaultOrder() {
+  if (std::unique_ptr<TIndexDefs> order = TCorvaneDBDataSet::PSGetDefaultOrder()) return order;
+  std::string descending;
+  const std::string fields = OrderFieldsFromSQL(FSQL.Text(), descending);
+  if (fields.empty()) return nullptr;
+  auto order = std::make_unique<TIndexDefs>(nullptr);
+  TIndexDef* index = order->AddIndexDef();
+  index->SetFields(fields);
+  index->SetDescFields(descending);
+  return order;
 }
 
 void TCorvaneQuery::PSSetCommandText(const std::string& CommandText) {

@@ -153,13 +153,17 @@ class TCorvaneQuery : public TCorvaneDBDataSet {
   void GetDetailLinkFields(std::vector<TField*>& MasterFields, std::vector<TField*>& DetailFields);
 
   // ---- provider support
-  // A copy of Params.
-  const TCorvaneParams& PSGetParams();
+  // A copy of Params, the query's to keep.
+  const TCorvaneParams* PSGetParams() override;
   // A non-empty list's values go to Params by name; then closed.
-  void PSSetParams(const TCorvaneParams& Value);
-  void PSExecute() { ExecSQL(); }
+  void PSSetParams(const TCorvaneParams* Value) override;
+  void PSExecute() override { ExecSQL(); }
   // A non-empty text replaces SQL.
-  void PSSetCommandText(const std::string& CommandText);
+  void PSSetCommandText(const std::string& CommandText) override;
+  // The one table the SELECT of SQL reads; empty when none or several.
+  std::string PSGetTableName() override;
+  // The dataset's order, else the columns of the ORDER BY of SQL.
+  std::unique_ptr<TIndexDefs> PSGetDefaultOrder() override;
 
   // ---- events
   TQueryProgressEvent OnQueryProgress;

@@ -1,6 +1,8 @@
 #include "engine/dataset/corvane_record_dataset.h"
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/field_definition.h"
 #include "engine/dataset/dataset_messages.h"
 #include "engine/storage/md5_digest.h"
 
@@ -94,6 +96,24 @@ void TCorvaneRecordDataSet::SetFieldData(TField* Field, const std::string* Data)
   DataEvent(deFieldChange, intptr_t(Field));
 }
 
+const std::string* TCorvaneRecordDataSet::KeptOldBlob(int FieldNo) const {
+  if (State() != dsOldValue || KeptOldBlobs == nullptr || FieldNo < 1) return nullptr;
+  auto kept = KeptOldBlobs->find(EngineFieldNum(FieldNo));
+  return kept != KeptOldBlobs->end() ? &kept->second : nullptr;
+}
+
+std::unique_ptr<TStream> TCorvaneRecordDataSet::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  if (const std::string* kept = KeptOldBlob(Field->FieldNo())) return std::make_unique<TMemoryStream>(*kept);
+  return TCorvaneBaseDataSet::CreateBlobStream(Field, Mode);
+}
+
+int32_t TCorvaneRecordDataSet::GetBlobFieldData(int FieldNo, std::string& Buffer) {
+  const std::string* kept = KeptOldBlob(FieldNo);
+  if (kept == nullptr) return TCorvaneBaseDataSet::GetBlobFieldData(FieldNo, Buffer);
+  Buffer = *kept;
+  return int32_t(Buffer.size());
+}
+
 // ---- TCorvaneRecord
 
 TCorvaneRecord::TCorvaneRecord() : FRecordDataSet(std::make_unique<TCorvaneRecordDataSet>(nullptr)) {}
@@ -122,6 +142,7 @@ void TCorvaneRecord::BindRecord(TDataCursor* Cursor, int32_t RecordNumber, bool 
   d.PhysicalFields = PhysicalFields;
   d.OldRecordBuffer = OldRecordBuffer;
   d.RecordBuffer = RecordBuffer;
+  d.KeptOldBlobs = FOldKept && OldRecordBuffer == FOldImage.data() ? &FOldBlobs : nullptr;
   if (d.Active()) d.Refresh();
   else d.Open();
 }
@@ -131,6 +152,63 @@ void TCorvaneRecord::FinishEdit() {
   if (d.State() != dsEdit) return;
   if (d.Modified()) d.Post();
   else d.Cancel();
+}
+
+void TCorvaneRecord::KeepOldRecord(TDataCursor* Cursor, int32_t RecordNumber, bool PhysicalFields,
+                                   const uint8_t* OldRecordBuffer) {
+  DropOldRecord();
+  if (Cursor == nullptr || OldRecordBuffer == nullptr) return;
+  FOldImage.assign(OldRecordBuffer, OldRecordBuffer + Cursor->RecordSize());
+  const uint16_t count = PhysicalFields ? Cursor->PhysicalFieldCount() : Cursor->FieldCount();
+  for (uint16_t pos = 1; pos <= count; ++pos) {
+    const TFieldDefinition& field =
+        PhysicalFields ? *Cursor->GetPhysicalFieldDefinitionByPos(pos) : *Cursor->GetFieldDefinitionByPos(pos);
+    if (field.DataType != dtBlob || FOldImage[field.Offset] == 0) continue;
+    // Read through a scratch image: opening a BLOB writes its handle into
+    // the slot.
+    std::vector<uint8_t> scratch = FOldImage;
+    try {
+      int32_t size = 0;
+      Cursor->OpenBlob(field.FieldNum, scratch.data(), bomRead, PhysicalFields, false, size);
+      struct TRelease {
+        TDataCursor* Cursor;
+        const TFieldDefinition& Field;
+        uint8_t* Image;
+        bool Physical;
+        ~TRelease() {
+          try {
+            Cursor->FreeBlob(Field.FieldNum, Image, Physical, false);
+          } catch (...) {
+          }
+        }
+      } release{Cursor, field, scratch.data(), PhysicalFields};
+      std::string content(size_t(size < 0 ? 0 : size), '\0');
+      uint32_t actual = 0;
+      if (!content.empty())
+        Cursor->GetBlob(field.FieldNum, scratch.data(), 0, content.data(), uint32_t(content.size()), actual,
+                        PhysicalFields);
+      content.resize(actual);
+      FOldBlobs[field.FieldNum] = std::move(content);
+    } catch (const std::exception&) {
+      // Left to the table: the value is read from it, if it still can be.
+    }
+  }
+  FOldNumber = RecordNumber;
+  FOldKept = true;
+}
+
+uint8_t* TCorvaneRecord::KeptOldRecord(int32_t RecordNumber) {
+  return FOldKept && FOldNumber == RecordNumber ? FOldImage.data() : nullptr;
+}
+
+void TCorvaneRecord::DropOldRecord() {
+  TCorvaneRecordDataSet& d = *FRecordDataSet;
+  if (d.KeptOldBlobs == &FOldBlobs) d.KeptOldBlobs = nullptr;
+  if (FOldKept && d.OldRecordBuffer == FOldImage.data()) d.OldRecordBuffer = d.RecordBuffer;
+  FOldImage.clear();
+  FOldBlobs.clear();
+  FOldNumber = 0;
+  FOldKept = false;
 }
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ class TCorvaneRecordDataSet : public TCorvaneBaseDataSet {
 
   bool GetFieldData(TField* Field, std::string& Data) override;
   void SetFieldData(TField* Field, const std::string* Data) override;
+  // In the old-value state, a BLOB whose content TCorvaneRecord kept is
+  // read from that copy.
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  int32_t GetBlobFieldData(int FieldNo, std::string& Buffer) override;
 
   // The bound record; set through TCorvaneRecord::BindRecord.
   bool PhysicalFields = false;
@@ -52,6 +57,9 @@ class TCorvaneRecordDataSet : public TCorvaneBaseDataSet {
   uint8_t* RecordBuffer = nullptr;
   uint8_t* OldRecordBuffer = nullptr;
   int32_t IndexFieldCount = 0;
+  // The old BLOB contents by engine field number, while the old record is
+  // the kept copy.
+  const std::map<uint16_t, std::string>* KeptOldBlobs = nullptr;
 
  protected:
   friend class TCorvaneRecord;
@@ -79,6 +87,8 @@ class TCorvaneRecordDataSet : public TCorvaneBaseDataSet {
 
  private:
   void ReadIndexInformation();
+  // The kept content of FieldNo's BLOB in the old-value state, else nullptr.
+  const std::string* KeptOldBlob(int FieldNo) const;
 };
 
 class TCorvaneRecord {
@@ -115,6 +125,15 @@ class TCorvaneRecord {
   // record dataset or opens it.
   void BindRecord(TDataCursor* Cursor, int32_t RecordNumber, bool PhysicalFields, uint8_t* OldRecordBuffer,
                   uint8_t* RecordBuffer);
+  // Copies OldRecordBuffer and the contents of its BLOBs into the record's
+  // own memory, before a change rewrites or frees the chains: bound
+  // afterwards with KeptOldRecord as its old image, the record shows the
+  // old BLOBs whatever became of the table's. A BLOB that cannot be read
+  // is left to the table. Only for a cursor with BLOB fields.
+  void KeepOldRecord(TDataCursor* Cursor, int32_t RecordNumber, bool PhysicalFields, const uint8_t* OldRecordBuffer);
+  // The copy kept for RecordNumber; nullptr when there is none.
+  uint8_t* KeptOldRecord(int32_t RecordNumber);
+  void DropOldRecord();
   void EditRecord() { FRecordDataSet->Edit(); }
   // Posts a modified edit, cancels an unmodified one; nothing outside edit.
   void FinishEdit();
@@ -122,6 +141,10 @@ class TCorvaneRecord {
 
  private:
   std::unique_ptr<TCorvaneRecordDataSet> FRecordDataSet;
+  std::vector<uint8_t> FOldImage;
+  std::map<uint16_t, std::string> FOldBlobs;
+  int32_t FOldNumber = 0;
+  bool FOldKept = false;
 };
 
 }  // namespace corvane

@@ -201,6 +201,24 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   // DestStream's content is replaced by the image of the table's records.
   void SaveToStream(TStream& DestStream);
 
+  // ---- provider support (corvane_table_provider.cpp)
+  std::string PSGetTableName() override { return FTableName; }
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(const std::string& CommandText) override;
+  // IndexDefs refreshed and copied.
+  std::unique_ptr<TIndexDefs> PSGetIndexDefs(const TIndexOptions& IndexTypes) override;
+  // The index of IndexName, else of IndexFieldNames, else the first primary,
+  // else the first unique one, each only when all its fields are fields of
+  // the dataset.
+  std::unique_ptr<TIndexDefs> PSGetDefaultOrder() override;
+  // The fields marked pfInKey; when none, those of the first unique index
+  // whose fields the dataset all has.
+  std::string PSGetKeyFields() override;
+  // Parameters make a range: each sets the field of its name, an unnamed
+  // one the index field of its place, at both ends. None cancels the
+  // range. Then the cursor refreshes.
+  void PSSetParams(const TCorvaneParams* Params) override;
+
   // ---- the table's hooks into the dataset layer
   void AddFieldDefinition(uint16_t FieldNum, const std::string& Name, uint8_t Compression, uint8_t CharCase,
                           const std::string& Description, const std::string& Minimum, const std::string& Maximum,
@@ -242,6 +260,8 @@ class TCorvaneTable : public TCorvaneDBDataSet {
   // The index definition the engine reports at Position as IndexDefs holds it.
   void AddIndexDefFromEngine(const TIndexDefinition& Definition, int Position);
   std::string KeyFieldNames(const TIndexDefinition& Definition, bool DescendingOnly) const;
+  // Definition's fields are all fields of the dataset.
+  bool HasAllFieldsOf(const TIndexDef* Definition);
   // A header value from the open cursor or an unopened temporary one.
   template <class TGetter>
   auto ReadHeader(TGetter Getter);

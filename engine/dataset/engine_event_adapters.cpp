@@ -66,6 +66,8 @@ void RaiseAsEngineError(uint16_t Code, bool TableContext, const std::string& Nam
   }
 }
 
+// The trigger kinds of the record hooks.
+constexpr uint8_t kTriggerBeforeUpdate = 2, kTriggerBeforeDelete = 4;
 constexpr uint16_t kTransactionTriggerError = 11315;
 constexpr uint16_t kSQLTriggerError = 11316;
 
@@ -123,6 +125,16 @@ void TCorvaneEngineEvents::TriggerAdapter(void* ClientData, uint8_t TriggerType,
     const TTriggerEvent& handler = *handlers[TriggerType];
     auto* data = static_cast<uint8_t*>(RecordBuffer);
     auto* old_data = static_cast<uint8_t*>(OldRecordBuffer);
+    // The handlers of an update or a delete read the old BLOBs from a copy
+    // of the record's own: the change rewrites or frees the table's chains.
+    if (TriggerType == kTriggerBeforeUpdate || TriggerType == kTriggerBeforeDelete) {
+      if (old_data != nullptr && (handler || *handlers[TriggerType + 1]) && DataCursor->BlobFieldCount() > 0)
+        record.KeepOldRecord(DataCursor, RecordNumber, true, old_data);
+      else
+        record.DropOldRecord();
+    }
+    if (uint8_t* kept = record.KeptOldRecord(RecordNumber); kept != nullptr && TriggerType >= kTriggerBeforeUpdate)
+      old_data = kept;
     if (TriggerType % 2 == 0) {
       if (!handler) return;
       if (!record.IsEditing()) {
@@ -142,6 +154,10 @@ void TCorvaneEngineEvents::TriggerAdapter(void* ClientData, uint8_t TriggerType,
       return;
     }
     if (record.IsEditing()) record.FinishEdit();
+    struct TDropOld {
+      TCorvaneRecord& Record;
+      ~TDropOld() { Record.DropOldRecord(); }
+    } drop_old{record};
     if (!handler) return;
     record.BindRecord(DataCursor, RecordNumber, true, old_data, data);
     handler(&events.FInstance, session, database, Win1252ToUtf8(table), &record);

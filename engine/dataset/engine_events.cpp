@@ -1,10 +1,12 @@
 #include "engine/dataset/engine_events.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "engine/dataset/corvane_params.h"
+#include "engine/dataset/corvane_session.h"
 #include "engine/dataset/custom_function_value.h"
 #include "engine/dataset/engine_field_data.h"
 #include "engine/storage/corvane_engine_instance.h"
@@ -53,6 +55,9 @@ TCorvaneEngineEvents::TCorvaneEngineEvents(TCorvaneEngineInstance& Instance, TDa
 }
 
 TCorvaneEngineEvents::~TCorvaneEngineEvents() {
+  // The server part may outlive these events.
+  FInstance.Server().OnServerLogCount = nullptr;
+  FInstance.Server().OnServerLogRecord = nullptr;
   TEngineHooks& hooks = FEngine.Hooks();
   hooks.SetTriggerCallback(nullptr, nullptr);
   hooks.SetErrorCallback(nullptr, nullptr);
@@ -69,6 +74,21 @@ TCorvaneEngineEvents::~TCorvaneEngineEvents() {
   hooks.SetEncryptBlockCallback(nullptr, nullptr);
   hooks.SetDecryptBlockCallback(nullptr, nullptr);
   hooks.SetCryptoResetCallback(nullptr, nullptr);
+}
+
+void TCorvaneEngineEvents::RouteServerLog(TEngineServer& Server) {
+  Server.OnServerLogCount = [this] {
+    int32_t count = 0;
+    if (OnServerLogCount) OnServerLogCount(&FInstance, count);
+    return count < 0 ? 0 : count;
+  };
+  Server.OnServerLogRecord = [this](int32_t Number) {
+    std::vector<uint8_t> image(kDataLogRecordSize, 0);
+    if (OnServerLogRecord) OnServerLogRecord(&FInstance, Number, image);
+    // A handler that changed the size is read within the record's bytes.
+    image.resize(kDataLogRecordSize, 0);
+    return ReadDataLogRecord(image.data());
+  };
 }
 
 void TCorvaneEngineEvents::ResetDefaults() {
@@ -168,12 +188,50 @@ void TCorvaneEngineEvents::SetOnTextIndexTokenFilter(TTextIndexTokenFilterEvent 
 
 // ---- server procedures
 
+namespace {
+
+// malloc'd memory handed to the engine, freed unless released.
+struct TMallocHold {
+  void* Block = nullptr;
+  TMallocHold() = default;
+  TMallocHold(const TMallocHold&) = delete;
+  TMallocHold& operator=(const TMallocHold&) = delete;
+  ~TMallocHold() { std::free(Block); }
+  void* Allocate(size_t Size) {
+    Block = std::malloc(Size == 0 ? 1 : Size);
+    if (Block == nullptr) throw std::bad_alloc();
+    return Block;
+  }
+  void* Release() {
+    void* block = Block;
+    Block = nullptr;
+    return block;
+  }
+};
+
+// The engine's input records as the session's remote parameters: the
+// 768-byte definitions, and the record whose BLOB slots hold the length and
+// address of their bytes.
+void ReadProcedureInput(TCorvaneParams& Params, uint16_t Count, const void* Definitions, const void* Record) {
+  Params.Clear();
+  if (Count == 0 || Definitions == nullptr || Record == nullptr) return;
+  std::vector<TFieldDefinition> definitions(Count);
+  size_t record_size = 0;
+  for (uint16_t i = 0; i < Count; ++i) {
+    ReadFieldDefinition(static_cast<const uint8_t*>(Definitions) + size_t(i) * kFieldDefinitionSize, definitions[i]);
+    record_size = std::max(record_size, size_t(definitions[i].Offset) + definitions[i].DataSize + 1);
+  }
+  Params.ReadParamDefinitions(Count, definitions.data(), static_cast<const uint8_t*>(Record), record_size);
+}
+
+}  // namespace
+
 void TCorvaneEngineEvents::ServerProcedureAdapter(void* ClientData, TDataSession* DataSession,
-                                                  const std::string& ProcedureName, uint16_t /*InParamCount*/,
-                                                  const void* /*InParamDefinitions*/,
-                                                  const void* /*InRecordBuffer*/, uint16_t& OutParamCount,
-                                                  void*& OutParamDefinitions, void*& OutRecordBuffer,
-                                                  uint16_t& OutBlobCount, void*& OutBlobBuffers) {
+                                                  const std::string& ProcedureName, uint16_t InParamCount,
+                                                  const void* InParamDefinitions, const void* InRecordBuffer,
+                                                  uint16_t& OutParamCount, void*& OutParamDefinitions,
+                                                  void*& OutRecordBuffer, uint16_t& OutBlobCount,
+                                                  void*& OutBlobBuffers) {
   OutParamCount = 0;
   OutParamDefinitions = nullptr;
   OutRecordBuffer = nullptr;
@@ -181,7 +239,39 @@ void TCorvaneEngineEvents::ServerProcedureAdapter(void* ClientData, TDataSession
   OutBlobBuffers = nullptr;
   TCorvaneEngineEvents& events = Events(ClientData);
   if (!events.OnServerProcedure) return;
-  events.OnServerProcedure(&events.FInstance, SessionWrapper(DataSession), Win1252ToUtf8(ProcedureName));
+  TCorvaneSession* session = SessionWrapper(DataSession);
+  TCorvaneParams& params = session->RemoteParams();
+  ReadProcedureInput(params, InParamCount, InParamDefinitions, InRecordBuffer);
+  events.OnServerProcedure(&events.FInstance, session, Win1252ToUtf8(ProcedureName));
+
+  TParamRecords records;
+  params.BuildParamDefinitions(records);
+  if (records.Definitions.empty()) return;
+  const size_t count = records.Definitions.size();
+  TMallocHold definitions, record, blob_list;
+  auto* images = static_cast<uint8_t*>(definitions.Allocate(count * kFieldDefinitionSize));
+  for (size_t i = 0; i < count; ++i) WriteFieldDefinition(records.Definitions[i], images + i * kFieldDefinitionSize);
+  auto* values = static_cast<uint8_t*>(record.Allocate(records.Record.size()));
+  std::memcpy(values, records.Record.data(), records.Record.size());
+  // Each BLOB's bytes in a block of their own, which its slot points at.
+  auto** blobs =
+      records.Blobs.empty() ? nullptr : static_cast<void**>(blob_list.Allocate(records.Blobs.size() * sizeof(void*)));
+  std::vector<TMallocHold> contents(records.Blobs.size());
+  size_t blob = 0;
+  for (const TFieldDefinition& d : records.Definitions) {
+    if (d.DataType != dtBlob) continue;
+    const std::string& bytes = *records.Blobs[blob];
+    void* copy = contents[blob].Allocate(bytes.size());
+    std::memcpy(copy, bytes.data(), bytes.size());
+    std::memcpy(values + d.Offset + 1 + sizeof(int32_t), &copy, sizeof copy);
+    blobs[blob++] = copy;
+  }
+  for (TMallocHold& content : contents) content.Release();
+  OutParamCount = uint16_t(count);
+  OutParamDefinitions = definitions.Release();
+  OutRecordBuffer = record.Release();
+  OutBlobCount = uint16_t(blob);
+  OutBlobBuffers = blob_list.Release();
 }
 
 // ---- custom functions

@@ -42,6 +42,7 @@
 #include "engine/dataset/dataset.h"
 #include "engine/dataset/field_types.h"
 #include "engine/dataset/variant.h"
+#include "engine/storage/engine_server.h"
 
 namespace corvane {
 
@@ -135,10 +136,14 @@ class TCorvaneEngineEvents {
   TStartTransactionTriggerEvent StartTransactionTrigger;
   TEndTransactionTriggerEvent CommitTrigger, RollbackTrigger;
   TSQLTriggerEvent SQLTrigger;
-  // Kept for a database-server engine, which this system never runs; the
-  // server forwarders ask OnServerLogCount and OnServerLogRecord. A server
-  // procedure's handler gets the session wrapper and the name; the outputs
-  // stay empty (no parameters travel yet).
+  // Kept for a database-server engine, which this system never runs. The
+  // instance's server part asks OnServerLogCount and OnServerLogRecord
+  // (RouteServerLog): a negative count counts as none, a record the
+  // handler leaves alone is empty. A server procedure's handler gets the
+  // session wrapper, whose RemoteParams hold the inputs, and the name; what
+  // RemoteParams hold afterwards goes back as the outputs (malloc'd
+  // 768-byte definitions, a record whose BLOB slots point at malloc'd
+  // copies, and the list of those copies, all for the caller to free).
   TEngineEventNotify OnServerStart, OnServerStop;
   TServerLogEvent OnServerLogEvent;
   TServerLogCountEvent OnServerLogCount;
@@ -147,6 +152,8 @@ class TCorvaneEngineEvents {
 
   // Every handler cleared (the nine adapters removed), Functions emptied.
   void ResetDefaults();
+  // Server's log requests go to OnServerLogCount and OnServerLogRecord.
+  void RouteServerLog(TEngineServer& Server);
 
   // ---- what the adapters use (engine_event_adapters.cpp)
   // The wrappers of an engine session and directory, made on first need

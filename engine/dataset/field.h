@@ -32,6 +32,10 @@ class TDataSet;
 
 enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
+// How a provider uses a field: written by updates, compared in the WHERE
+// of updates, part of the key, kept from its clients.
+enum TProviderFlag : uint8_t { pfInUpdate, pfInWhere, pfInKey, pfHidden };
+using TProviderFlags = TEnumSet<TProviderFlag, 4>;
 
 inline constexpr const char* SFieldNotFound = "Field '%s' not found";
 inline constexpr const char* SFieldReadOnly = "Field '%s' cannot be modified";
@@ -74,6 +78,7 @@ class TField : public TComponent {
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value) { FVisible = Value; }
+  TProviderFlags ProviderFlags{pfInUpdate, pfInWhere};
   // The field name while no label is set.
   std::string DisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
   void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }

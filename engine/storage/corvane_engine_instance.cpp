@@ -52,7 +52,7 @@ void TCorvaneEngineInstance::ResetDefaults() {
   FFilterRecordCounts = true;
   FLockFileName = TDataEngineSettings{}.LockFileName;
   FServerSettings = TServerSettings{};
-  FServer = std::make_unique<TClientEngineServer>();
+  SetServer(nullptr);
   if (FComponents) FComponents->ResetDefaults();
 }
 
@@ -65,10 +65,12 @@ void TCorvaneEngineInstance::SetServerSettings(const TServerSettings& value) {
 
 void TCorvaneEngineInstance::SetServer(std::unique_ptr<TEngineServer> value) {
   FServer = value ? std::move(value) : std::make_unique<TClientEngineServer>();
+  if (FComponents) FComponents->AttachServer(*FServer);
 }
 
 void TCorvaneEngineInstance::SetComponents(std::unique_ptr<TEngineInstanceComponents> value) {
   FComponents = std::move(value);
+  if (FComponents) FComponents->AttachServer(*FServer);
 }
 
 template <class T>

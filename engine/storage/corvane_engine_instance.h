@@ -39,6 +39,9 @@ class TEngineInstanceComponents {
   virtual void FreeSessions() = 0;
   // Custom functions emptied, handlers cleared.
   virtual void ResetDefaults() = 0;
+  // Server now runs the instance's server part: the components route their
+  // server-log handlers to it.
+  virtual void AttachServer(TEngineServer& /*Server*/) {}
 };
 
 class TCorvaneEngineInstance {

@@ -8,6 +8,7 @@
 
 #include "engine/dataset/corvane_record_dataset.h"
 #include "engine/storage/tests/raised_code.h"
+#include "old_record_text.h"
 #include "table_component_fixture.h"
 
 namespace corvane {
@@ -160,6 +161,40 @@ TEST_F(CachedUpdatesTest, RefreshWhileCachingDropsThePendingChanges) {
   EXPECT_EQ(lavori.FieldByName("NOME")->AsString(), "riga 1");
   lavori.ApplyCachedUpdates();
   EXPECT_EQ(Stored(), Original);
+}
+
+TEST_F(CachedUpdatesTest, TheErrorHandlerReadsTheOldMemoOfTheFailingRecord) {
+  TCorvaneTable& note = Table("NOTE");
+  note.FieldDefs().Add("IDUNICO", ftInteger, 0, true);
+  note.FieldDefs().Add("TESTO", ftMemo);
+  note.IndexDefs().Add("", "IDUNICO", TIndexOptions{ixPrimary});
+  note.CreateTable();
+  note.Open();
+  note.AppendRecord({1, "nota 1"});
+  note.AppendRecord({2, "nota 2"});
+  note.BeginCachedUpdates();
+  ASSERT_TRUE(note.Locate("IDUNICO", 2, TLocateOptions()));
+  note.Edit();
+  note.FieldByName("IDUNICO")->SetAsInteger(20);
+  note.FieldByName("TESTO")->SetAsString("nota nuova");
+  note.Post();
+  // Meanwhile the key is taken in the table itself.
+  TCorvaneTable& other = Table("NOTE");
+  other.Open();
+  other.AppendRecord({20, "da fuori"});
+  other.Close();
+  std::vector<std::string> seen;
+  note.OnCachedUpdateError = [&](TDataSet*, TCorvaneRecord* R, const std::exception&, TUpdateKind Kind,
+                                 TUpdateAction& Action) {
+    EXPECT_EQ(Kind, ukModify);
+    seen.push_back(testing_support::OldText(R, "TESTO") + "|" + R->FieldValues("TESTO").AsString());
+    Action = uaSkip;
+  };
+  note.ApplyCachedUpdates();
+  EXPECT_EQ(seen, (std::vector<std::string>{"nota 2|nota nuova"}));
+  ASSERT_TRUE(note.Locate("IDUNICO", 2, TLocateOptions()));
+  EXPECT_EQ(note.FieldByName("TESTO")->AsString(), "nota 2");
+  EXPECT_EQ(note.Handle()->OpenBlobCount(), 0u);
 }
 
 TEST_F(CachedUpdatesTest, CancelBringsBackTheFiltersAndTheRange) {

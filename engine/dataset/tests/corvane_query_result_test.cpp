@@ -249,12 +249,12 @@ TEST_F(QueryResultTest, ProviderStatementsRunThroughTheDatasetsDatabase) {
 TEST_F(QueryResultTest, ProviderParametersAndCommandText) {
   TCorvaneQuery& query = Query("SELECT NOME FROM LISTINO WHERE PREZZO > :minimo ORDER BY NOME");
   query.ParamByName("minimo")->SetAsInteger(25);
-  const TCorvaneParams& copy = query.PSGetParams();
+  const TCorvaneParams& copy = *query.PSGetParams();
   EXPECT_TRUE(copy.IsEqual(query.Params()));
   query.Open();
   TCorvaneParams values;
   values.CreateParam(ftInteger, "MINIMO")->SetAsInteger(10);
-  query.PSSetParams(values);
+  query.PSSetParams(&values);
   EXPECT_FALSE(query.Active());
   query.Open();
   EXPECT_EQ(Texts(query, "NOME"), (std::vector<std::string>{"bullone", "dado", "tassello"}));

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/dataset/corvane_engine.h"
+#include "engine/dataset/engine_events.h"
+#include "engine/storage/remote_administration.h"
 #include "engine_fixture.h"
 
 namespace corvane {
@@ -115,6 +117,38 @@ TEST_F(ServerForwardersTest, TheLogComesFromTheApplicationsHandlers) {
   };
   EXPECT_EQ(Engine().GetServerLogCount(), 3);
   EXPECT_EQ(Engine().GetServerLogRecord(2).Text, "voce 2");
+}
+
+TEST_F(ServerForwardersTest, TheEngineComponentsLogHandlersAnswerTheServerPart) {
+  Engine().SetActive(true);
+  EXPECT_EQ(Engine().GetServerLogCount(), 0);
+  EXPECT_EQ(Engine().GetServerLogRecord(1).Text, "");
+  std::vector<int32_t> asked;
+  Engine().Events().OnServerLogCount = [](TEventSender, int32_t& Count) { Count = 2; };
+  Engine().Events().OnServerLogRecord = [&](TEventSender, int32_t Number, std::vector<uint8_t>& LogRecord) {
+    asked.push_back(Number);
+    ASSERT_EQ(LogRecord.size(), kDataLogRecordSize);
+    TDataLogRecord record;
+    record.Text = "voce " + std::to_string(Number);
+    record.ClientUser = "anna";
+    WriteDataLogRecord(record, LogRecord.data());
+  };
+  EXPECT_EQ(Engine().GetServerLogCount(), 2);
+  const TDataLogRecord record = Engine().GetServerLogRecord(2);
+  EXPECT_EQ(record.Text, "voce 2");
+  EXPECT_EQ(record.ClientUser, "anna");
+  EXPECT_EQ(asked, (std::vector<int32_t>{2}));
+  // Another server part is routed as well.
+  GetEngineInstance().SetServer(std::make_unique<TRecordingServer>());
+  EXPECT_EQ(Engine().GetServerLogCount(), 2);
+  GetEngineInstance().SetServer(nullptr);
+  // A negative count and a record the handler cut short stay in bounds.
+  Engine().Events().OnServerLogCount = [](TEventSender, int32_t& Count) { Count = -5; };
+  Engine().Events().OnServerLogRecord = [](TEventSender, int32_t, std::vector<uint8_t>& LogRecord) {
+    LogRecord.clear();
+  };
+  EXPECT_EQ(Engine().GetServerLogCount(), 0);
+  EXPECT_EQ(Engine().GetServerLogRecord(1).Text, "");
 }
 
 struct TOffCase {

@@ -2,19 +2,27 @@
 // engine tables through the engine's own hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "corvane_table_fixture.h"
 #include "engine/dataset/corvane_database.h"
+#include "engine/dataset/corvane_params.h"
+#include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_record_dataset.h"
 #include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/engine_events.h"
+#include "engine/storage/field_definition.h"
 #include "engine/storage/win1252.h"
+#include "old_record_text.h"
 
 namespace corvane {
 namespace {
+
+using testing_support::OldText;
 
 class EngineEventsTest : public CorvaneTableTest {
  protected:
@@ -192,6 +200,65 @@ INSTANTIATE_TEST_SUITE_P(Actions, UpdateErrorTest,
                                          TUpdateErrorCase{"Retry", daRetry, 0, false, 10}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TOldBlobCase {
+  const char* Name;
+  bool Delete;  // else the memo is rewritten
+  bool After;   // else the before trigger reads
+};
+
+class OldBlobTest : public EngineEventsTest, public testing::WithParamInterface<TOldBlobCase> {};
+
+TEST_P(OldBlobTest, HandlersReadTheOldMemoAsItWas) {
+  const TOldBlobCase c = GetParam();
+  std::vector<std::string> seen;
+  TTriggerEvent handler = [&](TEventSender, TCorvaneSession*, TCorvaneDatabase*, const std::string&,
+                              TCorvaneRecord* R) {
+    seen.push_back(OldText(R, "NOTE") + "|" + R->FieldByName("NOTE")->AsString());
+  };
+  TTriggerEvent& slot = c.Delete ? (c.After ? Events().AfterDeleteTrigger : Events().BeforeDeleteTrigger)
+                                 : (c.After ? Events().AfterUpdateTrigger : Events().BeforeUpdateTrigger);
+  slot = handler;
+  TTableDataSet& dati = Dati();
+  ASSERT_EQ(dati.FieldByName("IDUNICO")->AsInteger(), 1);
+  if (c.Delete) {
+    dati.Delete();
+    EXPECT_EQ(seen, (std::vector<std::string>{c.After ? "nota uno|" : "nota uno|nota uno"}));
+    EXPECT_EQ(StoredNome(1), "");
+  } else {
+    dati.Edit();
+    dati.FieldByName("NOTE")->SetAsString("nota riscritta");
+    dati.Post();
+    EXPECT_EQ(seen, (std::vector<std::string>{"nota uno|nota riscritta"}));
+    dati.First();
+    EXPECT_EQ(dati.FieldByName("NOTE")->AsString(), "nota riscritta");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OldBlobTest,
+                         testing::Values(TOldBlobCase{"BeforeUpdate", false, false},
+                                         TOldBlobCase{"AfterUpdate", false, true},
+                                         TOldBlobCase{"BeforeDelete", true, false},
+                                         TOldBlobCase{"AfterDelete", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EngineEventsTest, EveryUpdateShowsTheMemoItReplaced) {
+  // More updates than a cursor holds open BLOBs: the copies do not pile up,
+  // and each after trigger sees the value the update replaced.
+  std::vector<std::string> old_values;
+  Events().AfterUpdateTrigger = [&](TEventSender, TCorvaneSession*, TCorvaneDatabase*, const std::string&,
+                                    TCorvaneRecord* R) { old_values.push_back(OldText(R, "NOTE")); };
+  TTableDataSet& dati = Dati();
+  std::vector<std::string> expected{"nota uno"};
+  for (int i = 0; i < 300; ++i) {
+    dati.Edit();
+    dati.FieldByName("NOTE")->SetAsString("versione " + std::to_string(i));
+    dati.Post();
+    if (i + 1 < 300) expected.push_back("versione " + std::to_string(i));
+  }
+  EXPECT_EQ(old_values, expected);
+  EXPECT_EQ(dati.Handle()->OpenBlobCount(), 0u);
+}
+
 TEST_F(EngineEventsTest, TransactionTriggersNameTheTablesOfTheStart) {
   std::vector<std::string> seen;
   Events().StartTransactionTrigger = [&](TEventSender, TCorvaneSession*, TCorvaneDatabase* D,
@@ -297,6 +364,88 @@ TEST_F(EngineEventsTest, AServerProcedureReachesItsHandlerWithTheSessionWrapper)
   EXPECT_EQ(out_definitions, nullptr);
   EXPECT_EQ(out_record, nullptr);
   EXPECT_EQ(out_blob_buffers, nullptr);
+}
+
+// The outputs of a server procedure call, freed as the engine frees them.
+struct TProcedureOutputs {
+  uint16_t Count = 7, BlobCount = 7;
+  void* Definitions = nullptr;
+  void* Record = nullptr;
+  void* Blobs = nullptr;
+  ~TProcedureOutputs() {
+    for (uint16_t i = 0; i < BlobCount && Blobs != nullptr; ++i) std::free(static_cast<void**>(Blobs)[i]);
+    std::free(Blobs);
+    std::free(Record);
+    std::free(Definitions);
+  }
+  // The outputs read back as parameters.
+  void ReadInto(TCorvaneParams& Params) const {
+    std::vector<TFieldDefinition> definitions(Count);
+    size_t size = 0;
+    for (uint16_t i = 0; i < Count; ++i) {
+      ReadFieldDefinition(static_cast<const uint8_t*>(Definitions) + size_t(i) * kFieldDefinitionSize,
+                          definitions[i]);
+      size = std::max(size, size_t(definitions[i].Offset) + definitions[i].DataSize + 1);
+    }
+    Params.ReadParamDefinitions(Count, definitions.data(), static_cast<const uint8_t*>(Record), size);
+  }
+};
+
+TEST_F(EngineEventsTest, AServerProcedureTakesAndGivesBackItsParameters) {
+  TCorvaneParams inputs;
+  inputs.CreateParam(ftInteger, "Importo")->SetAsInteger(100);
+  inputs.CreateParam(ftString, "Nome")->SetAsString("Città");
+  inputs.CreateParam(ftBlob, "Dati")->SetAsBlob("xyz");
+  TParamRecords records;
+  inputs.BuildParamDefinitions(records);
+  std::vector<uint8_t> images(records.Definitions.size() * kFieldDefinitionSize);
+  for (size_t i = 0; i < records.Definitions.size(); ++i)
+    WriteFieldDefinition(records.Definitions[i], images.data() + i * kFieldDefinitionSize);
+
+  std::vector<std::string> seen;
+  Events().OnServerProcedure = [&](TEventSender, TCorvaneSession* S, const std::string&) {
+    seen.push_back(std::to_string(S->RemoteParamByName("Importo")->AsInteger()) + " " +
+                   S->RemoteParamByName("Nome")->AsString() + " " + S->RemoteParamByName("Dati")->AsString());
+    S->RemoteParamByName("Importo")->SetAsInteger(250);
+    S->RemoteParams().CreateParam(ftMemo, "Esito")->SetAsMemo("fatto");
+  };
+  TProcedureOutputs out;
+  Session->Handle()->ServerProcedure("Ricalcola", uint16_t(records.Definitions.size()), images.data(),
+                                     records.Record.data(), out.Count, out.Definitions, out.Record, out.BlobCount,
+                                     out.Blobs);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100 Città xyz"}));
+  ASSERT_EQ(out.Count, 4);
+  EXPECT_EQ(out.BlobCount, 2);
+  TCorvaneParams results;
+  out.ReadInto(results);
+  EXPECT_EQ(results.ParamByName("Importo")->AsInteger(), 250);
+  EXPECT_EQ(results.ParamByName("Nome")->AsString(), "Città");
+  EXPECT_EQ(results.ParamByName("Dati")->AsString(), "xyz");
+  EXPECT_EQ(results.ParamByName("Esito")->AsString(), "fatto");
+}
+
+TEST_F(EngineEventsTest, AFailingServerProcedureGivesBackNothing) {
+  Events().OnServerProcedure = [](TEventSender, TCorvaneSession* S, const std::string&) {
+    S->RemoteParams().CreateParam(ftString, "Mezzo")->SetAsString("fatto");
+    throw std::runtime_error("Non oggi");
+  };
+  TProcedureOutputs out;
+  EXPECT_THROW(Session->Handle()->ServerProcedure("Ricalcola", 0, nullptr, nullptr, out.Count, out.Definitions,
+                                                  out.Record, out.BlobCount, out.Blobs),
+               std::runtime_error);
+  EXPECT_EQ(out.Count, 0);
+  EXPECT_EQ(out.BlobCount, 0);
+  EXPECT_EQ(out.Definitions, nullptr);
+  EXPECT_EQ(out.Record, nullptr);
+  // The next call starts from the inputs alone.
+  std::vector<int> counts;
+  Events().OnServerProcedure = [&](TEventSender, TCorvaneSession* S, const std::string&) {
+    counts.push_back(S->RemoteParams().Count());
+  };
+  Session->Handle()->ServerProcedure("Ricalcola", 0, nullptr, nullptr, out.Count, out.Definitions, out.Record,
+                                     out.BlobCount, out.Blobs);
+  EXPECT_EQ(counts, (std::vector<int>{0}));
+  EXPECT_EQ(out.Count, 0);
 }
 
 }  // namespace
