@@ -154,7 +154,10 @@ void TField::Validate(const std::string* Data) {
 }
 
 void TField::Change() {
-  if (OnChange) OnChange(this);
+  if (!OnChange) return;
+  // A handler may replace OnChange while it runs: call a copy.
+  const TFieldNotifyEvent handler = OnChange;
+  handler(this);
 }
 
 void TField::AccessError(const char* type_name) const {

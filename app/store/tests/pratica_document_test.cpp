@@ -253,7 +253,7 @@ TEST(ImportiChangeStage, ComesFromThePrefixOfTheTaxableColumnsField) {
     SCOPED_TRACE(c.Field);
     doc.QesalImponibileFieldName = QString::fromLatin1(c.Field);
     std::vector<int> ran;
-    doc.CalcolaTotaliInterventi = [&ran](int nTipo) { ran.push_back(nTipo); };
+    doc.ImportiChangeRunner = [&ran](int nTipo) { ran.push_back(nTipo); };
     doc.FieldIMPORTIChange(nullptr);
     EXPECT_EQ(ran, c.Stages);
     EXPECT_EQ(doc.ImportiChangeStage(), c.Stages.front());
@@ -265,13 +265,13 @@ TEST(ImportiChangeStage, ARunnersErrorPassesOnAndStopsTheLaterStages) {
   PraticaDocument doc(window);
   doc.QesalImponibileFieldName = QStringLiteral("PREVENTIVOIMPONIBILE");
   std::vector<int> ran;
-  doc.CalcolaTotaliInterventi = [&ran](int nTipo) {
+  doc.ImportiChangeRunner = [&ran](int nTipo) {
     ran.push_back(nTipo);
     if (nTipo == 2) throw std::runtime_error("totali");
   };
   EXPECT_THROW(doc.FieldIMPORTIChange(nullptr), std::runtime_error);
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-  doc.CalcolaTotaliInterventi = nullptr;
+  doc.ImportiChangeRunner = nullptr;
   EXPECT_NO_THROW(doc.FieldIMPORTIChange(nullptr));
 }
 

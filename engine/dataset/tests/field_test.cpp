@@ -138,6 +138,22 @@ TEST_F(FieldTest, ValidateRunsBeforeStoringThenChangeThenCalcFields) {
   EXPECT_FALSE(DS.DefaultFields());
 }
 
+TEST_F(FieldTest, AChangeHandlerMayReplaceItselfWhileItRuns) {
+  TField* nome = F("NOME");
+  // The capture is large enough to live outside the handler object, so
+  // that running a destroyed handler shows under the sanitizers.
+  const std::string tag(64, 'x');
+  std::vector<std::string> log;
+  nome->OnChange = [&, tag](TField* f) {
+    f->OnChange = nullptr;
+    log.push_back(tag.substr(0, 1) + f->AsString());
+    f->OnChange = [&log](TField* g) { log.push_back("second " + g->AsString()); };
+  };
+  nome->SetAsString("Rossi");
+  nome->SetAsString("Verdi");
+  EXPECT_EQ(log, (std::vector<std::string>{"xRossi", "second Verdi"}));
+}
+
 TEST_F(FieldTest, GetTextEventDecidesTheText) {
   F("ID")->OnGetText = [](TField* f, std::string& text, bool display) {
     text = (display ? "N. " : "") + std::to_string(f->AsInteger());

@@ -1,0 +1,173 @@
+// A dossier for the amount engine's tests: DATI, UNITA, INTERVENTI,
+// SPESEPERINTERVENTO and ASSEVERAZIONI made by the dossier builders in the
+// fixture's folder, and a PraticaDocument whose session and DATI, UNITA and
+// INTERVENTI tables are open on them, as a dossier window has them. Units, interventions and
+// expense rows are added through small helpers; amounts are read back as
+// the stored two-decimal text ("1234.50", "-" for Null).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/store/dossier_creation.h"
+#include "app/store/pratica_document.h"
+#include "app/store/stage_totals.h"
+#include "app/testing/recording_pratica_window.h"
+#include "dossier_engine_fixture.h"
+#include "engine/dataset/corvane_session.h"
+#include "engine/dataset/corvane_table.h"
+
+namespace arv {
+
+// Column name and value, for the helpers that write rows.
+using ColumnValues = std::vector<std::pair<std::string, corvane::TVariant>>;
+
+class StageTotalsTest : public DossierEngineTest {
+ protected:
+  void SetUp() override {
+    DossierEngineTest::SetUp();
+    Run("CREATE TABLE IMPOSTAZIONI (MILLESIMIDECIMALI INTEGER)");
+    Run("INSERT INTO IMPOSTAZIONI (MILLESIMIDECIMALI) VALUES (2)");
+    corvane::TCorvaneTable& settings = Opened("IMPOSTAZIONI");
+    settings.First();
+    CreateDatiTable(Folder.Path(), *Session, settings);
+    CreateUnitaTable(Folder.Path(), *Session, settings);
+    CreateInterventiTable(Folder.Path(), *Session);
+    CreateSpesePerInterventoTable(Folder.Path(), *Session);
+    CreateAsseverazioniTable(Folder.Path(), *Session);
+    settings.Close();
+
+    Doc = std::make_unique<PraticaDocument>(Window);
+    Doc->CorvaneSessionPRATICA->SetLockRetryCount(1);
+    Doc->CorvaneSessionPRATICA->SetLockWaitTime(1);
+    Doc->OpenSession(QStringLiteral("PraticaForm1"), QString::fromStdString(Temp.Path()));
+    Doc->cArchivioPath = QString::fromStdString(Folder.Path());
+    OpenWindowTable(*Doc->CorvaneTableDATI, "DATI", "");
+    OpenWindowTable(*Doc->CorvaneTableUNITA, "UNITA", "");
+    OpenWindowTable(*Doc->CorvaneTableINTERVENTI, "INTERVENTI", "");
+    Doc->CorvaneTableDATI->First();
+  }
+  void TearDown() override {
+    Doc.reset();
+    DossierEngineTest::TearDown();
+  }
+
+  void OpenWindowTable(corvane::TCorvaneTable& Table, const std::string& Name, const std::string& IndexName) {
+    OpenDossierTable(Table, Doc->CorvaneSessionPRATICA, Folder.Path(), Name, IndexName, false);
+  }
+
+  static void Write(corvane::TDataSet& Table, const ColumnValues& Values) {
+    for (const auto& [name, value] : Values) Table.FieldByName(name)->SetAsVariant(value);
+  }
+
+  // A unit with its thousandths; its IDUNICO.
+  int64_t AddUnit(double Millesimi, double MillesimiImpianti, bool VatSubject) {
+    corvane::TCorvaneTable& units = *Doc->CorvaneTableUNITA;
+    units.Append();
+    Write(units, {{"ORDINE", int32_t(++units_)},
+                  {"MILLESIMI", Millesimi},
+                  {"MILLESIMIIMPIANTI", MillesimiImpianti},
+                  {"SOGGETTOPASSIVOIVA", VatSubject}});
+    units.Post();
+    return units.FieldByName("IDUNICO")->AsLargeInt();
+  }
+  // An intervention of Campo on unit IdUnita (0: the common parts), after
+  // the ones added before; its IDUNICO.
+  int64_t AddIntervention(const std::string& Campo, int64_t IdUnita, const ColumnValues& Values) {
+    corvane::TCorvaneTable& works = *Doc->CorvaneTableINTERVENTI;
+    works.Append();
+    Write(works, {{"ORDINE", int32_t(++interventions_)},
+                  {"CAMPO", Campo},
+                  {"IDUNITA", IdUnita},
+                  {"GRUPPO", "Gruppo " + Campo},
+                  {"DESCRIZIONE", "Lavori " + Campo}});
+    Write(works, Values);
+    works.Post();
+    return works.FieldByName("IDUNICO")->AsLargeInt();
+  }
+  // A row of SPESEPERINTERVENTO, through a table of the fixture freed at once.
+  void AddExpenseRow(const std::string& Campo, const ColumnValues& Values) {
+    auto expenses = FixtureTable("SPESEPERINTERVENTO");
+    expenses->Append();
+    Write(*expenses, {{"CAMPO", Campo}, {"GRUPPO", std::string("Spese")}});
+    Write(*expenses, Values);
+    expenses->Post();
+  }
+  // The dossier record, posted.
+  void SetDati(const ColumnValues& Values) {
+    corvane::TCorvaneTable& dati = *Doc->CorvaneTableDATI;
+    if (dati.State() == corvane::dsBrowse) dati.Edit();
+    Write(dati, Values);
+    dati.Post();
+  }
+
+  // Table Name of the folder in the fixture's session, open; the caller
+  // frees it.
+  std::unique_ptr<corvane::TCorvaneTable> FixtureTable(const std::string& Name) {
+    auto table = std::make_unique<corvane::TCorvaneTable>(nullptr);
+    OpenDossierTable(*table, Session.get(), Folder.Path(), Name, "", false);
+    return table;
+  }
+
+  // The stored amount with two decimals, "-" for Null.
+  static std::string Stored(const corvane::TField* Field) {
+    if (Field->IsNull()) return "-";
+    const int64_t scaled = Field->AsCurrency().Scaled;
+    const int64_t magnitude = scaled < 0 ? -scaled : scaled;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", scaled < 0 ? "-" : "", static_cast<long long>(magnitude / 10000),
+                  static_cast<long long>(magnitude % 10000 / 100));
+    return text;
+  }
+  // Stored() of Columns of the current record.
+  static std::vector<std::string> StoredRow(corvane::TDataSet& Table, const std::vector<std::string>& Columns) {
+    std::vector<std::string> values;
+    for (const std::string& c : Columns) values.push_back(Stored(Table.FieldByName(c)));
+    return values;
+  }
+  // Stored() of Columns (prefixed) of every row of Table in its order.
+  static std::vector<std::vector<std::string>> StoredRows(corvane::TDataSet& Table, const std::string& Prefix,
+                                                          const std::vector<std::string>& Columns) {
+    std::vector<std::string> names;
+    for (const std::string& c : Columns) names.push_back(Prefix + c);
+    std::vector<std::vector<std::string>> rows;
+    for (Table.First(); !Table.Eof(); Table.Next()) rows.push_back(StoredRow(Table, names));
+    return rows;
+  }
+  // Stored() of each DATI column Prefix + suffix.
+  std::vector<std::string> DatiRow(const std::string& Prefix, const std::vector<std::string>& Suffixes) {
+    std::vector<std::string> names;
+    for (const std::string& s : Suffixes) names.push_back(Prefix + s);
+    return StoredRow(*Doc->CorvaneTableDATI, names);
+  }
+  // CAMPO and Prefix + TOTALE, SPESEIMPONIBILE, SPESEIVA of every expense row.
+  std::vector<std::string> ExpenseRows(const std::string& Prefix) {
+    auto expenses = FixtureTable("SPESEPERINTERVENTO");
+    std::vector<std::string> rows;
+    for (expenses->First(); !expenses->Eof(); expenses->Next()) {
+      std::string row = expenses->FieldByName("CAMPO")->AsString();
+      for (const char* c : {"TOTALE", "SPESEIMPONIBILE", "SPESEIVA"})
+        row += " " + Stored(expenses->FieldByName(Prefix + c));
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  void RunStage(int nTipo, bool lRegoleENEA = false, bool lSalvaDatiAsseverazione = false) {
+    Doc->CalcolaTotaliInterventi(nTipo, lRegoleENEA, lSalvaDatiAsseverazione);
+  }
+
+  corvane::TTestFolder Temp;
+  RecordingPraticaWindow Window;
+  std::unique_ptr<PraticaDocument> Doc;
+
+ private:
+  int interventions_ = 0, units_ = 0;
+};
+
+}  // namespace arv
