@@ -45,4 +45,8 @@ class IRichText {
   virtual void InsertRichText(const IRichText& Source) = 0;
 };
 
+// Inserts the whole rich text of Source at Dest's selection, replacing it;
+// throws std::runtime_error(kRichTextInsertError) when Source cannot be read.
+inline void InsertRichText(const IRichText& Source, IRichText& Dest) { Dest.InsertRichText(Source); }
+
 }  // namespace arv
