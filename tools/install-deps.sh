@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core
   libzip-dev zip unzip
+  libreoffice-writer-nogui
   python3 time
   locales
 )
