@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/date_texts.h"
 #include "app/store/italian_format.h"
+#include "app/store/number_texts.h"
 #include "app/store/run_document.h"
 #include "stage_totals_fixture.h"
 
@@ -263,6 +265,52 @@ TEST_F(DocumentTextsTest, BeneficiaryLists) {
             QStringLiteral("BIANCHI LAURA (BNCLRA90C45F205Z)\r\nROSSI MARIO (RSSMRA85T10A562S)"));
 }
 
+TEST_F(DocumentTextsTest, UnitsWithBeneficiaries) {
+  const int64_t laura = AddSubject(Laura());
+  corvane::TCorvaneTable& units = *Doc->CorvaneTableUNITA;
+  AddUnitAt("3", "77", "2", std::to_string(laura).c_str());
+  EXPECT_EQ(DescribeUnitsWithBeneficiaries(units, *Subjects, false),
+            QStringLiteral("foglio 3, particella 77, sub. 2; codice fiscale dei soggetti beneficiari delle detrazioni "
+                           "fiscali: BNCLRA90C45F205Z"));
+  units.Edit();
+  units.FieldByName("MILLESIMI")->SetAsFloat(250);
+  units.Post();
+  AddUnitAt("3", "78", "");
+  EXPECT_EQ(DescribeUnitsWithBeneficiaries(units, *Subjects, true),
+            QStringLiteral("- foglio 3, particella 77, sub. 2; quota millesimale involucro: ") +
+                QString::fromStdString(units.Lookup("MAPPALE", {corvane::TVariant(std::string("77"))}, "MILLESIMI")
+                                           .AsString()) +
+                QStringLiteral("; codice fiscale dei soggetti beneficiari delle detrazioni fiscali: BNCLRA90C45F205Z"
+                               "\r\n- foglio 3, particella 78"));
+}
+
+TEST_F(DocumentTextsTest, OrgChartMember) {
+  Run("CREATE TABLE ORGANIGRAMMA (QUALIFICA VARCHAR(40), NOMINATIVO VARCHAR(40), TITOLOPROFESSIONALE VARCHAR(20), "
+      "LSEDELEG VARCHAR(40), PSEDELEG VARCHAR(4), ISEDELEG VARCHAR(40), NCIVICOSEDELEG VARCHAR(10), "
+      "TELEFONO VARCHAR(20), EMAIL VARCHAR(40), DDINAS DATE, TECNICOREDATTORE BOOLEAN)");
+  Run("INSERT INTO ORGANIGRAMMA (QUALIFICA, NOMINATIVO, TITOLOPROFESSIONALE, TECNICOREDATTORE) "
+      "VALUES ('Impresa', 'Edil Srl', '', FALSE)");
+  Run("INSERT INTO ORGANIGRAMMA (QUALIFICA, NOMINATIVO, TITOLOPROFESSIONALE, LSEDELEG, PSEDELEG, ISEDELEG, "
+      "NCIVICOSEDELEG, TELEFONO, TECNICOREDATTORE) VALUES ('Direttore dei lavori', 'Paolo Sala', 'Ing.', 'BRESCIA', "
+      "'BS', 'Via Dante', '4', '030 123456', TRUE)");
+  corvane::TCorvaneTable& chart = Opened("ORGANIGRAMMA");
+  chart.First();
+  bool redactor = true;
+  EXPECT_EQ(DescribeOrgChartMember(chart, QStringLiteral("DIRETTORE DEI LAVORI"), redactor, false),
+            QStringLiteral("Ing. Paolo Sala, con studio in Brescia (BS), Via Dante 4, tel. 030 123456"));
+  EXPECT_TRUE(redactor);
+  EXPECT_EQ(DescribeOrgChartMember(chart, QStringLiteral("Collaudatore"), redactor, false), QString());
+  EXPECT_FALSE(redactor);
+  redactor = true;
+  const QString padded = DescribeOrgChartMember(chart, QStringLiteral("impresa"), redactor, true);
+  EXPECT_FALSE(redactor);
+  EXPECT_TRUE(padded.startsWith(TextOrPad(QStringLiteral("Edil Srl"), 15) + QStringLiteral(", nato/a a ") +
+                                QString(15, u' ') + QStringLiteral(", (prov. ") + QString(4, u' ') +
+                                QStringLiteral(") il ") + DateTextOrBlank(0) + QStringLiteral(", codice fiscale ")))
+      << padded.toStdString();
+  EXPECT_TRUE(padded.endsWith(QStringLiteral(" con il numero ") + QString(15, u' ')));
+}
+
 TEST(DocumentTextsPlainTest, Graffati) {
   struct Case {
     const char* Text;
@@ -288,10 +336,6 @@ TEST(DocumentTextsPlainTest, ReplacePlaceholderIfSet) {
 
 TEST(DocumentTextsPlainTest, CaseTagsKeepTheFormat) {
   const CharFormat plain{}, bold{true, false, false};
-  RunDocument doc({{{"Il TuttoMaiuscolo[via roma] e PrimaLetteraMaiuscola[", plain}, {"casa", bold}, {"]", plain}}});
-  // The tag's first character is plain; make it bold to see the format kept.
-  doc.SetSelection(int(doc.Text().indexOf(QStringLiteral("PrimaLettera"))), 1);
-  doc.ReplaceSelection(QStringLiteral("P"));
   RunDocument boldTag({{{"Il TuttoMaiuscolo[via roma] e ", plain}, {"PrimaLetteraMaiuscola[casa]", bold}}});
   ApplyTextCaseTags(boldTag);
   EXPECT_EQ(boldTag.Text(), QStringLiteral("Il VIA ROMA e Casa\n"));
