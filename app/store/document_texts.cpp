@@ -9,6 +9,7 @@
 #include "app/store/italian_texts.h"
 #include "app/store/number_texts.h"
 #include "app/store/rich_text.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/dataset.h"
 #include "engine/storage/win1252.h"
 
@@ -271,6 +272,7 @@ QString DescribeSubject(corvane::TDataSet& Subjects, bool Bold, bool ProvinceAlw
 
 QString DescribeSubjectsList(corvane::TDataSet& Subjects, bool Bold, bool ProvinceAlways, bool IdentityDocument,
                              bool AndBeforeLast) {
+  if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(&Subjects)) table->CancelRange();
   Subjects.First();
   const int count = Subjects.RecordCount();
   QString result;

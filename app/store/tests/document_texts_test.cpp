@@ -162,8 +162,12 @@ TEST_F(DocumentTextsTest, PersonClauses) {
 }
 
 TEST_F(DocumentTextsTest, SubjectsListForms) {
+  std::vector<int64_t> ids;
   for (const char* name : {"A", "B", "C"})
-    AddSubject({{"NATURA", std::string("PERSONA FISICA")}, {"COGNOME-RAGSOC", std::string(name)}});
+    ids.push_back(AddSubject({{"NATURA", std::string("PERSONA FISICA")}, {"COGNOME-RAGSOC", std::string(name)}}));
+  // A range on the table does not hide subjects from the list.
+  Subjects->SetRange({corvane::TVariant(ids[1])}, {corvane::TVariant(ids[1])});
+  ASSERT_EQ(Subjects->RecordCount(), 1);
   EXPECT_EQ(DescribeSubjectsList(*Subjects, false, false, false, true), QStringLiteral(" - A;\r\n - B e\r\n - C"));
   EXPECT_EQ(Subjects->FieldByName("COGNOME-RAGSOC")->AsString(), "C");
   EXPECT_EQ(DescribeSubjectsList(*Subjects, false, false, false, false), QStringLiteral(" - A;\r\n - B;\r\n - C"));
