@@ -245,13 +245,18 @@ TEST_F(DocumentTextsTest, CadastralKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Expected);
     while (!units.IsEmpty()) units.Delete();
-    for (const char* sub : c.Subs) AddUnitAt("4", sub[0] == '1' ? "10" : "11", sub);
+    // Parcels in order of first appearance, each once.
+    QStringList parcels;
+    for (const char* sub : c.Subs) {
+      const char* parcel = sub[0] == '1' ? "10" : "11";
+      AddUnitAt("4", parcel, sub);
+      if (!parcels.contains(QLatin1String(parcel))) parcels << QLatin1String(parcel);
+    }
     QString fogli, mappali, subs;
     DescribeCadastralKeys(units, fogli, mappali, subs);
     EXPECT_EQ(subs, QString::fromLatin1(c.Expected));
     EXPECT_EQ(fogli, QStringLiteral("4"));
-    EXPECT_TRUE(mappali == QStringLiteral("10,11") || mappali == QStringLiteral("11,10") ||
-                mappali == QStringLiteral("11") || mappali == QStringLiteral("10"));
+    EXPECT_EQ(mappali, parcels.join(u','));
   }
 }
 
