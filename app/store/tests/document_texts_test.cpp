@@ -206,6 +206,9 @@ TEST_F(DocumentTextsTest, Professional) {
   EXPECT_TRUE(text.contains(QStringLiteral(", iscritto nella Albo dei Geometri di Bergamo al n. 1234"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral(", assicurato con la compagnia Alfa, polizza n. P1, con scadenza in data ")));
   EXPECT_TRUE(text.contains(QStringLiteral(" e assicurato per le finalità di cui al comma 14"))) << text.toStdString();
+  const QString bold = DescribeProfessional(*Professional, true, true, false);
+  EXPECT_TRUE(bold.startsWith(QStringLiteral("\\b Agente Immobiliare Marco Neri\\b0, iscritto nella "))) << bold.toStdString();
+  EXPECT_TRUE(bold.contains(QStringLiteral(" per le finalit\\'e0 di cui al comma 14"))) << bold.toStdString();
   SetProfessional({{"ASSICURAZIONEPRESSO", std::string()}});
   EXPECT_TRUE(DescribeProfessional(*Professional, false, true, false)
                   .contains(QStringLiteral(", assicurato per le finalità di cui al comma 14")));
