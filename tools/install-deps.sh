@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   libzip-dev zip unzip
   libreoffice-writer-nogui
+  libqpdf-dev libxlsxwriter-dev
   python3 time
   locales
 )
