@@ -66,6 +66,9 @@ class IPraticaWindow {
   virtual void SetNavItemCaption(SalNavItem Item, const QString& Caption) = 0;
   // Group: one of the kGroupDettaglio* names.
   virtual void SetDetailGroupVisible(const QString& Group, bool Visible) = 0;
+  // Expands every group of the units' allocation grid
+  // (cxGridDETTAGLIOUNITADBTableView1), after the allocation reopened it.
+  virtual void ExpandDettaglioUnitaGroups() {}
 };
 
 }  // namespace arv

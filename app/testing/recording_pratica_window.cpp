@@ -66,4 +66,6 @@ void RecordingPraticaWindow::SetDetailGroupVisible(const QString& Group, bool Vi
   Log << QStringLiteral("Group %1 %2").arg(Group).arg(int(Visible));
 }
 
+void RecordingPraticaWindow::ExpandDettaglioUnitaGroups() { Log << QStringLiteral("ExpandDettaglioUnitaGroups"); }
+
 }  // namespace arv

@@ -29,6 +29,7 @@ class RecordingPraticaWindow : public IPraticaWindow {
   void SetSalProgress(double Position, const QString& Text) override;
   void SetNavItemCaption(SalNavItem Item, const QString& Caption) override;
   void SetDetailGroupVisible(const QString& Group, bool Visible) override;
+  void ExpandDettaglioUnitaGroups() override;
 
   // Answers of the choosers and picture imports.
   QString ChosenText;
