@@ -188,6 +188,35 @@ TEST_F(UnitAllocationTest, AnEstimateWritesNoProgressAndTheWindowShowsTheFirstRo
   EXPECT_EQ(detail.FieldByName("IVA")->DisplayText(), "");
 }
 
+// A S.A.L. under the Superbonus rules: a unit's own "ALTRO" work and its
+// driven work below the project amount carry nothing, a common "ALTRO" work
+// is shared in full; a VAT subject's unit gets its summed project totals.
+TEST_F(UnitAllocationTest, SalRulesLeaveOutAUnitsOwnWorksBelowTheProject) {
+  const int64_t a = AddNamedUnit("A", 1000, true);
+  const auto sal = [](double Project, double Stage) {
+    return ColumnValues{{"PREVENTIVOIMPONIBILE", Project},
+                        {"SAL1IMPONIBILE", Stage},
+                        {"SAL1IMPORTOTOTALE", Stage}};
+  };
+  AddIntervention("ALTRO", a, sal(300, 300));
+  AddIntervention("TRAINATI1", a, sal(1000, 400));
+  AddIntervention("TRAINATI2", a, sal(800, 800));
+  AddIntervention("ALTRO", 0, sal(200, 100));
+  Doc->CalcolaRipartizioneSpese(2, true);
+  const Rows rows = DetailRows({"IMPONIBILE", "IMPORTOTOTALE", "PREVENTIVOIMPORTOTOTALE", "DIFF", "PERCLAVORI"});
+  const Rows expected = {{"Lavori ALTRO", "-", "0.00", "300.00", "300.00", "0.00"},
+                         {"Lavori TRAINATI1", "-", "0.00", "1000.00", "1000.00", "0.00"},
+                         {"Lavori TRAINATI2", "800.00", "800.00", "800.00", "0.00", "100.00"},
+                         {"Lavori ALTRO", "100.00", "100.00", "200.00", "100.00", "50.00"},
+                         {"TOTALE A", "900.00", "900.00", "2300.00", "1400.00", "39.13"},
+                         {"", "-", "-", "-", "-", "-"}};
+  EXPECT_EQ(rows, expected);
+  auto units = FixtureTable("UNITA");
+  units->First();
+  EXPECT_EQ(StoredRow(*units, {"PREVENTIVOIMPORTOTOTALE", "SAL1IMPORTOTOTALE", "SAL1DIFF", "SAL1PERCLAVORI"}),
+            (std::vector<std::string>{"2300.00", "900.00", "1400.00", "39.13"}));
+}
+
 TEST_F(UnitAllocationTest, AFailedRunLeavesTheWindowsDetailOpen) {
   AddNamedUnit("A", 1000);
   auto held = std::make_unique<corvane::TCorvaneTable>(nullptr);
@@ -259,6 +288,24 @@ TEST_F(SubjectAllocationTest, QuotasAreAppliedAsWrittenAndTotalsCloseEachSubject
                       {Id(s2), "ZZZZZ", "TOTALE CONTI SARA (CNTSRA80A41H501X)", "250.00"}};
   EXPECT_EQ(PerCode(), codes);
   (void)lonely;
+}
+
+TEST_F(SubjectAllocationTest, OtherBonusKeysAreCutToTheCodeWidthAndMissingSubjectsSkipped) {
+  const int64_t s1 = AddSubject("Rossi", "Anna");
+  const int64_t a = AddNamedUnit("A", 1000, false, Id(s1) + ";4242");
+  AddIntervention("TRAINATICOMUNI3", 0, Stage1(10, 0, 0, 0));
+  AddIntervention("TRAINATI12", a, Stage1(20, 0, 0, 0));
+  ColumnValues pump = Stage1(30, 0, 0, 0);
+  pump.push_back({"DESCRIZIONE", std::string("Pompa di calore")});
+  AddIntervention("ALTRO", a, pump);
+  Allocate();
+  // Without quotas the missing subject keeps its half, given to no one.
+  const Rows codes = {{Id(s1), "BTRAINATICOMUNI03", "Lavori TRAINATICOMUNI3", "5.00"},
+                      {Id(s1), "CTRAINATI12", "Lavori TRAINATI12", "10.00"},
+                      {Id(s1), "ZALTROPompa di calor", "Pompa di calore", "15.00"},
+                      {Id(s1), "ZZZZZ", "TOTALE ROSSI ANNA", "30.00"}};
+  EXPECT_EQ(PerCode(), codes);
+  EXPECT_EQ(PerUnit().size(), 2u);
 }
 
 TEST_F(SubjectAllocationTest, ABadEntryLeavesBothTablesAsTheyWere) {
