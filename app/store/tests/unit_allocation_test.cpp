@@ -217,6 +217,36 @@ TEST_F(UnitAllocationTest, SalRulesLeaveOutAUnitsOwnWorksBelowTheProject) {
             (std::vector<std::string>{"2300.00", "900.00", "1400.00", "39.13"}));
 }
 
+// After the stage totals, the units' taxable amounts and VAT add up to the
+// interventions' (works and expenses), to the cent of each stored row.
+TEST_F(UnitAllocationTest, UnitTotalsAddUpToTheInterventionsAfterTheStageTotals) {
+  const int64_t a = AddNamedUnit("A", 333), b = AddNamedUnit("B", 667);
+  AddIntervention("ECOBONUS1", 0, {{"PREVENTIVOIMPONIBILE", 12345.67}, {"PREVENTIVOALIQUOTAIVA", 10.0}});
+  AddIntervention("TRAINATI3", a, {{"PREVENTIVOIMPONIBILE", 2500.0}, {"PREVENTIVOALIQUOTAIVA", 22.0}});
+  AddIntervention("TRAINATI4", b, {{"PREVENTIVOIMPONIBILE", 999.99}, {"PREVENTIVOALIQUOTAIVA", 10.0}});
+  for (const char* code : {"ECOBONUS1", "TRAINATI3", "TRAINATI4"}) AddExpenseRow(code, {});
+  SetDati({{"PREVENTIVOSPESEPROFESSIONALI", 1000.0}, {"PREVENTIVOSPESEPROFESSIONALIIVA", 22.0}});
+  RunStage(1);
+  Doc->CorvaneTableDATI->Post();
+  Doc->CalcolaRipartizioneSpese(1, false);
+  double works = 0, vat = 0, units = 0, unitsVat = 0;
+  auto interventions = FixtureTable("INTERVENTI");
+  for (interventions->First(); !interventions->Eof(); interventions->Next()) {
+    works += interventions->FieldByName("PREVENTIVOIMPONIBILE")->AsFloat() +
+             interventions->FieldByName("PREVENTIVOSPESEIMPONIBILE")->AsFloat();
+    vat += interventions->FieldByName("PREVENTIVOIVA")->AsFloat() +
+           interventions->FieldByName("PREVENTIVOSPESEIVA")->AsFloat();
+  }
+  auto unitRows = FixtureTable("UNITA");
+  for (unitRows->First(); !unitRows->Eof(); unitRows->Next()) {
+    units += unitRows->FieldByName("PREVENTIVOIMPONIBILE")->AsFloat();
+    unitsVat += unitRows->FieldByName("PREVENTIVOIVA")->AsFloat();
+  }
+  EXPECT_NEAR(works, 15845.66 + 1000, 0.011);  // the professional fees were shared out
+  EXPECT_NEAR(units, works, 0.011);
+  EXPECT_NEAR(unitsVat, vat, 0.011);
+}
+
 TEST_F(UnitAllocationTest, AFailedRunLeavesTheWindowsDetailOpen) {
   AddNamedUnit("A", 1000);
   auto held = std::make_unique<corvane::TCorvaneTable>(nullptr);
