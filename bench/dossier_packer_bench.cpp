@@ -37,31 +37,16 @@
 #include "app/store/app_context.h"
 #include "app/store/app_services.h"
 #include "app/store/dossier_packer.h"
+#include "bench/bench_app_support.h"
 #include "bench/bench_main.h"
 
-extern char** environ;
 
 namespace arv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Services without a user: only the busy cursor is asked for.
-class BenchServices : public IAppServices {
- public:
-  ModalResult MessageDialog(const QString&, MsgDlgType, MsgDlgButtons, MsgDlgBtn) override { return ModalResult::None; }
-  void Beep() override {}
-  QString ChooseOpenFile(const FileDialogRequest&) override { return {}; }
-  QStringList ChooseOpenFiles(const FileDialogRequest&) override { return {}; }
-  QString ChooseSaveFile(const FileDialogRequest&) override { return {}; }
-  QString ChooseFolder(const QString&, const QString&) override { return {}; }
-  bool OpenFile(const QString&) override { return false; }
-  bool OpenUrl(const QString&) override { return false; }
-  QDateTime Now() override { return QDateTime::currentDateTime(); }
-  QList<ProcessInfo> Processes() override { return {}; }
-  void BeginBusyCursor() override {}
-  void EndBusyCursor() override {}
-};
+using bench::BenchServices;
 
 void WriteFile(const fs::path& Path, const std::string& Bytes) {
   std::ofstream out(Path, std::ios::binary);
@@ -129,21 +114,7 @@ Dossier& TheDossier() {
   return dossier;
 }
 
-void Run(std::vector<std::string> Args) {
-  std::vector<char*> argv;
-  for (std::string& a : Args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s (Debian packages zip and unzip)\n", argv[0]);
-    std::abort();
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0]);
-    std::abort();
-  }
-}
+using bench::RunProgram;
 
 // Processor time of the waited-for child processes so far, in ms.
 double ChildrenCpuMs() {
@@ -181,7 +152,7 @@ void Pack_Zip(benchmark::State& state) {
     std::vector<std::string> args{"zip", "-q", "-j", "-6", archive.string()};
     args.insert(args.end(), dossier.Files.begin(), dossier.Files.end());
     state.ResumeTiming();
-    Run(args);
+    RunProgram(args);
   }
   state.counters["archive_mib"] = double(fs::file_size(archive)) / 1048576.0;
   state.counters["child_cpu_ms"] = (ChildrenCpuMs() - cpu) / double(state.iterations());
@@ -228,7 +199,7 @@ void Unpack_Unzip(benchmark::State& state) {
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
-    Run({"unzip", "-q", "-d", out.string(), archive.string()});
+    RunProgram({"unzip", "-q", "-d", out.string(), archive.string()});
   }
   state.counters["child_cpu_ms"] = (ChildrenCpuMs() - cpu) / double(state.iterations());
 }

@@ -20,6 +20,11 @@
 // in autocommit on a fresh table per run (untimed); the read is the same
 // SELECT prepared once per run and stepped, reading the three columns.
 //
+// The look-ups run 200 one-row statements "SELECT NOME FROM <t> WHERE ID =
+// <n>" over a 100,000-row table, each opened, read and closed by a new
+// query (SQLite: prepared, stepped and finalized each), the private folder
+// being the system's temporary folder on both sides.
+//
 // "peak_kib" is the process's peak resident set (VmHWM) at the end of the
 // run, with the peak reset at its start.
 #include <benchmark/benchmark.h>
@@ -193,7 +198,58 @@ void QueryCannedRead_Sqlite(benchmark::State& state) {
 
 BENCHMARK(QueryScript_Corvane)->Name("QueryScript/corvane")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(QueryScript_Sqlite)->Name("QueryScript/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// One-row statements: each opens, reads and closes its own result.
+constexpr int32_t kLookups = 200;
+
+void QueryPointLookups_Corvane(benchmark::State& state) {
+  TEngineSide& side = EngineSide();
+  static const std::string name = side.Create("Punti", kReadRows);
+  ResetPeakMemory();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < kLookups; ++i) {
+      auto query = side.Query("SELECT NOME FROM " + name + " WHERE ID = " + std::to_string(1 + (i * 7919) % kReadRows));
+      query->Open();
+      for (; !query->Eof(); query->Next()) {
+        sum += int64_t(query->FieldByName("NOME")->AsString().size());
+        ++rows;
+      }
+      query->Close();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+void QueryPointLookups_Sqlite(benchmark::State& state) {
+  TSqliteSide& side = SqliteSide();
+  static const bool filled = (side.Create("punti", kReadRows), true);
+  benchmark::DoNotOptimize(filled);
+  ResetPeakMemory();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < kLookups; ++i) {
+      const std::string sql = "SELECT nome FROM punti WHERE id = " + std::to_string(1 + (i * 7919) % kReadRows);
+      sqlite3_stmt* select = nullptr;
+      sqlite3_prepare_v2(side.Db, sql.c_str(), -1, &select, nullptr);
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        sum += int64_t(std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).size());
+        ++rows;
+      }
+      sqlite3_finalize(select);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
 BENCHMARK(QueryCannedRead_Corvane)->Name("QueryCannedRead/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QueryCannedRead_Sqlite)->Name("QueryCannedRead/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QueryPointLookups_Corvane)->Name("QueryPointLookups/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QueryPointLookups_Sqlite)->Name("QueryPointLookups/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -82,6 +82,17 @@ class NullWindow : public IPraticaWindow {
   void SetSalProgress(double, const QString&) override {}
   void SetNavItemCaption(SalNavItem, const QString&) override {}
   void SetDetailGroupVisible(const QString&, bool) override {}
+  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
+  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
+  void HookSharedProcedures() override {}
+  void SelectFirstPages() override {}
+  void ExpandNavGroup(const QString&) override {}
+  void ExpandGridGroups(const QString&) override {}
+  void SelectFocusedRowOnly(const QString&) override {}
+  void SetUnitColumnsDisplay(bool) override {}
+  void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
+  int CILASPageIndex() override { return 0; }
 };
 
 struct EngineDossier {

@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev fonts-dejavu-core
   libzip-dev zip unzip
+  libreoffice-writer-nogui
+  libqpdf-dev libxlsxwriter-dev
   python3 time
   locales
 )

@@ -1,5 +1,6 @@
 #include "app/shell/install.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,6 +22,19 @@ const QStringList kTableExtensions = {QStringLiteral("dat"), QStringLiteral("idx
 QString DataHome() {
   const QString own = qEnvironmentVariable("XDG_DATA_HOME");
   return own.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : own;
+}
+
+QString CacheHome() {
+  const QString own = qEnvironmentVariable("XDG_CACHE_HOME");
+  return own.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : own;
+}
+
+// Creates Folder with its missing parents, the last one with mode 0700.
+bool MakePrivateFolder(const QString& Folder) {
+  if (QFileInfo(Folder).isDir()) return true;
+  if (!QDir().mkpath(QFileInfo(Folder).absolutePath())) return false;
+  return ::mkdir(QFile::encodeName(Folder).constData(), 0700) == 0 &&
+         ::chmod(QFile::encodeName(Folder).constData(), 0700) == 0;
 }
 
 bool WriteSettings(const InstallPaths& Paths, QString& Error) {
@@ -100,7 +114,7 @@ InstallPaths DefaultInstallPaths(const QString& BinFolder, const QString& Docume
   p.SystemPath = base + QStringLiteral("/system");
   p.TestiPath = base + QStringLiteral("/testi");
   p.CommonPath = base + QStringLiteral("/common");
-  p.TempPath = QDir::tempPath() + QStringLiteral("/arvsuperbonus-") + QString::number(::getuid());
+  p.TempPath = CacheHome() + QStringLiteral("/arvsuperbonus/temp");
   p.DataPath = DocumentsPath + QStringLiteral("/arvSuperbonus");
   p.BinPath = BinFolder;
   return p;
@@ -115,7 +129,12 @@ InstallReport RunInstall(const QString& SeedFolder, const QString& BinFolder) {
   AppContext context;
   context.Load();
   if (!QFileInfo::exists(AppContext::SystemIniPath())) {
-    if (!WriteSettings(DefaultInstallPaths(BinFolder, context.DocumentsPath), report.Error)) return report;
+    const InstallPaths paths = DefaultInstallPaths(BinFolder, context.DocumentsPath);
+    if (!MakePrivateFolder(paths.TempPath)) {
+      report.Error = QStringLiteral("Cannot create the folder ") + paths.TempPath;
+      return report;
+    }
+    if (!WriteSettings(paths, report.Error)) return report;
     report.SettingsWritten = true;
     context.Load();
   }
@@ -124,7 +143,10 @@ InstallReport RunInstall(const QString& SeedFolder, const QString& BinFolder) {
     return report;
   }
   for (const QString& folder : {context.TestiPath, context.TempPath, context.DataPath, context.CommonPath})
-    if (!folder.isEmpty()) QDir().mkpath(folder);
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+      report.Error = QStringLiteral("Cannot create the folder ") + folder;
+      return report;
+    }
   CopyMissing(SeedFolder, context.SystemPath, QString(), report);
   return report;
 }

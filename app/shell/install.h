@@ -19,8 +19,9 @@ struct InstallReport {
 };
 
 // The settings a fresh install writes: SystemPath and TestiPath under
-// $XDG_DATA_HOME/arvsuperbonus (default ~/.local/share), TempPath in the
-// temporary folder, DataPath under DocumentsPath, BinPath = BinFolder and
+// $XDG_DATA_HOME/arvsuperbonus (default ~/.local/share), TempPath under
+// $XDG_CACHE_HOME/arvsuperbonus (default ~/.cache; a folder of the user's,
+// mode 0700, never a shared name in /tmp), DataPath under DocumentsPath, BinPath = BinFolder and
 // CommonPath under $XDG_DATA_HOME/arvsuperbonus.
 struct InstallPaths {
   QString SystemPath, TestiPath, TempPath, DataPath, BinPath, CommonPath;

@@ -1,5 +1,6 @@
 #include "app/store/app_context.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -76,7 +77,9 @@ void AppContext::Load() {
     CommonPath = read(kMakerKey + QStringLiteral("CommonPath"), maker);
     keysMissing_ = !found;
   }
-  if (!TempPath.isEmpty() && !QFileInfo(TempPath).isDir()) QDir().mkpath(TempPath);
+  // A missing TempPath is made readable by its owner only.
+  if (!TempPath.isEmpty() && !QFileInfo(TempPath).isDir() && QDir().mkpath(QFileInfo(TempPath).absolutePath()))
+    ::mkdir(QFile::encodeName(TempPath).constData(), 0700);
 
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   DocumentsPath = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();

@@ -44,7 +44,7 @@ class AppContext {
   static bool IsWritableFile(const QString& Path);
 
   // Reads the machine and maker settings, HasAdminRights and DocumentsPath,
-  // and creates TempPath when it is missing. Without system.ini or its
+  // and creates TempPath (mode 0700) when it is missing. Without system.ini or its
   // program keys the paths stay empty and KeysMissing() answers true.
   void Load();
   bool KeysMissing() const { return keysMissing_; }

@@ -174,7 +174,9 @@ void TRoutFile::ArchiveProgress(int Progress) {
 
 QString TRoutFile::Apri(const QString& cSourceFileName, bool lProgressBar) {
   refused_.clear();
+  workingFolder_.clear();
   const QString folder = CreateWorkingFolder(context_.TempPath);
+  workingFolder_ = folder;
   const std::string archivePath = Encode(cSourceFileName);
   struct stat st;
   if (::stat(archivePath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return folder;

@@ -54,6 +54,10 @@ class TRoutFile {
   // The unzipper's progress, 0 to 100: moves the bar while it is shown.
   void ArchiveProgress(int Progress);
 
+  // The working folder the last Apri made, also when it raised after
+  // making it (empty before).
+  const QString& WorkingFolder() const { return workingFolder_; }
+
   // "- " + entry name + CR LF for every entry that the last Apri refused
   // (a root, a drive letter, a ".." part, a link).
   const QString& RefusedEntries() const { return refused_; }
@@ -65,6 +69,7 @@ class TRoutFile {
   AppContext& context_;
   IAppServices& services_;
   QString refused_;
+  QString workingFolder_;
   bool progressShown_ = false;
 };
 

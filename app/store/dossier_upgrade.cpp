@@ -127,8 +127,9 @@ void UpgradeDatiV4(const std::string& Folder, TCorvaneSession* Session) {
       for (const char* column : {"PREVENTIVOIMPONIBILELAVORITRAINATIPP_DONE_", "PREVENTIVOIVATRAINATIPP_DONE_",
                                  "PREVENTIVOIMPONIBILESPESETRAINATIPP_DONE_"})
         script.push_back(Add("DATI", column + p, "DECIMAL(0,2)"));
+      // A progress column, like the _DONE ones: the estimate has none.
+      script.push_back(Add("DATI", p + "PERCLAVORI", "DECIMAL(0,2)"));
     }
-    script.push_back(Add("DATI", p + "PERCLAVORI", "DECIMAL(0,2)"));
   }
   ScriptStep(Folder, Session, "DATI", 4, script);
   if (TableMissing(Folder, "ASSEVERAZIONI")) CreateAsseverazioniTable(Folder, SessionOrDefault(Session));
@@ -136,13 +137,12 @@ void UpgradeDatiV4(const std::string& Folder, TCorvaneSession* Session) {
 
 void EnsureDettaglioSoggetti(const std::string& Folder, TCorvaneSession* Session, const std::string& SystemPath) {
   TCorvaneSession& session = SessionOrDefault(Session);
-  if (!TableMissing(Folder, "DETTAGLIOSOGGETTI")) {
-    if (TableMissing(Folder, "DETTAGLIOINTERVENTISOGGETTI")) CreateDettaglioInterventiSoggettiTable(Folder, session);
-    return;
-  }
-  CreateDettaglioSoggettiTable(Folder, session);
-  CreateDettaglioInterventiSoggettiTable(Folder, session);
-  SyncGestioneStampe(Folder, Session, SystemPath);
+  const bool subjects = TableMissing(Folder, "DETTAGLIOSOGGETTI");
+  if (subjects) CreateDettaglioSoggettiTable(Folder, session);
+  // A detail of interventions that is there keeps its rows, also beside a
+  // new DETTAGLIOSOGGETTI (making it again would fail on every opening).
+  if (TableMissing(Folder, "DETTAGLIOINTERVENTISOGGETTI")) CreateDettaglioInterventiSoggettiTable(Folder, session);
+  if (subjects) SyncGestioneStampe(Folder, Session, SystemPath);
 }
 
 void UpgradeDatiV5(const std::string& Folder, TCorvaneSession* Session, const std::string& SystemPath) {
@@ -175,7 +175,7 @@ void UpgradeDatiV6(const std::string& Folder, TCorvaneSession* Session) {
 void EnsureCompensi(const std::string& Folder, TCorvaneSession* Session, const std::string& SystemPath) {
   if (!TableMissing(Folder, "COMPENSI")) return;
   CreateCompensiTable(Folder, SessionOrDefault(Session));
-  CreateCompensiRigheTable(Folder, SessionOrDefault(Session), SystemPath);
+  if (TableMissing(Folder, "COMPENSIRIGHE")) CreateCompensiRigheTable(Folder, SessionOrDefault(Session), SystemPath);
 }
 
 void UpgradeDatiV7(const std::string& Folder, TCorvaneSession* Session) {

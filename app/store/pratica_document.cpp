@@ -1,10 +1,13 @@
 #include "app/store/pratica_document.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
+#include "app/store/app_context.h"
 #include "app/store/file_utils.h"
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
+#include "app/store/pratica_lifecycle.h"
 #include "app/store/record_helpers.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
@@ -35,7 +38,9 @@ QString TwoDecimals(double Value) { return ItalianFormat::FormatFloat(Value, Flo
 }  // namespace
 
 PraticaDocument::PraticaDocument(IPraticaWindow& Window)
-    : window_(Window), components_(std::make_unique<corvane::TComponent>(nullptr)) {
+    : window_(Window),
+      components_(std::make_unique<corvane::TComponent>(nullptr)),
+      lifecycle_(std::make_unique<PraticaLifecycle>(*this)) {
   // The session first: the owner frees the tables (created later) before it.
   CorvaneSessionPRATICA = new corvane::TCorvaneSession(components_.get());
   corvane::TCorvaneTable** tables[] = {
@@ -52,7 +57,10 @@ PraticaDocument::PraticaDocument(IPraticaWindow& Window)
 
 PraticaDocument::~PraticaDocument() = default;
 
-void PraticaDocument::FormShow() { aTbPos.assign(kSavedPositionSlots, corvane::TBookmark()); }
+void PraticaDocument::FormShow() {
+  aTbPos.assign(kSavedPositionSlots, corvane::TBookmark());
+  TimerNASCONDI().start();
+}
 
 void PraticaDocument::OpenSession(const QString& ComponentName, const QString& TempPath) {
   CorvaneSessionPRATICA->SetSessionName("Session_" + ComponentName.toStdString());
@@ -74,6 +82,10 @@ void PraticaDocument::FormDestroy(const QString& TempPath) {
   for (int i = components_->ComponentCount() - 1; i >= 0; --i)
     if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(components_->Components(i))) table->Close();
   CorvaneSessionPRATICA->Close();
+  if (lifecycle_->WindowObject != nullptr) {
+    lifecycle_->Context->WindowList()->RemoveWindow(lifecycle_->WindowObject);
+    lifecycle_->WindowObject = nullptr;
+  }
   if (!cArchivioPath.isEmpty()) DeleteFolderTree(TempPath, cArchivioPath);
 }
 

@@ -3,8 +3,9 @@
 // names of the check-list and CILAS tables shown, the saved table positions,
 // the window's engine session and table components, and the handlers the
 // store and the amount engine rely on (SetDossierModified, the S.A.L.
-// progress, the identity-document text, the stage of an amount change).
-// What needs the widgets goes to the IPraticaWindow it is given.
+// progress, the identity-document text, the stage of an amount change),
+// and the opening and closing of its tables (pratica_tables.h). What needs
+// the widgets goes to the IPraticaWindow it is given.
 //
 // The document owns the session and the tables; the tables are freed before
 // the session. Threads: the user-interface thread.
@@ -28,10 +29,16 @@ class TCorvaneSession;
 class TCorvaneTable;
 }  // namespace corvane
 
+class QObject;
+class QTimer;
+
 namespace arv {
 
+class AppContext;
+class IDossierServices;
 class IExpenseImputation;
 class ISwornStatementStep;
+struct PraticaLifecycle;
 
 inline constexpr int kSavedPositionSlots = 8;
 inline constexpr const char* kQuadroEconomico = "Quadro economico";
@@ -55,7 +62,7 @@ class PraticaDocument {
   // until FormShow.
   std::vector<corvane::TBookmark> aTbPos;
 
-  // Sizes aTbPos to its 8 empty slots.
+  // Sizes aTbPos to its 8 empty slots and starts TimerNASCONDI.
   void FormShow();
   // Names the session "Session_" + ComponentName with the private folder
   // TempPath and opens it.
@@ -64,9 +71,43 @@ class PraticaDocument {
   // modifiche a " + the dossier's file name without extension + "?"; Yes
   // runs Save (whose errors pass on), No closes, Cancel keeps it open.
   bool CloseQuery(IAppServices& Services, const std::function<void()>& Save);
-  // Closes every table and the session, then deletes the working folder
-  // with its contents, only when it lies inside TempPath.
+  // Closes every table and the session, removes the window-list entry that
+  // InizializzaDocumento added, then deletes the working folder with its
+  // contents, only when it lies inside TempPath.
   void FormDestroy(const QString& TempPath);
+
+  // ---- opening and closing the tables (pratica_tables.cpp)
+  // Once, after the working folder, the dossier path and the caption are
+  // set: adds (Caption, WindowObject) to Context's window list, hooks the
+  // window's controls, opens the session "Session_" + ComponentName with
+  // the private folder Context.TempPath, empties the check-list and CILAS
+  // names, upgrades the dossier's tables, runs ApriTutto, the totals of
+  // stages 1 to 4 and the S.A.L. progress, and expands the navigation
+  // group of the last stage with a total. When a step raises it closes
+  // every table and the session, removes the window-list entry and raises
+  // again. REQUIRES: Context outlives the document.
+  void InizializzaDocumento(AppContext& Context, QObject* WindowObject, const QString& ComponentName,
+                            const QString& Caption);
+  // Opens every dossier table of DossierTableSpecs() in the session and the
+  // working folder, hooks their events and displays, and puts each table
+  // with a saved position back on it (else on its first record).
+  // REQUIRES: the session is open; after the first opening, ChiudiTutto ran.
+  void ApriTutto();
+  // Posts pending edits, stores the check-list and CILAS grids, saves the
+  // positions and closes every table the document owns, so that no file of
+  // the working folder is held until ApriTutto.
+  void ChiudiTutto();
+  // The tick of TimerNASCONDI (100 ms): stops it and hides the cover panel
+  // of the context given to InizializzaDocumento.
+  void TimerNASCONDITimer();
+  QTimer& TimerNASCONDI();
+  // The check-list, CILAS and interventions services; DossierServicesStandIn
+  // until replaced. REQUIRES: Services outlives the document (null: the
+  // stand-in again).
+  IDossierServices& DossierServices();
+  void SetDossierServices(IDossierServices* Services);
+  // Change event of DATI.ZONASISMICA: RegenerateInterventions.
+  void FieldTIPOLOGIAChange(corvane::TField* Sender);
 
   // ---- components (owned)
   corvane::TComponent& Components() { return *components_; }
@@ -149,6 +190,7 @@ class PraticaDocument {
  private:
   IPraticaWindow& window_;
   std::unique_ptr<corvane::TComponent> components_;
+  std::unique_ptr<PraticaLifecycle> lifecycle_;
 };
 
 // Posts Table when it is in insert or edit, then makes current the row of

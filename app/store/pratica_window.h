@@ -3,9 +3,11 @@
 // operations (the command dispatcher, the operations menu, filling a new
 // dossier from a data file, the base-text and check-list choosers, the
 // suppliers table, pictures from PDF and CAD files, the scanner, the
-// building-type page), and the display state the logic sets (the S.A.L.
-// progress bar, the captions of the S.A.L. navigation items, the detail
-// groups of the pages). The dossier window implements it;
+// building-type page, the handlers of its tables' events), the set-up of a
+// new window, and the display state the logic sets (the S.A.L. progress
+// bar, the captions of the S.A.L. navigation items, the detail groups of
+// the pages, expanded groups, selected rows, the check-list and CILAS
+// grids). The dossier window implements it;
 // RecordingPraticaWindow (app/testing) records the calls for tests.
 //
 // Threads: the user-interface thread.
@@ -15,6 +17,7 @@
 #include <QString>
 
 namespace corvane {
+class TDataSet;
 class TField;
 }
 
@@ -27,6 +30,11 @@ enum class SalNavItem { dxNavBar1ItemSAL1, dxNavBar1ItemSAL2, dxNavBar1ItemSALF,
 inline constexpr const char* kGroupDettaglioUnita = "dxLayoutControlDATIGroupDETTAGLIO";
 inline constexpr const char* kGroupDettaglioSoggetti = "dxLayoutControlSOGGETTIGroupDETTAGLIO";
 inline constexpr const char* kGroupDettaglioDocContabile = "dxLayoutControlDOCCONTABILEGroupDETTAGLIO";
+
+// The navigation groups of the economic data of the three S.A.L. stages.
+inline constexpr const char* kNavGroupSal1 = "dxNavBar1GroupDATIECONOMICISAL1";
+inline constexpr const char* kNavGroupSal2 = "dxNavBar1GroupDATIECONOMICISAL2";
+inline constexpr const char* kNavGroupSalFinale = "dxNavBar1GroupDATIECONOMICISALF";
 
 class IPraticaWindow {
  public:
@@ -59,6 +67,21 @@ class IPraticaWindow {
   virtual void OnTwainAcquire(const QByteArray& Image) = 0;
   // Adapts the data page to DATI.TIPOLOGIA.
   virtual void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() = 0;
+  // After a move in SOGGETTI or DOCCONTABILE: the subject's detail page and
+  // the attachment list of the current record.
+  virtual void CorvaneTableAfterScroll(corvane::TDataSet* DataSet) = 0;
+  // The change event of ORGANIGRAMMA.TECNICOREDATTORE.
+  virtual void FieldTECNICOREDATTOREChange(corvane::TField* Sender) = 0;
+
+  // ---- set-up of a new window (once, from InizializzaDocumento)
+  // Hooks the shared event procedures on every control of the window (one
+  // call to the event handler host's HookSharedProcedures).
+  virtual void HookSharedProcedures() = 0;
+  // Selects the first link of the navigation bar's first group and the
+  // first pages of the building and condominium-detail page groups, and
+  // binds the window's look-up of towns to the frame's
+  // CorvaneTableCOMUNIFORLOOKUP.
+  virtual void SelectFirstPages() = 0;
 
   // ---- display state
   // cxProgressBarSAL: position (0 to 100) and text.
@@ -66,9 +89,22 @@ class IPraticaWindow {
   virtual void SetNavItemCaption(SalNavItem Item, const QString& Caption) = 0;
   // Group: one of the kGroupDettaglio* names.
   virtual void SetDetailGroupVisible(const QString& Group, bool Visible) = 0;
-  // Expands every group of the units' allocation grid
-  // (cxGridDETTAGLIOUNITADBTableView1), after the allocation reopened it.
-  virtual void ExpandDettaglioUnitaGroups() {}
+  // Expands the navigation group Group (one of the kNavGroup* names).
+  virtual void ExpandNavGroup(const QString& Group) = 0;
+  // Expands every group of the grid view View.
+  virtual void ExpandGridGroups(const QString& View) = 0;
+  // Leaves only the focused row of the grid view View selected.
+  virtual void SelectFocusedRowOnly(const QString& View) = 0;
+  // On: the three IDUNITA columns of the interventions grids show the
+  // unit's description; off: their own text.
+  virtual void SetUnitColumnsDisplay(bool On) = 0;
+  // The check-list grid, rebuilt from the rows of Table (open on the
+  // dossier's check-list table).
+  virtual void RebuildCheckListGrid(corvane::TDataSet& Table) = 0;
+  // The CILAS grid of page PageIndex, rebuilt from the rows of Table.
+  virtual void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) = 0;
+  // The current page index of the CILAS page group.
+  virtual int CILASPageIndex() = 0;
 };
 
 }  // namespace arv

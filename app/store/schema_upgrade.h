@@ -59,10 +59,15 @@ void UpgradeDatiV2(const std::string& Folder, corvane::TCorvaneSession* Session)
 void EnsureDocContabile(const std::string& Folder, corvane::TCorvaneSession* Session);
 void UpgradeDatiV3(const std::string& Folder, corvane::TCorvaneSession* Session);
 void UpgradeDatiV4(const std::string& Folder, corvane::TCorvaneSession* Session);
+// The detail tables of subjects: each one made when missing; a new
+// DETTAGLIOSOGGETTI brings the missing print kinds (SyncGestioneStampe).
+// A table that is there keeps its rows.
 void EnsureDettaglioSoggetti(const std::string& Folder, corvane::TCorvaneSession* Session,
                              const std::string& SystemPath);
 void UpgradeDatiV5(const std::string& Folder, corvane::TCorvaneSession* Session, const std::string& SystemPath);
 void UpgradeDatiV6(const std::string& Folder, corvane::TCorvaneSession* Session);
+// A missing COMPENSI made with its record, and COMPENSIRIGHE from the
+// model when that is missing too.
 void EnsureCompensi(const std::string& Folder, corvane::TCorvaneSession* Session, const std::string& SystemPath);
 void UpgradeDatiV7(const std::string& Folder, corvane::TCorvaneSession* Session);
 void UpgradeDatiV8(const std::string& Folder, corvane::TCorvaneSession* Session);

@@ -322,7 +322,7 @@ class UnitAllocationRun {
     TCorvaneTable& detail = *window_.CorvaneTableDETTAGLIOUNITA;
     OpenDossierTable(detail, window_.CorvaneSessionPRATICA, window_.cArchivioPath.toStdString(), "DETTAGLIOUNITA", "",
                      false);
-    window_.Window().ExpandDettaglioUnitaGroups();
+    window_.Window().ExpandGridGroups(QStringLiteral("cxGridDETTAGLIOUNITADBTableView1"));
     for (TField* field : detail.Fields())
       if (field->DataType() == corvane::ftBCD)
         field->OnGetText = field->FieldName() == "PERCLAVORI" ? PercentGetText : FormatCurrencyGetText;

@@ -1,5 +1,7 @@
 #include "app/testing/recording_pratica_window.h"
 
+#include "engine/dataset/dataset.h"
+
 namespace arv {
 
 namespace {
@@ -12,6 +14,17 @@ QString ItemName(SalNavItem Item) {
     case SalNavItem::Other: break;
   }
   return QStringLiteral("Other");
+}
+
+// The ORDINE values of Table's rows, blank-separated; the cursor ends on the
+// first row.
+QString OrderValues(corvane::TDataSet& Table) {
+  QStringList values;
+  const corvane::TField* order = Table.FindField("ORDINE");
+  for (Table.First(); !Table.Eof(); Table.Next())
+    values << (order == nullptr ? QStringLiteral("?") : QString::fromStdString(order->AsString()));
+  Table.First();
+  return values.join(u' ');
 }
 
 }  // namespace
@@ -65,7 +78,35 @@ void RecordingPraticaWindow::SetDetailGroupVisible(const QString& Group, bool Vi
   GroupVisible[Group] = Visible;
   Log << QStringLiteral("Group %1 %2").arg(Group).arg(int(Visible));
 }
-
-void RecordingPraticaWindow::ExpandDettaglioUnitaGroups() { Log << QStringLiteral("ExpandDettaglioUnitaGroups"); }
+void RecordingPraticaWindow::CorvaneTableAfterScroll(corvane::TDataSet* DataSet) {
+  Log << QStringLiteral("AfterScroll ") + QString::fromStdString(DataSet == nullptr ? "" : DataSet->Name());
+}
+void RecordingPraticaWindow::FieldTECNICOREDATTOREChange(corvane::TField*) {
+  Log << QStringLiteral("FieldTECNICOREDATTOREChange");
+}
+void RecordingPraticaWindow::HookSharedProcedures() { Log << QStringLiteral("HookSharedProcedures"); }
+void RecordingPraticaWindow::SelectFirstPages() { Log << QStringLiteral("SelectFirstPages"); }
+void RecordingPraticaWindow::ExpandNavGroup(const QString& Group) {
+  ExpandedNavGroups << Group;
+  Log << QStringLiteral("ExpandNavGroup ") + Group;
+}
+void RecordingPraticaWindow::ExpandGridGroups(const QString& View) {
+  ExpandedGridViews << View;
+  Log << QStringLiteral("ExpandGridGroups ") + View;
+}
+void RecordingPraticaWindow::SelectFocusedRowOnly(const QString& View) {
+  FocusedRowViews << View;
+  Log << QStringLiteral("SelectFocusedRowOnly ") + View;
+}
+void RecordingPraticaWindow::SetUnitColumnsDisplay(bool On) {
+  UnitColumnsDisplay = On;
+  Log << QStringLiteral("UnitColumnsDisplay %1").arg(int(On));
+}
+void RecordingPraticaWindow::RebuildCheckListGrid(corvane::TDataSet& Table) {
+  Log << QStringLiteral("CheckListGrid ") + OrderValues(Table);
+}
+void RecordingPraticaWindow::RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) {
+  Log << QStringLiteral("CILASGrid %1 ").arg(PageIndex) + OrderValues(Table);
+}
 
 }  // namespace arv

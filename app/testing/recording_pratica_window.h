@@ -29,7 +29,19 @@ class RecordingPraticaWindow : public IPraticaWindow {
   void SetSalProgress(double Position, const QString& Text) override;
   void SetNavItemCaption(SalNavItem Item, const QString& Caption) override;
   void SetDetailGroupVisible(const QString& Group, bool Visible) override;
-  void ExpandDettaglioUnitaGroups() override;
+  void CorvaneTableAfterScroll(corvane::TDataSet* DataSet) override;
+  void FieldTECNICOREDATTOREChange(corvane::TField* Sender) override;
+  void HookSharedProcedures() override;
+  void SelectFirstPages() override;
+  void ExpandNavGroup(const QString& Group) override;
+  void ExpandGridGroups(const QString& View) override;
+  void SelectFocusedRowOnly(const QString& View) override;
+  void SetUnitColumnsDisplay(bool On) override;
+  // Log "CheckListGrid <ORDINE values>" / "CILASGrid <page> <ORDINE
+  // values>"; the table's cursor goes back to the first row.
+  void RebuildCheckListGrid(corvane::TDataSet& Table) override;
+  void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) override;
+  int CILASPageIndex() override { return CilasPage; }
 
   // Answers of the choosers and picture imports.
   QString ChosenText;
@@ -39,6 +51,9 @@ class RecordingPraticaWindow : public IPraticaWindow {
   QString ProgressText;
   QMap<SalNavItem, QString> Captions;
   QMap<QString, bool> GroupVisible;
+  QStringList ExpandedNavGroups, ExpandedGridViews, FocusedRowViews;
+  bool UnitColumnsDisplay = false;
+  int CilasPage = 0;
   QStringList Log;
 };
 

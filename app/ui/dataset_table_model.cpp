@@ -125,11 +125,19 @@ DatasetTableModel::Snapshot DatasetTableModel::Read() {
     if (next.Fields == fields_) {
       next.Rows = rows_;
       next.RowOf = rowOfBookmark_;
+    } else if (ds->State() == corvane::dsEdit) {
+      // Nothing read yet (the model came while the record was being
+      // edited): the edited record is the one row known until the edit ends.
+      next.Rows.push_back(ReadCurrent(next.Fields));
+      next.RowOf.emplace(next.Rows.back().Bookmark, 0);
     }
     next.Inserted = ds->State() == corvane::dsInsert;
     if (Editing()) next.Live = ReadCurrent(next.Fields);
     next.Current = next.Inserted ? int(next.Rows.size()) : currentRow_;
-    if (!next.Inserted && Editing()) next.Current = RowOf(ds->Bookmark());
+    if (!next.Inserted && Editing()) {
+      const auto it = next.RowOf.find(ds->Bookmark());
+      next.Current = it == next.RowOf.end() ? -1 : it->second;
+    }
     return next;
   }
   struct Walk {

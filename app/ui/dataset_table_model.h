@@ -12,7 +12,8 @@
 // change of the record being edited refreshes its row. Reloading walks the
 // dataset with its controls disabled and returns to the record it was on;
 // it waits while the dataset is editing (the edited row then shows the
-// fields' live values, an inserted record a last extra row).
+// fields' live values, an inserted record a last extra row; a model given a
+// dataset in edit shows the edited record alone until the edit ends).
 //
 // Threads: the user-interface thread, which owns the dataset.
 #pragma once

@@ -11,11 +11,19 @@
 
 namespace corvane {
 
-uint16_t TDataCursor::BookmarkSize() const { return IsPhysicalNavigation() ? 4 : FKeySize; }
+uint16_t TDataCursor::BookmarkSize() const {
+  if (FRemote) return uint16_t(FRemote->Info().Bookmark.size());
+  return IsPhysicalNavigation() ? 4 : FKeySize;
+}
 
 void TDataCursor::ClearBookmark(uint8_t* BookmarkBuffer) const { std::memset(BookmarkBuffer, 0, BookmarkSize()); }
 
 void TDataCursor::GetBookmark(uint8_t* BookmarkBuffer) const {
+  if (FRemote) {
+    const std::string& bookmark = FRemote->Info().Bookmark;
+    std::memcpy(BookmarkBuffer, bookmark.data(), bookmark.size());
+    return;
+  }
   if (IsPhysicalNavigation() || !FTreeCursor) {
     if (IsPhysicalNavigation()) {
       PutLE32(BookmarkBuffer, FCurRecordNumber);
@@ -38,6 +46,12 @@ int TDataCursor::CompareBookmarks(const uint8_t* FirstBuffer, const uint8_t* Sec
 }
 
 bool TDataCursor::SetToBookmark(const uint8_t* BookmarkBuffer, bool NearSet, bool SuppressChangeDetection) try {
+  if (FRemote) {
+    const bool found = FRemote->SetToBookmark(
+        std::string(reinterpret_cast<const char*>(BookmarkBuffer), BookmarkSize()), NearSet);
+    TakeRemotePosition();
+    return found;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   if (!SuppressChangeDetection) CheckTableChanges();
   const std::vector<uint8_t> wanted(BookmarkBuffer, BookmarkBuffer + BookmarkSize());

@@ -208,6 +208,22 @@ void TDataCursor::VerifyCurrentRecord(TReadDirection Direction) {
 // --- Index selection ---
 
 void TDataCursor::SetIndexName(const std::string& Value) try {
+  if (FRemote) {
+    // The name is checked against the table's description before it goes.
+    const std::vector<TIndexDefinition>& indexes = FRemote->TableInfo().Indexes;
+    size_t pos = 0;
+    while (pos + 1 < indexes.size() && !SameTextAnsi(indexes[pos].IndexName, Value)) ++pos;
+    if (pos + 1 >= indexes.size()) {
+      TErrorContext context = ErrorContext();
+      context.IndexName = Value;
+      RaiseError(CORVANE_INVALIDINDEXNAME, context);
+    }
+    FRemote->SetIndexName(Value);
+    FRangeInEffect = false;
+    FIndexPos = uint8_t(pos);
+    FIndexName = indexes[pos].IndexName;
+    return TakeRemotePosition();
+  }
   if (SameTextAnsi(Value, FIndexName) && !IsPhysicalNavigation()) return;
   TDataTable& table = Table();
   for (uint8_t pos = 0; pos <= table.IndexCount(); ++pos) {
@@ -233,6 +249,10 @@ void TDataCursor::SetIndexPos(uint8_t Value) try {
 // --- First, last and record numbers ---
 
 void TDataCursor::SetToBegin() try {
+  if (FRemote) {
+    FRemote->SetToBegin();
+    return TakeRemotePosition();
+  }
   TReadOperation read(*this);
   MoveToFirst();
   RefreshCurrentRecord(rdForward);
@@ -243,6 +263,10 @@ void TDataCursor::SetToBegin() try {
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::SetToEnd() try {
+  if (FRemote) {
+    FRemote->SetToEnd();
+    return TakeRemotePosition();
+  }
   TReadOperation read(*this);
   MoveToLast();
   RefreshCurrentRecord(rdBackward);
@@ -253,6 +277,11 @@ void TDataCursor::SetToEnd() try {
 } CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::SetToRecordNumber(int32_t Value) try {
+  if (FRemote) {
+    const bool done = FRemote->SetToRecordNumber(Value);
+    TakeRemotePosition();
+    return done;
+  }
   TReadOperation read(*this);
   if (FTreeCursor) {
     FTreeCursor->SeekSequenceNumber(Value);
@@ -278,6 +307,7 @@ bool TDataCursor::SetToRecordNumber(int32_t Value) try {
 } CORVANE_MEMORY_ERRORS
 
 int32_t TDataCursor::RecordNumber() const try {
+  if (FRemote) return int32_t(FRemote->Info().SequenceNumber);
   if (FBOF || FEOF || FCurRecordNumber == 0) return 0;
   if (FTreeCursor) return FTreeCursor->RecordNumber();
   // Physical order: the visible records up to the current one.
@@ -288,6 +318,7 @@ int32_t TDataCursor::RecordNumber() const try {
 } CORVANE_MEMORY_ERRORS
 
 int32_t TDataCursor::RecordCount() const try {
+  if (FRemote) return int32_t(FRemote->Info().RecordCount);
   if (FTreeCursor) return FTreeCursor->RecordCount();
   if (FilterActive()) return int32_t(FFilterList->FilterRecordCount());
   return FIsOpen ? Table().RecordCount() : 0;
@@ -296,6 +327,11 @@ int32_t TDataCursor::RecordCount() const try {
 // --- Steps ---
 
 uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) try {
+  if (FRemote) {
+    const uint16_t result = FRemote->GetNextRecord(RecordBuffer, RecordSize());
+    TakeRemotePosition();
+    return result;
+  }
   TReadOperation read(*this);
   if (FBOF) {
     MoveToFirst();
@@ -313,6 +349,11 @@ uint16_t TDataCursor::GetNextRecord(uint8_t* RecordBuffer) try {
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::GetPriorRecord(uint8_t* RecordBuffer) try {
+  if (FRemote) {
+    const uint16_t result = FRemote->GetPriorRecord(RecordBuffer, RecordSize());
+    TakeRemotePosition();
+    return result;
+  }
   TReadOperation read(*this);
   if (FEOF) {
     MoveToLast();

@@ -38,6 +38,10 @@ void InstallDataCursorCalls() {
 
 TDataCursor::TDataCursor(TDataDirectory& Owner, bool NoRemoteCall) : FDataDirectory(Owner) {
   InstallDataCursorCalls();
+  if (Owner.IsRemote()) {
+    FRemote = std::make_unique<TRemoteCursor>(Owner.DataSession(), Owner.RemoteID(), NoRemoteCall);
+    FRemoteID = FRemote->RemoteID();
+  }
   FDataDirectory.AddDataCursor(this);
 }
 
@@ -50,7 +54,14 @@ TDataCursor::~TDataCursor() {
   }
 }
 
-void TDataCursor::Reset() { CloseCursor(true); }
+void TDataCursor::Reset() {
+  CloseCursor(true);
+  if (FRemote && !FResultSet && FRemoteID != 0) {
+    FRemote->Free();
+    FRemoteID = 0;
+    FRemote->SetRemoteID(0);
+  }
+}
 
 void TDataCursor::CheckCallbacks(void* NewClientData) {
   TCursorCallbacks::CheckCallbacks(NewClientData);
@@ -113,6 +124,7 @@ void TDataCursor::BindDataTable(TDirectoryTable* Table) {
 void TDataCursor::OpenCursor(bool NoRemoteCall, bool InitializeOnly) try {
   if (FIsOpen) return;
   FIndexPos = kNoIndexChosenPos;
+  if (FRemote) return OpenRemoteCursor(NoRemoteCall);
   if (!InitializeOnly)
     BindDataTable(FDataDirectory.OpenDataTable(FTableName, FErrorTableName, FExclusive, FTemporary,
                                                FResultSet, FSourceTable, FSystemOpen,
@@ -163,6 +175,7 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) try {
   FCallbackRecordObject.reset();
   FCacheCallbackRecordObject.reset();
   if (!FIsOpen) return;
+  if (FRemote) return CloseRemoteCursor();
   CloseBlobsAndTextParams();
   // Filters belong to one open of the table.
   FFilterList.reset();
@@ -203,6 +216,7 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary) try {
 // --- Index selection ---
 
 const TIndexDefinition& TDataCursor::GetIndexDefinition(uint8_t IndexPos) const {
+  if (FRemote) return FRemote->IndexDefinition(IndexPos);
   return Table().GetIndexDefinition(IndexPos);
 }
 
@@ -252,6 +266,10 @@ bool TDataCursor::PerformChangeDetection() const {
 }
 
 void TDataCursor::Refresh() try {
+  if (FRemote) {
+    FRemote->Refresh();
+    return TakeRemotePosition();
+  }
   TDataTable& table = Table();
   TReleaseGuard unlock([&] { table.ReadUnlockTable(); });
   table.ReadLockTable();
@@ -336,9 +354,15 @@ void TDataCursor::SetNextFreeRecordNumber(int32_t Value) { Table().SetNextFreeRe
 int32_t TDataCursor::PhysicalRecordsUsed() const { return Table().PhysicalRecordsUsed(); }
 int32_t TDataCursor::PhysicalPagesUsed() const { return Table().PhysicalPagesUsed(); }
 int32_t TDataCursor::PhysicalBlocksUsed() const { return Table().PhysicalBlocksUsed(); }
-int32_t TDataCursor::TotalRecordCount() const { return Table().RecordCount(); }
+int32_t TDataCursor::TotalRecordCount() const {
+  if (FRemote) return int32_t(FRemote->Info().Table.RecordCount);
+  return Table().RecordCount();
+}
 void TDataCursor::SetTotalRecordCount(int32_t Value) { Table().SetRecordCount(Value); }
-bool TDataCursor::InTransaction() const { return FIsOpen && Table().InTransaction(); }
+bool TDataCursor::InTransaction() const {
+  if (FRemote) return FIsOpen && FDataDirectory.InTransaction();
+  return FIsOpen && Table().InTransaction();
+}
 
 int64_t TDataCursor::GetDataFileSize() const { return FIsOpen ? Table().DataFileSize() : 0; }
 int64_t TDataCursor::GetIndexFileSize() const { return FIsOpen ? Table().IndexFileSize() : 0; }

@@ -34,6 +34,7 @@
 #include "engine/cursor/cursor_callbacks.h"
 #include "engine/cursor/cursor_keys.h"
 #include "engine/cursor/filter.h"
+#include "engine/cursor/remote_cursor.h"
 #include "engine/storage/silent_abort.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_header.h"
@@ -81,16 +82,29 @@ class TDataCursor : public THandleObject,
                     public TCursorKeys,
                     public TCursorCallbacks {
  public:
-  // Registers the cursor with Owner. NoRemoteCall matters only for remote
-  // sessions, which this system never has.
+  // Registers the cursor with Owner. On a remote directory the peer creates
+  // its cursor unless NoRemoteCall (the peer's cursor exists already).
   explicit TDataCursor(TDataDirectory& Owner, bool NoRemoteCall = false);
   // Removed from the directory, then Reset.
   ~TDataCursor() override;
   TDataCursor(const TDataCursor&) = delete;
   TDataCursor& operator=(const TDataCursor&) = delete;
 
-  // CloseCursor(true).
+  // CloseCursor(true); a remote cursor that is not a result set then frees
+  // the peer's cursor.
   void Reset() override;
+  // The peer's handle of this cursor (remote directories only, else 0).
+  uint32_t RemoteID() const override { return FRemoteID; }
+  // The remote side of the cursor, or nullptr on a local directory.
+  TRemoteCursor* Remote() const { return FRemote.get(); }
+  // A result set the peer made, opened from the rest of its statement's
+  // prepare reply: its flags, the description and position, and for a live
+  // result its fields (all of the table's with SelectAllColumns).
+  // REQUIRES: a cursor created with NoRemoteCall on a remote directory.
+  void OpenRemoteResultSet(TRemoteReply& Reply, bool Live, bool SelectAllColumns);
+  // After the statement ran again: range and filters dropped, the position
+  // taken from the reply.
+  void RefreshRemoteResultSet(TRemoteReply& Reply);
   // The client data of every set callback becomes NewClientData.
   void CheckCallbacks(void* NewClientData) override;
 
@@ -917,6 +931,11 @@ class TDataCursor : public THandleObject,
   void ReadRecord(uint32_t Number, TRecord& Target, TReadDirection Direction);
   static void EmptyRecord(TRecord& Record, uint32_t Number = 0);
   // The record slot Number of the table, held (the caller puts it back).
+  // The remote branches (cursor_remote.cpp): the open from the peer's
+  // description, the close, and the position a reply reported taken over.
+  void OpenRemoteCursor(bool NoRemoteCall);
+  void CloseRemoteCursor();
+  void TakeRemotePosition();
   TRecord* HoldRecord(TDataTable& Table, uint32_t Number);
   TBTreeIndexState ActiveTreeState() const;
   void FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer);
@@ -936,6 +955,7 @@ class TDataCursor : public THandleObject,
   TDirectoryTable* FDirectoryTable = nullptr;
   TDataTable* FDataTable = nullptr;
   uint32_t FRemoteID = 0;
+  std::unique_ptr<TRemoteCursor> FRemote;
   // A local cursor reads ahead up to a block of records; 1 is for a remote one.
   int32_t FReadAheadRecords = 64;
   size_t FIndexBuildMemory = size_t{64} << 20;

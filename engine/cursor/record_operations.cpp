@@ -118,6 +118,11 @@ void TDataCursor::SetCurrentRecord(uint32_t RecNumber) {
 uint8_t* TDataCursor::GetCurrentRecordBuffer() { return FCurrentRecord->Data(); }
 
 uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
+  if (FRemote) {
+    const uint16_t result = FRemote->GetCurrentRecord(RecordBuffer, RecordSize(), LockIt);
+    TakeRemotePosition();
+    return result;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   if (LockIt && FBOF && FEOF) {
@@ -213,6 +218,10 @@ void TDataCursor::WithErrorHook(uint8_t Kind, uint8_t* RecordBuffer, const F& Bo
 void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash, bool SkipKeyChecks,
                                bool SkipAutoInc, bool CopyRecordNo) try {
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->AppendRecord(RecordBuffer, RecordSize(), RefreshFilter);
+    return TakeRemotePosition();
+  }
   WithErrorHook(ekAppend, RecordBuffer, [&] {
     TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
     InternalAppend(RecordBuffer, RefreshFilter, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
@@ -314,6 +323,10 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 
 void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter);
+    return TakeRemotePosition();
+  }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });
 } CORVANE_MEMORY_ERRORS
@@ -399,6 +412,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
 }
 
 void TDataCursor::CancelRecord() try {
+  if (FRemote) return FRemote->CancelRecord();
   if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
     UnlockRecord(FCurRecordNumber);
   EmptyRecord(*FLastRecord);
@@ -408,6 +422,10 @@ void TDataCursor::CancelRecord() try {
 
 void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) try {
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->DeleteRecord(RecordBuffer, RecordSize(), RefreshFilter);
+    return TakeRemotePosition();
+  }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekDelete, RecordBuffer, [&] { InternalDelete(RecordBuffer, RefreshFilter); });
 } CORVANE_MEMORY_ERRORS

@@ -110,7 +110,10 @@ void TDataCursor::RenameTable(const std::string& NewTableName) try {
 bool TDataCursor::TableExists() { return FDataDirectory.DataTableExists(FTableName, false, FTemporary); }
 
 bool TDataCursor::IndexExists(const std::string& NewName) const { return Table().IndexExists(NewName); }
-uint8_t TDataCursor::IndexCount() const { return Table().IndexCount(); }
+uint8_t TDataCursor::IndexCount() const {
+  if (FRemote) return FRemote->TableInfo().IndexHeader.IndexCount;
+  return Table().IndexCount();
+}
 bool TDataCursor::AutoPrimaryIndex() const { return Table().AutoPrimaryIndex(); }
 
 void TDataCursor::EmptyTable() try {

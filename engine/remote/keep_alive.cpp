@@ -1,11 +1,28 @@
 #include "engine/remote/keep_alive.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
 
 namespace corvane {
+
+namespace {
+
+// The calling thread's nice value raised by one; a refusal leaves it.
+void LowerThisThreadsPriority() {
+  const id_t thread = id_t(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno != 0 || nice >= 19) return;
+  setpriority(PRIO_PROCESS, thread, nice + 1);
+}
+
+}  // namespace
 
 struct TKeepAlive::TState {
   std::mutex Mutex;
@@ -63,6 +80,7 @@ void TKeepAlive::Stop() noexcept {
 }
 
 void TKeepAlive::Execute() {
+  LowerThisThreadsPriority();
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(FState->Mutex);

@@ -1,6 +1,8 @@
 // TKeepAlive: the keep-alive of a logged-in remote session. A TThreadTimer
 // signals, every interval, one ping thread, which runs the owner's ping
 // routine; a signal that comes while a ping is still being sent is dropped.
+// The ping thread runs one step below the priority of the thread that
+// started it (a nice value one higher).
 //
 // The timer's handler shares only a small state with this object, so that a
 // handler call still running on the timer thread after Stop touches nothing

@@ -77,6 +77,7 @@ class TRemoteProtocolClient : public TRemoteClient {
   void Send() override;
   void Receive(uint16_t& CallbackType) override;
   void SendReceive(uint16_t& CallbackType) override;
+  void SendCallbackResponse(const std::vector<uint8_t>& Answers) override;
 
   // --- The reply ---
   uint16_t GetResultCode() const override { return FReplyHeader.Code; }
@@ -134,8 +135,6 @@ class TRemoteProtocolClient : public TRemoteClient {
   void BeginUnpack();
   // The length of the next value, checked against the reply's end.
   int32_t NextValueLength();
-  // Answers a password or procedure-progress callback (request 780).
-  void SendCallbackResponse(uint8_t Answer);
 
   // Keeps the frame being built or sent aside while another one is
   // exchanged (a handshake or a callback answer) and puts it back, with

@@ -111,13 +111,13 @@ TRemoteProtocolClient::TKeptFrame::~TKeptFrame() {
   FClient.FPackPos = FPackPos;
 }
 
-void TRemoteProtocolClient::SendCallbackResponse(uint8_t Answer) {
+void TRemoteProtocolClient::SendCallbackResponse(const std::vector<uint8_t>& Answers) {
   // The answer is a frame of its own; the request being served stays ready
   // for a resend.
   TKeptFrame kept(*this);
   SetRequestCode(REQUEST_CALLBACKRESPONSE);
   BeginPack();
-  Pack(&Answer, 1);
+  for (uint8_t answer : Answers) Pack(&answer, 1);
   EndPack();
   Send();
 }
@@ -150,7 +150,7 @@ void TRemoteProtocolClient::Receive(uint16_t& CallbackType) {
     Unpack(value, 2);
     const uint16_t type = GetLE16(value);
     if (type == kPasswordCallback) {
-      SendCallbackResponse(FSession.AskForPassword() ? 1 : 0);
+      SendCallbackResponse({uint8_t(FSession.AskForPassword() ? 1 : 0)});
     } else if (type == kProcedureProgressCallback) {
       std::string status;
       UnpackString(status);
@@ -159,7 +159,7 @@ void TRemoteProtocolClient::Receive(uint16_t& CallbackType) {
       Unpack(&abort_flag, 1);
       bool abort = abort_flag != 0;
       FSession.DoProcedureProgress(status, GetLE16(value), abort);
-      SendCallbackResponse(abort ? 1 : 0);
+      SendCallbackResponse({uint8_t(abort ? 1 : 0)});
     } else {
       CallbackType = type;
       return;

@@ -34,6 +34,7 @@ void TQueryStatement::Reset() {
     TRemoteStatement(DataSession()).Free(FRemoteID);
     FRemoteID = 0;
   }
+  CloseRemoteResult();
   // Cursors and directory uses go before the trees their tokens point into.
   FPreparedQuery.reset();
   FPlan.clear();
@@ -71,6 +72,7 @@ void TQueryStatement::SetLogCallback(void* ClientData, pLogCallback Callback) {
 TDataSession& TQueryStatement::DataSession() const { return FDataDirectory.DataSession(); }
 
 TDataCursor* TQueryStatement::ResultTable() const {
+  if (FRemoteResultTable) return FRemoteResultTable.get();
   return FPreparedQuery ? FPreparedQuery->ResultTable() : nullptr;
 }
 
@@ -125,8 +127,13 @@ void TQueryStatement::PrepareStatementText(const std::string& SQLText, int32_t S
   FSQLText = SQLText;
   SetProperDataDirectoryName(FDataDirectory.ProperDataDirectoryName());
   if (IsRemote()) {
-    const TRemotePrepared prepared = TRemoteStatement(DataSession())
-        .Prepare(FRemoteID, SQLText, FWantLiveResult, FMaxNumOfRows, SQLLineOffset, SQLColumnOffset);
+    CloseRemoteResult();
+    const TRemotePrepared prepared =
+        TRemoteStatement(DataSession())
+            .Prepare(FRemoteID, SQLText, FWantLiveResult, FMaxNumOfRows, SQLLineOffset, SQLColumnOffset,
+                     [this](TRemoteReply& reply, const TRemotePrepared& p) {
+                       OpenRemoteResult(reply, p.LiveResult, p.SelectAllColumns);
+                     });
     FStatementType = prepared.StatementType;
     FIsLiveResult = prepared.LiveResult;
     FInplaceResult = prepared.InPlaceResult;
@@ -198,10 +205,15 @@ bool TQueryStatement::ExecuteStatement(TDataCursor*& ResultSet, uint16_t ParamCo
   if (IsRemote()) {
     ResultSet = nullptr;
     PlanText.clear();
-    const TRemoteExecuted executed = TRemoteStatement(DataSession())
+    const TRemoteExecuted executed = TRemoteStatement(DataSession(), RemoteCallbacks())
         .Execute(FRemoteID, FStatementType, ParamCount, ParamDefinitions, RecordBuffer, GenPlan, SendProgress,
-                 SendDataLost, SendLog);
+                 SendDataLost, SendLog, [this](TRemoteReply& reply) {
+                   if (FRemoteResultTable) FRemoteResultTable->RefreshRemoteResultSet(reply);
+                 });
     PlanText = executed.Plan;
+    FExecutionTime = executed.ExecutionTime;
+    FRowsAffected = executed.RowsAffected;
+    if (FStatementType == qtSelect) ResultSet = FRemoteResultTable.get();
     // The client mirrors the server's transaction state.
     if (FStatementType == qtStartTransaction && !FDataDirectory.InTransaction()) {
       FDataDirectory.StartTransaction(true, executed.TransactionTables);
@@ -284,7 +296,7 @@ void TQueryStatement::ForwardProgress(void* ClientData, uint16_t PercentDone) {
 void TQueryStatement::SaveResultToTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                                         bool SendProgress) {
   if (IsRemote()) {
-    TRemoteStatement(DataSession()).SaveResult(FRemoteID, NewDataDirectoryName, NewTableName, SendProgress);
+    TRemoteStatement(DataSession(), RemoteCallbacks()).SaveResult(FRemoteID, NewDataDirectoryName, NewTableName, SendProgress);
     return;
   }
   TDataCursor* result = ResultTable();

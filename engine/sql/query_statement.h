@@ -32,6 +32,8 @@
 namespace corvane {
 
 class TDataCursor;
+class TRemoteReply;
+struct TRemoteStatementCallbacks;
 class TDataSession;
 struct TFieldDefinition;
 
@@ -158,9 +160,17 @@ class TQueryStatement : public THandleObject, public TDataDirectoryMember, publi
   // Cursor callbacks passed on to the statement's callbacks of that kind.
   static void ForwardProgress(void* ClientData, uint16_t PercentDone);
   void ExecuteTransactionStatement();
+  // The client side of a remote SELECT's result (query_statement_remote.cpp):
+  // its directory and cursor opened from the prepare reply, and closed.
+  void OpenRemoteResult(TRemoteReply& Reply, bool Live, bool SelectAllColumns);
+  void CloseRemoteResult() noexcept;
+  // The statement's callbacks as the server's callback frames reach them.
+  TRemoteStatementCallbacks RemoteCallbacks() const;
 
   TDataDirectory& FDataDirectory;
   uint32_t FRemoteID = 0;
+  TDataDirectory* FRemoteResultDataDirectory = nullptr;
+  std::unique_ptr<TDataCursor> FRemoteResultTable;
   std::unique_ptr<TPreparedQuery> FPreparedQuery;
   std::string FSQLText;
   void* FAbortProgressClientData = nullptr;

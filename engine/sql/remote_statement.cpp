@@ -6,6 +6,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/error_catalogue.h"
 #include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_client.h"
 #include "engine/storage/remote_values.h"
 
 namespace corvane {
@@ -18,6 +19,32 @@ constexpr int64_t kParamCountVersion = 40300;
 constexpr int64_t kTableNameVersion = 40100;
 constexpr int64_t kTransactionTablesVersion = 40600;
 
+enum : uint16_t {
+  kProgressCallback = 2,
+  kAbortProgressCallback = 3,
+  kSteppedProgressCallback = 4,
+  kLogCallback = 5,
+  kDataLostCallback = 6,
+};
+
+uint32_t UnpackInt32(TRemoteClient& client) {
+  uint8_t bytes[4];
+  client.Unpack(bytes, 4);
+  return GetLE32(bytes);
+}
+
+bool UnpackFlag(TRemoteClient& client) {
+  uint8_t flag = 0;
+  client.Unpack(&flag, 1);
+  return flag != 0;
+}
+
+std::string UnpackText(TRemoteClient& client) {
+  std::string text;
+  client.UnpackString(text);
+  return text;
+}
+
 }  // namespace
 
 uint32_t TRemoteStatement::Create(uint32_t DirectoryRemoteID) {
@@ -27,7 +54,8 @@ uint32_t TRemoteStatement::Create(uint32_t DirectoryRemoteID) {
 }
 
 TRemotePrepared TRemoteStatement::Prepare(uint32_t StatementID, const std::string& SQLText, bool WantLiveResult,
-                                          int32_t MaxNumOfRows, int32_t SQLLineOffset, int32_t SQLColumnOffset) {
+                                          int32_t MaxNumOfRows, int32_t SQLLineOffset, int32_t SQLColumnOffset,
+                                          const TRemotePreparedReader& ReadResult) {
   std::vector<std::string> values = {Int32Value(StatementID), Int32Value(uint32_t(SQLText.size())), SQLText,
                                      FlagValue(WantLiveResult), Int32Value(uint32_t(MaxNumOfRows))};
   const int64_t version = FSession.RemoteEngineVersion();
@@ -42,21 +70,26 @@ TRemotePrepared TRemoteStatement::Prepare(uint32_t StatementID, const std::strin
   prepared.InPlaceResult = reply.Flag();
   prepared.SelectAllColumns = reply.Flag();
   if (version > kParamCountVersion) prepared.ParamCount = reply.Int32();
+  if (prepared.StatementType == qtSelect && ReadResult) ReadResult(reply, prepared);
   if (prepared.StatementType != qtSelect && version >= kTableNameVersion) prepared.TableName = reply.Text();
   return prepared;
 }
 
 TRemoteExecuted TRemoteStatement::Execute(uint32_t StatementID, uint8_t StatementType, uint16_t ParamCount,
                                           const TFieldDefinition* ParamDefinitions, const uint8_t* RecordBuffer,
-                                          bool GenPlan, bool SendProgress, bool SendDataLost, bool SendLog) {
+                                          bool GenPlan, bool SendProgress, bool SendDataLost, bool SendLog,
+                                          const TRemoteResultReader& ReadResult) {
   const int64_t version = FSession.RemoteEngineVersion();
-  TRemoteReply reply(FSession.RemoteRequest(REQUEST_EXECUTESTMT, [&](TRemoteClient& client) {
-    client.PackString(Int32Value(StatementID));
-    FSession.PackParameters(ParamCount, ParamDefinitions, RecordBuffer);
-    if (version >= kExecuteFlagsVersion) {
-      for (bool flag : {GenPlan, SendProgress, SendDataLost, SendLog}) client.PackString(FlagValue(flag));
-    }
-  }));
+  TRemoteReply reply(FSession.RemoteRequest(
+      REQUEST_EXECUTESTMT,
+      [&](TRemoteClient& client) {
+        client.PackString(Int32Value(StatementID));
+        FSession.PackParameters(ParamCount, ParamDefinitions, RecordBuffer);
+        if (version >= kExecuteFlagsVersion) {
+          for (bool flag : {GenPlan, SendProgress, SendDataLost, SendLog}) client.PackString(FlagValue(flag));
+        }
+      },
+      [this](uint16_t type, TRemoteClient& client) { ServeCallback(type, client); }));
   TRemoteExecuted executed;
   executed.ExecutionTime = reply.Double();
   executed.RowsAffected = reply.Int32();
@@ -64,9 +97,49 @@ TRemoteExecuted TRemoteStatement::Execute(uint32_t StatementID, uint8_t Statemen
     const uint32_t length = reply.Int32();
     executed.Plan = reply.Fixed(length);
   }
+  if (StatementType == qtSelect && ReadResult) ReadResult(reply);
   if (StatementType == qtStartTransaction && version >= kTransactionTablesVersion)
     executed.TransactionTables = reply.Names();
   return executed;
+}
+
+void TRemoteStatement::ServeCallback(uint16_t Type, TRemoteClient& Client) const {
+  const TRemoteStatementCallbacks& c = FCallbacks;
+  switch (Type) {
+    case kProgressCallback: {
+      const uint16_t percent = uint16_t(UnpackInt32(Client));
+      if (c.Progress) c.Progress(percent);
+      break;
+    }
+    case kAbortProgressCallback: {
+      const uint16_t percent = uint16_t(UnpackInt32(Client));
+      bool abort = UnpackFlag(Client);
+      if (c.AbortProgress) c.AbortProgress(percent, abort);
+      Client.SendCallbackResponse({uint8_t(abort)});
+      break;
+    }
+    case kSteppedProgressCallback: {
+      const std::string step = UnpackText(Client);
+      const uint16_t percent = uint16_t(UnpackInt32(Client));
+      if (c.SteppedProgress) c.SteppedProgress(step, percent);
+      break;
+    }
+    case kLogCallback: {
+      const std::string message = UnpackText(Client);
+      if (c.Log) c.Log(message);
+      break;
+    }
+    case kDataLostCallback: {
+      const uint32_t cause = UnpackInt32(Client);
+      const std::string context = UnpackText(Client);
+      bool go_on = UnpackFlag(Client);
+      bool stop_asking = UnpackFlag(Client);
+      if (c.DataLost) c.DataLost(cause, context, go_on, stop_asking);
+      Client.SendCallbackResponse({uint8_t(go_on), uint8_t(stop_asking)});
+      break;
+    }
+    default: break;
+  }
 }
 
 void TRemoteStatement::Free(uint32_t StatementID) noexcept {
@@ -79,8 +152,11 @@ void TRemoteStatement::Free(uint32_t StatementID) noexcept {
 
 void TRemoteStatement::SaveResult(uint32_t StatementID, const std::string& DirectoryName,
                                   const std::string& TableName, bool SendProgress) {
-  FSession.RemoteRequest(REQUEST_SAVERESULT,
-                         {Int32Value(StatementID), DirectoryName, TableName, FlagValue(SendProgress)});
+  const std::vector<std::string> values = {Int32Value(StatementID), DirectoryName, TableName,
+                                           FlagValue(SendProgress)};
+  FSession.RemoteRequest(
+      REQUEST_SAVERESULT, [&](TRemoteClient& client) { for (const std::string& v : values) client.PackString(v); },
+      [this](uint16_t type, TRemoteClient& client) { ServeCallback(type, client); });
 }
 
 }  // namespace corvane

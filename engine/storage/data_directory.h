@@ -247,6 +247,10 @@ class TDataDirectory : public TDataDirectoryBase {
   // statement with many result tables finds names in linear time and a
   // name that became free is found again.
   std::unordered_map<uint32_t, uint64_t> FTempNameFloors;
+  // The list name of the temporary table GetTempDataTableName last found
+  // free in the folder: DataTableExists answers false for it without
+  // searching the folder again, until a table enters or leaves the list.
+  std::string FFreeTempName;
   std::vector<TDirectoryTable*> FTransactionDataTableList;
   std::vector<TDataDirectoryMember*> FDataCursorList;
   std::vector<TDataDirectoryMember*> FQueryStatementList;

@@ -96,6 +96,7 @@ std::string TDataDirectory::CheckedListName(const std::string& name, bool is_tem
 }
 
 void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
+  FFreeTempName.clear();
   size_t index = 0;
   FindTablePosition(table->TableName(), index);
   FDataTableList.insert(FDataTableList.begin() + std::ptrdiff_t(index), std::move(table));
@@ -103,6 +104,7 @@ void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
 
 void TDataDirectory::FreeDataTable(TDirectoryTable* table) {
   FTempNameFloors.clear();
+  FFreeTempName.clear();
   auto tx = std::find(FTransactionDataTableList.begin(), FTransactionDataTableList.end(), table);
   if (tx != FTransactionDataTableList.end()) FTransactionDataTableList.erase(tx);
   const size_t index = PositionOf(table);
@@ -240,6 +242,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
                                      TDataDirectory& NewDataDirectory,
                                      const std::string& NewTableName, bool BackupExtensions) {
   FTempNameFloors.clear();
+  FFreeTempName.clear();
   const std::string name = CheckedListName(ExistingTableName, false);
   const std::string new_name = NewDataDirectory.CheckedListName(NewTableName, false);
   std::unique_ptr<TDirectoryTable> loose;
@@ -255,6 +258,7 @@ void TDataDirectory::RenameDataTable(const std::string& ExistingTableName,
 
 void TDataDirectory::DeleteDataTable(const std::string& ExistingTableName) {
   FTempNameFloors.clear();
+  FFreeTempName.clear();
   std::unique_ptr<TDirectoryTable> loose;
   TDirectoryTable* table = TableForFileChange(CheckedListName(ExistingTableName, false), loose);
   table->DeleteTable();
@@ -269,6 +273,7 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   size_t index = 0;
   if (!name.empty() && FindTablePosition(name, index)) return true;
   if (OpenOnly || !IsAcceptableTableName(SearchTableName)) return false;
+  if (IsTemporary && !name.empty() && name == FFreeTempName) return false;
   if (IsRemote()) {
     return TRemoteReply(RemoteDirectoryRequest(REQUEST_TABLEEXISTS, {SearchTableName})).Flag();
   }
@@ -285,9 +290,13 @@ std::string TDataDirectory::GetTempDataTableName() {
 
 std::string TDataDirectory::GetTempDataTableName(uint32_t thread_id) {
   uint64_t& floor = FTempNameFloors[thread_id];
-  return TempDataTableName(
-      thread_id, DataEngine().Settings().DataExtension,
+  FFreeTempName.clear();
+  const TDataEngineSettings& settings = DataEngine().Settings();
+  std::string result = TempDataTableName(
+      thread_id, settings.DataExtension,
       [this](const std::string& name) { return DataTableExists(name, false, true); }, floor, &floor);
+  if (!InMemory() && !IsRemote()) FFreeTempName = DataTableListName(result, settings.DataTempExtension);
+  return result;
 }
 
 }  // namespace corvane

@@ -165,9 +165,10 @@ void TDataTable::CreateTable(const TTableHeaderSettings& settings,
   try {
     attempted.push_back(FDataFile.get());
     FDataFile->CreateFile();
-    // A journal left by an earlier table of this name is not this table's.
+    // A journal left by an earlier table of this name is not this table's
+    // (a temporary table never replays one).
     AssignJournalName();
-    DeleteJournal(FDataFile->FileName());
+    if (!FTemporary) DeleteJournal(FDataFile->FileName());
     if (settings.Encrypted) DataSession().AddPassword(settings.Password);
     UpdateDataHeader(settings);
     FDataFile->DefineFields(field_definitions);

@@ -54,7 +54,11 @@ bool TDataTable::UsesJournal() const { return !FReadOnly && !FTemporary && !InMe
 
 void TDataTable::AssignJournalName() {
   FJournal->Close(false);
-  FJournal->SetFileName(TCommitJournal::NameFor(ResolveOSFileName(FDataFile->FileName())));
+  // A temporary table never writes or replays a journal: its name is not
+  // looked up in the folder.
+  const std::string& data_file_name = FDataFile->FileName();
+  FJournal->SetFileName(
+      TCommitJournal::NameFor(FTemporary || InMemory() ? data_file_name : ResolveOSFileName(data_file_name)));
 }
 
 void TDataTable::FlushThroughJournal(bool adjust_buffers, bool force_data_header, bool force_index_header,

@@ -11,6 +11,7 @@
 #include "engine/storage/os_file.h"
 #include "engine/storage/os_system.h"
 #include "engine/storage/physical_file.h"
+#include "engine/storage/spilling_file.h"
 
 namespace corvane {
 
@@ -88,8 +89,21 @@ bool TFileRegistry::FindFile(const std::string& name, bool is_memory, size_t& in
   return Search(list, name, index);
 }
 
+bool TFileRegistry::IsUnwrittenTemporary(const std::string& name) {
+  size_t index;
+  if (!Search(FPhysicalFileList, name, index)) return false;
+  const auto* spilling = dynamic_cast<const TSpillingFile*>(FPhysicalFileList.Files[index].get());
+  return spilling != nullptr && !spilling->OnDisk();
+}
+
 bool TFileRegistry::FileExists(const std::string& name, bool is_memory, bool /*is_hidden*/) {
-  if (!is_memory) return FileExistsAnsi(name);
+  if (!is_memory) {
+    {
+      TWriteSectionGuard guard(FPhysicalFileList.Section, kListWaitTime);
+      if (IsUnwrittenTemporary(name)) return true;
+    }
+    return FileExistsAnsi(name);
+  }
   size_t index;
   return FindFile(name, true, index);
 }
@@ -99,6 +113,15 @@ void TFileRegistry::GetFileNames(bool is_memory, const std::string& dir_mask, bo
   list.clear();
   if (!is_memory) {
     ListFiles(list, dir_mask, include_extensions);
+    TWriteSectionGuard guard(FPhysicalFileList.Section, kListWaitTime);
+    for (const auto& file : FPhysicalFileList.Files) {
+      const auto* spilling = dynamic_cast<const TSpillingFile*>(file.get());
+      if (spilling == nullptr || spilling->OnDisk()) continue;
+      const std::string& full = spilling->FileName();
+      if (!MatchWildcard(NormalizeOSFileName(full), NormalizeOSFileName(dir_mask), false, false)) continue;
+      const std::string name = full.substr(NameStart(full));
+      list.push_back(include_extensions ? name : WithoutExtension(name));
+    }
     return;
   }
   TReadSectionGuard guard(FMemoryFileList.Section, kListWaitTime);
@@ -145,7 +168,10 @@ int32_t TFileRegistry::CreateFile(const std::string& name, bool is_memory, TBase
     if (result > 0) file = existing;
     return result;
   }
-  std::unique_ptr<TBaseFile> created = NewFile(name, is_memory);
+  std::unique_ptr<TBaseFile> created =
+      !is_memory && is_temporary && FTemporaryMemoryLimit > 0
+          ? std::make_unique<TSpillingFile>(name, FTemporaryMemoryLimit)
+          : NewFile(name, is_memory);
   created->SetExclusive(true);
   created->SetTemporary(is_temporary);
   created->SetHidden(is_hidden);

@@ -25,6 +25,9 @@
 
 namespace corvane {
 
+// The default of TFileRegistry::TemporaryMemoryLimit.
+inline constexpr int64_t kDefaultTemporaryMemoryLimit = 1 << 20;
+
 class TFileRegistry {
  public:
   TFileRegistry() = default;
@@ -39,14 +42,16 @@ class TFileRegistry {
   // Clears list, then adds the names matching the mask: in memory, every
   // registered full name matching dir_mask ("*" runs), reported as file
   // name only or with its folder when include_path; on disk, the plain files
-  // of the OS listing (include_path ignored). Without include_extensions the
+  // of the OS listing (include_path ignored) and the temporary files held in
+  // memory. Without include_extensions the
   // extension is dropped.
   void GetFileNames(bool is_memory, const std::string& dir_mask, bool include_path,
                     bool include_extensions, std::vector<std::string>& list);
   // Whether the name is registered; else index is the sorted insertion position.
   bool FindFile(const std::string& name, bool is_memory, size_t& index);
   // In memory: registered. On disk: a plain file of that name exists
-  // (asked of the OS, never of the registry).
+  // (asked of the OS), or a temporary file of that name is open and still
+  // held in memory.
   bool FileExists(const std::string& name, bool is_memory, bool is_hidden);
   // folder + the first 5 digits of the thread id + a counter from 0 +
   // extension: the first such name that does not exist.
@@ -54,7 +59,8 @@ class TFileRegistry {
                               bool is_memory, bool is_hidden);
 
   // An emptied or new file, marked exclusive; the new handle. A registered
-  // file in use gives -11013.
+  // file in use gives -11013. A new temporary disk file starts in memory
+  // (TSpillingFile) when the temporary-memory limit is above 0.
   int32_t CreateFile(const std::string& name, bool is_memory, TBaseFile*& file,
                      bool is_temporary, bool is_hidden);
   // is_read_only: the requested mode in, the actual mode out. A file in use
@@ -70,6 +76,11 @@ class TFileRegistry {
 
   size_t FileCount(bool is_memory);
 
+  // Bytes up to which a temporary disk file is kept in memory before it is
+  // written to the OS (TSpillingFile); 0 creates every one on disk.
+  int64_t TemporaryMemoryLimit() const { return FTemporaryMemoryLimit; }
+  void SetTemporaryMemoryLimit(int64_t value) { FTemporaryMemoryLimit = value; }
+
  private:
   struct TFileList {
     TReadWriteSection Section;
@@ -81,8 +92,13 @@ class TFileRegistry {
   static bool Search(const TFileList& list, const std::string& name, size_t& index);
   static std::unique_ptr<TBaseFile> NewFile(const std::string& name, bool is_memory);
 
+  // REQUIRES: the caller holds the disk list's section. The registered
+  // temporary files that exist only in memory.
+  bool IsUnwrittenTemporary(const std::string& name);
+
   TFileList FPhysicalFileList;
   TFileList FMemoryFileList;
+  int64_t FTemporaryMemoryLimit = kDefaultTemporaryMemoryLimit;
 };
 
 // The registry's order of file names: trimmed, without regard to case;

@@ -37,9 +37,11 @@ class TMemoryFile : public TBaseFile {
   int64_t FileBufferSize() const;
   size_t ChunkCount() const;
 
- private:
+ protected:
   // REQUIRES: the caller holds the file section; the range lies inside the capacity.
   void CopyOut(int64_t offset, uint8_t* buffer, int64_t count) const;
+
+ private:
   void CopyIn(int64_t offset, const uint8_t* buffer, int64_t count);
   void Zero(int64_t offset, int64_t count);
   // Calls piece(bytes, length) for each run of the range within one chunk.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/md5_digest.h"
 
@@ -170,6 +171,10 @@ class TRemoteClient {
   virtual void Receive(uint16_t& CallbackType) = 0;
   // Send and Receive, with one reconnect and resend after a failure.
   virtual void SendReceive(uint16_t& CallbackType) = 0;
+  // Answers the callback being served (request 780) with one 1-byte value
+  // per answer, in order; the request being served stays ready for a
+  // resend.
+  virtual void SendCallbackResponse(const std::vector<uint8_t>& Answers) = 0;
 
   // --- The reply ---
   virtual uint16_t GetResultCode() const = 0;

@@ -116,6 +116,8 @@ class TRemoteReply {
     for (uint32_t i = 0; i < count; ++i) names.push_back(Text());
     return names;
   }
+  // The values not read yet.
+  size_t Remaining() const { return FValues.size() - FAt; }
   template <size_t N>
   std::array<bool, N> Flags() {
     const std::string& value = Fixed(N);

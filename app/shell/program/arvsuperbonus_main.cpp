@@ -1,14 +1,26 @@
 // arvsuperbonus: the program. "--install [--seed FOLDER]" writes the
 // machine settings when they are missing and fills the system folder from
-// the seed (by default the one the build made). Without arguments it loads
-// the settings; the main window is not built yet, and it says so.
-#include <QCoreApplication>
+// the seed (by default the one the build made). Otherwise it starts the
+// main frame with the remaining arguments (a dossier file, or "/NCD" and a
+// data file). SIGTERM and SIGINT close open dialogs and then the frame, as
+// the Exit command does; error boxes are also written to the standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QWidget>
 #include <cstdio>
 
+#include "app/shell/frame_services.h"
 #include "app/shell/install.h"
+#include "app/shell/main_form.h"
 #include "app/store/app_context.h"
+#include "app/ui/qt_app_services.h"
 
 namespace {
 
@@ -26,21 +38,71 @@ int Install(const QStringList& Arguments) {
   return 0;
 }
 
+// The program's services, with every error box also on the standard error.
+class ProgramServices : public arv::QtAppServices {
+ public:
+  arv::ModalResult MessageDialog(const QString& Text, arv::MsgDlgType Type, arv::MsgDlgButtons Buttons,
+                                 arv::MsgDlgBtn DefaultButton) override {
+    if (Type == arv::MsgDlgType::Error) {
+      std::fprintf(stderr, "arvsuperbonus: %s\n", qPrintable(Text));
+      std::fflush(stderr);
+    }
+    return QtAppServices::MessageDialog(Text, Type, Buttons, DefaultButton);
+  }
+};
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT reach the event loop through a socket pair.
+void InstallSignalHandlers(QObject* Parent, const std::function<void()>& OnStop) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, Parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, Parent, [OnStop] {
+    char bytes[16];
+    [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], bytes, sizeof bytes);
+    OnStop();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  const QStringList arguments = QCoreApplication::arguments();
+  QApplication application(argc, argv);
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
   if (arguments.contains(QStringLiteral("--install"))) return Install(arguments);
+  QApplication::setApplicationDisplayName(QString::fromLatin1(arv::kProgramTitle));
 
   arv::AppContext context;
-  context.Load();
-  if (context.KeysMissing()) {
-    std::fprintf(stderr, "The program's settings are missing (%s): run arvsuperbonus --install.\n",
-                 qPrintable(arv::AppContext::SystemIniPath()));
-    return 1;
-  }
-  std::printf("Settings loaded from %s (system folder %s). The program window is not built yet.\n",
-              qPrintable(arv::AppContext::SystemIniPath()), qPrintable(context.SystemPath));
-  return 0;
+  ProgramServices services;
+  arv::NoFrameServices frameServices;
+  arv::TMainForm form(context, services, frameServices);
+  services.SetParent(&form);
+  bool stopping = false;
+  InstallSignalHandlers(&application, [&] {
+    stopping = true;
+    // Open dialogs go first (as if closed by the user), then the frame.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QCoreApplication::processEvents();
+      if (QApplication::activeModalWidget() == modal) break;
+    }
+    form.close();
+  });
+  const bool started = form.Start(arguments, !qEnvironmentVariableIsSet("ARV_NO_SPLASH"));
+  if (!started || form.Terminated()) return 1;
+  if (stopping && !form.isVisible()) return 0;
+  return QApplication::exec();
 }

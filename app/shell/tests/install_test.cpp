@@ -2,6 +2,8 @@
 // user changed a setting and deleted a table, settings that already exist,
 // and the program itself started with and without --install.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@ class InstallTest : public corvane::EngineTest {
     const QString root = qEnvironmentVariable("ARV_TEST_ROOT");
     ASSERT_FALSE(root.isEmpty());
     for (const QString& folder : {AppContext::ConfigFolder(), qEnvironmentVariable("XDG_DATA_HOME"),
+                                  qEnvironmentVariable("XDG_CACHE_HOME"),
                                   root + QStringLiteral("/own-system")}) {
       ASSERT_TRUE(folder.startsWith(root + QLatin1Char('/'))) << folder.toStdString();
       QDir(folder).removeRecursively();
@@ -70,7 +73,13 @@ TEST_F(InstallTest, AnEmptyConfigurationGetsSettingsAndTheWholeSeed) {
   const QString data = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/arvsuperbonus");
   EXPECT_EQ(SystemPath(), data + QStringLiteral("/system"));
   EXPECT_EQ(Ini(Key("TestiPath")), data + QStringLiteral("/testi"));
-  EXPECT_TRUE(Ini(Key("TempPath")).startsWith(QDir::tempPath() + QStringLiteral("/arvsuperbonus")));
+  // TempPath is a folder of the user's that only the user may enter.
+  const QString temp = Ini(Key("TempPath"));
+  EXPECT_TRUE(temp.startsWith(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/arvsuperbonus/")))
+      << temp.toStdString();
+  struct stat st = {};
+  ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(Ini(Key("BinPath")), Bin());
   AppContext context;
   context.Load();
@@ -169,8 +178,29 @@ const RefusedCase kRefused[] = {{"NoSeed", true, false}, {"SettingsWithoutSystem
 INSTANTIATE_TEST_SUITE_P(Cases, InstallRefusedTest, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
-// The program as a user starts it.
-TEST_F(InstallTest, TheProgramInstallsThenLoadsItsSettings) {
+TEST_F(InstallTest, ASecondInstallLeavesEveryTableByteIdentical) {
+  ASSERT_EQ(RunInstall(Seed(), Bin()).Error, QString());
+  const auto contents = [](const QString& Folder) {
+    QStringList out;
+    for (const QString& file : Files(Folder)) {
+      QFile f(Folder + u'/' + file);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+      out << file + u' ' + QString::fromLatin1(f.readAll().toHex());
+    }
+    return out;
+  };
+  const QStringList before = contents(SystemPath());
+  ASSERT_FALSE(before.isEmpty());
+  const InstallReport again = RunInstall(Seed(), Bin());
+  EXPECT_EQ(again.Error, QString());
+  EXPECT_TRUE(again.Copied.isEmpty());
+  EXPECT_EQ(contents(SystemPath()), before);
+}
+
+// The program as a user starts it: without settings it shows the missing
+// keys and ends (the box is closed by SIGTERM, as a user would close it),
+// then it installs, and a second install copies nothing.
+TEST_F(InstallTest, TheProgramInstallsAndEndsWithoutSettings) {
   const auto run = [](const QStringList& Arguments, QString& Output) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -179,14 +209,27 @@ TEST_F(InstallTest, TheProgramInstallsThenLoadsItsSettings) {
     Output = QString::fromUtf8(process.readAll());
     return process.exitCode();
   };
+  {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ARV_NO_SPLASH"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ARV_PROGRAM), QStringList());
+    ASSERT_TRUE(process.waitForStarted(20000));
+    QByteArray output;
+    while (!output.contains("Chiavi di registro mancanti!") && process.waitForReadyRead(30000)) output += process.readAll();
+    EXPECT_TRUE(output.contains("Chiavi di registro mancanti!")) << output.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(AppContext::SystemIniPath()));
+  }
   QString output;
-  EXPECT_EQ(run({}, output), 1);
-  EXPECT_TRUE(output.contains(QStringLiteral("--install"))) << output.toStdString();
   EXPECT_EQ(run({QStringLiteral("--install")}, output), 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("Installed COMUNI.dat"))) << output.toStdString();
   EXPECT_TRUE(QFileInfo::exists(SystemPath() + QStringLiteral("/COMUNI.dat")));
-  EXPECT_EQ(run({}, output), 0);
-  EXPECT_TRUE(output.contains(QStringLiteral("not built yet"))) << output.toStdString();
   EXPECT_EQ(run({QStringLiteral("--install")}, output), 0);
   EXPECT_FALSE(output.contains(QStringLiteral("Installed"))) << output.toStdString();
 }

@@ -27,33 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvane::TCorvaneTable;
-
-// "NAME TYPE" as the lists write it, from a field definition.
-std::string FieldEntry(const corvane::TFieldDef& Def) {
-  switch (Def.DataType()) {
-    case corvane::ftString: return Def.Name() + " S" + std::to_string(Def.Size());
-    case corvane::ftInteger: return Def.Name() + " I";
-    case corvane::ftAutoInc: return Def.Name() + " A";
-    case corvane::ftBoolean: return Def.Name() + " B";
-    case corvane::ftDate: return Def.Name() + " D";
-    case corvane::ftBCD: return Def.Name() + " N" + std::to_string(Def.Size());
-    case corvane::ftMemo: return Def.Name() + " M";
-    case corvane::ftGraphic: return Def.Name() + " G";
-    default: return Def.Name() + " ?" + std::to_string(int(Def.DataType()));
-  }
-}
-
-template <size_t N>
-std::vector<std::string> List(const char* const (&Entries)[N], int Millesimi = 2) {
-  std::vector<std::string> out;
-  for (const char* e : Entries) {
-    std::string entry = e;
-    const size_t at = entry.find("{m}");
-    if (at != std::string::npos) entry.replace(at, 3, std::to_string(Millesimi));
-    out.push_back(entry);
-  }
-  return out;
-}
+using layout_lists::FieldEntry;
+using layout_lists::List;
 
 class DossierCreationTest : public corvane::EngineTest {
  protected:

@@ -2,10 +2,45 @@
 // descriptions, one "NAME TYPE" entry per field in field order: S<n> text of
 // n characters, I integer, A automatic counter, B Boolean, D date, N<d>
 // decimal with d decimals, M memo, G picture. "N{m}" stands for the
-// millesimi decimals of the settings.
+// millesimi decimals of the settings. FieldEntry and List give a table's
+// definitions and a list in that form.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/dataset/field_defs.h"
+
 namespace arv::layout_lists {
+
+// "NAME TYPE" as the lists write it, from a field definition.
+inline std::string FieldEntry(const corvane::TFieldDef& Def) {
+  switch (Def.DataType()) {
+    case corvane::ftString: return Def.Name() + " S" + std::to_string(Def.Size());
+    case corvane::ftInteger: return Def.Name() + " I";
+    case corvane::ftAutoInc: return Def.Name() + " A";
+    case corvane::ftBoolean: return Def.Name() + " B";
+    case corvane::ftDate: return Def.Name() + " D";
+    case corvane::ftBCD: return Def.Name() + " N" + std::to_string(Def.Size());
+    case corvane::ftMemo: return Def.Name() + " M";
+    case corvane::ftGraphic: return Def.Name() + " G";
+    default: return Def.Name() + " ?" + std::to_string(int(Def.DataType()));
+  }
+}
+
+// The entries of a list, "{m}" replaced by Millesimi.
+template <size_t N>
+std::vector<std::string> List(const char* const (&Entries)[N], int Millesimi = 2) {
+  std::vector<std::string> out;
+  for (const char* e : Entries) {
+    std::string entry = e;
+    const size_t at = entry.find("{m}");
+    if (at != std::string::npos) entry.replace(at, 3, std::to_string(Millesimi));
+    out.push_back(entry);
+  }
+  return out;
+}
 
 const char* const kDati[] = {
     "COMUNE S80", "PROVINCIA S2", "CAP S5", "FRAZIONE S80", "INDIRIZZO S80", "NCIVICO S10", "PIANO S10", "SCALA S5",

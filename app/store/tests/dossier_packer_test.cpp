@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/testing/fake_app_services.h"
+#include "app/testing/file_holder.h"
 #include "dossier_engine_fixture.h"
 #include "zip_test_files.h"
 
@@ -24,55 +25,7 @@ namespace {
 
 using namespace testing_zip;
 
-// A child process that holds a file the way another program would, until
-// it is released.
-class Holder {
- public:
-  enum Kind { Flock, OfdWriteLock, PosixWriteLock };
-
-  Holder(const QString& Path, Kind How) {
-    const std::string path = QFile::encodeName(Path).toStdString();
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(path.c_str(), O_RDWR);
-      struct flock lock;
-      std::memset(&lock, 0, sizeof lock);
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const bool held = fd >= 0 && (How == Flock            ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                                    : How == OfdWriteLock ? ::fcntl(fd, F_OFD_SETLK, &lock) == 0
-                                                          : ::fcntl(fd, F_SETLK, &lock) == 0);
-      char c = held ? '1' : '0';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-      while (::read(release[0], &c, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char c = '0';
-    held_ = ::read(ready[0], &c, 1) == 1 && c == '1';
-    ::close(ready[0]);
-  }
-  ~Holder() { Release(); }
-  bool Held() const { return held_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
+using Holder = FileHolder;
 
 // Runs Body in a child process and answers its exit code (-1 when it did
 // not exit normally).

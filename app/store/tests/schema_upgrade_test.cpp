@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/field_display_texts.h"
 #include "app/store/schema_upgrade.h"
 #include "default_session_table.h"
 #include "engine/dataset/corvane_session.h"
@@ -210,6 +211,7 @@ struct FieldSizesCase {
   std::vector<std::string> Names;
   int MillesimiDecimals;
   bool Restructured;
+  const char* Display;  // MILLESIMI's display text afterwards
 };
 
 class AlterFieldSizesTest : public SchemaUpgradeTest, public testing::WithParamInterface<FieldSizesCase> {};
@@ -227,36 +229,50 @@ TEST_P(AlterFieldSizesTest, ChangesOnlyNamedFieldsOfAnotherSizeAndKeepsValuesAnd
   EXPECT_DOUBLE_EQ(table->FieldByName("MILLESIMI")->AsFloat(), 123.45);
   EXPECT_DOUBLE_EQ(table->FieldByName("ALTRO")->AsFloat(), 7.5);
   EXPECT_EQ(table->FieldByName("NOME")->AsString(), "sub 1");
+  InstallNumberDisplay(*table);
+  EXPECT_EQ(table->FieldByName("MILLESIMI")->DisplayText(), c.Display);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlterFieldSizesTest,
-    testing::Values(FieldSizesCase{"TwoToThree", {3}, {"MILLESIMI"}, 3, true},
-                    FieldSizesCase{"UnknownNameSkipped", {3, 3}, {"MANCANTE", "MILLESIMI"}, 3, true},
-                    FieldSizesCase{"EqualSizes", {2}, {"MILLESIMI"}, 2, false},
-                    FieldSizesCase{"OnlyUnknown", {4}, {"MANCANTE"}, 2, false}),
+    testing::Values(FieldSizesCase{"TwoToThree", {3}, {"MILLESIMI"}, 3, true, "123,450"},
+                    FieldSizesCase{"UnknownNameSkipped", {3, 3}, {"MANCANTE", "MILLESIMI"}, 3, true, "123,450"},
+                    FieldSizesCase{"EqualSizes", {2}, {"MILLESIMI"}, 2, false, "123,45"},
+                    FieldSizesCase{"OnlyUnknown", {4}, {"MANCANTE"}, 2, false, "123,45"}),
     [](const testing::TestParamInfo<FieldSizesCase>& info) { return std::string(info.param.Title); });
 
-TEST_F(SchemaUpgradeTest, AlterFieldSizesHandsBackTheEngineErrorAndStillReStores) {
+TEST_F(SchemaUpgradeTest, AlterFieldSizesHandsBackTheEnginesOwnMessageAndChangesNothing) {
   MakeUnita(Work.Path(), 2);
   corvane::TTestFolder privateDir;
   corvane::TCorvaneSession other(nullptr);
   other.SetSessionName("Session_Altra");
   other.SetPrivateDir(privateDir.Path());
   other.Open();
-  TCorvaneTable holder0(nullptr);
-  TCorvaneTable* holder = &holder0;
-  holder->SetSessionName("Session_Altra");
-  holder->SetDatabaseName(Work.Path());
-  holder->SetTableName("UNITA");
-  holder->SetExclusive(true);
-  holder->Open();
+  TCorvaneTable holder(nullptr);
+  holder.SetSessionName("Session_Altra");
+  holder.SetDatabaseName(Work.Path());
+  holder.SetTableName("UNITA");
+  holder.SetExclusive(true);
+  holder.Open();
   const std::string error = AlterFieldSizes(Work.Path(), "UNITA", nullptr, false, {3}, {"MILLESIMI"});
-  EXPECT_NE(error, "");
-  holder->Close();
+  // The same restructure asked of the engine directly.
+  const std::string engine = RaisedMessage([&] {
+    TCorvaneTable direct(nullptr);
+    direct.SetDatabaseName(Work.Path());
+    direct.SetTableName("UNITA");
+    direct.FieldDefs().Update();
+    direct.IndexDefs().Update();
+    direct.FieldDefs().Find("MILLESIMI")->SetSize(3);
+    direct.AlterTable(0, 1, 1, false, "", "", 4096, 128, -1, "", nullptr, "", "", true);
+  });
+  ASSERT_NE(engine, "");
+  EXPECT_EQ(error, engine);
+  holder.Close();
   EXPECT_EQ(FieldSize(Work.Path(), "UNITA", "MILLESIMI"), 2);
+  EXPECT_EQ(Minor(Work.Path(), "UNITA"), 1);
   auto table = Open(Work.Path(), "UNITA");
   EXPECT_DOUBLE_EQ(table->FieldByName("MILLESIMI")->AsFloat(), 123.45);
+  EXPECT_DOUBLE_EQ(table->FieldByName("ALTRO")->AsFloat(), 7.5);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(UnitAllocationTest, AnEstimateWritesNoProgressAndTheWindowShowsTheFirstRo
   corvane::TCorvaneTable& detail = *Doc->CorvaneTableDETTAGLIOUNITA;
   ASSERT_TRUE(detail.Active());
   EXPECT_EQ(detail.RecNo(), 1);
-  EXPECT_TRUE(Window.Log.contains(QStringLiteral("ExpandDettaglioUnitaGroups")));
+  EXPECT_TRUE(Window.Log.contains(QStringLiteral("ExpandGridGroups cxGridDETTAGLIOUNITADBTableView1")));
   EXPECT_EQ(detail.FieldByName("IMPONIBILE")->DisplayText(), "€ 1.000,00");
   EXPECT_EQ(detail.FieldByName("IVA")->DisplayText(), "");
 }

@@ -146,6 +146,19 @@ TEST_F(DatasetTableModelTest, EditingShowsTheFieldsLiveValues) {
   EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Bianchi"));
 }
 
+TEST_F(DatasetTableModelTest, AModelGivenADataSetInEditShowsTheEditedRecordUntilThePost) {
+  DS.Next();
+  DS.Edit();
+  DS.FieldByName("NOME")->SetAsString("Bianco");
+  DatasetTableModel model(&DS);
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Bianco"));
+  EXPECT_EQ(model.CurrentRow(), 0);
+  DS.Post();
+  EXPECT_EQ(Column(model, 1), (QStringList{"Rossi", "Bianco", "Verdi", "Neri"}));
+  EXPECT_EQ(model.CurrentRow(), 1);
+}
+
 TEST_F(DatasetTableModelTest, StepsMoveOnlyTheCurrentRow) {
   DatasetTableModel model(&DS);
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/corvane_database.h"
 #include "engine/dataset/corvane_params.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/silent_abort.h"
 #include "engine_fixture.h"
+#include "remote_cursor_images.h"
 #include "test_peer.h"
 
 namespace corvane {
@@ -283,6 +286,55 @@ TEST_F(RemoteSessionComponentTest, TheServerUserIsTheEngineSessionsWhileItRunsIn
   handle.SetInsideEngine(true);
   Session->Close();
   EXPECT_EQ(Session->CurrentServerUser(), "");
+}
+
+TEST_F(RemoteSessionComponentTest, ATableOnARemoteDatabaseReadsSeeksAndEdits) {
+  auto rows = std::make_shared<TPeerTable>(std::vector<TBytes>{TableRecord(1, "Anna"), TableRecord(2, "Bruno")});
+  StartPeer([rows](const TBytes& frame) {
+    const uint16_t code = FrameCode(frame);
+    if (code == REQUEST_OPENDATADIR) return ValuesReply({LE32(9), {0}});
+    if (TBytes reply = rows->Answer(frame); !reply.empty()) return reply;
+    return code == kLogout ? TBytes{} : kOk;
+  });
+  Session->Open();
+  TCorvaneDatabase database(nullptr);
+  database.SetSessionName("Session_Remota");
+  database.SetDatabaseName("Pratiche_Remote");
+  database.SetRemoteDatabase("Pratiche");
+  TCorvaneTable table(nullptr);
+  table.SetSessionName("Session_Remota");
+  table.SetDatabaseName("Pratiche_Remote");
+  table.SetTableName("Clienti");
+  table.Open();
+  EXPECT_EQ(table.FieldByName("Nome")->AsString(), "Anna");
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.Next();
+  EXPECT_EQ(table.FieldByName("Codice")->AsInteger(), 2);
+  table.First();
+  EXPECT_EQ(table.FieldByName("Nome")->AsString(), "Anna");
+
+  table.Edit();
+  table.FieldByName("Nome")->SetAsString("Annalisa");
+  table.Post();
+  table.Append();
+  table.FieldByName("Codice")->SetAsInteger(3);
+  table.FieldByName("Nome")->SetAsString("Carla");
+  table.Post();
+  ASSERT_EQ(rows->Rows().size(), 3u);
+  EXPECT_EQ(rows->Rows()[0], TableRecord(1, "Annalisa"));
+  // The appended image carries the fields as the table laid them out.
+  const TBytes appended = rows->Rows()[2], carla = TableRecord(3, "Carla");
+  EXPECT_EQ(TBytes(appended.begin() + kRecordPrefixSize, appended.end()),
+            TBytes(carla.begin() + kRecordPrefixSize, carla.end()));
+  table.Last();
+  EXPECT_EQ(table.FieldByName("Nome")->AsString(), "Carla");
+  table.Close();
+  database.Close();
+  // The cursor went back to the peer: closed, then freed.
+  std::vector<uint16_t> codes = Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), REQUEST_CLOSECURSOR), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), REQUEST_FREECURSOR), codes.end());
+  Session->Close();
 }
 
 }  // namespace

@@ -109,6 +109,12 @@ TBytes Inflate(const TBytes& bytes) {
   return out;
 }
 
+TBytes ValuesReply(const std::vector<TBytes>& values) {
+  std::vector<TBytes> framed;
+  for (const TBytes& v : values) framed.push_back(Value(v));
+  return ReplyFrame({.Values = framed});
+}
+
 TBytes ReplyFrame(const TReply& reply) {
   TBytes area = Concat(reply.Values);
   const int used = reply.CompressionByte < 10 ? reply.CompressionByte : reply.CompressionByte % 10;

@@ -54,6 +54,8 @@ struct TReply {
 };
 // A reply frame laid out from the header table.
 TBytes ReplyFrame(const TReply& reply);
+// A plain reply carrying each of values as a length-prefixed value.
+TBytes ValuesReply(const std::vector<TBytes>& values);
 // An error reply of a 4.09 or later server: the eight context texts (the
 // user name first, the others empty), line and column 0.
 TBytes ErrorReply(uint16_t Code, const std::string& UserName = "");

@@ -1,12 +1,17 @@
 // The keep-alive, reconnecting a logged-in session after a drop, and the
 // trace records, against the test peer.
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/remote/keep_alive.h"
 #include "engine/storage/os_system.h"
 #include "engine/storage/silent_abort.h"
 #include "remote_fixture.h"
@@ -39,6 +44,22 @@ class RemoteSessionTest : public RemoteTest {
     return WaitUntil([&] { return FramesWithCode(kPing).size() >= count; });
   }
 };
+
+// The nice value of the calling thread.
+int ThreadNice() { return getpriority(PRIO_PROCESS, id_t(gettid())); }
+
+TEST(KeepAliveTest, ThePingThreadRunsBelowTheThreadThatStartedIt) {
+  std::atomic<int> ping_nice{-100};
+  TKeepAlive keep_alive([&] { ping_nice = ThreadNice(); });
+  const int starter = ThreadNice();
+  keep_alive.Start(1);
+  for (int i = 0; i < 400 && ping_nice == -100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(ping_nice, -100) << "no ping within two seconds";
+  keep_alive.Stop();
+  EXPECT_EQ(ping_nice, std::min(starter + 1, 19));
+  // The starter keeps its own priority.
+  EXPECT_EQ(ThreadNice(), starter);
+}
 
 TEST_F(RemoteSessionTest, PingsReachTheServerUntilLogout) {
   Session->SetPingIntervalMilliseconds(20);

@@ -6,34 +6,44 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor/data_cursor.h"
 #include "engine/sql/query_statement.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/field_definition.h"
+#include "remote_cursor_images.h"
 #include "remote_fixture.h"
 
 namespace corvane::testpeer {
 namespace {
 
-TBytes Reply(const std::vector<TBytes>& values) {
-  std::vector<TBytes> framed;
-  for (const TBytes& v : values) framed.push_back(Value(v));
-  return ReplyFrame({.Values = framed});
-}
+TBytes Reply(const std::vector<TBytes>& values) { return ValuesReply(values); }
 
 class RemoteStatementPeerTest : public RemoteTest {
  protected:
   // The peer answers the directory's open and close, the statement's create
   // with id 31 and free, and the prepare and execute with the given replies.
   void Start(TBytes prepare, TBytes execute, int64_t version = 44400) {
-    StartPeer(AnswerEach([prepare, execute](const TBytes& frame, int) {
-      switch (FrameCode(frame)) {
-        case REQUEST_OPENDATADIR: return Reply({LE32(9), {0}});
-        case REQUEST_CREATESTMT: return Reply({LE32(31)});
-        case REQUEST_PREPARESTMT: return prepare;
-        case REQUEST_EXECUTESTMT: return execute;
-        default: return ReplyFrame({});
+    Start([prepare, execute](TPeerConnection& c, const TBytes& frame) {
+      c.Write(FrameCode(frame) == REQUEST_PREPARESTMT ? prepare : execute);
+    }, version);
+  }
+  using TServe = std::function<void(TPeerConnection&, const TBytes& frame)>;
+  // The peer answers the directory's open and close and the statement's
+  // create (id 31) and free itself; Serve answers the prepare and execute.
+  void Start(TServe serve, int64_t version = 44400) {
+    StartPeer([serve](TPeerConnection& c, int) {
+      for (;;) {
+        const TBytes frame = c.ReadFrame();
+        if (frame.empty()) return;
+        switch (FrameCode(frame)) {
+          case REQUEST_OPENDATADIR: c.Write(Reply({LE32(9), {0}})); break;
+          case REQUEST_CREATESTMT: c.Write(Reply({LE32(31)})); break;
+          case REQUEST_PREPARESTMT:
+          case REQUEST_EXECUTESTMT: serve(c, frame); break;
+          default: c.Write(ReplyFrame({})); break;
+        }
       }
-    }));
+    });
     Connect(version);
     Directory = dynamic_cast<TDataDirectory*>(Session->OpenDataDirectory("Pratiche", "", false, false, false));
   }
@@ -109,6 +119,154 @@ TEST_F(RemoteStatementPeerTest, AShortReplyIsRefused) {
   Start(Reply({{qtInsert}, {0}}), Reply({}));
   TQueryStatement statement(*Directory);
   EXPECT_EQ(CodeOf([&] { statement.PrepareStatement("INSERT INTO Clienti VALUES (1)"); }), CORVANE_UNCOMPRESS);
+}
+
+// The result a SELECT's prepare describes: the peer's result set 44.
+std::vector<TBytes> ResultDescription(bool live) {
+  const TInfo opened{.Sequence = 0, .Record = 0, .Bookmark = LE32(0), .BOF = true};
+  std::vector<TBytes> values = {{qtSelect}, {uint8_t(live)}, {0}, {0}, LE32(0)};
+  if (live) values.insert(values.end(), {Bytes("Pratiche"), LE32(77)});
+  values = Join({values, {LE32(44), Bytes("Clienti"), {0}, {1}, {1}, {uint8_t(live)}},
+                 StaticInfo(false, TableFields()), CursorInfo(opened), {{0}}});
+  if (live) {
+    TFieldDefinition nome = TableFields()[1];
+    nome.FieldNum = 1;
+    TBytes image(kFieldDefinitionSize);
+    WriteFieldDefinition(nome, image.data(), TFieldImageKind::fiRemote);
+    values = Join({values, {LE16(1), image}});
+  }
+  return values;
+}
+
+TEST_F(RemoteStatementPeerTest, ACopiedSelectResultIsACursorOnTheClientsResultDirectory) {
+  const TInfo ran{.Sequence = 0, .Record = 0, .Count = 2, .Bookmark = LE32(0), .BOF = true};
+  Start(Reply(ResultDescription(false)), Reply(Join({{Double(0.25), LE32(2)}, CursorInfo(ran)})));
+  {
+    TQueryStatement statement(*Directory);
+    statement.PrepareStatement("SELECT * FROM Clienti");
+    TDataCursor* result = statement.ResultTable();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->IsOpen());
+    EXPECT_EQ(result->RemoteID(), 44u);
+    EXPECT_TRUE(result->ResultSet());
+    EXPECT_TRUE(result->Temporary());
+    EXPECT_EQ(result->DataDirectory().Name(), "Remote_Query");
+    EXPECT_EQ(result->FieldCount(), 2);
+    // The result directory is the client's own: no request opened it.
+    EXPECT_EQ(FramesWithCode(REQUEST_OPENDATADIR).size(), 1u);
+    TDataCursor* executed = nullptr;
+    std::string plan;
+    EXPECT_TRUE(statement.ExecuteStatement(executed, 0, nullptr, nullptr, false, plan, false, false, false));
+    EXPECT_EQ(executed, result);
+    EXPECT_EQ(result->RecordCount(), 2);
+    EXPECT_EQ(statement.RowsAffected(), 2);
+    // Reading the result asks the peer's result set (whose empty answer
+    // here is refused).
+    EXPECT_EQ(CodeOf([&] { result->GetNextRecord(nullptr); }), CORVANE_UNCOMPRESS);
+    EXPECT_EQ(RequestValues(FramesWithCode(REQUEST_GETNEXTRECORD).at(0)).at(0), LE32(44));
+  }
+  // The server frees its result with the statement; the client sends no
+  // close or free of the result cursor.
+  EXPECT_TRUE(FramesWithCode(REQUEST_CLOSECURSOR).empty());
+  EXPECT_TRUE(FramesWithCode(REQUEST_FREECURSOR).empty());
+  EXPECT_EQ(FramesWithCode(REQUEST_FREESTMT).size(), 1u);
+}
+
+TEST_F(RemoteStatementPeerTest, ALiveSelectResultTakesTheServersDirectoryAndItsFields) {
+  Start(Reply(ResultDescription(true)), Reply({Double(0), LE32(0)}));
+  TQueryStatement statement(*Directory);
+  statement.PrepareStatement("SELECT Nome FROM Clienti");
+  TDataCursor* result = statement.ResultTable();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(&result->DataDirectory(), Directory);
+  // The directory keeps the identity its own open gave it.
+  EXPECT_EQ(Directory->RemoteID(), 9u);
+  EXPECT_TRUE(result->SourceTable());
+  ASSERT_EQ(result->FieldCount(), 1);
+  EXPECT_EQ(result->GetFieldDefinitionByNumber(1)->FieldName, "Nome");
+}
+
+TEST_F(RemoteStatementPeerTest, AResultDescriptionCutShortLeavesNoResult) {
+  std::vector<TBytes> cut = ResultDescription(false);
+  cut.resize(cut.size() - 3);
+  Start(Reply(cut), Reply({}));
+  TQueryStatement statement(*Directory);
+  EXPECT_EQ(CodeOf([&] { statement.PrepareStatement("SELECT * FROM Clienti"); }), CORVANE_UNCOMPRESS);
+  EXPECT_EQ(statement.ResultTable(), nullptr);
+}
+
+TBytes CallbackFrame(const std::vector<TBytes>& values) {
+  std::vector<TBytes> framed;
+  for (const TBytes& v : values) framed.push_back(Value(v));
+  return ReplyFrame({.Result = CORVANE_REMOTECALLBACK, .Values = framed});
+}
+
+// What the statement's callbacks heard.
+struct THeard {
+  std::vector<std::string> Calls;
+};
+
+TEST_F(RemoteStatementPeerTest, TheServersCallbacksReachTheStatementAndTwoAreAnswered) {
+  std::vector<TBytes> answers;
+  Start([&answers](TPeerConnection& c, const TBytes& frame) {
+    if (FrameCode(frame) == REQUEST_PREPARESTMT) return c.Write(Reply({{qtUpdate}, {0}, {0}, {0}, LE32(0), Bytes("")}));
+    c.Write(CallbackFrame({LE16(2), LE32(30)}));
+    c.Write(CallbackFrame({LE16(3), LE32(60), {0}}));
+    answers.push_back(c.ReadFrame());
+    c.Write(CallbackFrame({LE16(4), Bytes("Indici"), LE32(70)}));
+    c.Write(CallbackFrame({LE16(5), Bytes("riga 4 scartata")}));
+    c.Write(CallbackFrame({LE16(6), LE32(1), Bytes("Primaria"), {1}, {0}}));
+    answers.push_back(c.ReadFrame());
+    c.Write(Reply({Double(0), LE32(4)}));
+  });
+  THeard heard;
+  TQueryStatement statement(*Directory);
+  statement.SetProgressCallback(&heard, [](void* d, uint16_t p) {
+    static_cast<THeard*>(d)->Calls.push_back("progress " + std::to_string(p));
+  });
+  statement.SetAbortProgressCallback(&heard, [](void* d, uint16_t p, bool& abort) {
+    static_cast<THeard*>(d)->Calls.push_back("abortable " + std::to_string(p));
+    abort = true;
+  });
+  statement.SetSteppedProgressCallback(&heard, [](void* d, const std::string& step, uint16_t p) {
+    static_cast<THeard*>(d)->Calls.push_back(step + " " + std::to_string(p));
+  });
+  statement.SetLogCallback(&heard, [](void* d, const std::string& m) { static_cast<THeard*>(d)->Calls.push_back(m); });
+  statement.SetDataLostCallback(&heard, [](void* d, TDataLossCause cause, const std::string& context, bool& go_on,
+                                           bool& stop_asking) {
+    static_cast<THeard*>(d)->Calls.push_back("lost " + std::to_string(cause) + " " + context);
+    go_on = false;
+    stop_asking = true;
+  });
+  statement.PrepareStatement("UPDATE Clienti SET Nome = 'x'");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  EXPECT_TRUE(statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, true, true, true));
+  EXPECT_EQ(statement.RowsAffected(), 4);
+  EXPECT_EQ(heard.Calls, (std::vector<std::string>{"progress 30", "abortable 60", "Indici 70", "riga 4 scartata",
+                                                   "lost 1 Primaria"}));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(FrameCode(answers[0]), REQUEST_CALLBACKRESPONSE);
+  EXPECT_EQ(RequestValues(answers[0]), std::vector<TBytes>{{1}});
+  EXPECT_EQ(FrameCode(answers[1]), REQUEST_CALLBACKRESPONSE);
+  EXPECT_EQ(RequestValues(answers[1]), (std::vector<TBytes>{{0}, {1}}));
+}
+
+TEST_F(RemoteStatementPeerTest, ACallbackWithoutItsHandlerIsStillAnsweredAsReceived) {
+  std::vector<TBytes> answers;
+  Start([&answers](TPeerConnection& c, const TBytes& frame) {
+    if (FrameCode(frame) == REQUEST_PREPARESTMT) return c.Write(Reply({{qtDelete}, {0}, {0}, {0}, LE32(0), Bytes("")}));
+    c.Write(CallbackFrame({LE16(6), LE32(0), Bytes("x"), {1}, {0}}));
+    answers.push_back(c.ReadFrame());
+    c.Write(Reply({Double(0), LE32(0)}));
+  });
+  TQueryStatement statement(*Directory);
+  statement.PrepareStatement("DELETE FROM Clienti");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, false, true, false);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(RequestValues(answers[0]), (std::vector<TBytes>{{1}, {0}}));
 }
 
 }  // namespace

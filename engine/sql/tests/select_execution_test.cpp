@@ -7,6 +7,7 @@
 #include "select_test_support.h"
 #include "engine/sql/result_table.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/file_registry.h"
 
 namespace corvane {
 namespace {
@@ -287,18 +288,64 @@ TEST_F(SelectExecutionTest, TheTemporaryResultTableGoesWithItsStatement) {
   const std::string work = Folder.Path() + "/work";
   std::filesystem::create_directory(work);
   Session->SetPrivateDirectory(work);
-  auto statement = Prepare("SELECT G, COUNT(*) FROM T GROUP BY G");
-  Run(*statement);
-  const std::string name = statement->ResultTable()->TableName();
-  auto tables = [&] {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(work))
-      if (entry.path().extension() != ".lck") ++count;
-    return count;
+  TFileRegistry& registry = Engine.Engine.FileRegistry();
+  // Limit 0 writes the result's files to the private folder; the default
+  // keeps a result this small in memory, known to the registry only.
+  for (const int64_t limit : {int64_t(0), kDefaultTemporaryMemoryLimit}) {
+    SCOPED_TRACE(limit);
+    registry.SetTemporaryMemoryLimit(limit);
+    auto statement = Prepare("SELECT G, COUNT(*) FROM T GROUP BY G");
+    Run(*statement);
+    const std::string name = statement->ResultTable()->TableName();
+    const std::string data_file = work + "/" + name + ".dat";
+    auto tables = [&] {
+      int count = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(work))
+        if (entry.path().extension() != ".lck") ++count;
+      return count;
+    };
+    EXPECT_EQ(tables() > 0, limit == 0);
+    EXPECT_TRUE(registry.FileExists(data_file, false, false)) << data_file;
+    statement.reset();
+    EXPECT_EQ(tables(), 0) << name;
+    EXPECT_FALSE(registry.FileExists(data_file, false, false)) << data_file;
+  }
+  registry.SetTemporaryMemoryLimit(kDefaultTemporaryMemoryLimit);
+}
+
+// A result that outgrows the temporary-memory limit moves to the private
+// folder while it is built and reads back the same rows as one that never
+// left memory or was on disk from the start.
+TEST_F(SelectExecutionTest, AResultPastTheMemoryLimitGoesToDiskWithTheSameRows) {
+  std::vector<std::vector<TCellText>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({std::to_string((i * 7919) % 1500), "s" + std::to_string(i % 37)});
+  Insert("Empty", rows);
+  const std::string work = Folder.Path() + "/work";
+  std::filesystem::create_directory(work);
+  Session->SetPrivateDirectory(work);
+  TFileRegistry& registry = Engine.Engine.FileRegistry();
+  struct TCase {
+    int64_t Limit;
+    bool OnDisk;
   };
-  EXPECT_GT(tables(), 0);
-  statement.reset();
-  EXPECT_EQ(tables(), 0) << name;
+  for (const char* sql : {"SELECT X, S FROM Empty ORDER BY S, X", "SELECT S, COUNT(*), MAX(X) FROM Empty GROUP BY S",
+                          "SELECT DISTINCT S FROM Empty"}) {
+    std::vector<std::vector<TRowText>> results;
+    for (const TCase& c : {TCase{0, true}, TCase{512, true}, TCase{kDefaultTemporaryMemoryLimit, false}}) {
+      SCOPED_TRACE(std::string(sql) + " limit " + std::to_string(c.Limit));
+      registry.SetTemporaryMemoryLimit(c.Limit);
+      auto statement = Prepare(sql);
+      results.push_back(Run(*statement));
+      const std::string data_file = work + "/" + statement->ResultTable()->TableName() + ".dat";
+      EXPECT_EQ(std::filesystem::exists(data_file), c.OnDisk) << data_file;
+      statement.reset();
+      EXPECT_FALSE(std::filesystem::exists(data_file));
+    }
+    EXPECT_FALSE(results[0].empty());
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+  }
+  registry.SetTemporaryMemoryLimit(kDefaultTemporaryMemoryLimit);
 }
 
 TEST_F(SelectExecutionTest, LiveResultIsTheFilteredTableCursor) {

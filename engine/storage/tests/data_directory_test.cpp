@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,6 +134,27 @@ TEST_F(DirectoryTest, TemporaryNamesGoOnFromTheLastAndFindAFreedOneAgain) {
   EXPECT_EQ(directory.GetTempDataTableName(987654321), "987654.dat");
   directory.DeleteDataTable("987651");
   EXPECT_EQ(directory.GetTempDataTableName(987654321), "987651.dat");
+}
+
+// The name last handed out is answered as free without a folder search only
+// until the next search, which looks at the folder again.
+TEST_F(DirectoryTest, AHandedOutTemporaryNameIsSearchedForAgainByTheNextSearch) {
+  TDataDirectory& directory = Directory();
+  const std::string name = directory.GetTempDataTableName(987654321);
+  const std::string stem = name.substr(0, name.size() - 4);
+  for (const char* extension : {".dat", ".DAT"}) {
+    SCOPED_TRACE(extension);
+    // A table that comes and goes sends the search back to the first number.
+    MakeTable(directory, "other");
+    directory.DeleteDataTable("other");
+    ASSERT_EQ(directory.GetTempDataTableName(987654321), name);
+    EXPECT_FALSE(directory.DataTableExists(name, false, true));
+    // A file appears under that name behind the directory's back.
+    std::ofstream(Folder / (stem + extension)) << "x";
+    EXPECT_NE(directory.GetTempDataTableName(987654321), name);
+    EXPECT_TRUE(directory.DataTableExists(name, false, true));
+    std::filesystem::remove(Folder / (stem + extension));
+  }
 }
 
 TEST_F(DirectoryTest, ListTableNamesListsTheDataFiles) {

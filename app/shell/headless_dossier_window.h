@@ -1,0 +1,111 @@
+// HeadlessDossierWindow: a dossier window without widgets, over
+// DossierWindowCore: the real document and table lifecycle, the close
+// question, and a record of what the frame asked of it (enabled state, NCD
+// files, closed or discarded). It displays through the IPraticaWindow it is
+// given (NullPraticaWindow: nowhere). HeadlessWindowFactory makes them for
+// a MainFrameLogic and makes each new one the active window of its view.
+// Used where the frame's logic runs without a screen: tests and benchmarks.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/shell/dossier_window_core.h"
+
+namespace arv {
+
+// An IPraticaWindow that shows nothing and chooses nothing.
+class NullPraticaWindow : public IPraticaWindow {
+ public:
+  void Trafficator(int, const QString&) override {}
+  void PopupMenuOPERAZIONIPopup() override {}
+  void MenuItemALLINEAMENTOALLEGATOClick() override {}
+  void CaricaDatiFromNCD(const QString&) override {}
+  QString ChooseBaseText() override { return {}; }
+  QString ChooseChecklistModel(bool) override { return {}; }
+  QString ShowSuppliersTable(bool) override { return {}; }
+  bool ExtractPdfImage(corvane::TField*, const QString&) override { return false; }
+  bool ImportCadDrawing(corvane::TField*, const QString&) override { return false; }
+  void OnTwainAcquire(const QByteArray&) override {}
+  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
+  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
+  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
+  void HookSharedProcedures() override {}
+  void SelectFirstPages() override {}
+  void SetSalProgress(double, const QString&) override {}
+  void SetNavItemCaption(SalNavItem, const QString&) override {}
+  void SetDetailGroupVisible(const QString&, bool) override {}
+  void ExpandNavGroup(const QString&) override {}
+  void ExpandGridGroups(const QString&) override {}
+  void SelectFocusedRowOnly(const QString&) override {}
+  void SetUnitColumnsDisplay(bool) override {}
+  void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
+  int CILASPageIndex() override { return 0; }
+};
+
+class HeadlessDossierWindow : public IDossierWindow {
+ public:
+  // REQUIRES: every argument outlives the window.
+  HeadlessDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events,
+                        IPraticaWindow& Display);
+  ~HeadlessDossierWindow() override;
+
+  QObject* Object() override { return &identity_; }
+  PraticaDocument& Document() override { return core_.Document(); }
+  QString Caption() const override { return caption_; }
+  void SetCaption(const QString& Value) override { caption_ = Value; }
+  void InizializzaDocumento() override { core_.InizializzaDocumento(caption_); }
+  void ApriTutto() override { core_.ApriTutto(); }
+  void ChiudiTutto() override { core_.ChiudiTutto(); }
+  void CaricaDatiFromNCD(const QString& FileName) override { NcdFiles << FileName; }
+  void SetEnabled(bool Value) override { Enabled = Value; }
+  // The close question; when the window may close, it ends (Closed).
+  bool RequestClose() override;
+  void Discard() override;
+
+  QStringList NcdFiles;
+  bool Enabled = true, Closed = false, Discarded = false;
+
+ private:
+  QObject identity_;
+  QString caption_;
+  DossierWindowCore core_;
+};
+
+class IMainFrameView;
+
+class HeadlessWindowFactory : public IDossierWindowFactory {
+ public:
+  // Each window displays through the IPraticaWindow that NewDisplay makes
+  // (default: a NullPraticaWindow). REQUIRES: the arguments outlive the
+  // factory; Events is set before the first window.
+  HeadlessWindowFactory(AppContext& Context, IAppServices& Services, IMainFrameView& View,
+                        std::function<std::unique_ptr<IPraticaWindow>()> NewDisplay = {});
+  ~HeadlessWindowFactory() override;
+  IDossierWindow* CreateDossierWindow() override;
+  HeadlessDossierWindow& Window(size_t Index) { return *windows_.at(Index).window; }
+  size_t Count() const { return windows_.size(); }
+  // Frees every window (each tells the frame it is gone).
+  void Clear();
+
+  FrameWindowEvents* Events = nullptr;
+
+ private:
+  struct Entry {
+    std::unique_ptr<IPraticaWindow> display;
+    std::unique_ptr<HeadlessDossierWindow> window;
+  };
+  AppContext& context_;
+  IAppServices& services_;
+  IMainFrameView& view_;
+  std::function<std::unique_ptr<IPraticaWindow>()> newDisplay_;
+  std::vector<Entry> windows_;
+};
+
+}  // namespace arv

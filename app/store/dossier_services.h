@@ -1,0 +1,48 @@
+// IDossierServices: what the opening and closing of a dossier window's
+// tables asks of the check-list, CILAS and interventions code: loading the
+// check-list and CILAS grids from their tables, storing them back, and
+// rebuilding the interventions for the building type. DossierServicesStandIn
+// is the plain implementation every dossier window starts with: it opens
+// the tables and hands them to the window's grids, posts on saving, and
+// counts the regenerations. The interventions subsystem replaces it.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+namespace arv {
+
+class PraticaDocument;
+
+class IDossierServices {
+ public:
+  virtual ~IDossierServices() = default;
+  // When Doc.cCheckListTableName is set: opens CorvaneTableCHECKLIST on it
+  // in the window's session and working folder (primary index) and rebuilds
+  // the check-list grid from its rows; otherwise nothing.
+  virtual void CaricaCheckList(PraticaDocument& Doc) = 0;
+  // Writes the check-list grid's answers into CorvaneTableCHECKLIST and
+  // posts it.
+  virtual void SalvaCheckList(PraticaDocument& Doc) = 0;
+  // The same for CorvaneTableCILAS over cCILASTableName and the CILAS grid
+  // of page PageIndex.
+  virtual void CaricaCILAS(PraticaDocument& Doc, int PageIndex) = 0;
+  virtual void SalvaCILAS(PraticaDocument& Doc) = 0;
+  // Rebuilds the dossier's interventions from the interventions wizard's
+  // rules without showing the wizard.
+  virtual void RegenerateInterventions(PraticaDocument& Doc) = 0;
+};
+
+class DossierServicesStandIn : public IDossierServices {
+ public:
+  void CaricaCheckList(PraticaDocument& Doc) override;
+  // Posts a pending edit and closes the table.
+  void SalvaCheckList(PraticaDocument& Doc) override;
+  void CaricaCILAS(PraticaDocument& Doc, int PageIndex) override;
+  void SalvaCILAS(PraticaDocument& Doc) override;
+  // Only counts the call.
+  void RegenerateInterventions(PraticaDocument& Doc) override;
+
+  int Regenerations = 0;
+};
+
+}  // namespace arv

@@ -1,0 +1,285 @@
+#include "engine/cursor/remote_cursor.h"
+
+#include "engine/storage/data_session.h"
+#include "engine/storage/error_catalogue.h"
+#include "engine/storage/remote_client.h"
+
+namespace corvane {
+namespace {
+
+constexpr int64_t kTablePasswordVersion = 41600;
+
+const uint8_t* Bytes(const std::string& value) { return reinterpret_cast<const uint8_t*>(value.data()); }
+
+// The record image as it travels; zeros for no buffer.
+std::string RecordValue(const uint8_t* Record, size_t RecordSize) {
+  if (Record == nullptr) return std::string(RecordSize, '\0');
+  return std::string(reinterpret_cast<const char*>(Record), RecordSize);
+}
+
+TRemoteVariableInfo UnpackVariableTableInfo(TRemoteReply& Reply) {
+  TRemoteVariableInfo info;
+  info.NextEndingRecord = Reply.Int32() + 1;
+  info.LastAutoIncID = Reply.Int32();
+  info.LastUpdated = Reply.Double() - kLastUpdatedBias;
+  info.RecordCount = Reply.Int32();
+  return info;
+}
+
+}  // namespace
+
+TRemoteTableInfo UnpackStaticTableInfo(TRemoteReply& Reply, int64_t RemoteEngineVersion) {
+  TRemoteTableInfo info;
+  info.ReadOnly = Reply.Flag();
+  info.MarkedReadOnly = Reply.Flag();
+  if (info.MarkedReadOnly) info.ReadOnly = true;
+  ReadDataHeader(Bytes(Reply.Fixed(kDataHeaderSize)), info.DataHeader);
+  if (RemoteEngineVersion >= kTablePasswordVersion) info.Password = Reply.Text();
+  if (info.DataHeader.FieldCount > kMaxFieldCount) RaiseError(CORVANE_UNCOMPRESS);
+  info.Fields.resize(info.DataHeader.FieldCount);
+  for (TFieldDefinition& d : info.Fields) {
+    ReadFieldDefinition(Bytes(Reply.Fixed(kFieldDefinitionSize)), d, TFieldImageKind::fiRemote);
+    // Every field must lie inside the record, whatever the peer sent.
+    if (!d.ExpressionField && size_t(d.Offset) + 1 + d.DataSize > info.DataHeader.RecordLength)
+      RaiseError(CORVANE_UNCOMPRESS);
+  }
+  ReadIndexHeader(Bytes(Reply.Fixed(kIndexHeaderSize)), info.IndexHeader);
+  if (info.IndexHeader.IndexCount > kMaxSecondaryIndexes) RaiseError(CORVANE_UNCOMPRESS);
+  info.Indexes.resize(size_t(info.IndexHeader.IndexCount) + 2);
+  for (TIndexDefinition& d : info.Indexes) ReadIndexDefinition(Bytes(Reply.Fixed(kIndexDefinitionSize)), d);
+  info.BlobHeader = Reply.Fixed(kDataHeaderSize);
+  return info;
+}
+
+TRemoteCursorInfo UnpackCursorInfo(TRemoteReply& Reply) {
+  TRemoteCursorInfo info;
+  info.SequenceNumber = Reply.Int32();
+  info.CurRecordNumber = Reply.Int32();
+  info.RecordCount = Reply.Int32();
+  info.Table = UnpackVariableTableInfo(Reply);
+  info.Bookmark = Reply.Text();
+  info.AtBOF = Reply.Flag();
+  info.AtEOF = Reply.Flag();
+  return info;
+}
+
+TRemoteResultSetInfo UnpackResultSetInfo(TRemoteReply& Reply) {
+  TRemoteResultSetInfo info;
+  info.RemoteID = Reply.Int32();
+  info.TableName = Reply.Text();
+  info.Exclusive = Reply.Flag();
+  info.Temporary = Reply.Flag();
+  info.ResultSet = Reply.Flag();
+  info.SourceTable = Reply.Flag();
+  return info;
+}
+
+std::vector<TFieldDefinition> UnpackResultSetFields(TRemoteReply& Reply) {
+  const uint16_t count = Reply.Int16();
+  if (count > kMaxFieldCount) RaiseError(CORVANE_UNCOMPRESS);
+  std::vector<TFieldDefinition> fields(count);
+  for (TFieldDefinition& d : fields) {
+    ReadFieldDefinition(Bytes(Reply.Fixed(kFieldDefinitionSize)), d, TFieldImageKind::fiRemote);
+    if (d.ExpressionField) Reply.Text();
+  }
+  return fields;
+}
+
+// --- Life ---
+
+TRemoteCursor::TRemoteCursor(TDataSession& Session, uint32_t DirectoryRemoteID, bool NoRemoteCall)
+    : FSession(Session) {
+  if (NoRemoteCall) return;
+  TRemoteReply reply(FSession.RemoteRequest(REQUEST_CREATECURSOR, {Int32Value(DirectoryRemoteID)}));
+  FRemoteID = reply.Int32();
+}
+
+TRemoteReply TRemoteCursor::Request(uint16_t Code, bool Positioned,
+                                    const std::function<void(TRemoteClient&)>& pack) {
+  return TRemoteReply(FSession.RemoteRequest(Code, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(FRemoteID));
+    if (Positioned) {
+      client.PackString(FInfo.Bookmark);
+      client.PackString(FlagValue(FInfo.AtBOF));
+      client.PackString(FlagValue(FInfo.AtEOF));
+    }
+    if (pack) pack(client);
+  }));
+}
+
+void TRemoteCursor::Open(const std::string& TableName, bool Exclusive, bool ReadOnly, bool WantStaticInfo) {
+  TRemoteReply reply = Request(REQUEST_OPENCURSOR, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(FlagValue(Exclusive));
+    client.PackString(FlagValue(ReadOnly));
+  });
+  OpenFrom(reply, WantStaticInfo);
+}
+
+void TRemoteCursor::OpenFrom(TRemoteReply& reply, bool WantStaticInfo) {
+  TRemoteTableInfo table = FTableInfo;
+  if (WantStaticInfo) table = UnpackStaticTableInfo(reply, FSession.RemoteEngineVersion());
+  TRemoteCursorInfo info = UnpackCursorInfo(reply);
+  const uint8_t index_pos = reply.Byte();
+  // Nothing is taken over from a reply that did not read whole.
+  FTableInfo = std::move(table);
+  FInfo = std::move(info);
+  FIndexPos = index_pos;
+  FKeptReply = TRemoteReply({});
+  FKeptCode = 0;
+}
+
+void TRemoteCursor::TakeCursorInfo(TRemoteReply& Reply) {
+  FInfo = UnpackCursorInfo(Reply);
+  FKeptCode = 0;
+}
+
+void TRemoteCursor::Close() noexcept {
+  FKeptReply = TRemoteReply({});
+  FKeptCode = 0;
+  try {
+    Request(REQUEST_CLOSECURSOR, false);
+  } catch (...) {
+    // The cursor closes whatever the server answers.
+  }
+}
+
+void TRemoteCursor::Free() noexcept {
+  try {
+    Request(REQUEST_FREECURSOR, false);
+  } catch (...) {
+    // Freeing goes on whatever the server answers.
+  }
+}
+
+const TIndexDefinition& TRemoteCursor::IndexDefinition(uint8_t Pos) const {
+  static const TIndexDefinition kNone;
+  const std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (indexes.empty()) return kNone;
+  if (Pos < indexes.size() - 1) return indexes[Pos];
+  return Pos == kTextIndexPos ? indexes.back() : kNone;
+}
+
+// --- Navigation ---
+
+void TRemoteCursor::SetToBegin() {
+  TRemoteReply reply = Request(REQUEST_SETTOBEGIN, false);
+  FInfo = UnpackCursorInfo(reply);
+  FKeptCode = 0;
+}
+
+void TRemoteCursor::SetToEnd() {
+  TRemoteReply reply = Request(REQUEST_SETTOEND, false);
+  FInfo = UnpackCursorInfo(reply);
+  FKeptCode = 0;
+}
+
+void TRemoteCursor::SetIndexName(const std::string& Name) {
+  TRemoteReply reply = Request(REQUEST_SETINDEXNAME, true, [&](TRemoteClient& client) { client.PackString(Name); });
+  FInfo = UnpackCursorInfo(reply);
+  FKeptCode = 0;
+}
+
+bool TRemoteCursor::SetToRecordNumber(int32_t Value) {
+  TRemoteReply reply = Request(REQUEST_SETTORECNO, false, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(Value)));
+  });
+  FInfo = UnpackCursorInfo(reply);
+  FKeptCode = 0;
+  return true;
+}
+
+bool TRemoteCursor::SetToBookmark(const std::string& Bookmark, bool NearSet) {
+  TRemoteReply reply = Request(REQUEST_SETTOBOOKMARK, false, [&](TRemoteClient& client) {
+    client.PackString(Bookmark);
+    client.PackString(FlagValue(NearSet));
+  });
+  const bool found = reply.Flag();
+  FInfo = UnpackCursorInfo(reply);
+  FKeptCode = 0;
+  return found;
+}
+
+uint16_t TRemoteCursor::TakeRecord(uint8_t* Record, size_t RecordSize) {
+  const uint16_t result = FKeptReply.Int16();
+  TRemoteCursorInfo info = UnpackCursorInfo(FKeptReply);
+  const std::string& image = FKeptReply.Fixed(RecordSize);
+  FInfo = std::move(info);
+  if (Record != nullptr) std::copy(image.begin(), image.end(), Record);
+  return result;
+}
+
+uint16_t TRemoteCursor::ReadRecord(uint16_t Code, uint8_t* Record, size_t RecordSize) {
+  if (FKeptCode != Code || FKeptReply.Remaining() == 0) {
+    FKeptCode = 0;
+    FKeptReply = Request(Code, true, [&](TRemoteClient& client) {
+      client.PackString(Int32Value(uint32_t(FRecordsToRead)));
+    });
+    FKeptCode = Code;
+  }
+  try {
+    return TakeRecord(Record, RecordSize);
+  } catch (...) {
+    FKeptCode = 0;
+    throw;
+  }
+}
+
+uint16_t TRemoteCursor::GetNextRecord(uint8_t* Record, size_t RecordSize) {
+  return ReadRecord(REQUEST_GETNEXTRECORD, Record, RecordSize);
+}
+
+uint16_t TRemoteCursor::GetPriorRecord(uint8_t* Record, size_t RecordSize) {
+  return ReadRecord(REQUEST_GETPRIORRECORD, Record, RecordSize);
+}
+
+// --- Records ---
+
+uint16_t TRemoteCursor::GetCurrentRecord(uint8_t* Record, size_t RecordSize, bool LockIt) {
+  FKeptCode = 0;
+  FKeptReply = Request(REQUEST_GETCURRECORD, true, [&](TRemoteClient& client) {
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(LockIt));
+  });
+  return TakeRecord(Record, RecordSize);
+}
+
+void TRemoteCursor::AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_APPENDRECORD, true, [&](TRemoteClient& client) {
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(RefreshFilter));
+    client.PackString(Int32Value(0));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+void TRemoteCursor::ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_MODIFYRECORD, true, [&](TRemoteClient& client) {
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(UnlockIt));
+    client.PackString(FlagValue(RefreshFilter));
+    client.PackString(Int32Value(0));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+void TRemoteCursor::DeleteRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DELETERECORD, true, [&](TRemoteClient& client) {
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(RefreshFilter));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+void TRemoteCursor::CancelRecord() { Request(REQUEST_CANCELRECORD, false); }
+
+void TRemoteCursor::Refresh() {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_REFRESH, true);
+  FInfo = UnpackCursorInfo(reply);
+}
+
+}  // namespace corvane

@@ -1,0 +1,159 @@
+// TRemoteCursor: the requests a cursor sends instead of reading its table
+// when its directory's session is remote, and what the replies tell it: the
+// table's static information at open (headers and definitions), and the
+// cursor information that ends most replies (position, counts, the shared
+// table's variable information, bookmark, BOF and EOF).
+//
+// Every request leads with the peer's handle of the cursor and goes through
+// the session's request seam; a reply value of another width than its
+// field's, or one missing, raises 15002. Records travel as whole images of
+// the table's record size.
+//
+// Threads: the cursor's; the seam holds the session's request lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/data_header.h"
+#include "engine/storage/field_definition.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/remote_values.h"
+
+namespace corvane {
+
+class TDataSession;
+class TRemoteClient;
+
+// The shared table as its open describes it.
+struct TRemoteTableInfo {
+  bool ReadOnly = false;
+  bool MarkedReadOnly = false;
+  TDataHeader DataHeader;
+  std::string Password;  // from servers of 4.16 on
+  std::vector<TFieldDefinition> Fields;
+  TIndexHeader IndexHeader;
+  // Positions 0 to IndexCount, then 31.
+  std::vector<TIndexDefinition> Indexes;
+  std::string BlobHeader;  // the 512-byte image
+};
+
+// The shared table's counters a reply brings along.
+struct TRemoteVariableInfo {
+  uint32_t NextEndingRecord = 0;  // the received value + 1
+  uint32_t LastAutoIncID = 0;
+  double LastUpdated = 0;  // as stored: the date-time value - kLastUpdatedBias
+  uint32_t RecordCount = 0;
+};
+
+struct TRemoteCursorInfo {
+  uint32_t SequenceNumber = 0;
+  uint32_t CurRecordNumber = 0;
+  uint32_t RecordCount = 0;
+  TRemoteVariableInfo Table;
+  std::string Bookmark;
+  bool AtBOF = false;
+  bool AtEOF = false;
+};
+
+// A result set the peer made: its handle and the flags of its cursor.
+struct TRemoteResultSetInfo {
+  uint32_t RemoteID = 0;
+  std::string TableName;
+  bool Exclusive = false;
+  bool Temporary = false;
+  bool ResultSet = false;
+  bool SourceTable = false;
+};
+
+// Reads the table and cursor information from a reply; usable on any
+// reply that carries them.
+TRemoteTableInfo UnpackStaticTableInfo(TRemoteReply& Reply, int64_t RemoteEngineVersion);
+TRemoteCursorInfo UnpackCursorInfo(TRemoteReply& Reply);
+TRemoteResultSetInfo UnpackResultSetInfo(TRemoteReply& Reply);
+// A 16-bit count, then each field's 768-byte definition. An expression
+// field's packed tree follows its definition; the tree is not taken over
+// (the field keeps no tokens) and more than 1,024 fields raise 15002.
+std::vector<TFieldDefinition> UnpackResultSetFields(TRemoteReply& Reply);
+
+class TRemoteCursor {
+ public:
+  // REQUEST_CREATECURSOR on the directory DirectoryRemoteID; NoRemoteCall:
+  // the peer's cursor exists already (a result set) and RemoteID stays 0
+  // until SetRemoteID.
+  TRemoteCursor(TDataSession& Session, uint32_t DirectoryRemoteID, bool NoRemoteCall);
+
+  uint32_t RemoteID() const { return FRemoteID; }
+  void SetRemoteID(uint32_t Value) { FRemoteID = Value; }
+  const TRemoteTableInfo& TableInfo() const { return FTableInfo; }
+  const TRemoteCursorInfo& Info() const { return FInfo; }
+  uint8_t IndexPos() const { return FIndexPos; }
+  // The definition of index position Pos (0 to IndexCount, or 31); an
+  // empty one for any other position.
+  const TIndexDefinition& IndexDefinition(uint8_t Pos) const;
+  // Records a GetNextRecord or GetPriorRecord request asks for at once
+  // (at least 1).
+  int32_t RecordsToRead() const { return FRecordsToRead; }
+  void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value < 1 ? 1 : Value; }
+
+  // REQUEST_OPENCURSOR; WantStaticInfo: the reply starts with the static
+  // table information.
+  void Open(const std::string& TableName, bool Exclusive, bool ReadOnly, bool WantStaticInfo);
+  // The same description taken from a reply that has it (a result set's,
+  // after its statement's prepare).
+  void OpenFrom(TRemoteReply& Reply, bool WantStaticInfo);
+  // The cursor information of a reply that ends with it.
+  void TakeCursorInfo(TRemoteReply& Reply);
+  // REQUEST_CLOSECURSOR; failures are swallowed (the cursor closes anyway).
+  void Close() noexcept;
+  // REQUEST_FREECURSOR; failures are swallowed.
+  void Free() noexcept;
+
+  // REQUEST_SETTOBEGIN / REQUEST_SETTOEND.
+  void SetToBegin();
+  void SetToEnd();
+  // REQUEST_SETINDEXNAME.
+  void SetIndexName(const std::string& Name);
+  // REQUEST_SETTORECNO; true.
+  bool SetToRecordNumber(int32_t Value);
+  // REQUEST_SETTOBOOKMARK; the peer's answer.
+  bool SetToBookmark(const std::string& Bookmark, bool NearSet);
+  // REQUEST_GETNEXTRECORD / REQUEST_GETPRIORRECORD: the result code and
+  // the record in Record (RecordSize bytes, when given). Up to
+  // RecordsToRead records come in one reply; the later ones are taken
+  // from it while the same request follows.
+  uint16_t GetNextRecord(uint8_t* Record, size_t RecordSize);
+  uint16_t GetPriorRecord(uint8_t* Record, size_t RecordSize);
+  // REQUEST_GETCURRECORD.
+  uint16_t GetCurrentRecord(uint8_t* Record, size_t RecordSize, bool LockIt);
+  // REQUEST_APPENDRECORD / REQUEST_MODIFYRECORD / REQUEST_DELETERECORD;
+  // the record goes whole, with no changed BLOB (a count of 0).
+  void AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter);
+  void ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter);
+  void DeleteRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter);
+  // REQUEST_CANCELRECORD.
+  void CancelRecord();
+  // REQUEST_REFRESH.
+  void Refresh();
+
+ private:
+  // A request leading with the handle, then the bookmark, BOF and EOF when
+  // Positioned, then what pack adds.
+  TRemoteReply Request(uint16_t Code, bool Positioned, const std::function<void(TRemoteClient&)>& pack = {});
+  uint16_t ReadRecord(uint16_t Code, uint8_t* Record, size_t RecordSize);
+  uint16_t TakeRecord(uint8_t* Record, size_t RecordSize);
+
+  TDataSession& FSession;
+  uint32_t FRemoteID = 0;
+  TRemoteTableInfo FTableInfo;
+  TRemoteCursorInfo FInfo;
+  uint8_t FIndexPos = 0;
+  int32_t FRecordsToRead = 1;
+  // The reply of the last read-ahead request, and its request code.
+  TRemoteReply FKeptReply{{}};
+  uint16_t FKeptCode = 0;
+};
+
+}  // namespace corvane
