@@ -45,13 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "app/store/dossier_creation.h"
-#include "app/store/dossier_tables.h"
-#include "app/store/expense_imputation.h"
-#include "app/store/pratica_document.h"
-#include "app/store/pratica_window.h"
-#include "app/store/stage_totals.h"
 #include "bench/bench_main.h"
+#include "bench/stage_dossier.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -61,142 +56,7 @@ namespace {
 using corvane::bench::PeakMemoryKiB;
 using corvane::bench::ResetPeakMemory;
 using corvane::bench::SqliteExec;
-
-constexpr int kUnits = 300;
-constexpr int kInterventions = 2000;
-constexpr const char* kSqlStages[] = {"p", "s1", "s2", "sf"};
-constexpr double kStageShare[] = {1.0, 0.4, 0.7, 1.0};
-
-// ---- the generated dossier
-
-struct Unit {
-  double Millesimi, Impianti;
-  bool VatSubject;
-};
-struct Work {
-  std::string Campo;
-  int IdUnita, Table;
-  double Project, Rate;
-};
-
-Unit UnitOf(int i) { return {1.0 + (i * 5) % 7, 1.0 + (i * 3) % 6, i % 10 == 0}; }
-
-Work WorkOf(int i) {
-  const int k = i % 28;
-  Work w;
-  if (k < 3) w.Campo = k == 0 ? "ECOBONUS1" : k == 1 ? "ECOBONUS2" : "SISMABONUS";
-  else if (k < 15) w.Campo = "TRAINATICOMUNI" + std::to_string(k - 2);
-  else if (k < 27) w.Campo = "TRAINATI" + std::to_string(k - 14);
-  else w.Campo = "ALTRO";
-  w.IdUnita = k < 15 ? 0 : 1 + i % kUnits;
-  w.Table = k % 2 == 0 ? 2 : 1;
-  w.Project = 1000 + (i * 3719 % 899999) / 100.0;
-  w.Rate = i % 3 == 0 ? 22 : 10;
-  return w;
-}
-
-// The stage's amount, at two decimals as the columns keep it.
-double StageAmount(const Work& W, int Stage) { return static_cast<int64_t>(W.Project * kStageShare[Stage] * 100) / 100.0; }
-
-// ---- engine side
-
-class NullWindow : public IPraticaWindow {
- public:
-  void Trafficator(int, const QString&) override {}
-  void PopupMenuOPERAZIONIPopup() override {}
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  void CaricaDatiFromNCD(const QString&) override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
-  QString ShowSuppliersTable(bool) override { return {}; }
-  bool ExtractPdfImage(corvane::TField*, const QString&) override { return false; }
-  bool ImportCadDrawing(corvane::TField*, const QString&) override { return false; }
-  void OnTwainAcquire(const QByteArray&) override {}
-  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
-  void SetSalProgress(double, const QString&) override {}
-  void SetNavItemCaption(SalNavItem, const QString&) override {}
-  void SetDetailGroupVisible(const QString&, bool) override {}
-};
-
-struct EngineDossier {
-  corvane::bench::TempFolder Root;
-  NullWindow Window;
-  std::unique_ptr<PraticaDocument> Doc;
-
-  EngineDossier() {
-    const std::string folder = Root.Path();
-    Doc = std::make_unique<PraticaDocument>(Window);
-    Doc->OpenSession(QStringLiteral("PraticaBench"), QString::fromStdString(folder));
-    Doc->cArchivioPath = QString::fromStdString(folder);
-    corvane::TCorvaneSession& session = *Doc->CorvaneSessionPRATICA;
-    {
-      corvane::TCorvaneTable settings(nullptr);
-      settings.SetSessionName(session.SessionName());
-      settings.SetDatabaseName(folder);
-      settings.SetTableName("IMPOSTAZIONI");
-      settings.FieldDefs().Add("MILLESIMIDECIMALI", corvane::ftInteger, 0);
-      settings.CreateTable();
-      settings.Open();
-      settings.Append();
-      settings.FieldByName("MILLESIMIDECIMALI")->SetAsInteger(2);
-      settings.Post();
-      CreateDatiTable(folder, session, settings);
-      CreateUnitaTable(folder, session, settings);
-    }
-    CreateInterventiTable(folder, session);
-    CreateSpesePerInterventoTable(folder, session);
-    OpenDossierTable(*Doc->CorvaneTableDATI, &session, folder, "DATI", "", false);
-    OpenDossierTable(*Doc->CorvaneTableUNITA, &session, folder, "UNITA", "", false);
-    OpenDossierTable(*Doc->CorvaneTableINTERVENTI, &session, folder, "INTERVENTI", "", false);
-
-    corvane::TCorvaneTable& units = *Doc->CorvaneTableUNITA;
-    for (int i = 0; i < kUnits; ++i) {
-      const Unit u = UnitOf(i);
-      units.Append();
-      units.FieldByName("ORDINE")->SetAsInteger(i + 1);
-      units.FieldByName("MILLESIMI")->SetAsFloat(u.Millesimi);
-      units.FieldByName("MILLESIMIIMPIANTI")->SetAsFloat(u.Impianti);
-      units.FieldByName("SOGGETTOPASSIVOIVA")->SetAsBoolean(u.VatSubject);
-      units.Post();
-    }
-    corvane::TCorvaneTable& works = *Doc->CorvaneTableINTERVENTI;
-    for (int i = 0; i < kInterventions; ++i) {
-      const Work w = WorkOf(i);
-      works.Append();
-      works.FieldByName("ORDINE")->SetAsInteger(i + 1);
-      works.FieldByName("CAMPO")->SetAsString(w.Campo);
-      works.FieldByName("GRUPPO")->SetAsString("Lavori");
-      works.FieldByName("IDUNITA")->SetAsInteger(w.IdUnita);
-      works.FieldByName("TABELLARIPARTIZIONE")->SetAsInteger(w.Table);
-      works.FieldByName("PERCDETRAZIONE")->SetAsFloat(i % 2 == 0 ? 110 : 65);
-      works.FieldByName("SPESAAMMISSIBILEMAX")->SetAsFloat(i % 5 == 0 ? 5000 : 0);
-      for (int s = 0; s < 4; ++s) {
-        works.FieldByName(StagePrefix(s + 1) + "IMPONIBILE")->SetAsFloat(StageAmount(w, s));
-        works.FieldByName(StagePrefix(s + 1) + "ALIQUOTAIVA")->SetAsFloat(w.Rate);
-      }
-      works.Post();
-    }
-    {
-      corvane::TCorvaneTable interventions(nullptr), expenses(nullptr);
-      OpenDossierTable(interventions, &session, folder, "INTERVENTI", "", false);
-      OpenDossierTable(expenses, &session, folder, "SPESEPERINTERVENTO", "", false);
-      SilentExpenseImputation::SyncExpenseRows(interventions, expenses);
-    }
-    corvane::TCorvaneTable& dati = *Doc->CorvaneTableDATI;
-    dati.First();
-    dati.Edit();
-    for (int s = 0; s < 4; ++s) {
-      const std::string p = StagePrefix(s + 1);
-      dati.FieldByName(p + "SPESEPROFESSIONALI")->SetAsFloat(20000 * kStageShare[s]);
-      dati.FieldByName(p + "SPESEPROFESSIONALIIVA")->SetAsFloat(22);
-      dati.FieldByName(p + "VISTOCONFORMITA")->SetAsFloat(3000 * kStageShare[s]);
-      dati.FieldByName(p + "VISTOCONFORMITAIVA")->SetAsFloat(22);
-      dati.FieldByName(p + "ALTRESPESE")->SetAsFloat(500 * kStageShare[s]);
-      AttachFieldIMPORTIChange(*Doc, p);
-    }
-    Doc->QesalImponibileFieldName = QStringLiteral("PREVENTIVOIMPONIBILE");
-  }
-};
+using namespace arv::bench;
 
 void EstimateEdit_Corvane(benchmark::State& state) {
   static EngineDossier dossier;

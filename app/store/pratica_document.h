@@ -166,6 +166,27 @@ class PraticaDocument {
   // The manual-imputation warning the last imputation set; empty: none.
   QString ImputationWarning;
 
+  // ---- the allocations (unit_allocation.h)
+  // Spreads the amounts of stage nTipo (1 to 4) over the units: rebuilds
+  // DETTAGLIOUNITA and writes the stage columns of UNITA; in a single-unit
+  // building puts all thousandths on the first unit (creating one when there
+  // is none) and clears every VAT flag. lRegoleENEA leaves out a unit's own
+  // "ALTRO" and driven works below their project amount in a S.A.L. stage.
+  // Engine errors pass on after the run's own tables are freed, UNITA is
+  // refreshed and CorvaneTableDETTAGLIOUNITA is open again on its first row.
+  // REQUIRES: CalcolaTotaliInterventi(nTipo, lRegoleENEA, ...) ran just
+  // before; the window's UNITA, INTERVENTI and DETTAGLIOUNITA components
+  // exist, DATI is open on the dossier's record.
+  void CalcolaRipartizioneSpese(int nTipo, bool lRegoleENEA);
+  // Divides the allocation of stage nTipo per unit among each unit's
+  // beneficiaries: rebuilds DETTAGLIOSOGGETTI and
+  // DETTAGLIOINTERVENTISOGGETTI. Every unit's list is parsed first, so a
+  // bad entry raises the conversion error with both tables unchanged.
+  // Engine errors pass on after the run's own tables are freed.
+  // REQUIRES: CalcolaRipartizioneSpese(nTipo, ...) ran just before; no
+  // other handle holds the two target tables.
+  void CalcolaRipartizioneSoggetti(int nTipo);
+
  private:
   IPraticaWindow& window_;
   std::unique_ptr<corvane::TComponent> components_;
