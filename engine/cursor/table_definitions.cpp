@@ -140,6 +140,8 @@ void CheckFieldDefinitions(bool AssignOffsets, std::vector<TFieldDefinition>& Fi
   uint32_t offset = 25;
   TFieldNameKeys names(Fields);
   const std::string record_id = TextAnsiKey("RecordID"), record_hash = TextAnsiKey("RecordHash");
+  std::unordered_map<uint16_t, int> numbers;  // fields bearing each number
+  for (const TFieldDefinition& f : Fields) ++numbers[f.FieldNum];
   for (size_t j = 0; j < Fields.size(); ++j) {
     TFieldDefinition& f = Fields[j];
     f.FieldName = TrimDefinitionName(f.FieldName);
@@ -147,11 +149,8 @@ void CheckFieldDefinitions(bool AssignOffsets, std::vector<TFieldDefinition>& Fi
     if (!ValidNameStart(name) || names.Key(j) == record_id || names.Key(j) == record_hash)
       Raise(CORVANE_INVALIDFIELDNAME, Context, name);
     if (names.TakenByOther(j)) Raise(CORVANE_INVALIDFIELDNAME, Context, name);
-    for (size_t k = 0; k < Fields.size(); ++k) {
-      if (k != j && Fields[k].FieldNum == f.FieldNum && f.FieldNum != kRecordIDFieldNum &&
-          f.FieldNum != kRecordHashFieldNum)
-        Raise(CORVANE_INVALIDFLDTYPE, Context, name);
-    }
+    if (numbers[f.FieldNum] > 1 && f.FieldNum != kRecordIDFieldNum && f.FieldNum != kRecordHashFieldNum)
+      Raise(CORVANE_INVALIDFLDTYPE, Context, name);
     if (f.DataType == 0 || !IsValidDataType(f.DataType)) Raise(CORVANE_INVALIDFLDTYPE, Context, name);
     if (IsStringLike(f.DataType)) {
       const uint16_t limit = f.SubType == stWideChar ? kMaxWideStringFieldLength : kMaxStringFieldLength;

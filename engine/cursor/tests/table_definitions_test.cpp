@@ -184,6 +184,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, DuplicateFieldNames, testing::ValuesIn(kDuplicat
   return name;
 });
 
+TEST(DuplicateFieldNumbers, ReportTheFirstFieldWhoseNumberRecurs) {
+  struct {
+    std::vector<uint16_t> Numbers;
+    const char* Reported;  // nullptr: no duplicate
+  } const cases[] = {
+      {{1, 2, 3, 2}, "F1"}, {{5, 1, 2, 3, 5}, "F0"}, {{1, 2, 3, 4}, nullptr}, {{4, 3, 3, 4}, "F0"}};
+  for (const auto& c : cases) {
+    std::vector<TFieldDefinition> fields;
+    for (uint16_t n : c.Numbers) fields.push_back(Field(n, "F" + std::to_string(fields.size()), dtInteger));
+    uint16_t code = 0;
+    std::string reported;
+    try {
+      CheckFieldDefinitions(true, fields, false, {});
+    } catch (const ECorvaneEngineError& e) {
+      code = e.ErrorCode;
+      reported = e.ErrorFieldName;
+    }
+    EXPECT_EQ(code, c.Reported ? CORVANE_INVALIDFLDTYPE : 0) << c.Numbers.size();
+    EXPECT_EQ(reported, c.Reported ? c.Reported : "");
+  }
+}
+
 TEST(MaxPageSize, FollowsTheLargestKey) {
   struct {
     uint16_t Length;
