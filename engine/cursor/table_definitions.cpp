@@ -1,6 +1,7 @@
 #include "engine/cursor/table_definitions.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/storage/field_value.h"
 #include "engine/storage/locale_compare.h"
@@ -31,6 +32,46 @@ const TFieldDefinition* FindByNumber(const std::vector<TFieldDefinition>& Fields
 TFieldLookup LookupIn(const std::vector<TFieldDefinition>& Fields) {
   return [&Fields](uint16_t number) { return FindByNumber(Fields, number); };
 }
+
+// The names of the fields as the definition loop meets them, keyed by
+// TextAnsiKey. When the loop reaches field j it has stored the trimmed names
+// of the fields before j, and trims each name again before comparing, so
+// field j's trimmed name is compared with the earlier fields' names trimmed
+// twice and the later fields' names trimmed once.
+class TFieldNameKeys {
+ public:
+  explicit TFieldNameKeys(const std::vector<TFieldDefinition>& Fields) : once_(Fields.size()), twice_(Fields.size()) {
+    for (size_t k = 0; k < Fields.size(); ++k) {
+      const std::string trimmed = TrimDefinitionName(Fields[k].FieldName);
+      const std::string again = TrimDefinitionName(trimmed);
+      once_[k] = TextAnsiKey(trimmed);
+      twice_[k] = again == trimmed ? once_[k] : TextAnsiKey(again);
+      ++later_[once_[k]];
+    }
+  }
+
+  // The key of field j's trimmed name.
+  const std::string& Key(size_t j) const { return once_[j]; }
+
+  // Whether another field bears field j's name.
+  // REQUIRES: called once for each j in increasing order.
+  bool TakenByOther(size_t j) {
+    --later_[once_[j]];
+    const bool taken = Count(later_, once_[j]) > 0 || Count(earlier_, once_[j]) > 0;
+    ++earlier_[twice_[j]];
+    return taken;
+  }
+
+ private:
+  using TCounts = std::unordered_map<std::string, int>;
+  static int Count(const TCounts& counts, const std::string& key) {
+    const auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+  }
+
+  std::vector<std::string> once_, twice_;
+  TCounts earlier_, later_;
+};
 
 // Records end at 64 KiB: the offsets are 16-bit.
 constexpr uint32_t kMaxRecordEnd = 65535;
@@ -97,21 +138,19 @@ void CheckTableDefinition(const TTableDefinitionSettings& Settings, std::vector<
 void CheckFieldDefinitions(bool AssignOffsets, std::vector<TFieldDefinition>& Fields, bool ExpressionFieldsAllowed,
                            const TErrorContext& Context) {
   uint32_t offset = 25;
+  TFieldNameKeys names(Fields);
+  const std::string record_id = TextAnsiKey("RecordID"), record_hash = TextAnsiKey("RecordHash");
+  std::unordered_map<uint16_t, int> numbers;  // fields bearing each number
+  for (const TFieldDefinition& f : Fields) ++numbers[f.FieldNum];
   for (size_t j = 0; j < Fields.size(); ++j) {
     TFieldDefinition& f = Fields[j];
     f.FieldName = TrimDefinitionName(f.FieldName);
     const std::string& name = f.FieldName;
-    if (!ValidNameStart(name) || SameTextAnsi(name, "RecordID") || SameTextAnsi(name, "RecordHash"))
+    if (!ValidNameStart(name) || names.Key(j) == record_id || names.Key(j) == record_hash)
       Raise(CORVANE_INVALIDFIELDNAME, Context, name);
-    for (size_t k = 0; k < Fields.size(); ++k) {
-      if (k == j) continue;
-      if (SameTextAnsi(TrimDefinitionName(Fields[k].FieldName), name)) Raise(CORVANE_INVALIDFIELDNAME, Context, name);
-    }
-    for (size_t k = 0; k < Fields.size(); ++k) {
-      if (k != j && Fields[k].FieldNum == f.FieldNum && f.FieldNum != kRecordIDFieldNum &&
-          f.FieldNum != kRecordHashFieldNum)
-        Raise(CORVANE_INVALIDFLDTYPE, Context, name);
-    }
+    if (names.TakenByOther(j)) Raise(CORVANE_INVALIDFIELDNAME, Context, name);
+    if (numbers[f.FieldNum] > 1 && f.FieldNum != kRecordIDFieldNum && f.FieldNum != kRecordHashFieldNum)
+      Raise(CORVANE_INVALIDFLDTYPE, Context, name);
     if (f.DataType == 0 || !IsValidDataType(f.DataType)) Raise(CORVANE_INVALIDFLDTYPE, Context, name);
     if (IsStringLike(f.DataType)) {
       const uint16_t limit = f.SubType == stWideChar ? kMaxWideStringFieldLength : kMaxStringFieldLength;

@@ -1,5 +1,6 @@
 // Verification check and repair of a data file's header and definitions.
 #include <string>
+#include <unordered_map>
 
 #include "engine/storage/data_header.h"
 #include "engine/storage/field_value.h"
@@ -24,7 +25,9 @@ class THeaderExaminer {
  public:
   THeaderExaminer(TDataHeader& header, std::vector<TFieldDefinition>& fields, int64_t file_size,
                   bool verify_only, const TLog& log)
-      : h_(header), fields_(fields), file_size_(file_size), verify_only_(verify_only), log_(log) {}
+      : h_(header), fields_(fields), file_size_(file_size), verify_only_(verify_only), log_(log) {
+    for (const TFieldDefinition& f : fields_) ++name_counts_[CurrentKey(f)];
+  }
 
   TDataHeaderRepair Run(bool check_blob_count) {
     int64_t running = kRecordPrefixSize;
@@ -44,10 +47,20 @@ class THeaderExaminer {
     if (log_) log_(verify_only_ ? line : line + fix_ending);
   }
 
+  static std::string CurrentKey(const TFieldDefinition& f) { return NameKeyIgnoringCase(TrimText(f.FieldName)); }
+
+  // Whether a field other than i currently bears the name, case ignored.
   bool NameTakenByOther(size_t i, const std::string& upper) const {
-    for (size_t j = 0; j < fields_.size(); ++j)
-      if (j != i && SameNameIgnoringCase(TrimText(fields_[j].FieldName), upper)) return true;
-    return false;
+    const std::string key = NameKeyIgnoringCase(upper);
+    const auto it = name_counts_.find(key);
+    const int others = it == name_counts_.end() ? 0 : it->second - (CurrentKey(fields_[i]) == key ? 1 : 0);
+    return others > 0;
+  }
+
+  void Replace(size_t i, const TFieldDefinition& f) {
+    --name_counts_[CurrentKey(fields_[i])];
+    ++name_counts_[CurrentKey(f)];
+    fields_[i] = f;
   }
 
   void ExamineField(size_t i, int64_t& running) {
@@ -115,7 +128,7 @@ class THeaderExaminer {
       Report("Invalid field number for field " + name + " in table header", fixed);
       f.FieldNum = static_cast<uint16_t>(i + 1);
     }
-    if (!verify_only_) fields_[i] = f;
+    if (!verify_only_) Replace(i, f);
   }
 
   void ExamineFile(int64_t running, bool check_blob_count) {
@@ -163,6 +176,8 @@ class THeaderExaminer {
   const bool verify_only_;
   const TLog& log_;
   TDataHeaderRepair result_;
+  // Field names as they stand (repairs rename), keyed by NameKeyIgnoringCase.
+  std::unordered_map<std::string, int> name_counts_;
 };
 
 }  // namespace

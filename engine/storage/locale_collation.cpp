@@ -129,6 +129,20 @@ int TLocaleCollation::Compare(std::string_view a, std::string_view b, TCollation
   return int(ucol_strcoll(collators_[int(kind)], wa.Data(), wa.Size(), wb.Data(), wb.Size()));
 }
 
+std::string TLocaleCollation::SortKey(std::string_view a, TCollationKind kind) const {
+  TWideText wa(a);
+  std::string key(64, '\0');
+  for (;;) {
+    auto* out = reinterpret_cast<uint8_t*>(key.data());
+    const int32_t n = ucol_getSortKey(collators_[int(kind)], wa.Data(), wa.Size(), out, int32_t(key.size()));
+    if (n <= int32_t(key.size())) {
+      key.resize(size_t(n));
+      return key;
+    }
+    key.resize(size_t(n));
+  }
+}
+
 int TLocaleCollation::CompareChars(uint8_t a, uint8_t b, TCollationKind kind) const {
   return Sign(int(rank_[int(kind)][a]) - int(rank_[int(kind)][b]));
 }

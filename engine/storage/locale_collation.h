@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct UCollator;
@@ -36,6 +37,10 @@ class TLocaleCollation {
 
   // -1, 0 or 1 for two 8-bit texts.
   int Compare(std::string_view a, std::string_view b, TCollationKind kind) const;
+
+  // The ICU sort key of an 8-bit text: two keys are equal exactly when
+  // Compare gives 0 for the texts under the same kind.
+  std::string SortKey(std::string_view a, TCollationKind kind) const;
 
   // Order of one character against another, from a table built once.
   int CompareChars(uint8_t a, uint8_t b, TCollationKind kind) const;

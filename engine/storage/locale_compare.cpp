@@ -104,6 +104,14 @@ int CompareStrAnsi(const std::string& S1, const std::string& S2) {
 
 bool SameTextAnsi(const std::string& S1, const std::string& S2) { return CompareTextAnsi(S1, S2) == 0; }
 
+std::string TextAnsiKey(const std::string& S) {
+  if (const TLocaleCollation* c = LocaleCollation(UserLocaleID())) return c->SortKey(S, TCollationKind::UserCaseInsensitive);
+  // Byte order compares up to the first NUL, upper-cased.
+  std::string key(S.c_str());
+  for (char& x : key) x = char(AnsiUpperChar(uint8_t(x)));
+  return key;
+}
+
 int32_t UserLocaleID() { return g_user_locale.load(std::memory_order_relaxed); }
 void SetUserLocaleID(int32_t LocaleID) { g_user_locale.store(LocaleID, std::memory_order_relaxed); }
 

@@ -49,6 +49,11 @@ int CompareTextAnsi(const std::string& S1, const std::string& S2);
 int CompareStrAnsi(const std::string& S1, const std::string& S2);
 bool SameTextAnsi(const std::string& S1, const std::string& S2);
 
+// A key of the text under the user's locale, case ignored: two keys are
+// equal exactly when SameTextAnsi holds for their texts. Lets a caller find
+// equal texts among many by sorting or hashing instead of comparing pairs.
+std::string TextAnsiKey(const std::string& S);
+
 // True when the locale id is in the engine's locale table and ICU has its
 // collation (id 0 is not an installed locale: it is built in).
 bool IsLocaleInstalled(int32_t LocaleID);

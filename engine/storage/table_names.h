@@ -12,6 +12,14 @@ inline bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return CompareLocaleText(0, a, b, true) == 0;
 }
 
+// Equal for two names exactly when SameNameIgnoringCase holds: the
+// upper-cased text up to its first NUL.
+inline std::string NameKeyIgnoringCase(const std::string& name) {
+  std::string key(name.c_str());
+  LocaleUpperText(0, key);
+  return key;
+}
+
 inline std::string UpperName(std::string name) {
   LocaleUpperText(0, name);
   return name;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/tests/raised_code.h"
 #include "engine/storage/tests/table_fields.h"
 
@@ -115,6 +119,91 @@ TEST(DefinitionNormalising, LengthsOffsetsNamesAndTheAutomaticPrimaryIndex) {
   EXPECT_EQ(indexes[31].KeySize, 68);
   EXPECT_EQ(indexes[31].KeyCompressionType, kcFull);
   EXPECT_TRUE(indexes[31].NoKeyStatistics);
+}
+
+// Duplicate field names under the user's locale (case ignored, accents
+// count): the error names the first field, in definition order, that has a
+// namesake anywhere in the list.
+struct TDuplicateCase {
+  const char* What;
+  int32_t UserLocale;
+  std::vector<std::string> Names;
+  const char* Reported;  // nullptr: no duplicate
+};
+
+const std::string kLong59(59, 'N');
+
+const TDuplicateCase kDuplicateCases[] = {
+    {"case only", 0x0409, {"Importo", "Note", "IMPORTO"}, "Importo"},
+    {"first and last", 0x0409, {"Alfa", "Beta", "Gamma", "Delta", "aLFA"}, "Alfa"},
+    {"spaces trimmed", 0x0409, {"Beta", " beta\t"}, "Beta"},
+    {"accents count", 0x0409, {"Citta", "Citt\xE0", "CITT\xC1"}, nullptr},
+    {"accented case pair", 0x0409, {"Citta", "Citt\xE0", "CITT\xC0"}, "Citt\xE0"},
+    {"sharp s against ss", 0x0409, {"Note", "Stra\xDF" "e", "STRASSE"}, nullptr},
+    {"several: earliest member", 0x0409, {"C", "B", "X", "b", "x"}, "B"},
+    {"several: first group wins", 0x0409, {"B", "X", "x", "b"}, "B"},
+    {"German locale", 0x0407, {"Gr\xF6\xDF" "e", "GR\xD6\xDF" "E"}, "Gr\xF6\xDF" "e"},
+    {"byte order locale", 0, {"\x9A" "ala", "Sala", "\x8A" "ALA"}, "\x9A" "ala"},
+    {"byte order keeps accents", 0, {"Citta", "Citt\xE0"}, nullptr},
+    // A name cut to its length may end in a space that only a second trim
+    // removes; the check sees earlier names trimmed twice, later ones once.
+    {"cut name before its namesake", 0x0409, {kLong59 + " Z", kLong59}, kLong59.c_str()},
+    {"cut name after its namesake", 0x0409, {kLong59, kLong59 + " Z"}, nullptr},
+    {"no duplicates", 0x0409, {"Uno", "Due", "Tre", "Quattro"}, nullptr},
+};
+
+class DuplicateFieldNames : public testing::TestWithParam<TDuplicateCase> {};
+
+TEST_P(DuplicateFieldNames, ReportTheFirstFieldWithANamesake) {
+  const TDuplicateCase& c = GetParam();
+  std::vector<TFieldDefinition> fields;
+  for (const std::string& name : c.Names) fields.push_back(Field(uint16_t(fields.size() + 1), name, dtInteger));
+  const int32_t restore = UserLocaleID();
+  SetUserLocaleID(c.UserLocale);
+  uint16_t code = 0;
+  std::string reported;
+  try {
+    CheckFieldDefinitions(true, fields, false, {.TableName = "T"});
+  } catch (const ECorvaneEngineError& e) {
+    code = e.ErrorCode;
+    reported = e.ErrorFieldName;
+  }
+  SetUserLocaleID(restore);
+  if (c.Reported == nullptr) {
+    EXPECT_EQ(code, 0) << reported;
+  } else {
+    EXPECT_EQ(code, CORVANE_INVALIDFIELDNAME);
+    EXPECT_EQ(reported, c.Reported);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateFieldNames, testing::ValuesIn(kDuplicateCases), [](const auto& info) {
+  std::string name = info.param.What;
+  for (char& ch : name)
+    if (!isalnum(uint8_t(ch))) ch = '_';
+  return name;
+});
+
+TEST(DuplicateFieldNumbers, ReportTheFirstFieldWhoseNumberRecurs) {
+  struct {
+    std::vector<uint16_t> Numbers;
+    const char* Reported;  // nullptr: no duplicate
+  } const cases[] = {
+      {{1, 2, 3, 2}, "F1"}, {{5, 1, 2, 3, 5}, "F0"}, {{1, 2, 3, 4}, nullptr}, {{4, 3, 3, 4}, "F0"}};
+  for (const auto& c : cases) {
+    std::vector<TFieldDefinition> fields;
+    for (uint16_t n : c.Numbers) fields.push_back(Field(n, "F" + std::to_string(fields.size()), dtInteger));
+    uint16_t code = 0;
+    std::string reported;
+    try {
+      CheckFieldDefinitions(true, fields, false, {});
+    } catch (const ECorvaneEngineError& e) {
+      code = e.ErrorCode;
+      reported = e.ErrorFieldName;
+    }
+    EXPECT_EQ(code, c.Reported ? CORVANE_INVALIDFLDTYPE : 0) << c.Numbers.size();
+    EXPECT_EQ(reported, c.Reported ? c.Reported : "");
+  }
 }
 
 TEST(MaxPageSize, FollowsTheLargestKey) {

@@ -330,6 +330,43 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Duplicate names, case ignored: verification reports every field that has a
+// namesake; repair renames as it goes, so a later field is judged against the
+// names already repaired.
+TEST(DataHeader, DuplicateNamesAreJudgedAgainstTheNamesAsTheyStand) {
+  struct {
+    std::vector<std::string> Names;
+    std::vector<std::string> Verified, Repaired;
+  } const cases[] = {
+      {{"ID", "Name", "id", "NAME"}, {"ID", "Name", "id", "NAME"}, {"ID", "Name"}},
+      {{"A", "a", "A"}, {"A", "a", "A"}, {"A", "a"}},
+      {{"Alfa", "Beta", "Gamma", "ALFA"}, {"Alfa", "ALFA"}, {"Alfa"}},
+      {{"\xE0rea", "\xC0REA", "area"}, {"\xE0rea", "\xC0REA"}, {"\xE0rea"}},
+      // A blank name is repaired to one that another field already bears.
+      {{"Repaired_Fld2", ""}, {"Repaired_Fld2"}, {"Repaired_Fld2"}},
+      {{"ID", "Name", "Memo"}, {}, {}},
+  };
+  const std::string prefix = "Invalid field name (duplicate) for field ";
+  for (const auto& c : cases) {
+    std::vector<TFieldDefinition> defined;
+    for (const std::string& name : c.Names) defined.push_back(Field(uint16_t(defined.size() + 1), name, dtInteger));
+    defined = Layout(defined);
+    TDataHeader h = NewDataHeader(kEngine);
+    DefineFieldLayout(h, defined, kTable);
+    for (bool verify_only : {true, false}) {
+      TDataHeader work = h;
+      std::vector<TFieldDefinition> fields = defined;
+      std::vector<std::string> named;
+      RepairDataHeader(work, fields, DataHeaderAreaSize(uint16_t(fields.size())), verify_only,
+                       [&](const std::string& line) {
+                         if (line.rfind(prefix, 0) == 0)
+                           named.push_back(line.substr(prefix.size(), line.find(" in table header") - prefix.size()));
+                       });
+      EXPECT_EQ(named, verify_only ? c.Verified : c.Repaired) << c.Names[0] << (verify_only ? " verify" : " repair");
+    }
+  }
+}
+
 TEST(DataHeader, RepairCorrectionsAreThoseOfTheTable) {
   TDataHeader h = NewDataHeader(kEngine);
   h.IndexPageSize = 4096;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/storage/table_names.h"
 #include "engine/storage/win1252.h"
 
 namespace corvane {
@@ -103,6 +105,28 @@ TEST(UserLocale, CompareTextAnsiIgnoresCaseButNotAccents) {
   EXPECT_NE(CompareTextAnsi("citta", "citt\xE0"), 0);
   EXPECT_EQ(CompareTextAnsi("a", "B"), -1);
   EXPECT_EQ(CompareStrAnsi("a", "A"), -1);
+}
+
+// Keys stand in for pairwise comparison: over every pair of a set of
+// names that differ in case, accents, ligatures, spaces and NULs, equal keys
+// exactly when the comparison says the texts are the same.
+TEST(TextKeys, EqualExactlyWhenTheComparisonSaysSame) {
+  const std::vector<std::string> names = {
+      "Importo", "IMPORTO", "importo", "Import", "Importo ", " Importo", "Citta", "Citt\xE0", "CITT\xC0",
+      "citt\xE1", "Stra\xDF" "e", "STRASSE", "strasse", "\xC6on", "AEon", "\xE6on", "\x9A" "ala", "\x8A" "ALA",
+      "Sala", std::string("Ab\0x", 4), std::string("Ab\0y", 4), "Ab", "AB", "a-b", "ab", "a b", "", "_x", "_X",
+      "\xFF", "\x9F", "y"};
+  const int32_t restore = UserLocaleID();
+  for (int32_t locale : {0, 0x0409, 0x0407, kItalian}) {
+    SetUserLocaleID(locale);
+    for (const std::string& a : names) {
+      for (const std::string& b : names) {
+        EXPECT_EQ(TextAnsiKey(a) == TextAnsiKey(b), SameTextAnsi(a, b)) << locale << ": " << a << " / " << b;
+        EXPECT_EQ(NameKeyIgnoringCase(a) == NameKeyIgnoringCase(b), SameNameIgnoringCase(a, b)) << a << " / " << b;
+      }
+    }
+  }
+  SetUserLocaleID(restore);
 }
 
 TEST(Win1252, RoundTripsThroughUtf16) {
