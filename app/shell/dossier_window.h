@@ -17,6 +17,7 @@
 
 namespace arv {
 
+class IPraticaWindow;
 class PraticaDocument;
 
 class IDossierWindow {
@@ -45,6 +46,12 @@ class IDossierWindow {
   // Closes a window whose initialisation failed: no question, its session
   // closed, its working folder deleted.
   virtual void Discard() = 0;
+
+  // The window's display and command side (Trafficator, the operations
+  // menu); nullptr for a window without one.
+  virtual IPraticaWindow* Pratica() { return nullptr; }
+  // The object name of the window's active page ("cxTabSheetDATI", ...).
+  virtual QString ActivePageName() const { return {}; }
 };
 
 class IDossierWindowFactory {
