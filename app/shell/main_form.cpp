@@ -1,5 +1,8 @@
 #include "app/shell/main_form.h"
 
+#include "app/shell/frame_commands.h"
+#include "app/shell/frame_menus.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -8,7 +11,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -16,10 +21,13 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/shell/frame_commands.h"
+#include "app/shell/frame_menus.h"
 #include "app/shell/stand_in_dossier_window.h"
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
@@ -167,6 +175,10 @@ TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices
 }
 
 TMainForm::~TMainForm() {
+  // No enabling while the frame goes.
+  disconnect(focusConnection_);
+  disconnect(mdiArea_, nullptr, this, nullptr);
+  menus_ = nullptr;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) delete sub;
   if (!destroyed_) logic_->FormDestroy();
   context_.SetProgressBar(nullptr);
@@ -268,7 +280,7 @@ void TMainForm::BuildMenus() {
   tools->addAction(nuovo);
   tools->addAction(apri);
   tools->addAction(salva_);
-  tools->addSeparator();
+  QAction* beforeEsci = tools->addSeparator();
   tools->addAction(esci);
 
   QMenu* finestra = menuBar()->addMenu(QStringLiteral("Fi&nestra"));
@@ -281,6 +293,17 @@ void TMainForm::BuildMenus() {
     IDossierWindow* active = ActiveWindow();
     windowListObject_->CheckActive(active ? active->Object() : nullptr);
   });
+
+  menus_ = new FrameMenus(menuBar(), finestra->menuAction(), tools, beforeEsci, this);
+  menus_->Trigger = [this](const QString& Item, const QString& Description) {
+    Guarded([&] { SendDossierCommand(ChildState(), Item, Description); });
+  };
+  focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateItems(); });
+}
+
+FrameChildState TMainForm::ChildState() {
+  QMdiSubWindow* current = mdiArea_->currentSubWindow();
+  return {static_cast<int>(mdiArea_->subWindowList().size()), current, dynamic_cast<IDossierWindow*>(current)};
 }
 
 void TMainForm::RebuildMruMenu() {
@@ -324,9 +347,25 @@ void TMainForm::ActivateWindow(IDossierWindow* Window) {
 }
 
 void TMainForm::UpdateItems() {
-  const bool any = ActiveWindow() != nullptr;
-  for (QAction* action : {salva_, salvaConNome_, chiudi_})
-    if (action) action->setEnabled(any);
+  if (menus_ == nullptr) return;
+  QHash<QString, bool> enabled;
+  for (const char* item : kUpdatedItems) {
+    const QAction* action = menus_->Item(QLatin1String(item));
+    enabled[QLatin1String(item)] = action ? action->isEnabled() : true;
+  }
+  enabled[QStringLiteral("btnSalva")] = salva_->isEnabled();
+  enabled[QStringLiteral("btnSalvaConNome")] = salvaConNome_->isEnabled();
+  enabled[QStringLiteral("btnChiudi")] = chiudi_->isEnabled();
+  // Cut needs the focus in the text editor of one of the window's controls.
+  QWidget* focus = QApplication::focusWidget();
+  const bool inEditor = focus && mdiArea_->isAncestorOf(focus) &&
+                        (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                         qobject_cast<QPlainTextEdit*>(focus));
+  UpdateItemStates(ChildState(), inEditor, enabled);
+  menus_->ApplyEnabled(enabled);
+  salva_->setEnabled(enabled.value(QStringLiteral("btnSalva")));
+  salvaConNome_->setEnabled(enabled.value(QStringLiteral("btnSalvaConNome")));
+  chiudi_->setEnabled(enabled.value(QStringLiteral("btnChiudi")));
   RebuildMruMenu();
 }
 

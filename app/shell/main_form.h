@@ -25,7 +25,9 @@ class QTimer;
 
 namespace arv {
 
+class FrameMenus;
 class StandInDossierWindow;
+struct FrameChildState;
 
 class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWindowFactory {
   Q_OBJECT
@@ -46,6 +48,10 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   QWidget* cxGroupBoxNASCONDI() const { return cover_; }
   QMenu* btnWindows() const { return windowsMenu_; }
   QMenu* FileMenu() const { return fileMenu_; }
+  // The command menus and toolbar items (named QActions).
+  FrameMenus* Menus() const { return menus_; }
+  // The frame's children as the commands see them.
+  FrameChildState ChildState();
   bool Terminated() const { return terminated_; }
 
   // ---- IMainFrameView
@@ -98,6 +104,8 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   QMenu* fileMenu_ = nullptr;
   QMenu* mruMenu_ = nullptr;
   QMenu* windowsMenu_ = nullptr;
+  FrameMenus* menus_ = nullptr;
+  QMetaObject::Connection focusConnection_;
   QAction *salva_ = nullptr, *salvaConNome_ = nullptr, *chiudi_ = nullptr;
   QList<QAction*> windowActions_;
   QTimer* timerOpen_ = nullptr;
