@@ -15,6 +15,9 @@
 #include <QString>
 #include <exception>
 
+class QAction;
+class QMenu;
+
 namespace arv {
 
 class IPraticaWindow;
@@ -52,6 +55,12 @@ class IDossierWindow {
   virtual IPraticaWindow* Pratica() { return nullptr; }
   // The object name of the window's active page ("cxTabSheetDATI", ...).
   virtual QString ActivePageName() const { return {}; }
+  // The window's popup menus that the frame's "Operazioni" mirrors, and the
+  // item of the operations popup whose sub-items are checkable; nullptr
+  // when the window has none.
+  virtual QMenu* PopupMenuOPERAZIONI() { return nullptr; }
+  virtual QMenu* PopupMenuPDFVIEWER() { return nullptr; }
+  virtual QAction* MenuItemALLINEAMENTOALLEGATO() { return nullptr; }
 };
 
 class IDossierWindowFactory {

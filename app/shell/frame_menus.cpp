@@ -6,6 +6,8 @@
 #include <QToolBar>
 
 #include "app/shell/command_catalogue.h"
+#include "app/shell/frame_commands.h"
+#include "app/store/pratica_window.h"
 
 namespace arv {
 
@@ -20,7 +22,66 @@ QMenu* TopMenu(QMenuBar* Bar, QAction* Before, const QString& Caption) {
   return menu;
 }
 
+bool IsGroupStart(const QAction* Item) { return Item->objectName().startsWith(QLatin1String("SEP_")); }
+
+QAction* CopyButton(const QAction* Item, QMenu& Target, bool Enabled) {
+  QAction* button = Target.addAction(Item->icon(), Item->text());
+  const QString name = Item->objectName();
+  const qsizetype at = name.indexOf(QLatin1String("MenuItem"));
+  button->setObjectName(QStringLiteral("btnOP_") + (at < 0 ? QString() : name.mid(at + 8)));
+  button->setEnabled(Enabled);
+  QObject::connect(button, &QAction::triggered, Item, [Item = const_cast<QAction*>(Item)] { Item->trigger(); });
+  return button;
+}
+
 }  // namespace
+
+int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup) {
+  int made = 0;
+  for (const QAction* item : Source.actions()) {
+    if (!item->isVisible()) continue;
+    if (IsGroupStart(item)) {
+      Target.addSeparator();
+    } else if (const QMenu* sub = item->menu()) {
+      QMenu* copy = Target.addMenu(item->icon(), item->text());
+      for (const QAction* subItem : sub->actions()) {
+        if (IsGroupStart(subItem)) {
+          copy->addSeparator();
+          continue;
+        }
+        QAction* button = CopyButton(subItem, *copy, item->isEnabled());
+        if (item == CheckedGroup) {
+          button->setCheckable(true);
+          button->setChecked(subItem->isChecked());
+        }
+        ++made;
+      }
+    } else {
+      CopyButton(item, Target, item->isEnabled());
+      ++made;
+    }
+  }
+  return made;
+}
+
+void FrameMenus::siOPERAZIONIPopup(const FrameChildState& State) {
+  if (State.ChildCount < 1 || State.Dossier == nullptr) return;
+  QAction* subItem = Item(QStringLiteral("dxBarSubItemOPERAZIONI"));
+  QMenu* target = subItem->menu();
+  target->clear();
+  IDossierWindow& window = *State.Dossier;
+  int made = 0;
+  if (window.ActivePageName() == QLatin1String("cxTabSheetSALSUPERBONUS")) {
+    if (const QMenu* pdf = window.PopupMenuPDFVIEWER()) made = CopyPopupMenu(*pdf, *target, nullptr);
+  } else if (const QMenu* operations = window.PopupMenuOPERAZIONI()) {
+    if (IPraticaWindow* pratica = window.Pratica()) {
+      pratica->PopupMenuOPERAZIONIPopup();
+      pratica->MenuItemALLINEAMENTOALLEGATOClick();
+    }
+    made = CopyPopupMenu(*operations, *target, window.MenuItemALLINEAMENTOALLEGATO());
+  }
+  subItem->setVisible(made > 0);
+}
 
 FrameMenus::FrameMenus(QMenuBar* Bar, QAction* Before, QToolBar* Tools, QAction* ToolsBefore, QObject* Parent)
     : QObject(Parent) {

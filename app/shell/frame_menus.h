@@ -19,6 +19,16 @@ class QToolBar;
 
 namespace arv {
 
+struct FrameChildState;
+
+// Copies the visible top-level items of Source into Target as buttons that
+// run Source's items: "SEP_" items start groups, items with sub-items become
+// submenus of all their sub-items, names become "btnOP_" + the part after
+// "MenuItem". A top-level button takes its item's enabled state, a submenu's
+// buttons their parent's; the sub-items of CheckedGroup become check buttons
+// showing their checked state. Answers the number of buttons made.
+int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup);
+
 class FrameMenus : public QObject {
   Q_OBJECT
 
@@ -37,6 +47,10 @@ class FrameMenus : public QObject {
   QAction* Item(const QString& Name) const { return items_.value(Name); }
   // Sets the enabled state of each named item.
   void ApplyEnabled(const QHash<QString, bool>& Enabled);
+  // Rebuilds "Operazioni sulla sezione corrente" from the active dossier
+  // window's popup (the PDF viewer's on cxTabSheetSALSUPERBONUS); leaves it
+  // alone without a dossier window; hides it when nothing was copied.
+  void siOPERAZIONIPopup(const FrameChildState& State);
 
  private:
   QAction* AddCommand(QMenu* Menu, const char* Name, const char* Caption = nullptr);

@@ -298,6 +298,8 @@ void TMainForm::BuildMenus() {
   menus_->Trigger = [this](const QString& Item, const QString& Description) {
     Guarded([&] { SendDossierCommand(ChildState(), Item, Description); });
   };
+  connect(menus_->Item(QStringLiteral("siOPERAZIONI"))->menu(), &QMenu::aboutToShow, this,
+          [this] { menus_->siOPERAZIONIPopup(ChildState()); });
   focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateItems(); });
 }
 

@@ -12,42 +12,10 @@
 
 #include "app/shell/command_catalogue.h"
 #include "app/shell/dossier_action_list.h"
-#include "app/shell/headless_dossier_window.h"
+#include "command_window.h"
 
 namespace arv {
 namespace {
-
-// A display whose command entry is the stand-in action list.
-class ActionListDisplay : public NullPraticaWindow {
- public:
-  void Trafficator(int nAction, const QString& cFileName) override { Actions.Trafficator(nAction, cFileName); }
-  DossierActionList Actions;
-};
-
-// A dossier window as the commands see it: a display and an active page.
-class CommandWindow : public IDossierWindow {
- public:
-  QObject* Object() override { return &identity; }
-  PraticaDocument& Document() override {
-    ADD_FAILURE() << "the commands never reach the document";
-    std::terminate();
-  }
-  QString Caption() const override { return {}; }
-  void SetCaption(const QString&) override {}
-  void InizializzaDocumento() override {}
-  void ApriTutto() override {}
-  void ChiudiTutto() override {}
-  void CaricaDatiFromNCD(const QString&) override {}
-  void SetEnabled(bool) override {}
-  bool RequestClose() override { return true; }
-  void Discard() override {}
-  IPraticaWindow* Pratica() override { return &display; }
-  QString ActivePageName() const override { return Page; }
-
-  QObject identity;
-  ActionListDisplay display;
-  QString Page = QStringLiteral("cxTabSheetDATI");
-};
 
 FrameChildState Active(CommandWindow& Window) { return {1, Window.Object(), &Window}; }
 
