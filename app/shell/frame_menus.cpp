@@ -83,6 +83,27 @@ void FrameMenus::siOPERAZIONIPopup(const FrameChildState& State) {
   subItem->setVisible(made > 0);
 }
 
+QMenu* FrameMenus::FileMenu(FileSubmenu Submenu) const {
+  const char* name = Submenu == FileSubmenu::ModificaTestiBase   ? "siMODIFICATESTIBASE"
+                     : Submenu == FileSubmenu::ModificaCheckList ? "siMODIFICACHL"
+                                                                 : "siCOMPOSIZIONE";
+  return Item(QLatin1String(name))->menu();
+}
+
+void FrameMenus::AggiungiMenu(FileSubmenu Submenu, const QString& Folder, const QString& Ext, const QString& Ext2) {
+  QMenu* menu = FileMenu(Submenu);
+  menu->clear();
+  for (const FileButton& button : FileSubmenuButtons(Submenu, Folder, Ext, Ext2)) {
+    if (button.BeginGroup) menu->addSeparator();
+    QAction* action = menu->addAction(button.Caption);
+    action->setObjectName(button.Name);
+    action->setStatusTip(button.Description);
+    connect(action, &QAction::triggered, this, [this, Submenu, button] {
+      if (FileTrigger) FileTrigger(Submenu, button);
+    });
+  }
+}
+
 FrameMenus::FrameMenus(QMenuBar* Bar, QAction* Before, QToolBar* Tools, QAction* ToolsBefore, QObject* Parent)
     : QObject(Parent) {
   BuildModifica(Bar, Before);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <functional>
 
+#include "app/shell/frame_commands.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -51,6 +53,14 @@ class FrameMenus : public QObject {
   // window's popup (the PDF viewer's on cxTabSheetSALSUPERBONUS); leaves it
   // alone without a dossier window; hides it when nothing was copied.
   void siOPERAZIONIPopup(const FrameChildState& State);
+  // Refills the submenu of Submenu with buttons for the files of Folder
+  // with extension Ext (and Ext2); each calls FileTrigger when chosen.
+  void AggiungiMenu(FileSubmenu Submenu, const QString& Folder, const QString& Ext, const QString& Ext2 = {});
+  // The QMenu of a file submenu.
+  QMenu* FileMenu(FileSubmenu Submenu) const;
+
+  // Called when a button of a file submenu is chosen.
+  std::function<void(FileSubmenu Submenu, const FileButton& Button)> FileTrigger;
 
  private:
   QAction* AddCommand(QMenu* Menu, const char* Name, const char* Caption = nullptr);

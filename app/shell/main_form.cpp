@@ -2,6 +2,8 @@
 
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
+#include "app/shell/frame_tools.h"
+#include "app/store/program_info.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -142,7 +144,9 @@ class TMainForm::CoverPanelObject : public ICoverPanel {
 };
 
 TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices& FrameServices)
-    : context_(Context), services_(std::make_unique<SplashGuardServices>(Services, *this)) {
+    : context_(Context),
+      services_(std::make_unique<SplashGuardServices>(Services, *this)),
+      tools_(std::make_unique<NoFrameTools>()) {
   setObjectName(QStringLiteral("MainForm"));
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -217,6 +221,7 @@ bool TMainForm::Start(const QStringList& Arguments, bool ShowSplash) {
     }
     show();
     started = logic_->FormShow(Arguments);
+    BuildFileSubmenus();
   });
   if (!started) HideSplash();
   RebuildMruMenu();
@@ -300,7 +305,52 @@ void TMainForm::BuildMenus() {
   };
   connect(menus_->Item(QStringLiteral("siOPERAZIONI"))->menu(), &QMenu::aboutToShow, this,
           [this] { menus_->siOPERAZIONIPopup(ChildState()); });
+  ConnectTools();
   focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateItems(); });
+}
+
+void TMainForm::BuildFileSubmenus() {
+  menus_->AggiungiMenu(FileSubmenu::ModificaTestiBase, context_.TestiPath, QStringLiteral("RTF"));
+  menus_->AggiungiMenu(FileSubmenu::ComponiTestiBase, context_.TestiPath, QStringLiteral("RTF"),
+                       QStringLiteral("PDF"));
+  menus_->AggiungiMenu(FileSubmenu::ModificaCheckList, context_.SystemPath + QStringLiteral("/CHECKLIST"),
+                       QStringLiteral("DAT"));
+  // The base-text editor and the choosers come with their own windows.
+  for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaTestiBase)->actions())
+    action->setEnabled(tools_->Available(FrameTool::BaseTextEditor));
+  for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaCheckList)->actions())
+    if (!action->objectName().isEmpty()) action->setEnabled(false);
+}
+
+void TMainForm::ConnectTools() {
+  toolsLogic_ = std::make_unique<FrameToolsLogic>(context_, *services_, *tools_);
+  menus_->FileTrigger = [this](FileSubmenu Submenu, const FileButton& Button) {
+    Guarded([&] {
+      if (Submenu == FileSubmenu::ComponiTestiBase)
+        SendDossierCommand(ChildState(), QString(), Button.Description);
+      else if (Submenu == FileSubmenu::ModificaCheckList && Button.Name.isEmpty())
+        toolsLogic_->btnModificaCHLClick(Button.Description, Button.Caption, IsDeveloperMode());
+    });
+  };
+  const auto on = [this](const char* Item, std::function<void()> Run) {
+    connect(menus_->Item(QLatin1String(Item)), &QAction::triggered, this, [this, Run] { Guarded(Run); });
+  };
+  on("btnHelp", [this] { toolsLogic_->btnHelpClick(); });
+  on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
+  on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
+  on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
+  // Items whose windows come with later work stay off until then.
+  for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
+                           "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
+                           "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
+                           "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
+                           "btnConsultaFAQ", "btnAbout"})
+    menus_->Item(QLatin1String(item))->setEnabled(false);
+  connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
+    menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
+  });
+  menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
 }
 
 FrameChildState TMainForm::ChildState() {

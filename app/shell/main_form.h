@@ -26,6 +26,8 @@ class QTimer;
 namespace arv {
 
 class FrameMenus;
+class FrameToolsLogic;
+class IFrameTools;
 class StandInDossierWindow;
 struct FrameChildState;
 
@@ -87,12 +89,16 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   class CoverPanelObject;
 
   void BuildMenus();
+  void BuildFileSubmenus();
+  void ConnectTools();
   void BuildStatusBar();
   void RebuildMruMenu();
   void PlaceCover();
 
   AppContext& context_;
   std::unique_ptr<SplashGuardServices> services_;
+  std::unique_ptr<IFrameTools> tools_;
+  std::unique_ptr<FrameToolsLogic> toolsLogic_;
   std::unique_ptr<MainFrameLogic> logic_;
   std::unique_ptr<ProgressBarObject> progressObject_;
   std::unique_ptr<WindowListObject> windowListObject_;

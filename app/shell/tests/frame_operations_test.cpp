@@ -2,6 +2,8 @@
 // popup menus into the frame's submenu.
 #include <QAction>
 #include <QMenuBar>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include "app/shell/frame_commands.h"
@@ -16,6 +18,12 @@ QAction* AddItem(QMenu& Menu, const char* Name, const char* Caption, QStringList
   item->setObjectName(QLatin1String(Name));
   if (Clicks) QObject::connect(item, &QAction::triggered, [Clicks, Name] { *Clicks << QLatin1String(Name); });
   return item;
+}
+
+QStringList Texts(const QList<QAction*>& Actions) {
+  QStringList out;
+  for (const QAction* a : Actions) out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+  return out;
 }
 
 // Each entry: "|" for a separator, else name, enabled flag, checked flag.
@@ -115,6 +123,33 @@ TEST_F(FrameOperations, NothingToCopyHidesTheSubmenuAndNoWindowLeavesIt) {
   menus.siOPERAZIONIPopup(Active());
   EXPECT_TRUE(Submenu().actions().isEmpty());
   EXPECT_FALSE(menus.Item(QStringLiteral("dxBarSubItemOPERAZIONI"))->isVisible());
+}
+
+TEST_F(FrameOperations, FileSubmenusRebuildWithoutOldButtons) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto touch = [&](const char* Name) {
+    QFile file(folder.filePath(QLatin1String(Name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  touch("b.RTF");
+  touch("a.PDF");
+  QList<FileButton> chosen;
+  menus.FileTrigger = [&](FileSubmenu, const FileButton& Button) { chosen << Button; };
+  menus.AggiungiMenu(FileSubmenu::ModificaTestiBase, folder.path(), "RTF");
+  menus.AggiungiMenu(FileSubmenu::ComponiTestiBase, folder.path(), "RTF", "PDF");
+  EXPECT_EQ(Texts(menus.FileMenu(FileSubmenu::ModificaTestiBase)->actions()),
+            (QStringList{"b", "|", "Crea nuovo testo base ..."}));
+  EXPECT_EQ(Texts(menus.FileMenu(FileSubmenu::ComponiTestiBase)->actions()), (QStringList{"a", "b"}));
+
+  touch("c.rtf");
+  menus.AggiungiMenu(FileSubmenu::ModificaTestiBase, folder.path(), "RTF");
+  EXPECT_EQ(Texts(menus.FileMenu(FileSubmenu::ModificaTestiBase)->actions()),
+            (QStringList{"b", "c", "|", "Crea nuovo testo base ..."}));
+
+  menus.FileMenu(FileSubmenu::ComponiTestiBase)->actions().front()->trigger();
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen.front().Description, folder.filePath(QStringLiteral("a.PDF")));
 }
 
 }  // namespace
