@@ -15,8 +15,12 @@
 #include <QString>
 #include <exception>
 
+class QAction;
+class QMenu;
+
 namespace arv {
 
+class IPraticaWindow;
 class PraticaDocument;
 
 class IDossierWindow {
@@ -45,6 +49,18 @@ class IDossierWindow {
   // Closes a window whose initialisation failed: no question, its session
   // closed, its working folder deleted.
   virtual void Discard() = 0;
+
+  // The window's display and command side (Trafficator, the operations
+  // menu); nullptr for a window without one.
+  virtual IPraticaWindow* Pratica() { return nullptr; }
+  // The object name of the window's active page ("cxTabSheetDATI", ...).
+  virtual QString ActivePageName() const { return {}; }
+  // The window's popup menus that the frame's "Operazioni" mirrors, and the
+  // item of the operations popup whose sub-items are checkable; nullptr
+  // when the window has none.
+  virtual QMenu* PopupMenuOPERAZIONI() { return nullptr; }
+  virtual QMenu* PopupMenuPDFVIEWER() { return nullptr; }
+  virtual QAction* MenuItemALLINEAMENTOALLEGATO() { return nullptr; }
 };
 
 class IDossierWindowFactory {

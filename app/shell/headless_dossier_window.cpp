@@ -6,7 +6,7 @@ namespace arv {
 
 HeadlessDossierWindow::HeadlessDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events,
                                              IPraticaWindow& Display)
-    : core_(Context, Services, Events, Display, *this) {}
+    : display_(Display), core_(Context, Services, Events, Display, *this) {}
 
 HeadlessDossierWindow::~HeadlessDossierWindow() { core_.Destroy(); }
 

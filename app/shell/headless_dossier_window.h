@@ -68,13 +68,17 @@ class HeadlessDossierWindow : public IDossierWindow {
   // The close question; when the window may close, it ends (Closed).
   bool RequestClose() override;
   void Discard() override;
+  IPraticaWindow* Pratica() override { return &display_; }
+  QString ActivePageName() const override { return ActivePage; }
 
   QStringList NcdFiles;
+  QString ActivePage = QStringLiteral("cxTabSheetDATI");
   bool Enabled = true, Closed = false, Discarded = false;
 
  private:
   QObject identity_;
   QString caption_;
+  IPraticaWindow& display_;
   DossierWindowCore core_;
 };
 

@@ -1,5 +1,10 @@
 #include "app/shell/main_form.h"
 
+#include "app/shell/frame_commands.h"
+#include "app/shell/frame_menus.h"
+#include "app/shell/frame_tools.h"
+#include "app/store/program_info.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -8,7 +13,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -16,10 +23,13 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/shell/frame_commands.h"
+#include "app/shell/frame_menus.h"
 #include "app/shell/stand_in_dossier_window.h"
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
@@ -134,7 +144,9 @@ class TMainForm::CoverPanelObject : public ICoverPanel {
 };
 
 TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices& FrameServices)
-    : context_(Context), services_(std::make_unique<SplashGuardServices>(Services, *this)) {
+    : context_(Context),
+      services_(std::make_unique<SplashGuardServices>(Services, *this)),
+      tools_(std::make_unique<NoFrameTools>()) {
   setObjectName(QStringLiteral("MainForm"));
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -167,6 +179,10 @@ TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices
 }
 
 TMainForm::~TMainForm() {
+  // No enabling while the frame goes.
+  disconnect(focusConnection_);
+  disconnect(mdiArea_, nullptr, this, nullptr);
+  menus_ = nullptr;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) delete sub;
   if (!destroyed_) logic_->FormDestroy();
   context_.SetProgressBar(nullptr);
@@ -205,6 +221,7 @@ bool TMainForm::Start(const QStringList& Arguments, bool ShowSplash) {
     }
     show();
     started = logic_->FormShow(Arguments);
+    BuildFileSubmenus();
   });
   if (!started) HideSplash();
   RebuildMruMenu();
@@ -268,7 +285,7 @@ void TMainForm::BuildMenus() {
   tools->addAction(nuovo);
   tools->addAction(apri);
   tools->addAction(salva_);
-  tools->addSeparator();
+  QAction* beforeEsci = tools->addSeparator();
   tools->addAction(esci);
 
   QMenu* finestra = menuBar()->addMenu(QStringLiteral("Fi&nestra"));
@@ -281,6 +298,64 @@ void TMainForm::BuildMenus() {
     IDossierWindow* active = ActiveWindow();
     windowListObject_->CheckActive(active ? active->Object() : nullptr);
   });
+
+  menus_ = new FrameMenus(menuBar(), finestra->menuAction(), tools, beforeEsci, this);
+  menus_->Trigger = [this](const QString& Item, const QString& Description) {
+    Guarded([&] { SendDossierCommand(ChildState(), Item, Description); });
+  };
+  connect(menus_->Item(QStringLiteral("siOPERAZIONI"))->menu(), &QMenu::aboutToShow, this,
+          [this] { menus_->siOPERAZIONIPopup(ChildState()); });
+  ConnectTools();
+  focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateItems(); });
+}
+
+void TMainForm::BuildFileSubmenus() {
+  menus_->AggiungiMenu(FileSubmenu::ModificaTestiBase, context_.TestiPath, QStringLiteral("RTF"));
+  menus_->AggiungiMenu(FileSubmenu::ComponiTestiBase, context_.TestiPath, QStringLiteral("RTF"),
+                       QStringLiteral("PDF"));
+  menus_->AggiungiMenu(FileSubmenu::ModificaCheckList, context_.SystemPath + QStringLiteral("/CHECKLIST"),
+                       QStringLiteral("DAT"));
+  // The base-text editor and the choosers come with their own windows.
+  for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaTestiBase)->actions())
+    action->setEnabled(tools_->Available(FrameTool::BaseTextEditor));
+  for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaCheckList)->actions())
+    if (!action->objectName().isEmpty()) action->setEnabled(false);
+}
+
+void TMainForm::ConnectTools() {
+  toolsLogic_ = std::make_unique<FrameToolsLogic>(context_, *services_, *tools_);
+  menus_->FileTrigger = [this](FileSubmenu Submenu, const FileButton& Button) {
+    Guarded([&] {
+      if (Submenu == FileSubmenu::ComponiTestiBase)
+        SendDossierCommand(ChildState(), QString(), Button.Description);
+      else if (Submenu == FileSubmenu::ModificaCheckList && Button.Name.isEmpty())
+        toolsLogic_->btnModificaCHLClick(Button.Description, Button.Caption, IsDeveloperMode());
+    });
+  };
+  const auto on = [this](const char* Item, std::function<void()> Run) {
+    connect(menus_->Item(QLatin1String(Item)), &QAction::triggered, this, [this, Run] { Guarded(Run); });
+  };
+  on("btnHelp", [this] { toolsLogic_->btnHelpClick(); });
+  on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
+  on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
+  on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
+  // Items whose windows come with later work stay off until then.
+  for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
+                           "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
+                           "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
+                           "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
+                           "btnConsultaFAQ", "btnAbout"})
+    menus_->Item(QLatin1String(item))->setEnabled(false);
+  connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
+    menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
+  });
+  menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
+}
+
+FrameChildState TMainForm::ChildState() {
+  QMdiSubWindow* current = mdiArea_->currentSubWindow();
+  return {static_cast<int>(mdiArea_->subWindowList().size()), current, dynamic_cast<IDossierWindow*>(current)};
 }
 
 void TMainForm::RebuildMruMenu() {
@@ -324,9 +399,25 @@ void TMainForm::ActivateWindow(IDossierWindow* Window) {
 }
 
 void TMainForm::UpdateItems() {
-  const bool any = ActiveWindow() != nullptr;
-  for (QAction* action : {salva_, salvaConNome_, chiudi_})
-    if (action) action->setEnabled(any);
+  if (menus_ == nullptr) return;
+  QHash<QString, bool> enabled;
+  for (const char* item : kUpdatedItems) {
+    const QAction* action = menus_->Item(QLatin1String(item));
+    enabled[QLatin1String(item)] = action ? action->isEnabled() : true;
+  }
+  enabled[QStringLiteral("btnSalva")] = salva_->isEnabled();
+  enabled[QStringLiteral("btnSalvaConNome")] = salvaConNome_->isEnabled();
+  enabled[QStringLiteral("btnChiudi")] = chiudi_->isEnabled();
+  // Cut needs the focus in the text editor of one of the window's controls.
+  QWidget* focus = QApplication::focusWidget();
+  const bool inEditor = focus && mdiArea_->isAncestorOf(focus) &&
+                        (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                         qobject_cast<QPlainTextEdit*>(focus));
+  UpdateItemStates(ChildState(), inEditor, enabled);
+  menus_->ApplyEnabled(enabled);
+  salva_->setEnabled(enabled.value(QStringLiteral("btnSalva")));
+  salvaConNome_->setEnabled(enabled.value(QStringLiteral("btnSalvaConNome")));
+  chiudi_->setEnabled(enabled.value(QStringLiteral("btnChiudi")));
   RebuildMruMenu();
 }
 

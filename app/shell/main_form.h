@@ -25,7 +25,11 @@ class QTimer;
 
 namespace arv {
 
+class FrameMenus;
+class FrameToolsLogic;
+class IFrameTools;
 class StandInDossierWindow;
+struct FrameChildState;
 
 class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWindowFactory {
   Q_OBJECT
@@ -46,6 +50,10 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   QWidget* cxGroupBoxNASCONDI() const { return cover_; }
   QMenu* btnWindows() const { return windowsMenu_; }
   QMenu* FileMenu() const { return fileMenu_; }
+  // The command menus and toolbar items (named QActions).
+  FrameMenus* Menus() const { return menus_; }
+  // The frame's children as the commands see them.
+  FrameChildState ChildState();
   bool Terminated() const { return terminated_; }
 
   // ---- IMainFrameView
@@ -81,12 +89,16 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   class CoverPanelObject;
 
   void BuildMenus();
+  void BuildFileSubmenus();
+  void ConnectTools();
   void BuildStatusBar();
   void RebuildMruMenu();
   void PlaceCover();
 
   AppContext& context_;
   std::unique_ptr<SplashGuardServices> services_;
+  std::unique_ptr<IFrameTools> tools_;
+  std::unique_ptr<FrameToolsLogic> toolsLogic_;
   std::unique_ptr<MainFrameLogic> logic_;
   std::unique_ptr<ProgressBarObject> progressObject_;
   std::unique_ptr<WindowListObject> windowListObject_;
@@ -98,6 +110,8 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   QMenu* fileMenu_ = nullptr;
   QMenu* mruMenu_ = nullptr;
   QMenu* windowsMenu_ = nullptr;
+  FrameMenus* menus_ = nullptr;
+  QMetaObject::Connection focusConnection_;
   QAction *salva_ = nullptr, *salvaConNome_ = nullptr, *chiudi_ = nullptr;
   QList<QAction*> windowActions_;
   QTimer* timerOpen_ = nullptr;

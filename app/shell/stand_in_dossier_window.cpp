@@ -60,11 +60,13 @@ StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Se
   // The longest field names would take the whole window.
   datiView_->verticalHeader()->setMaximumWidth(280);
   datiView_->verticalHeader()->setTextElideMode(Qt::ElideRight);
+  datiView_->setObjectName(QStringLiteral("cxTabSheetDATI"));
   tabs_->addTab(datiView_, QStringLiteral("Dati generali"));
 
   unitaModel_ = new DatasetTableModel(nullptr, this);
   unitaView_ = EditableView(tabs_);
   unitaView_->setModel(unitaModel_);
+  unitaView_->setObjectName(QStringLiteral("cxTabSheetUNITA"));
   tabs_->addTab(unitaView_, QStringLiteral("Unità immobiliari"));
   setWidget(tabs_);
   for (auto* model : {datiModel_, unitaModel_})
@@ -102,6 +104,10 @@ void StandInDossierWindow::Discard() {
   unitaModel_->SetDataSet(nullptr);
   core_.Destroy();
   close();
+}
+
+QString StandInDossierWindow::ActivePageName() const {
+  return tabs_->currentWidget() ? tabs_->currentWidget()->objectName() : QString();
 }
 
 void StandInDossierWindow::closeEvent(QCloseEvent* Event) {

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "app/shell/dossier_action_list.h"
 #include "app/shell/dossier_window_core.h"
 #include "app/ui/event_handler_host.h"
 #include "app/ui/pratica_window_display.h"
@@ -42,7 +43,11 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
   void SetEnabled(bool Enabled) override { setEnabled(Enabled); }
   bool RequestClose() override { return close(); }
   void Discard() override;
+  IPraticaWindow* Pratica() override { return this; }
+  QString ActivePageName() const override;
 
+  // The action list the frame's commands run (code n: entry n - 1).
+  DossierActionList& Actions() { return actions_; }
   QTableView* DatiView() const { return datiView_; }
   QTableView* UnitaView() const { return unitaView_; }
   DatasetTableModel* UnitaModel() const { return unitaModel_; }
@@ -53,7 +58,7 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
  private:
   // ---- IPraticaWindow: the display by object names; nothing else of it
   // is shown by the stand-in.
-  void Trafficator(int, const QString&) override {}
+  void Trafficator(int nAction, const QString& cFileName) override { actions_.Trafficator(nAction, cFileName); }
   void PopupMenuOPERAZIONIPopup() override {}
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
   QString ChooseBaseText() override { return {}; }
@@ -71,6 +76,7 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
   void RebuildCheckListGrid(corvane::TDataSet&) override {}
   void RebuildCILASGrid(corvane::TDataSet&, int) override {}
 
+  DossierActionList actions_;
   EventHandlerHost host_;
   DossierWindowCore core_;
   QTabWidget* tabs_ = nullptr;
