@@ -6,13 +6,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "app/testing/fake_app_services.h"
+#include "app/ui/qt_app_services.h"
 #include "app/store/tests/tray_tables_fixture.h"
 #include "memory_dataset.h"
 
@@ -203,6 +206,48 @@ TEST_F(TrayMessagesTest, StaleSocketIsReplacedAndRemovedAtExit) {
     EXPECT_EQ(second.SocketPath(), path);
   }
   EXPECT_FALSE(QFile::exists(path));
+}
+
+// The stand-in helper, copied under the helper's name with a version, is
+// what detection and the window search find; its request makes it write the
+// exchange file and answer the frame, which imports before the helper's send
+// returns.
+TEST_F(TrayMessagesTest, StandInHelperIsFoundAndAnswers) {
+  const QString exe = dir_.filePath(TrayHelperExeName);
+  ASSERT_TRUE(QFile::copy(ARV_FAKE_TRAY_HELPER, exe));
+  QFile version(exe + ".version");
+  ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+  version.write("1.0.9.4\n");
+  version.close();
+  QProcess helper;
+  helper.start(exe, {dir_.path()});
+  ASSERT_TRUE(helper.waitForStarted(5000));
+  ASSERT_TRUE(helper.waitForReadyRead(5000));
+  EXPECT_EQ(helper.readLine().trimmed(), "listening");
+
+  QtAppServices real;
+  state_ = DetectTrayHelper(real);
+  EXPECT_TRUE(state_.TrayHelperRunning);
+  EXPECT_TRUE(state_.TrayHelperUsesAppMessages);
+  EXPECT_TRUE(state_.TrayHelperImportsDossiers);
+  TFindWindowRec search{QFileInfo(exe).canonicalFilePath().toLower(), {}};
+  ASSERT_TRUE(FindTrayHelperWindow(real, state_, dir_.path(), search));
+  ASSERT_TRUE(SendTrayHelperRequest(search.FoundHWnd, TrayAppMsgSubjects, listener_.SocketPath()));
+
+  QElapsedTimer timer;
+  timer.start();
+  while (!helper.canReadLine() && timer.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    helper.waitForReadyRead(10);
+  }
+  EXPECT_EQ(helper.readLine().trimmed(), "answer 0");
+  ASSERT_EQ(target_.Soggetti.Rows.size(), 1u);
+  target_.Soggetti.First();
+  EXPECT_EQ(target_.Soggetti.FieldByName("COGNOME-RAGSOC")->AsString(), "Rossi");
+  EXPECT_EQ(target_.Soggetti.FieldByName("NAZIONEDIRES")->AsString(), "italiana");
+  EXPECT_EQ(target_.AfterScrolls, 1);
+  helper.closeWriteChannel();
+  EXPECT_TRUE(helper.waitForFinished(5000));
 }
 
 }  // namespace
