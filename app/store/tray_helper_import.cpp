@@ -115,8 +115,11 @@ void Apply(const std::vector<Assignment>& List, const DataPacket& Packet, size_t
   }
 }
 
+// The text of a packet value; empty for Null.
+std::string Text(const corvane::TVariant& Value) { return Value.IsEmptyOrNull() ? std::string() : Value.AsString(); }
+
 bool IsPersonRow(const DataPacket& Packet, size_t Row) {
-  return Packet.Value(Row, "TIPOLOGIA").AsString() == "PERSONA FISICA";
+  return Text(Packet.Value(Row, "TIPOLOGIA")) == "PERSONA FISICA";
 }
 
 // What a kind-1 import writes, per row kind, resolved before any write.
@@ -244,7 +247,7 @@ bool ImportFromTrayHelperXml(IAppServices& Services, const QString& FilePath, TD
         append ? Table.Append() : Table.Edit();
         Apply(assignments, packet, r);
         Table.FieldByName("NOMINATIVO")
-            ->SetAsString(packet.Value(r, "COGNOME").AsString() + " " + packet.Value(r, "NOME").AsString());
+            ->SetAsString(Text(packet.Value(r, "COGNOME")) + " " + Text(packet.Value(r, "NOME")));
         Table.Post();
         if (append) {
           appended.Posted();
@@ -253,7 +256,7 @@ bool ImportFromTrayHelperXml(IAppServices& Services, const QString& FilePath, TD
         break;
       }
       case TrayImportKind::WholeChart: {
-        const bool found = LocateRole(Table, packet.Value(r, "QUALIFICA").AsString());
+        const bool found = LocateRole(Table, Text(packet.Value(r, "QUALIFICA")));
         found ? Table.Edit() : Table.Append();
         Apply(assignments, packet, r);
         Table.Post();

@@ -150,7 +150,7 @@ TEST_P(TrayDispatchTest, LineReachesTheRightImport) {
   if (std::string(c.Name) == "single") {
     EXPECT_EQ(target_.Professionista.FieldByName("COGNOME-RAGSOC")->AsString(), "Neri");
   }
-  EXPECT_TRUE(services_.Dialogs().empty());
+  for (const FakeCall& d : services_.Dialogs()) ADD_FAILURE() << d.Text.toStdString();
 }
 
 TEST_F(TrayMessagesTest, FailedImportIsShownAndAnswered) {
@@ -162,7 +162,7 @@ TEST_F(TrayMessagesTest, FailedImportIsShownAndAnswered) {
   file.close();
   EXPECT_EQ(Exchange("0x8001\n"), "0");
   ASSERT_EQ(services_.Dialogs().size(), 1u);
-  EXPECT_EQ(services_.Dialogs()[0].Text, QString("Field 'TIPOLOGIA' not found"));
+  EXPECT_EQ(services_.Dialogs()[0].Text, QString("Field 'TIPOLOGIA' not found."));
   EXPECT_EQ(Rows(), (std::vector<size_t>{0, 0, 0}));
 }
 

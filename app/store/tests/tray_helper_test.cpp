@@ -96,6 +96,7 @@ TEST_F(FindTrayHelperWindowTest, MatchesTheModuleIgnoringCase) {
   EXPECT_TRUE(none.FoundHWnd.isEmpty());
 
   state_.TrayHelperUsesAppMessages = false;
+  services_.ClearCalls();
   TFindWindowRec registered{exe, {}};
   EXPECT_FALSE(FindTrayHelperWindow(services_, state_, dir_.path(), registered));
   EXPECT_TRUE(registered.FoundHWnd.isEmpty());
