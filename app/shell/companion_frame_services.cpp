@@ -1,0 +1,17 @@
+#include "app/shell/companion_frame_services.h"
+
+#include "app/store/app_context.h"
+
+namespace arv {
+
+void CompanionFrameServices::DetectCompanion(AppContext& Context) {
+  state_ = DetectTrayHelper(services_);
+  Context.TrayHelperUsesAppMessages = state_.TrayHelperUsesAppMessages;
+  listener_.reset();
+  if (Context.TempPath.isEmpty()) return;
+  dispatch_ = std::make_unique<TrayMessageDispatch>(services_, state_, static_cast<ITrayAnswerTarget&>(*this), TrayExchangeFilePath(Context.TempPath));
+  listener_ = std::make_unique<TrayMessageListener>([this](const QString& Word) { return dispatch_->HandleWord(Word); });
+  if (!listener_->Listen(Context.TempPath)) listener_.reset();
+}
+
+}  // namespace arv
