@@ -19,7 +19,8 @@ class CompanionFrameServices : public NoFrameServices, private ITrayAnswerTarget
   explicit CompanionFrameServices(IAppServices& Services) : services_(Services) {}
 
   // Detects the helper, sets Context.TrayHelperUsesAppMessages and listens
-  // in Context.TempPath (no socket when TempPath is empty).
+  // in Context.TempPath, else in the TempPath of the settings (no socket
+  // when neither is set).
   void DetectCompanion(AppContext& Context) override;
 
   const TrayHelperState& State() const { return state_; }
