@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTransposeProxyModel>
 
+#include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -14,9 +15,12 @@ namespace arv {
 
 namespace {
 
-QTableView* ReadOnlyView(QWidget* Parent) {
+// A cell is edited by a double click, F2 or typing; the edit is posted to
+// the record when the cell is left.
+QTableView* EditableView(QWidget* Parent) {
   auto* view = new QTableView(Parent);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setAlternatingRowColors(true);
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
@@ -50,7 +54,7 @@ StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Se
   datiModel_ = new DatasetTableModel(nullptr, this);
   auto* transposed = new FieldValueModel(this);
   transposed->setSourceModel(datiModel_);
-  datiView_ = ReadOnlyView(tabs_);
+  datiView_ = EditableView(tabs_);
   datiView_->setModel(transposed);
   datiView_->horizontalHeader()->setStretchLastSection(true);
   // The longest field names would take the whole window.
@@ -59,10 +63,13 @@ StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Se
   tabs_->addTab(datiView_, QStringLiteral("Dati generali"));
 
   unitaModel_ = new DatasetTableModel(nullptr, this);
-  unitaView_ = ReadOnlyView(tabs_);
+  unitaView_ = EditableView(tabs_);
   unitaView_->setModel(unitaModel_);
   tabs_->addTab(unitaView_, QStringLiteral("Unità immobiliari"));
   setWidget(tabs_);
+  for (auto* model : {datiModel_, unitaModel_})
+    connect(model, &DatasetTableModel::EditFailed, this,
+            [&Services](const QString& Message) { ShowError(Services, Message); });
   resize(720, 480);
 }
 

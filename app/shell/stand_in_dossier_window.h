@@ -1,7 +1,8 @@
 // StandInDossierWindow: the dossier window of the frame until the real
 // dossier window exists: a QMdiSubWindow over DossierWindowCore with the
-// real table lifecycle, showing DATI (one field per row) and UNITA read-only
-// through DatasetTableModel. It asks to save when it closes with unsaved
+// real table lifecycle, showing DATI (one field per row) and UNITA through
+// DatasetTableModel, whose cells can be edited (an edit is posted, and a
+// failed one is shown as an error). It asks to save when it closes with unsaved
 // changes; its document hides the frame's cover panel shortly after the
 // window is up.
 //

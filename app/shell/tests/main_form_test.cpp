@@ -103,5 +103,48 @@ TEST_F(MainFormTest, OpensTheDossierOfTheCommandLineAndClosesCleanly) {
   EXPECT_EQ(Messages(), QStringList());
 }
 
+// A user's edit in the stand-in window's grids goes to the dossier: the
+// dossier is marked modified, and after Save and a new opening the edited
+// values are there.
+TEST_F(MainFormTest, AnEditInTheGridsIsSavedWithTheDossier) {
+  Install();
+  context = std::make_unique<AppContext>();
+  context->Load();
+  const QString path = MakeDossier(QStringLiteral("Villa.KQ7"), 2);
+  const auto firstWindow = [](TMainForm& Form) -> StandInDossierWindow* {
+    if (!QTest::qWaitFor([&] { return !Form.MdiArea()->subWindowList().isEmpty(); }, 10000)) return nullptr;
+    return qobject_cast<StandInDossierWindow*>(Form.MdiArea()->subWindowList().at(0));
+  };
+  {
+    TMainForm form(*context, services, frame);
+    ASSERT_TRUE(form.Start({path}, false));
+    StandInDossierWindow* window = firstWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->Document().lPraticaModificata);
+    QAbstractItemModel* units = window->UnitaView()->model();
+    const QModelIndex description =
+        units->index(1, window->UnitaModel()->ColumnOf(QStringLiteral("DESCRIZIONE")));
+    ASSERT_TRUE(units->flags(description) & Qt::ItemIsEditable);
+    EXPECT_NE(window->UnitaView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    ASSERT_TRUE(units->setData(description, QStringLiteral("Autorimessa")));
+    EXPECT_TRUE(window->Document().lPraticaModificata);
+    form.Logic().btnSalvaClick(SaveSender::btnSalva);
+    EXPECT_FALSE(window->Document().lPraticaModificata);
+    EXPECT_TRUE(form.close());
+  }
+  {
+    TMainForm form(*context, services, frame);
+    ASSERT_TRUE(form.Start({path}, false));
+    StandInDossierWindow* window = firstWindow(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->UnitaView()->model()->data(window->UnitaView()->model()->index(
+                  1, window->UnitaModel()->ColumnOf(QStringLiteral("DESCRIZIONE")))),
+              QStringLiteral("Autorimessa"));
+    EXPECT_TRUE(form.close());
+  }
+  EXPECT_EQ(WorkingFolders(), QStringList());
+  EXPECT_EQ(Messages(), QStringList());
+}
+
 }  // namespace
 }  // namespace arv
