@@ -60,6 +60,10 @@ struct ProcessInfo {
   QString Executable;   // full path when readable, else empty
 };
 
+struct FileVersion {
+  int Major = 0, Minor = 0, Release = 0, Build = 0;
+};
+
 class IAppServices {
  public:
   virtual ~IAppServices() = default;
@@ -91,6 +95,10 @@ class IAppServices {
   // its End. Use BusyCursor below rather than calling these directly.
   virtual void BeginBusyCursor() = 0;
   virtual void EndBusyCursor() = 0;
+
+  // The version of the executable Path: "a.b.c.d" in the text file
+  // Path + ".version" beside it. False (Version unchanged) when unreadable.
+  virtual bool GetFileVersionNumbers(const QString& Path, FileVersion& Version);
 };
 
 // Shows the busy cursor for the lifetime of the guard.

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
 #include "app/shell/main_form.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
 
   arv::AppContext context;
   ProgramServices services;
-  arv::NoFrameServices frameServices;
+  arv::CompanionFrameServices frameServices(services);
   arv::TMainForm form(context, services, frameServices);
   services.SetParent(&form);
   bool stopping = false;
