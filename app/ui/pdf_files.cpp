@@ -92,7 +92,8 @@ QString MergePdfFiles(IAppServices& Services, const QStringList& Files, QString 
     for (const QString& File : Files) {
       auto Source = std::make_unique<QPDF>();
       Source->setSuppressWarnings(true);
-      Source->processFile(ToStd(File).c_str());
+      const std::string SourceName = ToStd(File);
+      Source->processFile(SourceName.c_str());
       for (QPDFPageObjectHelper& Page : QPDFPageDocumentHelper(*Source).getAllPages())
         OutputPages.addPage(Page, false);
       Sources.push_back(std::move(Source));
@@ -109,7 +110,9 @@ QString MergePdfFiles(IAppServices& Services, const QStringList& Files, QString 
 
   TempFileGuard Temp(TempNameBeside(Folder + QLatin1Char('/') + BaseName + QStringLiteral(".PDF")));
   try {
-    QPDFWriter Writer(Output, ToStd(Temp.Path()).c_str());
+    // The writer keeps the name's pointer until it writes.
+    const std::string TempName = ToStd(Temp.Path());
+    QPDFWriter Writer(Output, TempName.c_str());
     Writer.write();
   } catch (const std::exception& Error) {
     throw EPdfError(std::string("Impossibile scrivere il PDF: ") + Error.what());
