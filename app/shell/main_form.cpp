@@ -1,8 +1,11 @@
 #include "app/shell/main_form.h"
 
+#include "app/shell/about_form.h"
+#include "app/shell/db_browser_form.h"
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/frame_tools.h"
+#include "app/shell/info_sistema_form.h"
 #include "app/store/program_info.h"
 
 #include <QAction>
@@ -68,6 +71,7 @@ class TMainForm::SplashGuardServices : public IAppServices {
   QList<ProcessInfo> Processes() override { return inner_.Processes(); }
   void BeginBusyCursor() override { inner_.BeginBusyCursor(); }
   void EndBusyCursor() override { inner_.EndBusyCursor(); }
+  SystemFacts GetSystemFacts() override { return inner_.GetSystemFacts(); }
 
  private:
   IAppServices& inner_;
@@ -339,13 +343,17 @@ void TMainForm::ConnectTools() {
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  on("btnDatabaseBrowser",
+     [this] { ShowTableBrowser(context_, *services_, BrowserInitialFolder(ActiveWindow()), nullptr, this); });
+  on("btnInfoSistema", [this] { ShowSystemInfo(context_, *services_, this); });
+  on("btnAbout", [this] { ShowAbout(*services_, this); });
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
   for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
                            "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
-                           "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
+                           "btnCalcolaCompensiExt",
                            "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
-                           "btnConsultaFAQ", "btnAbout"})
+                           "btnConsultaFAQ"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
