@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/store/http_client.h"
 #include "app/store/system_facts.h"
 
 namespace arv {
@@ -105,6 +106,12 @@ class IAppServices {
   // The machine's facts for the system information (ReadLinuxSystemFacts;
   // the program's services add the primary screen's size).
   virtual SystemFacts GetSystemFacts();
+
+  // One HTTP request (PerformHttp with the settings of system.ini).
+  virtual HttpResponse Http(const HttpRequest& Request);
+  // Starts Program with Arguments, detached and without a shell; false when
+  // it could not start.
+  virtual bool StartProgram(const QString& Program, const QStringList& Arguments);
 };
 
 // Shows the busy cursor for the lifetime of the guard.

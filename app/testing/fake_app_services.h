@@ -67,6 +67,12 @@ class FakeAppServices : public IAppServices {
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
   SystemFacts GetSystemFacts() override { return facts_ ? *facts_ : IAppServices::GetSystemFacts(); }
+  // Recorded (Text: the address), then sent for real.
+  HttpResponse Http(const HttpRequest& Request) override;
+  // Recorded (Text: the program, then each argument on its own line); nothing
+  // starts. Answers SetStartSucceeds' value.
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override;
+  void SetStartSucceeds(bool Succeeds) { startSucceeds_ = Succeeds; }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -81,6 +87,7 @@ class FakeAppServices : public IAppServices {
   QList<ProcessInfo> processes_;
   int busyDepth_ = 0;
   std::optional<SystemFacts> facts_;
+  bool startSucceeds_ = true;
 };
 
 }  // namespace arv
