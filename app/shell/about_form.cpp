@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/main_frame_logic.h"
+#include "app/store/program_info.h"
 
 namespace arv {
 
@@ -30,7 +31,7 @@ TAboutForm::TAboutForm(IAppServices& Services, QWidget* Parent) : QDialog(Parent
   big.setPointSize(big.pointSize() + 6);
   big.setBold(true);
   title->setFont(big);
-  auto* version = new QLabel(QString::fromLatin1(kVersionText), this);
+  auto* version = new QLabel(QString::fromLatin1(kVersionText) + QStringLiteral(" - Build ") + GetBuildString(), this);
   auto* maker = new QLabel(c.Name + u'\n' + c.Address + u'\n' + c.Phone, this);
   mail_ = Link(c.SupportMail, this);
   mail_->setObjectName(QStringLiteral("lblEmail"));

@@ -28,6 +28,8 @@ TInfoSistemaForm::TInfoSistemaForm(const AppContext& Context, IAppServices& Serv
   for (const SystemInfoEntry& e : SystemInfoEntries(Services.GetSystemFacts(), Context)) {
     auto* item = new QTreeWidgetItem(list_, QStringList{e.Label, e.Value});
     if (e.Separator) item->setFlags(Qt::NoItemFlags);
+    item->setToolTip(0, e.Label);
+    item->setToolTip(1, e.Value);
   }
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item) { CopyValue(Item); });
 
