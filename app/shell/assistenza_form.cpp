@@ -1,6 +1,7 @@
 #include "app/shell/assistenza_form.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileIconProvider>
@@ -142,6 +143,7 @@ TAssistenzaForm::TAssistenzaForm(AppContext& Context, IAppServices& Services, Co
     if (Id == int(TicketPage::Descrizione)) memo_->setFocus();
   });
   logic_.Changed = [this] { Refresh(); };
+  logic_.ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   resize(600, 460);
   Refresh();
 }

@@ -185,6 +185,7 @@ bool AssistenzaLogic::CreateTicket() {
       UploadPosition = Done;
       Notify();
     }
+    if (ProcessEvents) ProcessEvents();
     return true;
   };
   const HttpResponse answer = services_.Http(post);

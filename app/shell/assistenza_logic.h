@@ -60,6 +60,8 @@ class AssistenzaLogic {
   QString ZipPath;
 
   std::function<void()> Changed;
+  // Run at each progress event of the upload (the form paints its bar).
+  std::function<void()> ProcessEvents;
 
   // Host + path of the service.
   static QString ServiceUrl(const QString& Query);

@@ -210,7 +210,13 @@ TEST_F(Ticket, AttachmentsGoInOneZipByBareNamesTheFirstOfANameWinning) {
   EXPECT_EQ(consents, QList<bool>{false});
   EXPECT_TRUE(Inserts(server).isEmpty());
   consentGiven = true;
+  int events = 0;
+  logic->ProcessEvents = [&] { ++events; };
   ASSERT_TRUE(logic->Invia());
+  // The upload's progress reached the whole form.
+  EXPECT_GT(events, 0);
+  EXPECT_GT(logic->UploadMax, 5000);
+  EXPECT_EQ(logic->UploadPosition, logic->UploadMax);
   const QList<ServerRequest> inserts = Inserts(server);
   ASSERT_EQ(inserts.size(), 1);
   const QList<FormPart> parts = ParseForm(inserts[0]);
