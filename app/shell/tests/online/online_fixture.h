@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -44,6 +45,8 @@ struct ServerRule {
   int Chunk = 0;
   double ChunkDelay = 0;
   int CutAfter = -1;
+  QMap<QString, QString> Headers;
+  int ShortBy = 0;
 };
 
 enum class ServerKind { Trusted, Untrusted, Plain };
@@ -61,6 +64,10 @@ class TestServer {
       if (r.Chunk > 0) o["chunk"] = r.Chunk;
       if (r.ChunkDelay > 0) o["chunk_delay"] = r.ChunkDelay;
       if (r.CutAfter >= 0) o["cut_after"] = r.CutAfter;
+      if (r.ShortBy > 0) o["short_by"] = r.ShortBy;
+      QJsonObject headers;
+      for (auto h = r.Headers.begin(); h != r.Headers.end(); ++h) headers[h.key()] = h.value();
+      if (!headers.isEmpty()) o["headers"] = headers;
       rules.append(o);
     }
     QFile script(dir_.filePath(QStringLiteral("script.json")));

@@ -7,10 +7,10 @@ request it receives.
                         [--cert C --key K | --plain]
 
 The script is a list of rules {"method", "path", "status", "body" | "body_file",
-"headers", "chunk", "chunk_delay", "cut_after"}; a request takes the first
+"headers", "chunk", "chunk_delay", "cut_after", "short_by"}; a request takes the first
 rule of its method and path not yet used, else the last one that matched.
 "cut_after": read that many bytes of the request body, then drop the
-connection without answering. "{HOST}" in a body becomes the server's
+connection without answering. "{HOST}" in a body or a header becomes the server's
 127.0.0.1:port. Each request is appended to the log as one
 JSON line {"method", "path", "query", "headers", "body" (base64)}.
 """
@@ -88,8 +88,10 @@ def main():
                 payload = payload.replace(b"{HOST}", ("127.0.0.1:%d" % port).encode("ascii"))
             self.send_response(rule.get("status", 200))
             for name, value in rule.get("headers", {}).items():
-                self.send_header(name, value)
-            self.send_header("Content-Length", str(len(payload)))
+                self.send_header(name, value.replace("{HOST}", "127.0.0.1:%d" % port))
+            # "short_by": announce more bytes than are sent, then drop the line.
+            short = rule.get("short_by", 0)
+            self.send_header("Content-Length", str(len(payload) + short))
             self.end_headers()
             if self.command == "HEAD":
                 return
@@ -103,6 +105,9 @@ def main():
                         time.sleep(delay)
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 self.close_connection = True
+            if short:
+                self.close_connection = True
+                self.connection.shutdown(2)
 
         do_GET = do_HEAD = do_POST = answer
 
