@@ -21,6 +21,11 @@ namespace arv {
 
 namespace {
 
+const QLocale& ItalianLocale() {
+  static const QLocale locale(QLocale::Italian, QLocale::Italy);
+  return locale;
+}
+
 // The boxes of a check group side by side; Delete clears them.
 class CheckGroupEditor : public QWidget {
  public:
@@ -69,7 +74,9 @@ class DatePopupEditor : public QDateEdit {
  public:
   explicit DatePopupEditor(QWidget* Parent) : QDateEdit(Parent) {
     setCalendarPopup(true);
+    setLocale(ItalianLocale());
     setDisplayFormat(ItalianFormat::ShortDateFormat());
+    calendarWidget()->setLocale(ItalianLocale());
   }
   void ShowCalendar() {
     QWidget* popup = calendarWidget()->window();
@@ -85,11 +92,6 @@ class DatePopupEditor : public QDateEdit {
     QTimer::singleShot(0, this, [this] { ShowCalendar(); });
   }
 };
-
-const QLocale& ItalianLocale() {
-  static const QLocale locale(QLocale::Italian, QLocale::Italy);
-  return locale;
-}
 
 }  // namespace
 

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace arv {
@@ -72,14 +74,20 @@ TEST_F(PropertyGridTest, DateEditorsOpenTheirCalendarOnTheFirstKey) {
   grid.setEditTriggers(QAbstractItemView::AnyKeyPressed);
   Show();
   grid.setCurrentIndex(grid.Model().IndexOf("D", 1));
-  const auto calendarShown = [] {
+  const auto calendar = []() -> QWidget* {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->findChild<QCalendarWidget*>() != nullptr) return true;
-    return false;
+      if (w->isVisible() && w->windowType() == Qt::Popup && w->findChild<QCalendarWidget*>() != nullptr) return w;
+    return nullptr;
   };
+  const auto calendarShown = [&] { return calendar() != nullptr; };
   EXPECT_FALSE(calendarShown());
   QTest::keyClick(&grid, Qt::Key_1);
   EXPECT_TRUE(QTest::qWaitFor(calendarShown, 3000));
+  // The key itself reached the editor: the day became 1, and was posted.
+  EXPECT_EQ(calendar()->findChild<QCalendarWidget*>()->selectedDate(), QDate(2021, 3, 1));
+  EXPECT_EQ(grid.Model().Value("D").toDate(), QDate(2021, 3, 1));
+  const QString folder = qEnvironmentVariable("ARV_GRAB_DIR");
+  if (!folder.isEmpty()) calendar()->grab().save(folder + QStringLiteral("/property_grid_calendar.png"));
 }
 
 TEST_F(PropertyGridTest, TextEditorsCutAndUpperCaseWhatIsTyped) {
@@ -96,6 +104,34 @@ TEST_F(PropertyGridTest, TextEditorsCutAndUpperCaseWhatIsTyped) {
   // Posted at once, without leaving the editor.
   EXPECT_EQ(grid.Model().Value("C").toString(), QStringLiteral("ABCDEFGH"));
   EXPECT_EQ(editor->text(), QStringLiteral("ABCDEFGH"));
+}
+
+TEST_F(PropertyGridTest, MemosEditInAPopUpOfTheirWidth) {
+  ASSERT_TRUE(grid.Model().AddEditorRow("M", "Descrizione", QStringLiteral("Cappotto"), Kind(GridEditorKind::Memo), "S"));
+  ASSERT_TRUE(grid.Model().AddEditorRow("F", "Importo", 1234.5, Kind(GridEditorKind::Float), "S"));
+  grid.SetHeaderWidth(150);
+  Show();
+  const QModelIndex cell = grid.Model().IndexOf("M", 1);
+  grid.setCurrentIndex(cell);
+  auto* memo = qobject_cast<QPlainTextEdit*>(grid.indexWidget(cell));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->width(), 400);
+  EXPECT_GT(memo->height(), grid.visualRect(cell).height());
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("Cappotto"));
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo, QStringLiteral(" termico"));
+  EXPECT_EQ(grid.Model().Value("M").toString(), QStringLiteral("Cappotto termico"));
+  Grab("property_grid_memo");
+  // The number editor: no buttons, Italian separators.
+  const QModelIndex amount = grid.Model().IndexOf("F", 1);
+  grid.setCurrentIndex(amount);
+  auto* spin = qobject_cast<QDoubleSpinBox*>(grid.indexWidget(amount));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+  EXPECT_EQ(spin->text(), QStringLiteral("1.234,50"));
+  spin->selectAll();
+  QTest::keyClicks(spin, QStringLiteral("99,25"));
+  EXPECT_EQ(grid.Model().Value("F").toDouble(), 99.25);
 }
 
 TEST_F(PropertyGridTest, CheckGroupsAreLiveAndDeleteClearsThem) {
