@@ -197,6 +197,13 @@ void ModelEditorLogic::Rename() {
 
 void ModelEditorLogic::Move(bool Up) {
   if (readOnly_ || RowId(focused_) <= 0 || !LocateRow(focused_)) return;
+  // Where the table holds several copies, a row never trades places with
+  // a row of another copy.
+  if (corvane::TField* model = table_.FindField("IDMODELLO")) {
+    const int64_t mine = model->AsLargeInt();
+    const bool beside = table_.MoveBy(Up ? -1 : 1) != 0 && model->AsLargeInt() == mine;
+    if (!beside || !LocateRow(focused_)) return;
+  }
   GridOrder order(grid_, rows_);
   MoveRecordOrder(table_, Up, &order, "IDUNICO", "ORDINE", "PADRE");
 }

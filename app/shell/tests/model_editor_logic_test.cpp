@@ -307,6 +307,15 @@ TEST_F(CilasEditor, ShowsModelOnesTreeInTreeOrder) {
   ASSERT_TRUE(grid.setData(grid.IndexOf(kField + "4", 1), QStringLiteral("10"), Qt::EditRole));
   ASSERT_TRUE(grid.setData(grid.IndexOf(kField + "4", 1), QStringLiteral("11"), Qt::EditRole));
   EXPECT_EQ(grid.Value(kField + "4").toString(), QStringLiteral("01"));
+  // The last top-level section of copy 1 stays before copy 2's.
+  logic.FocusChanged(kSection + "2");
+  logic.Move(false);
+  EXPECT_EQ(Column(QStringLiteral("MODELLO"), "ORDINE")[2], "2");
+  EXPECT_EQ(Column(QStringLiteral("MODELLO"), "ORDINE")[6], "6");
+  logic.Move(true);
+  EXPECT_EQ(Column(QStringLiteral("MODELLO"), "ORDINE")[2], "1");
+  EXPECT_EQ(Column(QStringLiteral("MODELLO"), "ORDINE")[1], "2");
+  EXPECT_EQ(grid.RowNames().front(), kSection + "2");
   logic.Close();
   EXPECT_EQ(Column(QStringLiteral("MODELLO"), "RISPOSTA")[4], "01");
 }
