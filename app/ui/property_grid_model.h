@@ -56,7 +56,7 @@ class PropertyGridModel : public QAbstractItemModel {
   Q_OBJECT
 
  public:
-  // Column 1, Qt::UserRole: the editor kind as an int.
+  // Column 1, kEditorKindRole: the editor kind as an int.
   static constexpr int kEditorKindRole = Qt::UserRole + 1;
   // Qt::SizeHintRole gives QSize(-1, height) once a height is set.
 
