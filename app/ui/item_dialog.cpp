@@ -187,6 +187,19 @@ bool FormItemDialogs::AskNewItem(QString& Label, QString& Kind, QString& Questio
   return true;
 }
 
+bool FormItemDialogs::AskNewTypedItem(bool OfferSubLevel, QString& Label, QString& Kind, QString& Question1,
+                                      QString& Question2, bool& SubLevel, QString& Type) {
+  GetTipoVoceLogic logic(services_, GetTipoVoceLogic::Mode::NewTypedItem, {}, OfferSubLevel);
+  if (!Run(logic)) return false;
+  Label = logic.cEtichetta;
+  Kind = logic.cTipoCampo;
+  Question1 = logic.cDomanda1;
+  Question2 = logic.cDomanda2;
+  SubLevel = logic.lSottoVoce;
+  Type = logic.cTipo;
+  return true;
+}
+
 bool FormItemDialogs::AskRenameItem(QString& Label) {
   GetTipoVoceLogic logic(services_, GetTipoVoceLogic::Mode::Rename, Label);
   if (!Run(logic)) return false;

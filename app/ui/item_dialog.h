@@ -32,6 +32,11 @@ class IItemDialogs {
   virtual bool AskNewItem(QString& Label, QString& Kind, QString& Question1, QString& Question2) = 0;
   // "Rinomina", prefilled with Label; true on OK, with the new label.
   virtual bool AskRenameItem(QString& Label) = 0;
+  // "Nuova voce" with the type chooser: Type "1" category or "2" entry
+  // (then Kind and the captions as for AskNewItem); SubLevel is true only
+  // when OfferSubLevel showed the one-level-down button and it was down.
+  virtual bool AskNewTypedItem(bool OfferSubLevel, QString& Label, QString& Kind, QString& Question1,
+                               QString& Question2, bool& SubLevel, QString& Type) = 0;
 };
 
 class GetTipoVoceLogic {
@@ -110,6 +115,8 @@ class FormItemDialogs : public IItemDialogs {
   bool AskNewCategory(QString& Label) override;
   bool AskNewItem(QString& Label, QString& Kind, QString& Question1, QString& Question2) override;
   bool AskRenameItem(QString& Label) override;
+  bool AskNewTypedItem(bool OfferSubLevel, QString& Label, QString& Kind, QString& Question1, QString& Question2,
+                       bool& SubLevel, QString& Type) override;
 
  private:
   bool Run(GetTipoVoceLogic& Logic);

@@ -39,6 +39,9 @@ class ScriptedItemDialogs : public IItemDialogs {
     return true;
   }
   bool AskRenameItem(QString& Label) override { return Take(QStringLiteral("rinomina ") + Label, Label, nullptr); }
+  bool AskNewTypedItem(bool, QString& Label, QString&, QString&, QString&, bool&, QString&) override {
+    return Take(QStringLiteral("voce tipizzata"), Label, nullptr);
+  }
 
  private:
   bool Take(const QString& Request, QString& Label, Answer* Out) {

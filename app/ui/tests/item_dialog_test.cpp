@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
 #include "app/testing/fake_app_services.h"
 
 namespace arv {
@@ -71,6 +76,32 @@ TEST(GetTipoVoce, OkNeedsADescriptionAndFillsTheResults) {
   offered.SottoDown = true;
   EXPECT_TRUE(offered.Ok());
   EXPECT_TRUE(offered.lSottoVoce);
+}
+
+TEST(GetTipoVoceForm, TheTypedRequestOffersTypeAndSubLevel) {
+  FakeAppServices services;
+  GetTipoVoceLogic logic(services, Mode::NewTypedItem, {}, true);
+  TGetTipoVoceForm form(logic);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto* type = form.findChild<QComboBox*>(QStringLiteral("cxImageComboBoxTIPO"));
+  auto* sub = form.findChild<QToolButton*>(QStringLiteral("cxButtonSOTTO"));
+  auto* kinds = form.findChild<QComboBox*>(QStringLiteral("cxImageComboBoxTIPOCAMPO"));
+  ASSERT_TRUE(type && sub && kinds);
+  EXPECT_TRUE(type->isVisible());
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->toolTip(), QStringLiteral("Inserisce il record al livello inferiore"));
+  // A category: the question group is off until "Voce" is chosen.
+  EXPECT_FALSE(kinds->isEnabled());
+  type->setCurrentIndex(1);
+  EXPECT_TRUE(kinds->isEnabled());
+  kinds->setCurrentIndex(0);
+  sub->click();
+  form.findChild<QPushButton*>(QStringLiteral("cxButtonOK"))->click();
+  EXPECT_TRUE(logic.lResult);
+  EXPECT_EQ(logic.cTipo, QStringLiteral("2"));
+  EXPECT_EQ(logic.cTipoCampo, QStringLiteral("M"));
+  EXPECT_TRUE(logic.lSottoVoce);
 }
 
 }  // namespace
