@@ -79,8 +79,16 @@ TEST_F(ModelEditorForms, AnEditableCheckListWritesItsBoxesAtClosing) {
   two[1]->click();
   EXPECT_EQ(m.Value(question).toString(), QStringLiteral("01"));
   // The menu offers what the focused row allows.
-  emit form.PopupMenu().aboutToShow();
+  form.PopupMenu().popup(form.mapToGlobal(QPoint(200, 200)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.PopupMenu()));
   EXPECT_TRUE(form.PopupMenu().findChild<QAction*>(QStringLiteral("MenuItemDUPLICA"))->isVisible());
+  EXPECT_TRUE(form.PopupMenu().findChild<QAction*>(QStringLiteral("MenuItemAPPENDICHL"))->isVisible());
+  Grab(form.PopupMenu(), "model_editor_menu");
+  form.PopupMenu().hide();
+  form.Grid().SetFocusedRow(m.RowNames().front());  // a category: no "Duplica"
+  emit form.PopupMenu().aboutToShow();
+  EXPECT_FALSE(form.PopupMenu().findChild<QAction*>(QStringLiteral("MenuItemDUPLICA"))->isVisible());
+  form.Grid().SetFocusedRow(question);
   Grab(form, "model_editor_checklist");
   form.findChild<QPushButton*>(QStringLiteral("cxButtonSALVA"))->click();
   EXPECT_EQ(Column(QStringLiteral("BONUSFACCIATE"), "RISPOSTACHECK")[GridRowId(kChecklistRows, question)], "01");
