@@ -213,18 +213,7 @@ void ModelEditorLogic::Close() {
     table_.Close();
     return;
   }
-  for (const QString& name : grid_.RowNames()) {
-    if (!LocateRow(name)) continue;
-    const QString caption = grid_.Caption(name);
-    const bool relabel = caption != Text(table_, labelField_);
-    const QVariant value = grid_.Value(name);
-    const bool answer = !grid_.IsCategoryRow(name) && value.isValid() && !value.isNull();
-    if (!relabel && !answer) continue;
-    table_.Edit();
-    if (relabel) table_.FieldByName(labelField_)->SetAsString(caption.toStdString());
-    if (answer) table_.FieldByName(AnswerField(name))->SetAsString(grid_.ValueText(name).toStdString());
-    table_.Post();
-  }
+  WriteGridRows(grid_, table_, rows_, labelField_, [this](const QString& Row) { return AnswerField(Row); });
   table_.Close();
 }
 

@@ -132,6 +132,23 @@ QString AddChecklistGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
   return Grid.AddEditorRow(name, caption, value, editor, parent) ? name : QString();
 }
 
+void WriteGridRows(const PropertyGridModel& Grid, corvane::TDataSet& Table, const GridRowPrefixes& Rows,
+                   const char* LabelField, const std::function<const char*(const QString& Row)>& AnswerField) {
+  for (const QString& name : Grid.RowNames()) {
+    const int64_t id = GridRowId(Rows, name);
+    if (id == 0 || !LocateInteger(Table, "IDUNICO", id)) continue;
+    const QString caption = Grid.Caption(name);
+    const bool relabel = caption != Text(Table, LabelField);
+    const QVariant value = Grid.Value(name);
+    const bool answer = !Grid.IsCategoryRow(name) && value.isValid() && !value.isNull();
+    if (!relabel && !answer) continue;
+    Table.Edit();
+    if (relabel) Table.FieldByName(LabelField)->SetAsString(caption.toStdString());
+    if (answer) Table.FieldByName(AnswerField(name))->SetAsString(Grid.ValueText(name).toStdString());
+    Table.Post();
+  }
+}
+
 QString ExclusiveCheckStates(const QString& Now, const QString& Before) {
   QString states = Now;
   if (states.count(u'1') <= 1) return states;

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "app/ui/property_grid_model.h"
 #include "engine/dataset/dataset.h"
@@ -53,6 +54,14 @@ QString AddCilasGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table);
 // RISPOSTACHECK. Entries hang under the category row of PADRE (at the top
 // when there is none). Returns the name; empty for another TIPO.
 QString AddChecklistGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table);
+
+// Writes the grid back to Table, row by row in grid order: each row whose
+// record is found (by the IDUNICO of its name) takes its caption into
+// LabelField when that differs and, for an editor row whose value is not
+// Null, the value's text into AnswerField(row name). A Null value leaves
+// the stored answer as it is; a new caption is written all the same.
+void WriteGridRows(const PropertyGridModel& Grid, corvane::TDataSet& Table, const GridRowPrefixes& Rows,
+                   const char* LabelField, const std::function<const char*(const QString& Row)>& AnswerField);
 
 // Exclusive choice: when Now ticks more than one box, the first box ticked
 // in both Now and Before is cleared. Texts hold one "0" or "1" per box.

@@ -102,6 +102,36 @@ TEST_F(CilasRows, AnotherKindAddsNoRow) {
   EXPECT_TRUE(Grid.RowNames().isEmpty());
 }
 
+TEST_F(CilasRows, WritingBackTakesNewCaptionsAndEveryValueThatIsNotNull) {
+  const QString section = Add({1, 0, 1, "Titolare", "", "", 0, nullptr});
+  const QString name = Add({2, 1, 2, "Nome", "TESTO_1", "C", 20, "ROSSI"});
+  const QString empty = Add({3, 1, 2, "Note", "TESTO_2", "M", 0, nullptr});
+  const QString amount = Add({4, 1, 2, "Importo", "TESTO_3", "N", 0, "10"});
+  ASSERT_TRUE(Grid.AddEditorRow(EditorRowName(kCilasRows, 9), "Senza riga", QStringLiteral("x"), {}, section));
+  Grid.SetCaption(section, QStringLiteral("Committente"));
+  Grid.SetCaption(empty, QStringLiteral("Annotazioni"));
+  Grid.SetValue(name, QStringLiteral("BIANCHI"));
+  Grid.SetValue(amount, 1234.5);
+  QStringList asked;
+  WriteGridRows(Grid, T, kCilasRows, "DESCRIZIONE", [&](const QString& Row) {
+    asked << Row;
+    return "RISPOSTA";
+  });
+  const auto field = [&](int Id, const char* Field) {
+    for (T.First(); !T.Eof(); T.Next())
+      if (T.FieldByName("IDUNICO")->AsInteger() == Id)
+        return T.FieldByName(Field)->IsNull() ? std::string("<null>") : T.FieldByName(Field)->AsString();
+    return std::string("<none>");
+  };
+  EXPECT_EQ(field(1, "DESCRIZIONE"), "Committente");
+  EXPECT_EQ(field(2, "RISPOSTA"), "BIANCHI");
+  EXPECT_EQ(field(3, "DESCRIZIONE"), "Annotazioni");  // renamed although it has no answer
+  EXPECT_EQ(field(3, "RISPOSTA"), "<null>");
+  EXPECT_EQ(field(4, "RISPOSTA"), "1234,5");
+  EXPECT_EQ(asked, (QStringList{name, amount}));
+  EXPECT_EQ(T.RecordCount(), 4);
+}
+
 TEST(CilasFieldTag, IsTheNumberAfterTheFirstUnderscore) {
   const std::pair<const char*, int> cases[] = {{"TESTO_200", 200}, {"CHECK_7", 7},   {"TESTO", 0},
                                                {"", 0},            {"TESTO_", 0},    {"A_12_3", 0},
