@@ -87,6 +87,14 @@ class Evaluation {
   double Factor() {
     SkipSpaces();
     if (AtEnd()) return Error(QStringLiteral("Fattore mancante nell'espressione"));
+    // Brackets and arguments nest by recursion: a bounded depth keeps a
+    // hostile text from exhausting the stack.
+    if (depth_ >= kMaxDepth) return Error(QStringLiteral("Overflow"));
+    struct Nested {
+      int& Depth;
+      explicit Nested(int& D) : Depth(D) { ++Depth; }
+      ~Nested() { --Depth; }
+    } nested(depth_);
     const QChar c = Peek();
     if (c == u'(') {
       ++pos_;
@@ -344,8 +352,11 @@ class Evaluation {
     return a[2] * (a[0] + a[1]) / 2;
   }
 
+  static constexpr int kMaxDepth = 200;
+
   const QString& text_;
   qsizetype pos_ = 0;
+  int depth_ = 0;
   bool failed_ = false;
   QString message_;
 };

@@ -7,7 +7,9 @@
 // starts with a sign: 2*-3 fails, 2*(-3) is -6; (-2)^2 keeps the base's sign.
 //
 // Errors are reported, never raised: the value is then the one computed up
-// to the error (0 inside a failed function or operator). Every evaluation
+// to the error (0 inside a failed function or operator), and always a
+// finite number. Brackets and function calls nest at most 200 deep (deeper
+// reports "Overflow"). Every evaluation
 // keeps its own state, so calls may nest and run on any thread.
 #pragma once
 

@@ -110,6 +110,19 @@ TEST(FormulaEvaluator, TheValueIsTheOneComputedUpToTheError) {
   EXPECT_EQ(value, 0);
 }
 
+TEST(FormulaEvaluator, DeepNestingIsRefusedNotFollowed) {
+  double value = 0;
+  int position = 0;
+  QString error;
+  const QString shallow = QString(150, u'(') + u'7' + QString(150, u')');
+  ASSERT_TRUE(EvaluateFormula(shallow, value, position, error));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(EvaluateFormula(QString(100000, u'('), value, position, error));
+  EXPECT_EQ(error, QStringLiteral("Errore: Overflow"));
+  EXPECT_FALSE(EvaluateFormula(QStringLiteral("ABS(").repeated(5000) + u'1', value, position, error));
+  EXPECT_EQ(error, QStringLiteral("Errore: Overflow"));
+}
+
 TEST(FormulaReferences, EachReferenceIsReplacedWhole) {
   const std::map<int64_t, double> rows = {{1, 5}, {3, 2}, {12, 7}, {31, 4}, {4, -3}, {6, 1.5}};
   const auto valueOf = [&](int64_t Id) -> std::optional<double> {
