@@ -56,7 +56,8 @@ void ImportCadLogic::ComputeFit() {
   const double W = Extents.width() > 0 ? viewport_.width() / Extents.width() : 0;
   const double H = Extents.height() > 0 ? viewport_.height() / Extents.height() : 0;
   const double Fit = W > 0 && H > 0 ? std::min(W, H) : std::max(W, H);
-  fit_ = Fit > 0 && std::isfinite(Fit) ? Fit : 1;
+  // A small margin keeps the lines on the extents' edges in sight.
+  fit_ = Fit > 0 && std::isfinite(Fit) ? Fit * kCadFitMargin : 1;
 }
 
 void ImportCadLogic::SetScale(double Scale) {

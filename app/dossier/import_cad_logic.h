@@ -37,6 +37,8 @@ inline constexpr const char* kCadUnreadable = "Impossibile aprire il disegno sel
 inline constexpr double kCadScaleStep = 0.25;
 inline constexpr double kCadMinScale = 0.25;
 inline constexpr int kCadSavedWidth = 1000;
+// The part of the viewport the extents fill when fitted.
+inline constexpr double kCadFitMargin = 0.95;
 
 enum class CadMode { Pan, FreeZoom };
 

@@ -61,8 +61,11 @@ TEST_F(ImportCadTest, ZoomStepsAndFit) {
   const QRectF Shown = Logic.ViewTransform().mapRect(QRectF(0, -8, 12.5, 8));
   const QRectF Viewport(0, 0, 800, 600);
   EXPECT_TRUE(Viewport.adjusted(-0.01, -0.01, 0.01, 0.01).contains(Shown)) << Shown.width() << "x" << Shown.height();
-  // and it fills the viewport's width (12.5 : 8 is wider than 800 : 600)
-  EXPECT_NEAR(Shown.width(), 800, 0.01);
+  // and it fills the viewport's width but for the margin (12.5 : 8 is
+  // wider than 800 : 600), centred
+  EXPECT_NEAR(Shown.width(), 800 * kCadFitMargin, 0.01);
+  EXPECT_NEAR(Shown.center().x(), 400, 0.01);
+  EXPECT_NEAR(Shown.center().y(), 300, 0.01);
 }
 
 TEST_F(ImportCadTest, PanDragMovesTheDrawingByTheMouseDisplacement) {
