@@ -112,7 +112,7 @@ QString DecodeText(const std::string& Raw) {
       else if (Code == QLatin1Char('%')) Out += QLatin1Char('%');
       else if (Code != QLatin1Char('u') && Code != QLatin1Char('o')) Out += Text.mid(i, 3);
       i += 2;
-    } else if (Text.mid(i, 3) == QLatin1String("\\U+") && i + 6 < Text.size() + 0) {
+    } else if (Text.mid(i, 3) == QLatin1String("\\U+") && i + 6 < Text.size()) {
       bool Ok = false;
       const uint Point = Text.mid(i + 3, 4).toUInt(&Ok, 16);
       if (Ok) {

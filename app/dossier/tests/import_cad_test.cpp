@@ -164,6 +164,17 @@ TEST_F(ImportCadTest, SaveGoesToTheFieldOrBesideTheDrawing) {
   EXPECT_EQ(Files(), QStringList{"pianta.dxf"});
 }
 
+TEST_F(ImportCadTest, AFailedWriteIsToldAndLeavesNoFile) {
+  const QString File = Drawing("pianta.dxf");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("pianta.JPG"));  // the picture's name is taken by a folder
+  ImportCadLogic Logic(services_, nullptr, File);
+  ASSERT_TRUE(Logic.Load());
+  EXPECT_FALSE(Logic.Save());
+  EXPECT_FALSE(Logic.lResult());
+  EXPECT_EQ(services_.Dialogs().size(), 1u);
+  EXPECT_EQ(Files(), QStringList{"pianta.dxf"});
+}
+
 TEST_F(ImportCadTest, UnreadableDrawingsAreToldAndDisableSave) {
   const QByteArray Whole = DxfFile(Line("0", "0", "12.5", "8"));
   const struct {
