@@ -5,11 +5,11 @@
 // (the document already loaded, as when the dialog shows its first page)
 // against `pdftoppm -r 200 -f 1 -l 1` (a whole run: start, load, render,
 // write PPM). Both peers run as child processes in the same run on the same
-// file; "peak_kib" is the peak resident set of this process for ours and of
-// the child for the peer's.
+// file; "peak_kib" is the peak resident set of this process for ours (the
+// whole PDF is held in memory) and of the tool for the peer's. The pages are
+// 200 x 200 points, 556 x 556 pixels at 200 dpi.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
@@ -31,6 +31,7 @@ namespace {
 using corvane::bench::PeakMemoryKiB;
 using corvane::bench::ResetPeakMemory;
 using corvane::bench::TempFolder;
+using arv::testing::ReadFile;
 
 constexpr int kPages = 200;
 
@@ -61,17 +62,22 @@ Input& Shared() {
   return I;
 }
 
-// Runs Args to its end; answers the child's peak resident set in KiB.
-long RunTool(const std::vector<std::string>& Args) {
+// Runs Args to its end under GNU time; answers the tool's peak resident set
+// in KiB. (A child spawned from here would count this process's resident
+// set in its own peak, as it starts in our address space; time forks from
+// its own small one.)
+long RunTool(const std::string& Folder, const std::vector<std::string>& Tool) {
+  const std::string Report = Folder + "/peak.txt";
+  std::vector<std::string> Args{"/usr/bin/time", "-f", "%M", "-o", Report};
+  Args.insert(Args.end(), Tool.begin(), Tool.end());
   std::vector<char*> Argv;
   for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
   Argv.push_back(nullptr);
   pid_t Pid = 0;
-  if (posix_spawnp(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0) std::abort();
+  if (posix_spawn(&Pid, Argv[0], nullptr, nullptr, Argv.data(), environ) != 0) std::abort();
   int Status = 0;
-  rusage Usage{};
-  if (wait4(Pid, &Status, 0, &Usage) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) std::abort();
-  return Usage.ru_maxrss;
+  if (waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) std::abort();
+  return ReadFile(QString::fromStdString(Report)).trimmed().toLong();
 }
 
 void ListExtract_Ours(benchmark::State& state) {
@@ -90,7 +96,7 @@ void ListExtract_Pdfimages(benchmark::State& state) {
   const std::string Out = In.Folder.Path() + "/img";
   long Peak = 0;
   for (auto _ : state) {
-    Peak = std::max(Peak, RunTool({"pdfimages", "-j", In.Pdf, Out}));
+    Peak = std::max(Peak, RunTool(In.Folder.Path(), {"pdfimages", "-j", In.Pdf, Out}));
     state.PauseTiming();
     for (const QString& F : QDir(QString::fromStdString(In.Folder.Path())).entryList({"img*"}, QDir::Files))
       QFile::remove(QString::fromStdString(In.Folder.Path()) + "/" + F);
@@ -116,7 +122,7 @@ void RenderPage1_Pdftoppm(benchmark::State& state) {
   Input& In = Shared();
   const std::string Out = In.Folder.Path() + "/page";
   long Peak = 0;
-  for (auto _ : state) Peak = std::max(Peak, RunTool({"pdftoppm", "-r", "200", "-f", "1", "-l", "1", In.Pdf, Out}));
+  for (auto _ : state) Peak = std::max(Peak, RunTool(In.Folder.Path(), {"pdftoppm", "-r", "200", "-f", "1", "-l", "1", In.Pdf, Out}));
   state.counters["peak_kib"] = static_cast<double>(Peak);
 }
 

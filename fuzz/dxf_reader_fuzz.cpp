@@ -9,6 +9,9 @@
 
 #include "app/dossier/dxf_drawing.h"
 
+// The font cache that the text items fill lives until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication App(*argc, *argv);
