@@ -5,7 +5,15 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <QString>
+
+#include "app/store/app_services.h"
+
 class QWidget;
+
+namespace corvane {
+class TField;
+}
 
 namespace arv {
 
@@ -29,5 +37,11 @@ class QtPictureDialogs : public IPictureDialogs {
  private:
   QWidget* parent_;
 };
+
+// The dossier window's ExtractPdfImage and ImportCadDrawing: the real
+// dialogs over Parent. Field is a graphic field or none; any other field
+// stores nothing and answers false.
+bool ExtractPdfImageInWindow(IAppServices& Services, QWidget* Parent, corvane::TField* Field, const QString& FileName);
+bool ImportCadDrawingInWindow(IAppServices& Services, QWidget* Parent, corvane::TField* Field, const QString& FileName);
 
 }  // namespace arv

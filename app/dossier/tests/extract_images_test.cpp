@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "app/dossier/picture_dialogs.h"
 #include "pdf_fixtures.h"
 #include "picture_test_fixture.h"
 
@@ -171,6 +172,20 @@ TEST_F(ExtractImagesTest, UnreadableFilesSayNoPictureWasFound) {
     EXPECT_EQ(Files(), QStringList{"x.pdf"}) << C.Name;
   }
   EXPECT_EQ(dialogs_.Shown, 0);
+}
+
+TEST_F(ExtractImagesTest, TheWindowEntryTakesOnlyAGraphicField) {
+  corvane::TMemoryDataSet Other;
+  Other.AddColumn("NOME", corvane::ftString, 20);
+  Other.Open();
+  const RawImage Scan = JpegImage(64, 48);
+  const QString File = Pdf("scansione.pdf", RawPdf({Scan}, {RawPage{{0}, {}}}));
+  EXPECT_FALSE(ExtractPdfImageInWindow(services_, nullptr, Other.FieldByName("NOME"), File));
+  EXPECT_FALSE(ImportCadDrawingInWindow(services_, nullptr, Other.FieldByName("NOME"), Path("pianta.dxf")));
+  EXPECT_TRUE(services_.Calls().empty());
+  // One page with one picture is stored without the dialog.
+  EXPECT_TRUE(ExtractPdfImageInWindow(services_, nullptr, field_, File));
+  EXPECT_EQ(FieldContent(), Scan.Data);
 }
 
 }  // namespace
