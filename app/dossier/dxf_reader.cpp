@@ -368,7 +368,7 @@ class Collector : public DL_CreationAdapter {
     chunks_.clear();
     S.Where = QPointF(D.ipx, D.ipy);
     S.Height = D.height;
-    S.AngleDegrees = D.angle;  // dxflib gives it in degrees here
+    S.AngleDegrees = D.angle * 180 / kPi;
     const int Attach = std::clamp(D.attachmentPoint, 1, 9) - 1;  // 1 top left ... 9 bottom right
     S.HAlign = (Attach % 3) * 0.5;
     S.VAlign = 3 - Attach / 3;  // top, middle (2), bottom (1)
@@ -478,7 +478,11 @@ std::optional<Model> ReadModel(const QByteArray& Content) {
   try {
     Collector Sink(Out);
     DL_Dxf Reader;
-    std::istringstream Stream(Content.toStdString());
+    // dxflib reads an MTEXT's angle by the version of the dxflib that wrote
+    // the file, which it takes from a comment and otherwise leaves unset:
+    // this comment makes it the current one (radians), unless the file has
+    // its own.
+    std::istringstream Stream("999\ndxflib 3.26.4.0\n" + Content.toStdString());
     if (!Reader.in(Stream, &Sink)) return std::nullopt;
     Sink.Finish();
   } catch (const std::exception&) {

@@ -179,6 +179,41 @@ TEST(DxfDrawingTest, AnythingButAWholeAsciiFileReadsAsNothing) {
   EXPECT_TRUE(ReadDxfDrawing(Whole));
 }
 
+TEST(DxfDrawingTest, TurnedTextsStandUp) {
+  const struct {
+    const char* Kind;
+    QByteArray Entity;
+  } Cases[] = {
+      {"TEXT", Pairs({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "90"}, {1, "Prospetto"}})},
+      {"MTEXT", Pairs({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "90"}, {1, "Prospetto"}})},
+  };
+  for (const auto& C : Cases) {
+    auto D = ReadDxfDrawing(DxfFile(C.Entity));
+    ASSERT_TRUE(D) << C.Kind;
+    const QList<QGraphicsItem*> Items = D->Scene->items();
+    ASSERT_EQ(Items.size(), 1) << C.Kind;
+    const QRectF Box = Items[0]->sceneBoundingRect();
+    // Turned a quarter counter-clockwise, it reads upwards: tall and narrow,
+    // above the insertion point (scene y is negated).
+    EXPECT_GT(Box.height(), 3 * Box.width()) << C.Kind;
+    EXPECT_LT(Box.center().y(), 0) << C.Kind;
+    EXPECT_NEAR(D->Extents.MaxY - D->Extents.MinY, Box.height(), 1e-6) << C.Kind;
+  }
+}
+
+TEST(DxfDrawingTest, ByBlockTakesTheInsertsColour) {
+  const QByteArray Blocks =
+      Pairs({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "B"}}) +
+      Line("0", "0", "1", "0", "0", "0") + Line("0", "1", "1", "1", "0", "5") + Pairs({{0, "ENDBLK"}, {8, "0"}});
+  auto D = ReadDxfDrawing(
+      DxfFile(Pairs({{0, "INSERT"}, {8, "0"}, {62, "1"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}}), {}, Blocks));
+  ASSERT_TRUE(D);
+  const auto Items = Paths(*D);
+  ASSERT_EQ(Items.size(), 2u);
+  EXPECT_EQ(Items[0]->pen().color(), QColor(Qt::red));
+  EXPECT_EQ(Items[1]->pen().color(), QColor(Qt::blue));
+}
+
 TEST(DxfDrawingTest, SelfInsertingBlocksStop) {
   const QByteArray Blocks =
       Pairs({{0, "BLOCK"}, {8, "0"}, {2, "A"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "A"}}) +

@@ -68,6 +68,22 @@ TEST_F(ImportCadTest, ZoomStepsAndFit) {
   EXPECT_NEAR(Shown.center().y(), 300, 0.01);
 }
 
+TEST_F(ImportCadTest, RectangleZoomShowsTheFramedPart) {
+  ImportCadLogic Logic(services_, nullptr, Drawing("pianta.dxf"));
+  ASSERT_TRUE(Logic.Load());
+  Logic.SetViewportSize(QSize(800, 600));
+  Logic.SetMode(CadMode::FreeZoom);
+  const QRect Frame(100, 50, 200, 150);  // a quarter of each side
+  const QPointF Target = Logic.ViewTransform().inverted().map(QRectF(Frame).center());
+  Logic.ZoomToRect(Frame);
+  EXPECT_DOUBLE_EQ(Logic.Scale(), 4);
+  const QPointF Now = Logic.ViewTransform().map(Target);
+  EXPECT_NEAR(Now.x(), 400, 1e-9);
+  EXPECT_NEAR(Now.y(), 300, 1e-9);
+  Logic.ZoomToRect(QRect(10, 10, 2, 2));  // a click, not a frame
+  EXPECT_DOUBLE_EQ(Logic.Scale(), 4);
+}
+
 TEST_F(ImportCadTest, PanDragMovesTheDrawingByTheMouseDisplacement) {
   ImportCadLogic Logic(services_, nullptr, Drawing("pianta.dxf"));
   ASSERT_TRUE(Logic.Load());
