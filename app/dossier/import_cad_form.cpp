@@ -118,7 +118,9 @@ TImportCADForm::TImportCADForm(ImportCadLogic& Logic, QWidget* Parent) : QDialog
                           QStringLiteral("Adatta alle dimension della finestra"));
   dxBarManager1_->addSeparator();
   btnSAVE_ = AddButton(QStringLiteral("btnSAVE"), QStringLiteral("Salva"), QStringLiteral("Salva la vista come immagine"));
-  btnSAVE_->setEnabled(logic_.SaveEnabled());
+  // Without a drawing there is nothing to move, zoom or save.
+  for (QAction* Button : {btnStandard_, btnFREEZOOM_, btnZOOMIN_, btnZOOMOUT_, btnFITZOOM_, btnSAVE_})
+    Button->setEnabled(logic_.SaveEnabled());
 
   sgDrawingNavigatorDISEGNO_ = new CadDrawingView(logic_, this);
   dxStatusBar1_ = new QStatusBar(this);

@@ -37,6 +37,8 @@ TEST_F(ImportCadTest, StatusPanelShowsTheExtents) {
             QFontMetrics(Form.StatusPanel()->font()).horizontalAdvance(Form.StatusPanel()->text()) + 20);
   EXPECT_EQ(Form.windowTitle(), "Importazione disegno");
   EXPECT_EQ(Form.btnFITZOOM()->toolTip(), "Adatta alle dimension della finestra");
+  EXPECT_TRUE(Form.btnSAVE()->isEnabled());
+  EXPECT_TRUE(Form.btnStandard()->isChecked());
 }
 
 TEST_F(ImportCadTest, ZoomStepsAndFit) {
@@ -208,6 +210,7 @@ TEST_F(ImportCadTest, UnreadableDrawingsAreToldAndDisableSave) {
       EXPECT_FALSE(Logic.Save());
       TImportCADForm Form(Logic);
       EXPECT_FALSE(Form.btnSAVE()->isEnabled());
+      EXPECT_FALSE(Form.btnZOOMIN()->isEnabled());
     };
     EXPECT_FALSE(ImportCadDrawing(services_, dialogs_, nullptr, File)) << C.Name;
     EXPECT_FALSE(SaveEnabled) << C.Name;
