@@ -94,9 +94,6 @@ QWidget* TExtractImagesFromPDFForm::MakeGroup(PdfTabGroup Group, GroupParts& Par
 
   static const char* const kCaptions[4] = {"|<", "<", ">", ">|"};
   static const char* const kLetters[4] = {"_F", "_P", "_N", "_L"};
-  static void (ExtractImagesFromPdfLogic::*const kMoves[4])(PdfTabGroup) = {
-      &ExtractImagesFromPdfLogic::First, &ExtractImagesFromPdfLogic::Previous, &ExtractImagesFromPdfLogic::Next,
-      &ExtractImagesFromPdfLogic::Last};
   auto* Row = new QHBoxLayout;
   Row->addStretch();
   Row->addWidget(Parts.Spin);
@@ -104,9 +101,13 @@ QWidget* TExtractImagesFromPDFForm::MakeGroup(PdfTabGroup Group, GroupParts& Par
     Parts.Buttons[b] = new QPushButton(QString::fromLatin1(kCaptions[b]), Box);
     Parts.Buttons[b]->setObjectName(QStringLiteral("cxButton") + Suffix + QLatin1String(kLetters[b]));
     Parts.Buttons[b]->setFixedWidth(40);
-    const auto Move = kMoves[b];
-    connect(Parts.Buttons[b], &QPushButton::clicked, this, [this, Group, Move] {
-      (logic_.*Move)(Group);
+    connect(Parts.Buttons[b], &QPushButton::clicked, this, [this, Group, b] {
+      switch (b) {
+        case 0: logic_.First(Group); break;
+        case 1: logic_.Previous(Group); break;
+        case 2: logic_.Next(Group); break;
+        default: logic_.Last(Group); break;
+      }
       Refresh(Group);
     });
     Row->addWidget(Parts.Buttons[b]);
