@@ -47,7 +47,6 @@ class Builder {
   }
 
  private:
-  // Layer "0" inside a block takes the insert's layer.
   const Layer* FindLayer(const std::string& Name) const {
     const auto It = model_.Layers.find(Name);
     return It == model_.Layers.end() ? nullptr : &It->second;
@@ -86,6 +85,7 @@ class Builder {
             int Depth) {
     static const QTransform kFlip(1, 0, 0, -1, 0, 0);
     for (const Shape& S : Shapes) {
+      // Inside a block, layer "0" is the insert's layer.
       const std::string LayerName = Depth > 0 && (S.Layer == "0" || S.Layer.empty()) ? BlockLayer : S.Layer;
       const Layer* L = FindLayer(LayerName);
       if (L != nullptr && L->Hidden) continue;

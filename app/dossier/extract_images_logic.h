@@ -46,7 +46,8 @@ class ExtractImagesFromPdfLogic {
   int TabCount(PdfTabGroup Group) const;
   QString GroupCaption(PdfTabGroup Group) const;  // "Pagine (3)", "Immagini (2)"
   bool GroupVisible(PdfTabGroup Group) const;     // "Immagini" hides without pictures
-  QString TabCaption(PdfTabGroup Group, int Index) const;  // "Pagina 1", "Immagine 2"
+  // "Pagina 1", "Immagine 2". REQUIRES: 0 <= Index < TabCount(Group).
+  QString TabCaption(PdfTabGroup Group, int Index) const;
   // The picture of a tab (pages are rendered when first asked for).
   QImage TabPicture(PdfTabGroup Group, int Index);
 
