@@ -16,7 +16,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,8 +34,6 @@
 namespace arv {
 
 namespace {
-
-constexpr int kNavBarWidth = 250;
 
 const char* NavItemName(SalNavItem Item) {
   switch (Item) {
@@ -74,7 +72,6 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   auto* content = new QSplitter(Qt::Horizontal, this);
   content->setChildrenCollapsible(false);
   navBar_ = new NavBar(Latin(kNavigationBar), content);
-  navBar_->setMinimumWidth(kNavBarWidth);
   BuildNavBar();
   pages_ = new QStackedWidget(content);
   pages_->setObjectName(Latin(kPageControlMain));
@@ -82,7 +79,7 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->addWidget(navBar_);
   content->addWidget(pages_);
   content->setStretchFactor(1, 1);
-  content->setSizes({kNavBarWidth, 800});
+  content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
 }
 
@@ -196,18 +193,22 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
       break;
     case ControlKind::VerticalGrid: widget = new VerticalGridView(Parent); break;
     case ControlKind::Button: {
+      // Without their commands yet: disabled, and those without a caption
+      // of their own (their glyphs come with their commands) hidden.
       auto* button = new QPushButton(Parent);
-      if (Spec.Caption != nullptr) button->setText(QString::fromUtf8(Spec.Caption));
-      else button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-      // Enabled by the issues that give the buttons their commands.
       button->setEnabled(false);
+      if (Spec.Caption != nullptr)
+        button->setText(QString::fromUtf8(Spec.Caption));
+      else
+        button->hide();
       widget = button;
       break;
     }
     case ControlKind::TrackBar: {
+      // The zoom of the attachment pictures, which come with their issue.
       auto* slider = new QSlider(Qt::Horizontal, Parent);
       slider->setMaximumWidth(160);
-      slider->setEnabled(false);
+      slider->hide();
       widget = slider;
       break;
     }
@@ -245,8 +246,11 @@ DatasetTableModel* TPraticaForm::ModelOf(const QString& View) const {
 }
 
 void TPraticaForm::BindModels() {
-  for (const BoundModel& bound : models_)
+  for (const BoundModel& bound : models_) {
     if (corvane::TDataSource* source = logic_.DataSource(bound.DataSource)) bound.Model->SetDataSet(source->DataSet());
+    // Columns as wide as their captions and first rows.
+    if (auto* view = qobject_cast<QTableView*>(bound.Model->parent())) view->resizeColumnsToContents();
+  }
 }
 
 void TPraticaForm::UnbindModels() {
@@ -311,7 +315,7 @@ void TPraticaForm::SetSalProgress(double Position, const QString& Text) {
 
 void TPraticaForm::SetNavItemCaption(SalNavItem Item, const QString& Caption) {
   if (const char* name = NavItemName(Item))
-    if (QToolButton* link = navBar_->Link(Latin(name))) link->setText(Caption);
+    if (QAbstractButton* link = navBar_->Link(Latin(name))) link->setText(Caption);
 }
 
 void TPraticaForm::closeEvent(QCloseEvent* Event) {

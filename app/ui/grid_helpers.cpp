@@ -65,6 +65,8 @@ QTableView* NewDataGrid(QWidget* Parent) {
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setAlternatingRowColors(true);
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  // Fitting the columns to their contents reads the first rows only.
+  view->horizontalHeader()->setResizeContentsPrecision(50);
   return view;
 }
 

@@ -35,7 +35,8 @@ void SelectFocusedRowOnly(QItemSelectionModel& Selection);
 
 // A new grid of whole rows, alternating colours and rows one line high,
 // whose cells are edited by a double click, F2 or typing (the edit is
-// posted when the cell is left).
+// posted when the cell is left); fitting its columns to their contents
+// reads the first 50 rows.
 QTableView* NewDataGrid(QWidget* Parent);
 
 // True when the focus is in a data grid or in an editor inside one and,

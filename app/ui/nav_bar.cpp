@@ -1,6 +1,9 @@
 #include "app/ui/nav_bar.h"
 
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,35 +43,43 @@ bool NavBarGroup::Expanded() const { return header_->isChecked(); }
 
 void NavBarGroup::SetExpanded(bool Value) { header_->setChecked(Value); }
 
-QToolButton* NavBarGroup::AddLink(const QString& Name, const QString& Caption) {
-  auto* link = new QToolButton(body_);
+QAbstractButton* NavBarGroup::AddLink(const QString& Name, const QString& Caption) {
+  auto* link = new QPushButton(Caption, body_);
   link->setObjectName(Name);
-  link->setText(Caption);
-  link->setAutoRaise(true);
+  link->setFlat(true);
   link->setCheckable(true);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
   link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   links_->addWidget(link);
-  connect(link, &QToolButton::clicked, this, [this, Name] { emit LinkClicked(Name); });
+  connect(link, &QPushButton::clicked, this, [this, Name] { emit LinkClicked(Name); });
   return link;
 }
 
-QList<QToolButton*> NavBarGroup::Links() const { return body_->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly); }
+QList<QAbstractButton*> NavBarGroup::Links() const {
+  return body_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 NavBar::NavBar(const QString& Name, QWidget* Parent) : QWidget(Parent) {
   setObjectName(Name);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget(scroll);
-  groups_ = new QVBoxLayout(inner);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  inner_ = new QWidget(scroll_);
+  groups_ = new QVBoxLayout(inner_);
   groups_->setContentsMargins(2, 2, 2, 2);
   groups_->setSpacing(2);
   groups_->addStretch(1);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  scroll_->setWidget(inner_);
+  outer->addWidget(scroll_);
+}
+
+QSize NavBar::minimumSizeHint() const {
+  // The widest caption and room for the scroll bar, whether it shows or not.
+  return {inner_->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2, 120};
 }
 
 NavBarGroup* NavBar::AddGroup(const QString& Name, const QString& Caption, bool Expanded) {
@@ -92,9 +103,9 @@ QList<NavBarGroup*> NavBar::Groups() const {
 
 NavBarGroup* NavBar::Group(const QString& Name) const { return findChild<NavBarGroup*>(Name); }
 
-QToolButton* NavBar::Link(const QString& Name) const {
+QAbstractButton* NavBar::Link(const QString& Name) const {
   for (NavBarGroup* group : Groups())
-    for (QToolButton* link : group->Links())
+    for (QAbstractButton* link : group->Links())
       if (link->objectName() == Name) return link;
   return nullptr;
 }
@@ -103,12 +114,12 @@ void NavBar::SetAccordion(const QStringList& GroupNames) { accordion_ = GroupNam
 
 void NavBar::SelectLink(const QString& Name) {
   for (NavBarGroup* group : Groups())
-    for (QToolButton* link : group->Links()) link->setChecked(link->objectName() == Name);
+    for (QAbstractButton* link : group->Links()) link->setChecked(link->objectName() == Name);
 }
 
 QString NavBar::SelectedLink() const {
   for (NavBarGroup* group : Groups())
-    for (QToolButton* link : group->Links())
+    for (QAbstractButton* link : group->Links())
       if (link->isChecked()) return link->objectName();
   return {};
 }

@@ -1,9 +1,11 @@
 // NavBar: the navigation bar of a window: groups one under the other, each
 // a header that expands or collapses it and a list of link buttons. A group
 // is a NavBarGroup named after its component ("dxNavBar1GroupDETTAGLI"), a
-// link a flat button named after its item ("dxNavBar1ItemTECNICO"), so that
+// link a flat left-aligned button named after its item
+// ("dxNavBar1ItemTECNICO"), so that
 // the window's code finds both by object name. A group may belong to an
-// accordion: expanding one of its members collapses the others.
+// accordion: expanding one of its members collapses the others. The bar is
+// never narrower than its widest caption.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -12,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,9 +31,9 @@ class NavBarGroup : public QWidget {
   bool Expanded() const;
   // Shows or hides the links; GroupExpanded is emitted on expanding.
   void SetExpanded(bool Value);
-  QToolButton* AddLink(const QString& Name, const QString& Caption);
+  QAbstractButton* AddLink(const QString& Name, const QString& Caption);
   // The links in order.
-  QList<QToolButton*> Links() const;
+  QList<QAbstractButton*> Links() const;
   QToolButton* Header() const { return header_; }
 
  signals:
@@ -51,12 +55,14 @@ class NavBar : public QWidget {
   NavBarGroup* AddGroup(const QString& Name, const QString& Caption, bool Expanded);
   QList<NavBarGroup*> Groups() const;
   NavBarGroup* Group(const QString& Name) const;
-  QToolButton* Link(const QString& Name) const;
+  QAbstractButton* Link(const QString& Name) const;
   // Groups of which at most one is expanded.
   void SetAccordion(const QStringList& GroupNames);
   // Marks the link as the chosen one (checked); the others are unchecked.
   void SelectLink(const QString& Name);
   QString SelectedLink() const;
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override { return minimumSizeHint(); }
 
  signals:
   void LinkClicked(const QString& Link);
@@ -65,6 +71,8 @@ class NavBar : public QWidget {
  private:
   void OnExpanded(const QString& Group);
 
+  QScrollArea* scroll_;
+  QWidget* inner_;
   QVBoxLayout* groups_;
   QStringList accordion_;
 };

@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBox>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QTreeView>
 #include <QWidget>
 

@@ -13,7 +13,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include "app/dossier/pratica_form.h"
 #include "app/store/message_boxes.h"
@@ -82,7 +82,7 @@ TEST_F(PraticaFormTest, TheNavigationBarHasTheEightGroupsAndTheirLinksInOrder) {
     EXPECT_EQ(groups[i]->objectName(), QString::fromLatin1(expected[i].Group));
     EXPECT_EQ(groups[i]->Caption(), QString::fromUtf8(expected[i].Caption));
     QStringList links;
-    for (const QToolButton* link : groups[i]->Links()) links << link->text();
+    for (const QAbstractButton* link : groups[i]->Links()) links << link->text();
     EXPECT_EQ(links, expected[i].Links) << expected[i].Group;
   }
   EXPECT_EQ(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemDOCUMENTAZIONECONTABILEF"))->parentWidget()->parentWidget(),

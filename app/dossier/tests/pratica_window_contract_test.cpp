@@ -2,7 +2,7 @@
 // real dossier window.
 #include <QMdiArea>
 #include <QProgressBar>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include "app/dossier/pratica_form.h"
 #include "app/testing/pratica_window_contract.h"
