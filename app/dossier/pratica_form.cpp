@@ -1,5 +1,6 @@
 #include "app/dossier/pratica_form.h"
 
+#include <QAbstractProxyModel>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -149,21 +150,21 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
     case ControlKind::Grid:
     case ControlKind::FieldList: {
       QTableView* view = NewDataGrid(Parent);
-      auto* model = new DatasetTableModel(nullptr, view);
-      connect(model, &DatasetTableModel::EditFailed, this,
-              [this](const QString& Message) { ShowError(services_, Message); });
-      if (Spec.Kind == ControlKind::FieldList) {
+      // The grids of one data source share its model; a grid without one
+      // gets its model with its content's issue.
+      DatasetTableModel* model = Spec.DataSource != nullptr ? ModelOf(Latin(Spec.DataSource), true) : nullptr;
+      if (model != nullptr && Spec.Kind == ControlKind::FieldList) {
         auto* transposed = new FieldValueModel(view);
         transposed->setSourceModel(model);
         view->setModel(transposed);
         view->horizontalHeader()->setStretchLastSection(true);
         view->verticalHeader()->setMaximumWidth(280);
         view->verticalHeader()->setTextElideMode(Qt::ElideRight);
-      } else {
+      } else if (model != nullptr) {
         view->setModel(model);
-        if (view->selectionModel() != nullptr) BindCurrentRow(*model, *view->selectionModel());
+        BindCurrentRow(*model, *view->selectionModel());
       }
-      if (Spec.DataSource != nullptr) models_.push_back({model, Latin(Spec.DataSource)});
+      if (model != nullptr) views_.push_back(view);
       if (Spec.OperationsMenu) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& At) {
@@ -239,18 +240,29 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
   return widget;
 }
 
-DatasetTableModel* TPraticaForm::ModelOf(const QString& View) const {
+DatasetTableModel* TPraticaForm::ModelOf(const QString& DataSource, bool Create) {
   for (const BoundModel& bound : models_)
-    if (bound.Model->parent() != nullptr && bound.Model->parent()->objectName() == View) return bound.Model;
-  return nullptr;
+    if (bound.DataSource == DataSource) return bound.Model;
+  if (!Create) return nullptr;
+  auto* model = new DatasetTableModel(nullptr, this);
+  connect(model, &DatasetTableModel::EditFailed, this, [this](const QString& Message) { ShowError(services_, Message); });
+  models_.push_back({model, DataSource});
+  return model;
+}
+
+DatasetTableModel* TPraticaForm::GridModel(const QString& View) const {
+  auto* view = findChild<QTableView*>(View);
+  if (view == nullptr) return nullptr;
+  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model()))
+    return qobject_cast<DatasetTableModel*>(proxy->sourceModel());
+  return qobject_cast<DatasetTableModel*>(view->model());
 }
 
 void TPraticaForm::BindModels() {
-  for (const BoundModel& bound : models_) {
+  for (const BoundModel& bound : models_)
     if (corvane::TDataSource* source = logic_.DataSource(bound.DataSource)) bound.Model->SetDataSet(source->DataSet());
-    // Columns as wide as their captions and first rows.
-    if (auto* view = qobject_cast<QTableView*>(bound.Model->parent())) view->resizeColumnsToContents();
-  }
+  // Columns as wide as their captions and first rows.
+  for (QTableView* view : views_) view->resizeColumnsToContents();
 }
 
 void TPraticaForm::UnbindModels() {

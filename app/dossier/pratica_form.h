@@ -39,6 +39,7 @@
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
+class QTableView;
 
 namespace arv {
 
@@ -58,8 +59,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   PraticaFormLogic& Logic() { return logic_; }
   NavBar* dxNavBar1() const { return navBar_; }
   QStackedWidget* cxPageControlMAIN() const { return pages_; }
-  // The model of the grid View; nullptr for a view without one.
-  DatasetTableModel* ModelOf(const QString& View) const;
+  // The model of the grid View (under its proxy for a field list); nullptr
+  // for a view without one.
+  DatasetTableModel* GridModel(const QString& View) const;
   // The display side the logic and the shared code call (the document's
   // window).
   IPraticaWindow& Display() { return *this; }
@@ -125,6 +127,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void BuildNavBar();
   void BuildPages();
   QWidget* BuildControl(const ControlSpec& Spec, QWidget* Parent);
+  // The model of the data source DataSource, made on first use with Create.
+  DatasetTableModel* ModelOf(const QString& DataSource, bool Create);
   void BindModels();
   void UnbindModels();
   void FormShowOnce();
@@ -138,7 +142,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QProgressBar* progressSal_ = nullptr;
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
-  std::vector<BoundModel> models_;
+  std::vector<BoundModel> models_;  // one per data source
+  std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;
   bool unitColumnsDisplay_ = false;
 };

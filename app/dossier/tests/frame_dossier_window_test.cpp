@@ -60,7 +60,7 @@ TEST_F(FrameDossierWindowTest, OpeningADossierCreatesThePraticaFormAndAnUnchange
   EXPECT_EQ(form.Logic().Windows().size(), 1u);
   EXPECT_EQ(window->dxNavBar1()->Groups().size(), 8);
   EXPECT_TRUE(window->dxNavBar1()->Group(QString::fromLatin1(kNavGroupSal1))->Expanded());
-  EXPECT_EQ(window->ModelOf(QStringLiteral("cxGridUNITADBTableView1"))->rowCount(), 2);
+  EXPECT_EQ(window->GridModel(QStringLiteral("cxGridUNITADBTableView1"))->rowCount(), 2);
   EXPECT_EQ(form.ChildState().Dossier, static_cast<IDossierWindow*>(window));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.cxGroupBoxNASCONDI()->isVisible(); }, 5000));
 
@@ -96,7 +96,7 @@ TEST_F(FrameDossierWindowTest, YesAtTheCloseQuestionSavesAndNoLeavesTheFileAsItW
   form.Logic().btnApriClick(OpenSender::btnMRUItem, path);
   window = FirstWindow(form);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->ModelOf(QStringLiteral("cxGridUNITADBTableView1"))->rowCount(), 1);
+  EXPECT_EQ(window->GridModel(QStringLiteral("cxGridUNITADBTableView1"))->rowCount(), 1);
   window->Document().CorvaneTableUNITA->Append();
   window->Document().CorvaneTableUNITA->FieldByName("DESCRIZIONE")->SetAsString("Autorimessa");
   window->Document().CorvaneTableUNITA->Post();
@@ -108,7 +108,7 @@ TEST_F(FrameDossierWindowTest, YesAtTheCloseQuestionSavesAndNoLeavesTheFileAsItW
   form.Logic().btnApriClick(OpenSender::btnMRUItem, path);
   window = FirstWindow(form);
   ASSERT_NE(window, nullptr);
-  DatasetTableModel* units = window->ModelOf(QStringLiteral("cxGridUNITADBTableView1"));
+  DatasetTableModel* units = window->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_EQ(units->rowCount(), 2);
   EXPECT_EQ(Texts(*units, QStringLiteral("DESCRIZIONE")), QStringList({"Autorimessa", "Unità 1"}));
   EXPECT_TRUE(form.close());

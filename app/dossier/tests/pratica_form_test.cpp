@@ -157,9 +157,17 @@ TEST_F(PraticaFormTest, TheFourteenPagesHoldTheirGridsOnTheNamedDataSources) {
     auto* model = qobject_cast<DatasetTableModel*>(view->model());
     ASSERT_NE(model, nullptr) << g.View;
     EXPECT_EQ(model->DataSet(), doc.*g.Table) << g.View;
-    EXPECT_EQ(model, form.ModelOf(QString::fromLatin1(g.View)));
+    EXPECT_EQ(model, form.GridModel(QString::fromLatin1(g.View)));
     EXPECT_EQ(view->contextMenuPolicy() == Qt::CustomContextMenu, g.Menu) << g.View;
   }
+  // The grids of one data source share its model; DATI and the professional
+  // show as field lists.
+  EXPECT_EQ(form.GridModel(QStringLiteral("cxGridINTERVENTIDBTableView1")),
+            form.GridModel(QStringLiteral("cxGridINTERVENTI_QESALDBTableView1")));
+  EXPECT_EQ(form.GridModel(QStringLiteral("arvFieldListDATI"))->DataSet(), doc.CorvaneTableDATI);
+  EXPECT_EQ(form.GridModel(QStringLiteral("arvFieldListPROFESSIONISTA"))->DataSet(), doc.CorvaneTablePROFESSIONISTA);
+  EXPECT_GT(form.findChild<QTableView*>(QStringLiteral("arvFieldListDATI"))->model()->rowCount(), 50);
+  EXPECT_EQ(form.GridModel(QStringLiteral("cxGridSOGALLEGATITableView1")), nullptr);
   // The other named controls of the pages.
   for (const char* name :
        {"dxLayoutControlDATIGroupDETTAGLIO", "cxPageControlDETTAGLIOSOGGETTO", "cxGridSOGALLEGATITableView1",
@@ -184,12 +192,12 @@ TEST_F(PraticaFormTest, ARowAppendedToATableAppearsInItsGrids) {
   const QString folder = NewDossier();
   Append(folder, "UNITA", {{{"ORDINE", "1"}, {"DESCRIZIONE", "Alloggio A"}}});
   TPraticaForm& form = Open(folder);
-  DatasetTableModel* units = form.ModelOf(QStringLiteral("cxGridUNITADBTableView1"));
+  DatasetTableModel* units = form.GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_EQ(units->rowCount(), 1);
   PostAUnit(form.Document(), "Box");
   EXPECT_EQ(units->rowCount(), 2);
   EXPECT_EQ(Texts(*units, QStringLiteral("DESCRIZIONE")), QStringList({"Box", "Alloggio A"}));
-  EXPECT_EQ(form.ModelOf(QStringLiteral("cxGridUNITA_RIPARTIZIONEDBTableView1"))->rowCount(), 2);
+  EXPECT_EQ(form.GridModel(QStringLiteral("cxGridUNITA_RIPARTIZIONEDBTableView1"))->rowCount(), 2);
   EXPECT_TRUE(form.Document().lPraticaModificata);
   // The unit detail group shows once a unit exists.
   EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("dxLayoutControlDATIGroupDETTAGLIO"))->isHidden());
@@ -239,7 +247,7 @@ TEST_F(PraticaFormTest, TheStageTotalsChooseTheExpandedSalGroupAndTheProgress) {
   EXPECT_EQ(bar.Link(QStringLiteral("dxNavBar1ItemSALF"))->text(), QStringLiteral("Quadro economico"));
   QTest::mouseClick(bar.Link(QStringLiteral("dxNavBar1ItemINTERVENTI")), Qt::LeftButton);
   EXPECT_EQ(form.ActivePageName(), QStringLiteral("cxTabSheetINTERVENTI"));
-  EXPECT_EQ(form.ModelOf(QStringLiteral("cxGridINTERVENTIDBTableView1"))->rowCount(), 1);
+  EXPECT_EQ(form.GridModel(QStringLiteral("cxGridINTERVENTIDBTableView1"))->rowCount(), 1);
   Grab(form, QStringLiteral("dossier-interventions"));
   QTest::mouseClick(bar.Link(QStringLiteral("dxNavBar1ItemDATIGENERALI")), Qt::LeftButton);
   Grab(form, QStringLiteral("dossier-general"));
