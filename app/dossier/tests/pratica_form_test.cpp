@@ -6,6 +6,8 @@
 // test also writes pictures of some pages there.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/nav_bar.h"
 #include "dossier_window_fixture.h"
+#include "engine/storage/engine_error.h"
 #include "model_texts.h"
 
 namespace arv {
@@ -286,6 +289,32 @@ TEST_F(PraticaFormTest, DestroyingAModifiedWindowAsksWithOkAndCancel) {
   EXPECT_EQ(Context.nMdiChilds, 0);
   EXPECT_EQ(WindowCaptions(), QStringList());
   EXPECT_TRUE(FolderKept(folder));
+}
+
+// The frame's way with a window whose initialisation failed: Discard.
+TEST_F(PraticaFormTest, AWindowWhoseInitialisationFailedIsDiscardedWithItsFolder) {
+  const QString folder = NewDossier();
+  const QStringList data = QDir(folder).entryList({QStringLiteral("DATI.DAT")}, QDir::Files);
+  ASSERT_EQ(data.size(), 1);
+  QFile dat(folder + u'/' + data[0]);
+  ASSERT_TRUE(dat.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(dat.seek(45));  // the record length: no table has one of 0
+  ASSERT_EQ(dat.write(QByteArray(2, '\0')), 2);
+  dat.close();
+
+  auto* form = static_cast<TPraticaForm*>(MakePraticaForm(Context, Services, Frame, *area));
+  form->Document().cArchivioPath = folder;
+  form->Document().cNomeFilePraticaKQ = QStringLiteral("/pratiche/Guasto.KQ7");
+  form->SetCaption(QStringLiteral("Guasto"));
+  EXPECT_THROW(form->InizializzaDocumento(), corvane::ECorvaneEngineError);
+  EXPECT_EQ(WindowCaptions(), QStringList());
+  form->Discard();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(area->subWindowList().size(), 0);
+  EXPECT_EQ(Context.nMdiChilds, 0);
+  EXPECT_EQ(Frame.Destroyed.size(), 1u);
+  EXPECT_EQ(Messages(), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 }  // namespace
