@@ -177,7 +177,7 @@ TEST_P(CloseAnswers, TheQuestionAfterAPostEndsAsAnswered) {
 
   EXPECT_EQ(w.logic.FormClose(), c.Action);
   ASSERT_EQ(Services.Dialogs().size(), 1u);
-  const FakeCall& question = Services.Dialogs()[0];
+  const FakeCall question = Services.Dialogs().at(0);
   EXPECT_EQ(question.Text, QStringLiteral("Salvare le modifiche a Condominio Aurora?"));
   EXPECT_EQ(question.Buttons, MsgDlgButtons(MsgDlgButton::Yes | MsgDlgButton::No | MsgDlgButton::Cancel));
   EXPECT_EQ(question.DefaultButton, MsgDlgBtn::Yes);
@@ -234,7 +234,7 @@ TEST_P(DestroyAnswers, TheEndWithTheFlagSetAsksAndKeepsTheFolderOfAFailedSave) {
                        u'?'};
   if (c.FolderKept) expected << WithFinalPeriod(QString::fromUtf8(kFolderKept) + folder);
   EXPECT_EQ(Messages(), expected);
-  const FakeCall& question = Services.Dialogs()[0];
+  const FakeCall question = Services.Dialogs().at(0);
   EXPECT_EQ(question.Buttons, MsgDlgButtons(MsgDlgButton::Ok | MsgDlgButton::Cancel));
   EXPECT_EQ(question.DefaultButton, MsgDlgBtn::Cancel);
   EXPECT_EQ(Frame.Saves, c.Save ? QStringList{QString::fromUtf8(c.Save)} : QStringList());
