@@ -211,6 +211,30 @@ TEST_F(PraticaFormTest, ARowAppendedToATableAppearsInItsGrids) {
   EXPECT_EQ(units->rowCount(), 2);
 }
 
+// A user's edits in the grids go to the record and mark the dossier
+// modified: a unit's description and a field of DATI in its field list.
+TEST_F(PraticaFormTest, AnEditInAGridIsPostedAndMarksTheDossierModified) {
+  const QString folder = NewDossier();
+  Append(folder, "UNITA", {{{"ORDINE", "1"}, {"DESCRIZIONE", "Alloggio A"}}});
+  TPraticaForm& form = Open(folder);
+  ASSERT_FALSE(form.Document().lPraticaModificata);
+  DatasetTableModel* units = form.GridModel(QStringLiteral("cxGridUNITADBTableView1"));
+  ASSERT_TRUE(units->setData(units->index(0, units->ColumnOf(QStringLiteral("DESCRIZIONE"))), QStringLiteral("Box")));
+  EXPECT_EQ(form.Document().CorvaneTableUNITA->FieldByName("DESCRIZIONE")->AsString(), "Box");
+  EXPECT_TRUE(form.Document().lPraticaModificata);
+
+  form.Document().lPraticaModificata = false;
+  QAbstractItemModel* fields = form.findChild<QTableView*>(QStringLiteral("arvFieldListDATI"))->model();
+  const int comune = form.GridModel(QStringLiteral("arvFieldListDATI"))->ColumnOf(QStringLiteral("COMUNE"));
+  ASSERT_GE(comune, 0);
+  EXPECT_EQ(fields->headerData(comune, Qt::Vertical).toString(), QStringLiteral("COMUNE"));
+  ASSERT_TRUE(fields->setData(fields->index(comune, 0), QStringLiteral("PARMA")));
+  EXPECT_EQ(form.Document().CorvaneTableDATI->State(), corvane::dsBrowse);
+  EXPECT_EQ(form.Document().CorvaneTableDATI->FieldByName("COMUNE")->AsString(), "PARMA");
+  EXPECT_TRUE(form.Document().lPraticaModificata);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(PraticaFormTest, TheWindowIsMaximisedWithItsRestoredBoundsAndItsOwnNames) {
   TPraticaForm& first = Open(NewDossier(1));
   EXPECT_TRUE(first.isMaximized());
