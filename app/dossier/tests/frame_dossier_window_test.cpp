@@ -13,6 +13,7 @@
 #include "app/shell/frame_commands.h"
 #include "app/shell/main_form.h"
 #include "app/ui/dataset_table_model.h"
+#include "app/testing/file_holder.h"
 #include "app/ui/nav_bar.h"
 #include "frame_fixture.h"
 #include "model_texts.h"
@@ -111,6 +112,49 @@ TEST_F(FrameDossierWindowTest, YesAtTheCloseQuestionSavesAndNoLeavesTheFileAsItW
   DatasetTableModel* units = window->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_EQ(units->rowCount(), 2);
   EXPECT_EQ(Texts(*units, QStringLiteral("DESCRIZIONE")), QStringList({"Autorimessa", "Unità 1"}));
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(WorkingFolders(), QStringList());
+}
+
+// Yes with a file of the working folder held by another program: the frame
+// lists it and writes the rest; the window stays open and modified, and the
+// next close asks again.
+TEST_F(FrameDossierWindowTest, AFileLeftOutByTheSaveKeepsTheWindowOpen) {
+  const QString path = MakeDossier(QStringLiteral("Villa Rosa.KQ7"));
+  TMainForm form(*context, services, frame);
+  form.SetDossierWindowMaker(MakePraticaForm);
+  ASSERT_TRUE(form.Start({path}, false));
+  TPraticaForm* window = FirstWindow(form);
+  ASSERT_NE(window, nullptr);
+  const QString document = window->Document().cArchivioPath + QStringLiteral("/relazione.pdf");
+  {
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4");
+  }
+  window->Document().CorvaneTableUNITA->Append();
+  window->Document().CorvaneTableUNITA->Post();
+  {
+    FileHolder holder(document, FileHolder::Flock);
+    ASSERT_TRUE(holder.Held());
+    services.QueueAnswer(ModalResult::Yes);
+    form.Logic().btnChiudiClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+  EXPECT_TRUE(window->Document().lPraticaModificata);
+  EXPECT_EQ(context->nMdiChilds, 1);
+  const QStringList shown = Messages();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0], QStringLiteral("Salvare le modifiche a Villa Rosa?"));
+  EXPECT_TRUE(shown[1].contains(QStringLiteral("- relazione.pdf"))) << shown[1].toStdString();
+
+  // Now that nothing holds the file the save stores everything.
+  services.QueueAnswer(ModalResult::Yes);
+  form.Logic().btnChiudiClick();
+  EXPECT_TRUE(WindowsLeft(form, 0));
+  EXPECT_EQ(Messages().size(), 3);
+  EXPECT_EQ(context->nMdiChilds, 0);
   EXPECT_TRUE(form.close());
   EXPECT_EQ(WorkingFolders(), QStringList());
 }
