@@ -2,7 +2,9 @@
 // from: the navigation groups with their links and captions in order, the
 // pages of cxPageControlMAIN with their layout controls, grids and other
 // named controls, the data sources and the tables behind them, and the page
-// each link shows. Later code finds every component by these names.
+// each link shows. Later code finds every component by these names. Names
+// beginning with "arv" are the program's own: the field lists that show DATI
+// and the professional until their pages get their detail layouts.
 //
 // Threads: any (constant data).
 #pragma once
