@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/storage/folder_listing.h"
 #include "engine/storage/os_file.h"
 #include "engine/storage/os_file_internal.h"
 
@@ -51,13 +52,11 @@ std::string Join(const std::string& folder, const std::string& name) {
 // The entry of folder that equals name without regard to case; "" when
 // none. Of several, the first in byte order, so the choice is stable.
 std::string FindEntry(const std::string& folder, const std::string& name) {
-  TDirPtr dir(opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return "";
+  const std::shared_ptr<const TFolderEntries> entries = ReadFolderEntries(folder);
+  if (!entries) return "";
   std::string best;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string_view entry_name(entry->d_name);
-    if (SameTextIgnoringCase(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
-  }
+  for (const TFolderEntry& entry : *entries)
+    if (SameTextIgnoringCase(entry.Name, name) && (best.empty() || entry.Name < best)) best = entry.Name;
   return best;
 }
 
