@@ -226,6 +226,32 @@ bool FileExistsAnsi(const std::string& name) {
   return stat(ResolveOSFileName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool AnyNameExists(const std::vector<std::string>& names) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    const std::string path = NormalizeOSFileName(name);
+    if (Exists(path)) return true;
+    missing.push_back(path);
+  }
+  // The names without an exact match, looked for without regard to case in
+  // one listing of their folder.
+  std::string listed_folder;
+  std::shared_ptr<const TFolderEntries> entries;
+  for (const std::string& path : missing) {
+    const std::string folder = FolderOf(path);
+    const std::string resolved = folder.empty() ? folder : ResolveOSFileName(folder);
+    if (!entries || resolved != listed_folder) {
+      listed_folder = resolved;
+      entries = ReadFolderEntries(resolved);
+      if (!entries) continue;
+    }
+    const std::string_view name = std::string_view(path).substr(folder.size());
+    for (const TFolderEntry& entry : *entries)
+      if (SameTextIgnoringCase(entry.Name, name)) return true;
+  }
+  return false;
+}
+
 int32_t FileAgeAnsi(const std::string& name) {
   struct stat st;
   if (stat(ResolveOSFileName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

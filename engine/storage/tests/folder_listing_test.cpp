@@ -51,7 +51,9 @@ TEST(FolderListingTest, ListsEntriesWithTheirTypesButNotDotEntries) {
   EXPECT_EQ(Names(entries), (std::set<std::string>{"a.dat", "link.dat", "sub"}));
   for (const TFolderEntry& entry : *entries) {
     const unsigned char expected = entry.Name == "sub" ? DT_DIR : entry.Name == "link.dat" ? DT_LNK : DT_REG;
-    if (entry.Type != DT_UNKNOWN) EXPECT_EQ(entry.Type, expected) << entry.Name;
+    if (entry.Type != DT_UNKNOWN) {
+      EXPECT_EQ(entry.Type, expected) << entry.Name;
+    }
   }
   EXPECT_EQ(ReadFolderEntries(folder / "missing"), nullptr);
 }
@@ -64,8 +66,9 @@ TEST(FolderListingTest, AKeptListingLastsOnlyWhileTheFolderIsUnchanged) {
   Touch(folder / "b.dat");
   LetFolderSettle();
   const auto first = ReadFolderEntries(folder.Path());
-  if (KeepsListings(folder.Path()))
+  if (KeepsListings(folder.Path())) {
     EXPECT_EQ(ReadFolderEntries(folder.Path()), first) << "an unchanged folder is read again";
+  }
 
   const struct {
     const char* What;
