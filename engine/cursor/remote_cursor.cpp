@@ -295,6 +295,34 @@ void TRemoteCursor::RenameTable(const std::string& TableName, const std::string&
   });
 }
 
+void TRemoteCursor::OptimizeTable(const std::string& TableName, const std::string& OptimizeIndexName,
+                                  bool SuppressBackups, bool SendProgress) {
+  Request(REQUEST_OPTIMIZETABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(OptimizeIndexName);
+    client.PackString(FlagValue(SuppressBackups));
+    client.PackString(FlagValue(SendProgress));
+  });
+}
+
+bool TRemoteCursor::RepairTable(const std::string& TableName, bool VerifyOnly, bool FixBlobSignatures,
+                                bool SendProgress, bool SendLog, bool ForceIndexRebuild) {
+  TRemoteReply reply = Request(REQUEST_REPAIRTABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    for (bool flag : {VerifyOnly, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild})
+      client.PackString(FlagValue(flag));
+  });
+  return reply.Flag();
+}
+
+void TRemoteCursor::UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog) {
+  Request(REQUEST_UPGRADETABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(FlagValue(SendProgress));
+    client.PackString(FlagValue(SendLog));
+  });
+}
+
 // --- Locks ---
 
 void TRemoteCursor::LockTable() {

@@ -148,6 +148,14 @@ class TRemoteCursor {
   void DeleteTable(const std::string& TableName);
   void RenameTable(const std::string& TableName, const std::string& NewTableName);
 
+  // REQUEST_OPTIMIZETABLE, REQUEST_REPAIRTABLE (the peer's answer) and
+  // REQUEST_UPGRADETABLE of TableName; progress and log come as callbacks.
+  void OptimizeTable(const std::string& TableName, const std::string& OptimizeIndexName, bool SuppressBackups,
+                     bool SendProgress);
+  bool RepairTable(const std::string& TableName, bool VerifyOnly, bool FixBlobSignatures, bool SendProgress,
+                   bool SendLog, bool ForceIndexRebuild);
+  void UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog);
+
   // REQUEST_LOCKTABLE; REQUEST_UNLOCKTABLE, REQUEST_UNLOCKRECORD (no
   // record lock is recorded on this side).
   void LockTable();

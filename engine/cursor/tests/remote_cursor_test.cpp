@@ -481,6 +481,42 @@ TEST_F(RemoteCursorTest, TheCallbacksOfARequestReachTheCursorAndThoseWaitingAreA
   EXPECT_EQ(Cursor->CurRecordNumber(), 9u);
 }
 
+// Repair, optimize and upgrade of a closed exclusive cursor go to the peer,
+// and the reports it sends meanwhile reach the cursor's routines.
+TEST_F(RemoteCursorTest, MaintenanceGoesToThePeerAndItsReportsReachTheCursor) {
+  Start({}, {},
+        {{REQUEST_REPAIRTABLE,
+          [](TPeerConnection& c) {
+            c.Write(CallbackFrame({LE16(4), Bytes("Verifying headers"), LE16(10)}));
+            c.Write(CallbackFrame({LE16(5), Bytes("Record 3 deleted")}));
+            c.Write(ValuesReply({{0}}));
+          }},
+         {REQUEST_UPGRADETABLE, [](TPeerConnection& c) {
+            c.Write(CallbackFrame({LE16(2), LE32(50)}));
+            c.Write(ReplyFrame({}));
+          }}});
+  Cursor = std::make_unique<TDataCursor>(*Directory);
+  Cursor->SetTableName("Clienti");
+  Cursor->SetExclusive(true);
+  THeard heard;
+  Cursor->SetProgressCallback(&heard, [](void* d, uint16_t p) {
+    static_cast<THeard*>(d)->Calls.push_back("progress " + std::to_string(p));
+  });
+  Cursor->SetSteppedProgressCallback(&heard, [](void* d, const std::string& step, uint16_t p) {
+    static_cast<THeard*>(d)->Calls.push_back(step + " " + std::to_string(p));
+  });
+  Cursor->SetLogCallback(&heard, [](void* d, const std::string& m) { static_cast<THeard*>(d)->Calls.push_back(m); });
+  EXPECT_FALSE(Cursor->RepairTable(true, false, true, true, false, true));
+  EXPECT_EQ(Cursor->OptimizeTable("Primaria", true, false), 0);
+  Cursor->UpgradeTable(true, false);
+  EXPECT_EQ(Sent(REQUEST_REPAIRTABLE),
+            (std::vector<TBytes>{LE32(kCursorID), Bytes("Clienti"), {1}, {0}, {1}, {1}, {0}}));
+  EXPECT_EQ(Sent(REQUEST_OPTIMIZETABLE),
+            (std::vector<TBytes>{LE32(kCursorID), Bytes("Clienti"), Bytes("Primaria"), {1}, {0}}));
+  EXPECT_EQ(Sent(REQUEST_UPGRADETABLE), (std::vector<TBytes>{LE32(kCursorID), Bytes("Clienti"), {1}, {0}}));
+  EXPECT_EQ(heard.Calls, (std::vector<std::string>{"Verifying headers 10", "Record 3 deleted", "progress 50"}));
+}
+
 // A peer before 4.19 names no cursor in a filter callback (this one's is
 // meant) and sends no retrying flag; a handle no cursor has refuses.
 TEST_F(RemoteCursorTest, OlderPeersSendLessWithTheirCallbacks) {
