@@ -12,6 +12,8 @@ packages=(
   libzip-dev zip unzip
   libreoffice-writer-nogui
   libqpdf-dev libxlsxwriter-dev
+  fonts-liberation2 fonts-crosextra-carlito
+  poppler-utils libpoppler-cpp-dev
   python3 time
   locales
 )
