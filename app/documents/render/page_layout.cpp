@@ -182,7 +182,7 @@ class Pager {
   }
 
   void PlaceParagraph(const Paragraph& P) {
-    const PageSetup& setup = Page().Page;
+    const PageSetup setup = Page().Page;  // a copy: NewPage grows the page list
     const LaidParagraph L = LayParagraph(doc_, P, setup.TextWidth());
     const double x = setup.MarginLeft;
     double origin = y_;
