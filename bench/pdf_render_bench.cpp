@@ -14,6 +14,7 @@
 // run with a private profile made before the timing (its start included).
 // Counters: pages (of our file), peer_pages, peak_kib (the resident peak of
 // that side: this process for ours, the child's for the peer).
+// ARV_BENCH_PDF_OUT names a folder that receives our PDF and the RTF.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,7 +59,7 @@ QString LongText(int Seed) {
                                        "superfici",  "opache",   "verticali",       "orizzontali", "e",
                                        "inclinate",  "per",      "una",             "quota",      "superiore"};
   QString out;
-  for (int i = 0; i < 420; ++i) {
+  for (int i = 0; i < 760; ++i) {
     if (i) out += QLatin1Char(' ');
     out += QString::fromUtf8(kWords[(Seed * 7 + i * 3) % 20]);
   }
@@ -117,9 +118,15 @@ struct Report {
     if (!f.open(QIODevice::WriteOnly) || f.write(WriteRtf(ter.Document())) <= 0) Fail("cannot write the RTF");
     f.close();
     Profile = QString::fromStdString(Root.Path()) + QStringLiteral("/profile");
-    // The first run of soffice makes its profile; not timed.
-    if (RunSoffice(QString::fromStdString(Root.Path()) + QStringLiteral("/warm")).first != 0) Fail("soffice failed");
   }
+
+  // The first run of soffice makes its profile; not timed.
+  void WarmSoffice() {
+    if (warm_) return;
+    if (RunSoffice(QString::fromStdString(Root.Path()) + QStringLiteral("/warm")).first != 0) Fail("soffice failed");
+    warm_ = true;
+  }
+  bool warm_ = false;
 
   // Runs soffice into OutDir; its exit status and peak resident KiB.
   std::pair<int, long> RunSoffice(const QString& OutDir) const {
@@ -175,6 +182,11 @@ void BM_RtfToPdf_Corvane(benchmark::State& state) {
     if (!PdfExporter::Write(doc, out, PdfInfo::FromSettings(QStringLiteral("Computo"))).isEmpty()) Fail("write failed");
   }
   state.counters["pages"] = PdfPages(out);
+  // ARV_BENCH_PDF_OUT: a folder that receives our PDF and the RTF, to look at.
+  if (const char* keep = std::getenv("ARV_BENCH_PDF_OUT")) {
+    QFile::copy(out, QString::fromLocal8Bit(keep) + QStringLiteral("/ours.pdf"));
+    QFile::copy(data.Rtf, QString::fromLocal8Bit(keep) + QStringLiteral("/report.rtf"));
+  }
   state.counters["items"] = data.Items;
   state.counters["peak_kib"] = corvane::bench::PeakMemoryKiB();
 }
@@ -182,6 +194,7 @@ void BM_RtfToPdf_Corvane(benchmark::State& state) {
 void BM_RtfToPdf_Soffice(benchmark::State& state) {
   Report& data = Data();
   const QString dir = QString::fromStdString(data.Root.Path()) + QStringLiteral("/peer");
+  data.WarmSoffice();
   long peak = 0;
   for (auto _ : state) {
     const auto [status, kib] = data.RunSoffice(dir);

@@ -117,6 +117,7 @@ LaidParagraph LayParagraph(const RtfDocument& Doc, const Paragraph& P, double Wi
   for (;;) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
+    line.setLeadingIncluded(true);  // single spacing is the font's line spacing, its leading included
     const bool firstLine = line.lineNumber() == 0;
     const double left = pf.LeftIndent + (firstLine ? pf.FirstIndent : 0);
     line.setLineWidth(std::max(1.0, Width - left - pf.RightIndent));

@@ -2,7 +2,8 @@
 // reference pictures (tests/reference/sample-N.png, grey, 40 dpi). With
 // ARV_UPDATE_RENDER_REFERENCES=1 the test writes the references instead;
 // look at every page before committing them. ARV_RENDER_SAMPLE_OUT names a
-// file that receives a copy of the sample PDF, for looking at it.
+// file that receives a copy of the sample PDF, and its name + ".rtf" the
+// document as RTF, for looking at them and comparing with other programs.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/documents/render/pdf_exporter.h"
+#include "app/documents/rtf_writer.h"
 #include "page_raster.h"
 #include "pdf_probe.h"
 #include "report_fixtures.h"
@@ -46,6 +48,8 @@ TEST(ReferencePagesTest, SampleReportMatchesItsReferences) {
   if (const char* keep = std::getenv("ARV_RENDER_SAMPLE_OUT")) {
     QFile::remove(QString::fromLocal8Bit(keep));
     QFile::copy(pdf, QString::fromLocal8Bit(keep));
+    QFile rtf(QString::fromLocal8Bit(keep) + QStringLiteral(".rtf"));
+    if (rtf.open(QIODevice::WriteOnly)) rtf.write(WriteRtf(ter.Document()));
   }
   const int pages = PdfPageCount(pdf);
   ASSERT_GT(pages, 2);
