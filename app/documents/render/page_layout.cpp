@@ -142,6 +142,13 @@ LaidParagraph LayParagraph(const RtfDocument& Doc, const Paragraph& P, double Wi
   return out;
 }
 
+// A cell of a row laid out at X.
+struct LaidCell {
+  const Cell* C;
+  double X, Width, Height = 0;
+  std::vector<LaidParagraph> Paras;
+};
+
 class Pager {
  public:
   explicit Pager(const RtfDocument& Doc) : doc_(Doc) {}
@@ -206,11 +213,6 @@ class Pager {
   }
 
   void PlaceRow(const Table& T, const Row& R) {
-    struct LaidCell {
-      const Cell* C;
-      double X, Width, Height = 0;
-      std::vector<LaidParagraph> Paras;
-    };
     const std::vector<int> visible = VisibleCells(T, R);
     std::vector<LaidCell> cells;
     const double gap = std::max(0, R.Gap);
@@ -230,31 +232,88 @@ class Pager {
     if (y_ + height > Bottom() && !empty_) NewPage(Page().Page);
     for (const Cell& c : R.Cells)
       for (size_t p = 0; p < c.Paras.size(); ++p) out_.ParagraphPage.push_back(PageIndex());
+    if (y_ + height > Bottom()) {
+      PlaceTallRow(cells, gap);
+      return;
+    }
 
     const double top = y_;
     for (const LaidCell& lc : cells) {
       const Cell& c = *lc.C;
-      const QRectF box(lc.X, top, lc.Width, height);
-      if (c.Fill > 0) Page().Fills.push_back({box, DocumentColor(doc_, c.Fill, Qt::white)});
       const double slack = height - lc.Height;
       double y = top + (c.VAlign == 1 ? slack / 2 : c.VAlign == 2 ? slack : 0);
       for (const LaidParagraph& p : lc.Paras) {
         Draw(p, 0, static_cast<int>(p.LineBottom.size()), QPointF(lc.X + gap, y));
         y += p.Height;
       }
-      const QColor border = DocumentColor(doc_, c.BorderColor, Qt::black);
-      const auto strip = [&](double w, QRectF r) {
-        if (w > 0) Page().Borders.push_back({r, border});
-      };
-      const double t = c.Border[kBorderTop], b = c.Border[kBorderBottom], l = c.Border[kBorderLeft],
-                   rr = c.Border[kBorderRight];
-      strip(t, QRectF(box.left() - l / 2, box.top() - t / 2, box.width() + (l + rr) / 2, t));
-      strip(b, QRectF(box.left() - l / 2, box.bottom() - b / 2, box.width() + (l + rr) / 2, b));
-      strip(l, QRectF(box.left() - l / 2, box.top() - t / 2, l, box.height() + (t + b) / 2));
-      strip(rr, QRectF(box.right() - rr / 2, box.top() - t / 2, rr, box.height() + (t + b) / 2));
+      CellBox(c, QRectF(lc.X, top, lc.Width, height));
     }
     empty_ = false;
     y_ = top + height;
+  }
+
+  // A row taller than a whole page, from the top of a page: each cell's
+  // lines go on from the top of the next page where the page ends, so that
+  // nothing is cut; each page shows the cells' boxes around their part.
+  void PlaceTallRow(const std::vector<LaidCell>& Cells, double Gap) {
+    struct Progress {
+      size_t Para = 0;
+      int Line = 0;
+      double ParaY = 0, Start = 0;  // in the cell's content
+    };
+    std::vector<Progress> progress(Cells.size());
+    for (;;) {
+      const double top = y_, room = Bottom() - top;
+      bool more = false;
+      double used = 0;
+      for (size_t k = 0; k < Cells.size(); ++k) {
+        const LaidCell& lc = Cells[k];
+        Progress& pr = progress[k];
+        bool full = false, drawn = false;
+        for (; pr.Para < lc.Paras.size() && !full; ) {
+          const LaidParagraph& p = lc.Paras[pr.Para];
+          for (; pr.Line < static_cast<int>(p.LineBottom.size()); ++pr.Line) {
+            const double bottom = pr.ParaY + p.LineBottom[pr.Line] - pr.Start;
+            if (bottom > room && drawn) {
+              full = true;
+              break;
+            }
+            Draw(p, pr.Line, 1, QPointF(lc.X + Gap, top + pr.ParaY - pr.Start));
+            drawn = true;
+            used = std::max(used, bottom);
+          }
+          if (full) break;
+          pr.ParaY += p.Height;
+          ++pr.Para;
+          pr.Line = 0;
+        }
+        if (full) {
+          more = true;
+          pr.Start = pr.ParaY + lc.Paras[pr.Para].LineTop[pr.Line];
+        }
+      }
+      const double height = more ? room : used;
+      for (const LaidCell& lc : Cells) CellBox(*lc.C, QRectF(lc.X, top, lc.Width, height));
+      empty_ = false;
+      y_ = top + height;
+      if (!more) return;
+      NewPage(Page().Page);
+    }
+  }
+
+  // The shading and the borders of a cell's box on the current page.
+  void CellBox(const Cell& C, const QRectF& Box) {
+    if (C.Fill > 0) Page().Fills.push_back({Box, DocumentColor(doc_, C.Fill, Qt::white)});
+    const QColor border = DocumentColor(doc_, C.BorderColor, Qt::black);
+    const auto strip = [&](double w, QRectF r) {
+      if (w > 0) Page().Borders.push_back({r, border});
+    };
+    const double t = C.Border[kBorderTop], b = C.Border[kBorderBottom], l = C.Border[kBorderLeft],
+                 r = C.Border[kBorderRight];
+    strip(t, QRectF(Box.left() - l / 2, Box.top() - t / 2, Box.width() + (l + r) / 2, t));
+    strip(b, QRectF(Box.left() - l / 2, Box.bottom() - b / 2, Box.width() + (l + r) / 2, b));
+    strip(l, QRectF(Box.left() - l / 2, Box.top() - t / 2, l, Box.height() + (t + b) / 2));
+    strip(r, QRectF(Box.right() - r / 2, Box.top() - t / 2, r, Box.height() + (t + b) / 2));
   }
 
   const RtfDocument& doc_;

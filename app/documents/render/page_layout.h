@@ -9,8 +9,8 @@
 // cells keep their widths, so a table wider than the text width runs into
 // the right margin. Pictures take their goal size, on the line that holds
 // them. A page break starts a new page. An empty document gives one blank
-// page. A row taller than a whole page is drawn from the top of a page and
-// is cut at the paper's edge.
+// page. Only a row taller than a whole page goes on over the next pages,
+// each cell's lines from where the page ended, so that no text is cut.
 //
 // Font sizes are set in pixels of one twip each, so the layout is the same
 // on any paint device that draws twips (QPdfWriter at 1,440 dpi).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "app/documents/render/pdf_exporter.h"
@@ -119,6 +120,44 @@ TEST_F(PageFlowTest, VerticalAlignmentWithinTheRow) {
   EXPECT_LT(bottom - words[2].YMax, 4);
   EXPECT_GT(words[2].YMin, (top + bottom) / 2);
   EXPECT_NEAR(words[3].YMin, words[0].YMin, 0.1);
+}
+
+// A row taller than a page: the tall cell's lines go on over the next
+// pages, none lost or below the bottom margin; the short cell stays on the
+// first page; the table goes on after the row.
+TEST_F(PageFlowTest, ARowTallerThanAPageGoesOnOverPages) {
+  TerControl ter;
+  Portrait(ter);
+  SetTerFontAndSize(ter, QStringLiteral("Arial"), 10);
+  int tables = 0;
+  CreateTerTable(ter, tables, 2, 2);
+  QStringList lines;
+  const int count = 150;
+  for (int i = 1; i <= count; ++i) lines << QStringLiteral("riga%1").arg(i, 3, 10, QLatin1Char('0'));
+  WriteTerCell(ter, tables, 0, 0, 5000, lines.join(QStringLiteral("\r\n")), 0, 0, 10, 10, 10, 10, 0, 0, 0);
+  WriteTerCell(ter, tables, 0, 1, 5000, QStringLiteral("Breve"), 0, 0, 10, 10, 10, 10, 0, 0, 0);
+  WriteTerCell(ter, tables, 1, 0, 5000, QStringLiteral("Dopo"), 0, 0, 10, 10, 10, 10, 0, 0, 0);
+  const std::vector<Word> words = Export(ter);
+  const double bottom = (16838 - 953) / kPt;
+  int next = 1, lastPage = 0;
+  for (const Word& w : words) {
+    EXPECT_LE(w.YMax, bottom + 0.5) << w.Text.toStdString();
+    if (w.Text == QStringLiteral("Breve")) {
+      EXPECT_EQ(w.Page, 0);
+    }
+    if (w.Text == QStringLiteral("Dopo")) {
+      EXPECT_EQ(w.Page, lastPage);
+      EXPECT_EQ(next, count + 1);
+    }
+    if (!w.Text.startsWith(QStringLiteral("riga"))) continue;
+    EXPECT_EQ(w.Text.mid(4).toInt(), next) << w.Text.toStdString();
+    EXPECT_GE(w.Page, lastPage);
+    lastPage = w.Page;
+    ++next;
+  }
+  EXPECT_EQ(next, count + 1);
+  EXPECT_GE(lastPage, 2);
+  EXPECT_EQ(pages_, lastPage + 1);
 }
 
 }  // namespace
