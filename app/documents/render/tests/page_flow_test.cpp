@@ -102,10 +102,7 @@ TEST_F(PageFlowTest, ParagraphAlignmentWithinTheTextWidth) {
 // 1 in the middle, 2 at the bottom.
 TEST_F(PageFlowTest, VerticalAlignmentWithinTheRow) {
   TerControl ter;
-  Portrait(ter);
-  SetTerFontAndSize(ter, QStringLiteral("Arial"), 10);
-  int tables = 0;
-  CreateTerTable(ter, tables, 1, 4);
+  const int tables = PortraitTable(ter, 1, 4, 10);
   const char* texts[] = {"Nessuno", "Centro", "Basso", "Alto"};
   for (int c = 0; c < 4; ++c)
     WriteTerCell(ter, tables, 0, c, 2500, QString::fromLatin1(texts[c]), 0, c, 10, 10, 10, 10, 1500, 0, 0);
@@ -127,10 +124,7 @@ TEST_F(PageFlowTest, VerticalAlignmentWithinTheRow) {
 // first page; the table goes on after the row.
 TEST_F(PageFlowTest, ARowTallerThanAPageGoesOnOverPages) {
   TerControl ter;
-  Portrait(ter);
-  SetTerFontAndSize(ter, QStringLiteral("Arial"), 10);
-  int tables = 0;
-  CreateTerTable(ter, tables, 2, 2);
+  const int tables = PortraitTable(ter, 2, 2, 10);
   QStringList lines;
   const int count = 150;
   for (int i = 1; i <= count; ++i) lines << QStringLiteral("riga%1").arg(i, 3, 10, QLatin1Char('0'));

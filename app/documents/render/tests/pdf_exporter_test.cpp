@@ -146,10 +146,7 @@ TEST_F(PdfExporterTest, RowsNeverSplitAndMoveWholeToTheNextPage) {
 
 TEST_F(PdfExporterTest, CheckBoxesComeOutAsBoxCharactersInEmbeddedFonts) {
   TerControl ter;
-  Portrait(ter);
-  SetTerFontAndSize(ter, QStringLiteral("Arial"), 10);
-  int tables = 0;
-  CreateTerTable(ter, tables, 2, 1);
+  const int tables = PortraitTable(ter, 2, 1, 10);
   WriteTerCell(ter, tables, 0, 0, 10000, QStringLiteral("Fatto"), 0, 1, 0, 0, 0, 0, 350, 0, 0, true, "1");
   SetTerFontAndSize(ter, QStringLiteral("Arial"), 10);
   WriteTerCell(ter, tables, 1, 0, 10000, QStringLiteral("Da fare"), 0, 1, 0, 0, 0, 0, 350, 0, 0, true, "0");

@@ -24,6 +24,16 @@ inline void Landscape(TerControl& Ter) {
   Ter.TerSetMargin(919, 919, 953, 953, false);
 }
 
+// A new table of Rows x Cols at the caret of a portrait page, in Arial of
+// PointSize; its id.
+inline int PortraitTable(TerControl& Ter, int Rows, int Cols, int PointSize) {
+  Portrait(Ter);
+  SetTerFontAndSize(Ter, QStringLiteral("Arial"), PointSize);
+  int tables = 0;
+  CreateTerTable(Ter, tables, Rows, Cols);
+  return tables;
+}
+
 // A PNG of Width x Height pixels in one colour.
 inline QByteArray SolidPng(int Width, int Height, QColor Color) {
   QImage image(Width, Height, QImage::Format_RGB32);
