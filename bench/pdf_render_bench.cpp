@@ -13,7 +13,8 @@
 // `soffice --headless --convert-to pdf` of the same file, one process per
 // run with a private profile made before the timing (its start included).
 // Counters: pages (of our file), peer_pages, peak_kib (the resident peak of
-// that side: this process for ours, the child's for the peer).
+// that side: this process for ours, the child's for the peer), base_kib
+// (ours: the resident set before the first run, the generated data and Qt).
 // ARV_BENCH_PDF_OUT names a folder that receives our PDF and the RTF.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -175,6 +176,7 @@ void BM_RtfToPdf_Corvane(benchmark::State& state) {
   Report& data = Data();
   const QString out = QString::fromStdString(data.Root.Path()) + QStringLiteral("/ours.pdf");
   corvane::bench::ResetPeakMemory();
+  const double base = corvane::bench::PeakMemoryKiB();
   for (auto _ : state) {
     QFile f(data.Rtf);
     if (!f.open(QIODevice::ReadOnly)) Fail("cannot read the RTF");
@@ -189,6 +191,7 @@ void BM_RtfToPdf_Corvane(benchmark::State& state) {
   }
   state.counters["items"] = data.Items;
   state.counters["peak_kib"] = corvane::bench::PeakMemoryKiB();
+  state.counters["base_kib"] = base;
 }
 
 void BM_RtfToPdf_Soffice(benchmark::State& state) {
