@@ -18,7 +18,7 @@ constexpr double kTabStop = 720;
 QFont MakeFont(const RtfDocument& Doc, const CharFormat& F, bool Symbol) {
   const bool known = F.Font >= 0 && F.Font < static_cast<int>(Doc.Fonts.size());
   QFont font(Symbol ? QString::fromLatin1(kSymbolFamily) : SubstituteFontFamily(known ? Doc.Fonts[F.Font].Name : QString()));
-  font.setPixelSize(std::max(1, F.HalfPoints * 10));
+  font.setPixelSize(std::clamp(F.HalfPoints, 1, 3276) * 10);  // at most 1,638 points
   font.setBold(F.Bold);
   font.setItalic(F.Italic);
   font.setUnderline(F.Underline);
