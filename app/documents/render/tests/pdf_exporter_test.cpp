@@ -225,7 +225,13 @@ TEST_P(PageCountTest, EqualsThePagesOfTheFile) {
   Portrait(ter);
   SetTerFontAndSize(ter, QStringLiteral("Arial"), 9);
   int tables = 0;
-  if (pages > 1) DataTable(ter, tables, perPage * (pages - 1), {1000, 5000, 2000, 2000}, 350);
+  if (pages > 1) {
+    // A heading and one row through the toolkit; the row copied in the model.
+    DataTable(ter, tables, 1, {1000, 5000, 2000, 2000}, 350);
+    Table* table = ter.Document().FindTable(tables);
+    ASSERT_NE(table, nullptr);
+    table->Rows.resize(perPage * (pages - 1) + 1, table->Rows.back());
+  }
   const QString path = Export(ter, QStringLiteral("count.pdf"));
   EXPECT_EQ(PdfExporter::PageCount(ter.Document()), pages);
   EXPECT_EQ(PdfPageCount(path), pages);
