@@ -214,6 +214,13 @@ TEST_F(PdfExporterTest, DocumentInformationFromTheSettings) {
   QFile::remove(AppContext::SystemIniPath());
 }
 
+TEST(PdfInformationTest, BytesThatAreNoPdfGiveNothing) {
+  PdfInfo info;
+  info.Author = QStringLiteral("A");
+  for (const QByteArray& bytes : {QByteArray(), QByteArray("%PDF-1.4\n"), QByteArray("non un PDF")})
+    EXPECT_TRUE(WithPdfInformation(bytes, info).isEmpty()) << bytes.toStdString();
+}
+
 // PageCount gives the pages the file has: 1 page, a table over 2, and
 // over 37; rows of 350 twips, 42 to a portrait page of 14,932 twips.
 class PageCountTest : public PdfExporterTest, public ::testing::WithParamInterface<int> {};
