@@ -3,6 +3,7 @@
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/frame_tools.h"
+#include "app/shell/model_editor_forms.h"
 #include "app/store/program_info.h"
 
 #include <QAction>
@@ -146,7 +147,7 @@ class TMainForm::CoverPanelObject : public ICoverPanel {
 TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices& FrameServices)
     : context_(Context),
       services_(std::make_unique<SplashGuardServices>(Services, *this)),
-      tools_(std::make_unique<NoFrameTools>()) {
+      tools_(std::make_unique<ModelEditorTools>(*services_)) {
   setObjectName(QStringLiteral("MainForm"));
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -336,13 +337,15 @@ void TMainForm::ConnectTools() {
     connect(menus_->Item(QLatin1String(Item)), &QAction::triggered, this, [this, Run] { Guarded(Run); });
   };
   on("btnHelp", [this] { toolsLogic_->btnHelpClick(); });
+  on("btnModificaCILAS_Modello", [this] { toolsLogic_->btnModificaCILASClick(false); });
+  on("btnModificaCILAS_Soggetti", [this] { toolsLogic_->btnModificaCILASClick(true); });
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
   for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
-                           "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
+                           "btnAltriInterventi",
                            "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
                            "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
                            "btnConsultaFAQ", "btnAbout"})

@@ -20,6 +20,7 @@
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/field_binder.h"
+#include "app/ui/property_grid.h"
 #include "app/ui/vertical_grid.h"
 
 namespace arv {
@@ -91,6 +92,11 @@ void EventHandlerHost::Hook(QWidget* Widget) {
   if (auto* view = qobject_cast<QAbstractItemView*>(Widget)) view->viewport()->installEventFilter(this);
   if (auto* grid = qobject_cast<VerticalGridView*>(Widget)) {
     grid->OnLayoutChanged = [](VerticalGridView& Grid) { VerticalGridLayoutChanged(Grid); };
+    grid->OnDrawRowHeader = VerticalGridDrawRowHeader;
+    grid->LayoutChanged();
+  }
+  if (auto* grid = qobject_cast<PropertyGrid*>(Widget)) {
+    grid->OnLayoutChanged = [](PropertyGrid& Grid) { VerticalGridLayoutChanged(Grid); };
     grid->OnDrawRowHeader = VerticalGridDrawRowHeader;
     grid->LayoutChanged();
   }
