@@ -16,6 +16,9 @@ packages=(
   poppler-utils libpoppler-cpp-dev
   python3 time
   locales
+  libcurl4-openssl-dev
+  libsodium-dev
+  openssl curl
 )
 
 missing=()

@@ -1,8 +1,16 @@
 #include "app/shell/main_form.h"
 
+#include "app/shell/about_form.h"
+#include "app/shell/assistenza_form.h"
+#include "app/shell/auto_update_form.h"
+#include "app/shell/consenso_ticket_form.h"
+#include "app/shell/faq_form.h"
+#include "app/shell/online_commands.h"
+#include "app/shell/db_browser_form.h"
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/frame_tools.h"
+#include "app/shell/info_sistema_form.h"
 #include "app/shell/model_editor_forms.h"
 #include "app/store/program_info.h"
 
@@ -69,6 +77,11 @@ class TMainForm::SplashGuardServices : public IAppServices {
   QList<ProcessInfo> Processes() override { return inner_.Processes(); }
   void BeginBusyCursor() override { inner_.BeginBusyCursor(); }
   void EndBusyCursor() override { inner_.EndBusyCursor(); }
+  SystemFacts GetSystemFacts() override { return inner_.GetSystemFacts(); }
+  HttpResponse Http(const HttpRequest& Request) override { return inner_.Http(Request); }
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override {
+    return inner_.StartProgram(Program, Arguments);
+  }
 
  private:
   IAppServices& inner_;
@@ -342,13 +355,26 @@ void TMainForm::ConnectTools() {
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  on("btnDatabaseBrowser",
+     [this] { ShowTableBrowser(context_, *services_, BrowserInitialFolder(ActiveWindow()), nullptr, this); });
+  on("btnInfoSistema", [this] { ShowSystemInfo(context_, *services_, this); });
+  on("btnAbout", [this] { ShowAbout(*services_, this); });
+  const auto updateSearch = [this] {
+    ManualUpdateSearch(context_, *services_, int(mdiArea_->subWindowList().size()),
+                       [this] { return ShowUpdateWizard(context_, *services_, false, this); });
+  };
+  on("btnRicercaAggiornamentiInternet", updateSearch);
+  on("btnAssistenza", [this, updateSearch] {
+    SupportTicketCommand(*services_, updateSearch, [this] { ShowSupportTicketWizard(context_, *services_, this); });
+  });
+  on("btnAssistenzaRemota",
+     [this] { StartRemoteSupport(*services_, [this](bool Remote) { return ShowTicketConsent(*services_, Remote, this); }); });
+  on("btnConsultaFAQ", [this] { ShowFaq(context_, *services_, this); });
+  menus_->Item(QStringLiteral("btnAssistenzaRemota"))->setVisible(!RemoteSupportCommand().isEmpty());
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
   for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
-                           "btnAltriInterventi",
-                           "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
-                           "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
-                           "btnConsultaFAQ", "btnAbout"})
+                           "btnAltriInterventi", "btnCalcolaCompensiExt"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
