@@ -13,7 +13,8 @@ packages=(
   libreoffice-writer-nogui
   libqpdf-dev libxlsxwriter-dev
   fonts-liberation2 fonts-crosextra-carlito
-  poppler-utils libpoppler-cpp-dev
+  libpoppler-cpp-dev poppler-utils
+  libdxflib-dev
   python3 time
   locales
   libcurl4-openssl-dev
