@@ -31,6 +31,7 @@
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/stand_in_dossier_window.h"
+#include "app/shell/tool_windows.h"
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
 
@@ -339,11 +340,20 @@ void TMainForm::ConnectTools() {
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  documents_ = std::make_unique<FrameDocumentServices>(*services_, this);
+  on("btnImpostazioni", [this] {
+    ShowSettings(context_, *services_, *documents_, ActiveWindow(), this, [this](const QString& Path) {
+      logic_->OpenDialogMAIN.InitialDir = logic_->SaveDialogMAIN.InitialDir = Path;
+    });
+    LoadCurrencyText(context_.SystemPath);
+  });
+  on("btnComuni", [this] { ShowComuniTable(context_, *services_, this); });
+  on("btnCalcolaCompensiExt", [this] { ShowFeeCalculator(context_, *services_, *documents_, ActiveWindow(), this); });
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
-  for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
+  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori",
                            "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
-                           "btnCalcolaCompensiExt", "btnDatabaseBrowser", "btnInfoSistema",
+                           "btnDatabaseBrowser", "btnInfoSistema",
                            "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
                            "btnConsultaFAQ", "btnAbout"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
