@@ -45,6 +45,9 @@ constexpr FeeInput kTotalInputs[] = {{"ALIQUOTA SPESE:", "SPESEPERC", false},
                                      {"ALIQUOTA CASSA DI PREVIDENZA:", "CASSAPREVIDENZAPERC", false},
                                      {"CASSA DI PREVIDENZA:", "CASSAPREVIDENZAIMPORTO", true},
                                      {"TOTALE:", "TOTALE", true}};
+constexpr std::pair<const char*, int> kRowColumnWidths[] = {{"SIGLA", 50}, {"DESCRIZIONE", 250}, {"V", 80},
+                                                           {"P", 62},     {"G", 44},            {"Q", 48},
+                                                           {"CP", 76},    {"S", 70},            {"CPS", 80}};
 // The columns of the rows' grid that stay hidden.
 constexpr const char* kHiddenRowFields[] = {"ORDINE", "IDUNICO", "TIPO", "CALCOLO"};
 
@@ -127,7 +130,8 @@ TCalcolaCompensiForm::TCalcolaCompensiForm(AppContext& Context, IAppServices& Se
   grid_->verticalHeader()->hide();
   for (const char* name : kHiddenRowFields)
     if (const int c = rows_->ColumnOf(QLatin1String(name)); c >= 0) grid_->setColumnHidden(c, true);
-  if (const int c = rows_->ColumnOf(QStringLiteral("DESCRIZIONE")); c >= 0) grid_->setColumnWidth(c, 330);
+  for (const auto& [name, width] : kRowColumnWidths)
+    if (const int c = rows_->ColumnOf(QLatin1String(name)); c >= 0) grid_->setColumnWidth(c, width);
   grid_->horizontalHeader()->setStretchLastSection(true);
 
   // A click on the note opens the maker's page of the fee software.
@@ -169,7 +173,7 @@ TCalcolaCompensiForm::TCalcolaCompensiForm(AppContext& Context, IAppServices& Se
   ApplyEnabled();
   auto* host = new EventHandlerHost(Context, Services, this);
   host->HookSharedProcedures(this);
-  resize(1100, 680);
+  resize(1180, 680);
 }
 
 TCalcolaCompensiForm::~TCalcolaCompensiForm() {

@@ -62,7 +62,7 @@ void CalcolaCompensiLogic::FormShow() {
   compensi_->Open();
   for (corvane::TField* f : compensi_->Fields())
     if (f->DataType() == corvane::ftBCD) f->OnGetText = IsPercentField(f->FieldName()) ? PercentGetText : FormatCurrencyGetText;
-  for (const char* name : kRowFigures) righe_->FieldByName(name)->OnGetText = FormatNumberGetText;
+  InstallNumberDisplay(*righe_);
   compensi_->Refresh();
   compensi_->First();
   ResetAndFilter();

@@ -134,10 +134,10 @@ QWidget* TImpostazioniForm::BuildLetterhead() {
   town->setObjectName(QStringLiteral("LSEDELEG"));
   auto* province = new QLineEdit(page);
   province->setObjectName(QStringLiteral("PSEDELEG"));
-  province->setMaximumWidth(40);
+  province->setFixedWidth(40);
   auto* cap = new QLineEdit(page);
   cap->setObjectName(QStringLiteral("CAPSEDELEG"));
-  cap->setMaximumWidth(70);
+  cap->setFixedWidth(64);
   if (context_.CorvaneTableCOMUNIFORLOOKUP != nullptr)
     intestazioneBinder_->BindLookupCombo(town, "LSEDELEG", *context_.CorvaneTableCOMUNIFORLOOKUP, "COMUNE");
   else
