@@ -23,14 +23,18 @@ void FrameDocumentServices::ShowPicture(const QByteArray& Picture) {
   viewer.setWindowTitle(QStringLiteral("Visualizza immagine"));
   auto* label = new QLabel;
   label->setPixmap(pixmap);
+  label->setAlignment(Qt::AlignCenter);
   auto* area = new QScrollArea(&viewer);
   area->setWidget(label);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &viewer);
+  area->setWidgetResizable(true);
+  area->setAlignment(Qt::AlignCenter);
+  auto* buttons = new QDialogButtonBox(&viewer);
+  buttons->addButton(QStringLiteral("Chiudi"), QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &viewer, &QDialog::reject);
   auto* layout = new QVBoxLayout(&viewer);
   layout->addWidget(area, 1);
   layout->addWidget(buttons);
-  QSize size = pixmap.size() + QSize(40, 80);
+  QSize size = (pixmap.size() + QSize(60, 100)).expandedTo(QSize(320, 240));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableSize() * 9 / 10);
   viewer.resize(size);

@@ -3,6 +3,8 @@
 // write pictures of the windows there.
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLabel>
@@ -13,16 +15,26 @@
 #include <QTest>
 
 #include "app/shell/comuni_table_form.h"
+#include "app/shell/frame_menus.h"
+#include "app/shell/main_form.h"
+#include "app/shell/tool_windows.h"
 #include "app/shell/fee_calculator_form.h"
 #include "app/shell/settings_form.h"
 #include "app/store/document_services.h"
 #include "app/store/field_display_texts.h"
+#include "app/testing/modal_waiter.h"
 #include "app/ui/grid_helpers.h"
+#include "app/ui/skin.h"
 #include "engine/dataset/corvane_table.h"
 #include "frame_fixture.h"
 
 namespace arv {
 namespace {
+
+void Grab(QWidget& Widget, const QString& Name) {
+  const QString folder = qEnvironmentVariable("ARV_GRAB_DIR");
+  if (!folder.isEmpty()) Widget.grab().save(folder + u'/' + Name + QStringLiteral(".png"));
+}
 
 class ToolFormsTest : public FrameTest {
  protected:
@@ -30,10 +42,6 @@ class ToolFormsTest : public FrameTest {
     FrameTest::SetUp();
     Install();
     Start();
-  }
-  static void Grab(QWidget& Widget, const QString& Name) {
-    const QString folder = qEnvironmentVariable("ARV_GRAB_DIR");
-    if (!folder.isEmpty()) Widget.grab().save(folder + u'/' + Name + QStringLiteral(".png"));
   }
   static void Show(QWidget& Widget) {
     Widget.show();
@@ -125,6 +133,69 @@ TEST_F(ToolFormsTest, FeeCalculatorComputesFromItsEditors) {
             QStringLiteral("€ ") + QString::fromStdString(FormatItalianNumber(total, 2)));
   EXPECT_EQ(form.Grid()->model()->rowCount(), 17);
   Grab(form, QStringLiteral("compensi"));
+}
+
+// The frame's "Strumenti" items open the windows; the settings dialog's
+// closing applies the skin to the whole program.
+class FrameToolItemsTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    Install();
+    context = std::make_unique<AppContext>();
+    context->Load();
+  }
+};
+
+TEST_F(FrameToolItemsTest, UntickingTheSkinInTheSettingsRemovesItFromTheProgram) {
+  TMainForm form(*context, services, frame);
+  ASSERT_TRUE(form.Start({}, false));
+  ASSERT_TRUE(context->UseSkins);
+  const QPalette skinned = SkinPalette(context->Skin.SkinName);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), skinned.color(QPalette::Window));
+  bool opened = false;
+  OnModal<TImpostazioniForm>([&](TImpostazioniForm& Settings) {
+    opened = true;
+    Settings.Pages()->setCurrentIndex(2);
+    Settings.findChild<QCheckBox*>(QStringLiteral("cxDBCheckBoxUSESKIN"))->click();
+    Settings.findChild<QPushButton*>(QStringLiteral("btnChiudi"))->click();
+  });
+  form.Menus()->Item(QStringLiteral("btnImpostazioni"))->trigger();
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(context->UseSkins);
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), skinned.color(QPalette::Window));
+  EXPECT_FALSE(SystemTable("IMPOSTAZIONI")->FieldByName("USESKIN")->AsBoolean());
+  // The other two items open their windows.
+  for (const char* item : {"btnComuni", "btnCalcolaCompensiExt"}) {
+    QString title;
+    OnModal<QDialog>([&](QDialog& Window) {
+      title = Window.windowTitle();
+      Window.reject();
+    });
+    form.Menus()->Item(QLatin1String(item))->trigger();
+    EXPECT_FALSE(title.isEmpty()) << item;
+  }
+  context->UseSkins = true;
+  ApplySkin(*context);
+}
+
+TEST_F(FrameToolItemsTest, TheLogoIsShownInAPictureWindow) {
+  QImage image(120, 60, QImage::Format_RGB32);
+  image.fill(QColor(0x20, 0x60, 0xA0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+  FrameDocumentServices viewer(services, nullptr);
+  QSize shown;
+  OnModal<QDialog>([&](QDialog& Window) {
+    if (auto* label = Window.findChild<QLabel*>()) shown = label->pixmap().size();
+    Grab(Window, QStringLiteral("picture-viewer"));
+    Window.reject();
+  });
+  viewer.ShowPicture(png);
+  EXPECT_EQ(shown, image.size());
+  ASSERT_EQ(viewer.ShownPictures.size(), 1u);
 }
 
 }  // namespace
