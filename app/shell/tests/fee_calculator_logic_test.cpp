@@ -213,6 +213,9 @@ TEST_F(FeeCalculatorTest, TheQuestionShowsTheTotalAndYesPrintsTheReport) {
   services.QueueAnswer(ModalResult::No);
   fees->btnCalcolaClick();
   EXPECT_EQ(documents.FeesReports.size(), 1u);
+  // Without a dossier the figures are SystemPath's.
+  fees->FormClose();
+  EXPECT_NEAR(Figure(*SystemTable("COMPENSI"), "TOTALE"), total, 0.005);
 }
 
 TEST_F(FeeCalculatorTest, EnablingFollowsTheTypeAndTheIncentives) {
