@@ -66,7 +66,7 @@ void TabellaComuniLogic::SearchChanged(const QString& Text) {
   } selectAfter{*selection_};
   corvane::TDataSet& comuni = Comuni();
   if (Text.isEmpty()) {
-    comuni.First();
+    model_->MoveCurrent([&] { comuni.First(); });
     return;
   }
   auto* table = dynamic_cast<corvane::TCorvaneDataSet*>(&comuni);
@@ -74,7 +74,8 @@ void TabellaComuniLogic::SearchChanged(const QString& Text) {
   corvane::TLocateOptions options;
   options.Include(corvane::loCaseInsensitive);
   options.Include(corvane::loPartialKey);
-  table->Locate("COMUNE", corvane::TVariant(Text.toStdString()), options);
+  // Only the current record changes: the grid's rows stay as they are.
+  model_->MoveCurrent([&] { table->Locate("COMUNE", corvane::TVariant(Text.toStdString()), options); });
 }
 
 bool TabellaComuniLogic::AppendComune() {

@@ -189,7 +189,7 @@ void DatasetTableModel::UpdateCurrentRow() {
 }
 
 void DatasetTableModel::OnDataSetChanged() {
-  if (reloading_ || Walking().count(DataSet()) != 0) return;
+  if (reloading_ || moving_ || Walking().count(DataSet()) != 0) return;
   if (Editing()) {
     OnStateChanged();
     return;
@@ -316,7 +316,25 @@ int DatasetTableModel::RowOf(const corvane::TBookmark& Bookmark) const {
 
 void DatasetTableModel::GoToRow(int Row) {
   const corvane::TBookmark b = BookmarkAt(Row);
-  if (!b.empty() && DataSet() != nullptr) DataSet()->GotoBookmark(b);
+  if (!b.empty() && DataSet() != nullptr) MoveCurrent([&] { DataSet()->GotoBookmark(b); });
+}
+
+void DatasetTableModel::MoveCurrent(const std::function<void()>& Move) {
+  TDataSet* ds = DataSet();
+  if (ds == nullptr || !ds->Active()) {
+    Move();
+    return;
+  }
+  ds->CheckBrowseMode();
+  struct Moving {
+    DatasetTableModel& Model;
+    explicit Moving(DatasetTableModel& M) : Model(M) { Model.moving_ = true; }
+    ~Moving() {
+      Model.moving_ = false;
+      Model.UpdateCurrentRow();
+    }
+  } moving(*this);
+  Move();
 }
 
 void BindCurrentRow(DatasetTableModel& Model, QItemSelectionModel& Selection) {

@@ -20,6 +20,7 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,10 @@ class DatasetTableModel : public QAbstractTableModel {
   // Makes the record of Row current (posting a pending edit first).
   // REQUIRES: 0 <= Row < rowCount() and Row is not the inserted row.
   void GoToRow(int Row);
+  // Runs Move, which only changes the dataset's current record (a locate,
+  // a bookmark jump), after posting a pending edit: the rows are not read
+  // again, the current row follows. Errors of Move pass on.
+  void MoveCurrent(const std::function<void()>& Move);
   // Reads the dataset again: a reset when records came or went, else
   // dataChanged for the rows whose texts changed.
   void Reload();
@@ -106,6 +111,7 @@ class DatasetTableModel : public QAbstractTableModel {
   int currentRow_ = -1;
   bool insertedRow_ = false;
   bool reloading_ = false;
+  bool moving_ = false;
   QString lastError_;
 };
 
