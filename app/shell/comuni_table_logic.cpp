@@ -55,27 +55,45 @@ TabellaComuniLogic::TabellaComuniLogic(AppContext& Context, IAppServices& Servic
       model_(std::make_unique<ComuniTableModel>(Context.CorvaneTableCOMUNI)),
       selection_(std::make_unique<QItemSelectionModel>(model_.get())) {
   BindCurrentRow(*model_, *selection_);
+  const auto forget = [this] { lastRow_ = -1; };
+  QObject::connect(model_.get(), &QAbstractItemModel::modelReset, model_.get(), forget);
+  QObject::connect(model_.get(), &QAbstractItemModel::layoutChanged, model_.get(), forget);
+  QObject::connect(model_.get(), &QAbstractItemModel::rowsInserted, model_.get(), forget);
+  QObject::connect(model_.get(), &QAbstractItemModel::rowsRemoved, model_.get(), forget);
+  QObject::connect(model_.get(), &QAbstractItemModel::dataChanged, model_.get(), forget);
 }
 
 TabellaComuniLogic::~TabellaComuniLogic() = default;
 
+// The grid's rows are the table's records in its order: the first row whose
+// COMUNE begins with Text is the record a case-insensitive partial locate
+// finds, without the engine's scan of every record for each letter typed.
 void TabellaComuniLogic::SearchChanged(const QString& Text) {
   struct SelectAfter {
     QItemSelectionModel& Selection;
     ~SelectAfter() { SelectFocusedRowOnly(Selection); }
   } selectAfter{*selection_};
   corvane::TDataSet& comuni = Comuni();
+  PostIfEditing(&comuni);
   if (Text.isEmpty()) {
+    lastRow_ = -1;
     model_->MoveCurrent([&] { comuni.First(); });
     return;
   }
-  auto* table = dynamic_cast<corvane::TCorvaneDataSet*>(&comuni);
-  if (table == nullptr) return;
-  corvane::TLocateOptions options;
-  options.Include(corvane::loCaseInsensitive);
-  options.Include(corvane::loPartialKey);
-  // Only the current record changes: the grid's rows stay as they are.
-  model_->MoveCurrent([&] { table->Locate("COMUNE", corvane::TVariant(Text.toStdString()), options); });
+  const int column = model_->ColumnOf(QStringLiteral("COMUNE"));
+  if (column < 0) return;
+  // Rows before the first one beginning with lastText_ cannot begin with a
+  // longer text that starts with it.
+  const bool extends = lastRow_ >= 0 && Text.startsWith(lastText_, Qt::CaseInsensitive);
+  const int from = extends ? lastRow_ : 0;
+  lastText_ = Text;
+  lastRow_ = -1;
+  for (int row = from; row < model_->rowCount(); ++row)
+    if (model_->EditText(row, column).startsWith(Text, Qt::CaseInsensitive)) {
+      lastRow_ = row;
+      model_->GoToRow(row);
+      return;
+    }
 }
 
 bool TabellaComuniLogic::AppendComune() {

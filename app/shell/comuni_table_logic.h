@@ -50,9 +50,9 @@ class TabellaComuniLogic {
   corvane::TDataSet& Comuni() { return *context_.CorvaneTableCOMUNI; }
 
   // "Ricerca:" changed: the first record whose COMUNE begins with Text
-  // ignoring case, or the first record for an empty text; the focused row
-  // is then the only one selected, also when the search raised (the error
-  // passes on).
+  // ignoring case, in the table's order (a pending edit is posted first),
+  // or the first record for an empty text; the focused row is then the
+  // only one selected, also when the search raised (the error passes on).
   void SearchChanged(const QString& Text);
   // "Appendi nuovo comune": asks, then appends "Nuovo comune ..." and
   // posts; true when appended.
@@ -68,6 +68,10 @@ class TabellaComuniLogic {
   IAppServices& services_;
   std::unique_ptr<ComuniTableModel> model_;
   std::unique_ptr<QItemSelectionModel> selection_;
+  // The last search, while the rows stay as they were: a text that extends
+  // it finds its row at or after the last one found.
+  QString lastText_;
+  int lastRow_ = -1;
 };
 
 }  // namespace arv

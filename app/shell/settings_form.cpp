@@ -229,7 +229,14 @@ void TImpostazioniForm::RefreshPicture() {
   auto* figura = table.Active() && !table.IsEmpty() ? dynamic_cast<corvane::TBlobField*>(table.FieldByName("FIGURA"))
                                                     : nullptr;
   if (figura != nullptr && !figura->IsNull() && GraphicFieldToBitmap(figura, image))
-    picture_->setPixmap(QPixmap::fromImage(image).scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  {
+    // Larger pictures are shrunk to the control; smaller ones keep their size.
+    QPixmap pixmap = QPixmap::fromImage(image);
+    const QSize room = picture_->contentsRect().size();
+    if (pixmap.width() > room.width() || pixmap.height() > room.height())
+      pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture_->setPixmap(pixmap);
+  }
   else
     picture_->setPixmap(QPixmap());
 }

@@ -256,6 +256,14 @@ QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
   return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
 }
 
+const QString& DatasetTableModel::EditText(int RowIndex, int Column) const {
+  static const QString none;
+  if (RowIndex < 0 || Column < 0 || Column >= int(fields_.size()) || RowIndex >= rowCount()) return none;
+  const bool live = Editing() && RowIndex == (insertedRow_ ? int(rows_.size()) : currentRow_);
+  const Row& row = live ? live_ : rows_[size_t(RowIndex)];
+  return Column < row.Edit.size() ? row.Edit[Column] : none;
+}
+
 Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& Index) const {
   if (!Index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;

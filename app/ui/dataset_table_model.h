@@ -48,6 +48,9 @@ class DatasetTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
 
+  // The edit-role text of a cell, without a QVariant (for scans of every
+  // row); empty outside the rows and columns.
+  const QString& EditText(int RowIndex, int Column) const;
   // The field shown in Column; nullptr outside the columns.
   corvane::TField* FieldAt(int Column) const;
   int ColumnOf(const QString& FieldName) const;

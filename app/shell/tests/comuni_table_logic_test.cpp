@@ -57,6 +57,20 @@ TEST_F(ComuniTableLogicTest, TypingLandsOnTheFirstTownWithThoseLettersAloneSelec
     EXPECT_EQ(Current(), expected) << c.Typed;
     EXPECT_EQ(SelectedRows(comuni->Selection()), QList<int>{comuni->Model().CurrentRow()}) << c.Typed;
   }
+  // Typed letter by letter, with a letter taken back.
+  for (const char* typed : {"s", "sa", "san", "san ", "san gi", "san g", "san ga"}) {
+    comuni->SearchChanged(QString::fromLatin1(typed));
+    EXPECT_EQ(Current(), FirstWith(QString::fromLatin1(typed).toUpper())) << typed;
+  }
+  // Rows that go before the last one found move it: the next letter still
+  // finds the first town.
+  comuni->SearchChanged(QStringLiteral("san ga"));
+  const QString found = Current();
+  Table().First();
+  Table().Delete();
+  comuni->SearchChanged(QStringLiteral("san gal"));
+  EXPECT_EQ(Current(), FirstWith(QStringLiteral("SAN GAL")));
+  EXPECT_TRUE(Current().startsWith(found.left(7)));
   comuni->SearchChanged(QString());
   EXPECT_EQ(comuni->Model().CurrentRow(), 0);
   Table().First();

@@ -89,6 +89,14 @@ TEST_F(ToolFormsTest, SettingsLeavingTheTownFillsProvinceAndPostalCode) {
   EXPECT_EQ(intestazione->FieldByName("PSEDELEG")->AsString(), "RM");
   EXPECT_EQ(intestazione->FieldByName("CAPSEDELEG")->AsString(), "00118");
   intestazione.reset();
+  // A logo inserted shows on its page.
+  QImage logo(200, 80, QImage::Format_RGB32);
+  logo.fill(QColor(0x1F, 0x4E, 0x8C));
+  const QString png = Files() + QStringLiteral("/logo.png");
+  ASSERT_TRUE(logo.save(png, "PNG"));
+  ASSERT_TRUE(form.Logic().InsertPicture(png));
+  form.RefreshPicture();
+  EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("cxDBImageFIGURA"))->pixmap().isNull());
   for (int i = 0; i < form.Pages()->count(); ++i) {
     form.Pages()->setCurrentIndex(i);
     Grab(form, QStringLiteral("settings-%1").arg(i + 1));

@@ -95,6 +95,8 @@ TEST_F(DatasetTableModelTest, MovingTheCurrentRecordReadsNoRowAgain) {
   EXPECT_EQ(model.CurrentRow(), 3);
   EXPECT_EQ(moved.count(), 1);
   EXPECT_EQ(model.data(model.index(3, 1)).toString(), QStringLiteral("Neri"));
+  EXPECT_EQ(model.EditText(3, 1), QStringLiteral("Neri"));
+  EXPECT_EQ(model.EditText(4, 1), QString());
   // A pending edit is posted before the move, and its row shows it.
   DS.Edit();
   DS.FieldByName("NOME")->SetAsString("Bruni");
