@@ -177,8 +177,12 @@ TCalcolaCompensiForm::TCalcolaCompensiForm(AppContext& Context, IAppServices& Se
 }
 
 TCalcolaCompensiForm::~TCalcolaCompensiForm() {
+  // As the settings dialog: the source lets go before the editors go.
   compensi_->OnDataChange = nullptr;
-  for (QObject* child : children())
+  delete binder_;
+  compensi_->SetDataSet(nullptr);
+  const QObjectList children = this->children();
+  for (QObject* child : children)
     if (child->isWidgetType()) delete child;
   logic_->FormClose();
 }

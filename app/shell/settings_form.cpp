@@ -115,7 +115,13 @@ TImpostazioniForm::TImpostazioniForm(AppContext& Context, IAppServices& Services
 }
 
 TImpostazioniForm::~TImpostazioniForm() {
-  // The editors go before the sources they are bound to.
+  // No exit procedure and no post while the editors go, and no record
+  // event reaches an editor half destroyed: the sources let go first.
+  delete host_;
+  delete intestazioneBinder_;
+  delete impostazioniBinder_;
+  intestazione_->SetDataSet(nullptr);
+  impostazioni_->SetDataSet(nullptr);
   delete pages_;
   pages_ = nullptr;
 }
