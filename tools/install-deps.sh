@@ -14,6 +14,9 @@ packages=(
   libqpdf-dev libxlsxwriter-dev
   python3 time
   locales
+  libcurl4-openssl-dev
+  libsodium-dev
+  openssl curl
 )
 
 missing=()

@@ -56,6 +56,12 @@ void FrameToolsLogic::btnModificaCHLClick(const QString& File, const QString& Ca
   if (tools_.Available(FrameTool::CheckListEditor)) tools_.Open(FrameTool::CheckListEditor, File);
 }
 
+void FrameToolsLogic::btnModificaCILASClick(bool Soggetti) {
+  if (!tools_.Available(FrameTool::CILASModelEditor)) return;
+  tools_.Open(FrameTool::CILASModelEditor,
+              context_.SystemPath + (Soggetti ? QStringLiteral("/CILAS/SOGGETTI.DAT") : QStringLiteral("/CILAS/MODELLO.DAT")));
+}
+
 void FrameToolsLogic::OpenWebPage(WebPage Page) {
   const QString url = WebPageUrl(Page);
   if (!services_.OpenUrl(url)) ShowError(services_, QStringLiteral("Impossibile aprire ") + url);

@@ -58,6 +58,9 @@ class FrameToolsLogic {
   // otherwise the three system models ask whether to view them read-only
   // (No opens nothing) and any other file opens at once.
   void btnModificaCHLClick(const QString& File, const QString& Caption, bool DeveloperMode);
+  // The CILAS model editor on SystemPath + "/CILAS/MODELLO.DAT", or on
+  // SOGGETTI.DAT for the annex.
+  void btnModificaCILASClick(bool Soggetti);
   // Opens the maker's page; a failure is shown.
   void OpenWebPage(WebPage Page);
   // Opens BinPath + "/help/index.html" with ShellOpenFile.

@@ -1,8 +1,17 @@
 #include "app/shell/main_form.h"
 
+#include "app/shell/about_form.h"
+#include "app/shell/assistenza_form.h"
+#include "app/shell/auto_update_form.h"
+#include "app/shell/consenso_ticket_form.h"
+#include "app/shell/faq_form.h"
+#include "app/shell/online_commands.h"
+#include "app/shell/db_browser_form.h"
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/frame_tools.h"
+#include "app/shell/info_sistema_form.h"
+#include "app/shell/model_editor_forms.h"
 #include "app/store/program_info.h"
 
 #include <QAction>
@@ -69,6 +78,11 @@ class TMainForm::SplashGuardServices : public IAppServices {
   QList<ProcessInfo> Processes() override { return inner_.Processes(); }
   void BeginBusyCursor() override { inner_.BeginBusyCursor(); }
   void EndBusyCursor() override { inner_.EndBusyCursor(); }
+  SystemFacts GetSystemFacts() override { return inner_.GetSystemFacts(); }
+  HttpResponse Http(const HttpRequest& Request) override { return inner_.Http(Request); }
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override {
+    return inner_.StartProgram(Program, Arguments);
+  }
 
  private:
   IAppServices& inner_;
@@ -147,7 +161,7 @@ class TMainForm::CoverPanelObject : public ICoverPanel {
 TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices& FrameServices)
     : context_(Context),
       services_(std::make_unique<SplashGuardServices>(Services, *this)),
-      tools_(std::make_unique<NoFrameTools>()) {
+      tools_(std::make_unique<ModelEditorTools>(*services_)) {
   setObjectName(QStringLiteral("MainForm"));
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -337,6 +351,8 @@ void TMainForm::ConnectTools() {
     connect(menus_->Item(QLatin1String(Item)), &QAction::triggered, this, [this, Run] { Guarded(Run); });
   };
   on("btnHelp", [this] { toolsLogic_->btnHelpClick(); });
+  on("btnModificaCILAS_Modello", [this] { toolsLogic_->btnModificaCILASClick(false); });
+  on("btnModificaCILAS_Soggetti", [this] { toolsLogic_->btnModificaCILASClick(true); });
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
@@ -349,13 +365,25 @@ void TMainForm::ConnectTools() {
   });
   on("btnComuni", [this] { ShowComuniTable(context_, *services_, this); });
   on("btnCalcolaCompensiExt", [this] { ShowFeeCalculator(context_, *services_, *documents_, ActiveWindow(), this); });
+  on("btnDatabaseBrowser",
+     [this] { ShowTableBrowser(context_, *services_, BrowserInitialFolder(ActiveWindow()), nullptr, this); });
+  on("btnInfoSistema", [this] { ShowSystemInfo(context_, *services_, this); });
+  on("btnAbout", [this] { ShowAbout(*services_, this); });
+  const auto updateSearch = [this] {
+    ManualUpdateSearch(context_, *services_, int(mdiArea_->subWindowList().size()),
+                       [this] { return ShowUpdateWizard(context_, *services_, false, this); });
+  };
+  on("btnRicercaAggiornamentiInternet", updateSearch);
+  on("btnAssistenza", [this, updateSearch] {
+    SupportTicketCommand(*services_, updateSearch, [this] { ShowSupportTicketWizard(context_, *services_, this); });
+  });
+  on("btnAssistenzaRemota",
+     [this] { StartRemoteSupport(*services_, [this](bool Remote) { return ShowTicketConsent(*services_, Remote, this); }); });
+  on("btnConsultaFAQ", [this] { ShowFaq(context_, *services_, this); });
+  menus_->Item(QStringLiteral("btnAssistenzaRemota"))->setVisible(!RemoteSupportCommand().isEmpty());
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
-  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori",
-                           "btnAltriInterventi", "btnModificaCILAS_Modello", "btnModificaCILAS_Soggetti",
-                           "btnDatabaseBrowser", "btnInfoSistema",
-                           "btnRicercaAggiornamentiInternet", "btnAssistenzaRemota", "btnAssistenza",
-                           "btnConsultaFAQ", "btnAbout"})
+  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori", "btnAltriInterventi"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));

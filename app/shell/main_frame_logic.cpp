@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "app/shell/info_sistema_logic.h"
 #include "app/store/dossier_archive.h"
 #include "app/store/dossier_creation.h"
 #include "app/store/dossier_packer.h"
@@ -67,6 +68,7 @@ void MainFrameLogic::FormCreate() {
   frameServices_.DetectCompanion(context_);
   context_.nMdiChilds = 0;
   context_.Load();
+  context_.HasAdminRights = StartupAdminRights(GetOSVersionName(), IsAdministrator());
   if (context_.KeysMissing()) ShowError(services_, QStringLiteral("Chiavi di registro mancanti!"));
   LoadMru();
   if (!context_.DataPath.isEmpty() && QFileInfo(context_.DataPath).isDir()) OpenDialogMAIN.InitialDir = context_.DataPath;

@@ -15,6 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/store/http_client.h"
+#include "app/store/system_facts.h"
+
 namespace arv {
 
 // The kind of a message box; it gives the caption and the icon.
@@ -99,6 +102,16 @@ class IAppServices {
   // The version of the executable Path: "a.b.c.d" in the text file
   // Path + ".version" beside it. False (Version unchanged) when unreadable.
   virtual bool GetFileVersionNumbers(const QString& Path, FileVersion& Version);
+
+  // The machine's facts for the system information (ReadLinuxSystemFacts;
+  // the program's services add the primary screen's size).
+  virtual SystemFacts GetSystemFacts();
+
+  // One HTTP request (PerformHttp with the settings of system.ini).
+  virtual HttpResponse Http(const HttpRequest& Request);
+  // Starts Program with Arguments, detached and without a shell; false when
+  // it could not start.
+  virtual bool StartProgram(const QString& Program, const QStringList& Arguments);
 };
 
 // Shows the busy cursor for the lifetime of the guard.

@@ -230,7 +230,8 @@ void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFold
   const fs::path building = target.parent_path() / (target.filename().string() + ".new");
   std::error_code ignored;
   fs::remove_all(building, ignored);
-  const std::pair<const char*, fs::path> parts[] = {{"system", building}, {"checklist", building / "CHECKLIST"}};
+  const std::pair<const char*, fs::path> parts[] = {{"system", building}, {"checklist", building / "CHECKLIST"},
+                                                    {"cilas", building / "CILAS"}};
   for (const auto& [source, folder] : parts) {
     fs::create_directories(folder);
     std::vector<fs::path> layouts;

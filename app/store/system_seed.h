@@ -40,7 +40,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& Text);
 void SeedTable(const std::string& JsonFile, const std::string& Folder);
 
 // Every table of DataFolder/system into SeedFolder and every table of
-// DataFolder/checklist into SeedFolder/CHECKLIST. The seed is built beside
+// DataFolder/checklist into SeedFolder/CHECKLIST and of DataFolder/cilas into
+// SeedFolder/CILAS. The seed is built beside
 // SeedFolder and replaces it only when complete.
 void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFolder);
 

@@ -89,4 +89,14 @@ void FakeAppServices::EndBusyCursor() {
   --busyDepth_;
 }
 
+HttpResponse FakeAppServices::Http(const HttpRequest& Request) {
+  Record(QStringLiteral("Http"), Request.Url);
+  return IAppServices::Http(Request);
+}
+
+bool FakeAppServices::StartProgram(const QString& Program, const QStringList& Arguments) {
+  Record(QStringLiteral("StartProgram"), (QStringList{Program} + Arguments).join(u'\n'));
+  return startSucceeds_;
+}
+
 }  // namespace arv

@@ -12,6 +12,7 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "app/store/app_services.h"
@@ -40,6 +41,8 @@ class FakeAppServices : public IAppServices {
   void SetNow(const QDateTime& Now) { now_ = Now; }
   void Advance(qint64 Milliseconds) { now_ = now_.addMSecs(Milliseconds); }
   void SetProcesses(const QList<ProcessInfo>& Processes) { processes_ = Processes; }
+  // The facts GetSystemFacts answers; until set, this machine's.
+  void SetSystemFacts(const SystemFacts& Facts) { facts_ = Facts; }
 
   // What was called.
   const std::vector<FakeCall>& Calls() const { return calls_; }
@@ -63,6 +66,13 @@ class FakeAppServices : public IAppServices {
   QList<ProcessInfo> Processes() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
+  SystemFacts GetSystemFacts() override { return facts_ ? *facts_ : IAppServices::GetSystemFacts(); }
+  // Recorded (Text: the address), then sent for real.
+  HttpResponse Http(const HttpRequest& Request) override;
+  // Recorded (Text: the program, then each argument on its own line); nothing
+  // starts. Answers SetStartSucceeds' value.
+  bool StartProgram(const QString& Program, const QStringList& Arguments) override;
+  void SetStartSucceeds(bool Succeeds) { startSucceeds_ = Succeeds; }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -76,6 +86,8 @@ class FakeAppServices : public IAppServices {
   QDateTime now_;
   QList<ProcessInfo> processes_;
   int busyDepth_ = 0;
+  std::optional<SystemFacts> facts_;
+  bool startSucceeds_ = true;
 };
 
 }  // namespace arv

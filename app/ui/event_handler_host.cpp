@@ -19,7 +19,9 @@
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
+#include "app/ui/paged_dataset_table_model.h"
 #include "app/ui/field_binder.h"
+#include "app/ui/property_grid.h"
 #include "app/ui/vertical_grid.h"
 
 namespace arv {
@@ -54,7 +56,8 @@ bool IsDataBound(const QAbstractItemView* View) {
   if (View->property(kDataBoundProperty).toBool()) return true;
   const QAbstractItemModel* model = View->model();
   while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) model = proxy->sourceModel();
-  return qobject_cast<const DatasetTableModel*>(model) != nullptr;
+  return qobject_cast<const DatasetTableModel*>(model) != nullptr ||
+         qobject_cast<const PagedDatasetTableModel*>(model) != nullptr;
 }
 
 // The field of View's column Column, through proxies; nullptr when the view
@@ -66,8 +69,10 @@ corvane::TField* FieldOfColumn(const QAbstractItemView* View, const QModelIndex&
     index = proxy->mapToSource(index);
     model = proxy->sourceModel();
   }
-  const auto* table = qobject_cast<const DatasetTableModel*>(model);
-  return table != nullptr && index.isValid() ? table->FieldAt(index.column()) : nullptr;
+  if (!index.isValid()) return nullptr;
+  if (const auto* table = qobject_cast<const DatasetTableModel*>(model)) return table->FieldAt(index.column());
+  if (const auto* paged = qobject_cast<const PagedDatasetTableModel*>(model)) return paged->FieldAt(index.column());
+  return nullptr;
 }
 
 bool IsEditor(const QWidget* Widget) {
@@ -91,6 +96,11 @@ void EventHandlerHost::Hook(QWidget* Widget) {
   if (auto* view = qobject_cast<QAbstractItemView*>(Widget)) view->viewport()->installEventFilter(this);
   if (auto* grid = qobject_cast<VerticalGridView*>(Widget)) {
     grid->OnLayoutChanged = [](VerticalGridView& Grid) { VerticalGridLayoutChanged(Grid); };
+    grid->OnDrawRowHeader = VerticalGridDrawRowHeader;
+    grid->LayoutChanged();
+  }
+  if (auto* grid = qobject_cast<PropertyGrid*>(Widget)) {
+    grid->OnLayoutChanged = [](PropertyGrid& Grid) { VerticalGridLayoutChanged(Grid); };
     grid->OnDrawRowHeader = VerticalGridDrawRowHeader;
     grid->LayoutChanged();
   }

@@ -13,7 +13,7 @@
 //     then runs its hint command (CALCOLACF, TROVAPROVINCIA, TROVACAP; see
 //     hint_commands.h). A command on an editor of another kind than its
 //     own does nothing.
-// Vertical grids get the layout and header-drawing procedures
+// Vertical grids and property grids get the layout and header-drawing procedures
 // (vertical_grid.h). Widgets added to the window later are not hooked.
 //
 // The host holds no data of its own; an error of a procedure (a field that

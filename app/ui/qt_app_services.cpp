@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 
 namespace arv {
@@ -144,6 +145,15 @@ QList<ProcessInfo> QtAppServices::Processes() { return ListProcesses(QStringLite
 void QtAppServices::BeginBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void QtAppServices::EndBusyCursor() { QApplication::restoreOverrideCursor(); }
+
+SystemFacts QtAppServices::GetSystemFacts() {
+  SystemFacts facts = ReadLinuxSystemFacts();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    facts.ScreenWidth = screen->size().width();
+    facts.ScreenHeight = screen->size().height();
+  }
+  return facts;
+}
 
 QList<ProcessInfo> ListProcesses(const QString& ProcFolder) {
   QList<ProcessInfo> out;

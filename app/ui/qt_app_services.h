@@ -46,6 +46,8 @@ class QtAppServices : public IAppServices {
   QList<ProcessInfo> Processes() override;
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
+  // ReadLinuxSystemFacts with the primary screen's size.
+  SystemFacts GetSystemFacts() override;
 
  private:
   QWidget* parent_;

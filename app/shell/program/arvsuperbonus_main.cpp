@@ -19,6 +19,7 @@
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
+#include "app/shell/online_commands.h"
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/ui/qt_app_services.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
 
   arv::AppContext context;
   ProgramServices services;
-  arv::CompanionFrameServices frameServices(services);
+  arv::OnlineFrameServices frameServices(context, services);
   arv::TMainForm form(context, services, frameServices);
   services.SetParent(&form);
   bool stopping = false;

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "app/shell/model_editor_forms.h"
 #include "app/testing/fake_app_services.h"
 
 namespace arv {
@@ -78,6 +79,21 @@ TEST_F(FrameTools, SystemCheckListsAskBeforeOpeningReadOnly) {
                                     : QStringList{});
     EXPECT_EQ(services.PendingAnswers(), 0);
   }
+}
+
+TEST_F(FrameTools, CilasModelItemsOpenTheirModels) {
+  logic.btnModificaCILASClick(false);
+  logic.btnModificaCILASClick(true);
+  const int editor = static_cast<int>(FrameTool::CILASModelEditor);
+  EXPECT_EQ(tools.Opened, (QStringList{QStringLiteral("%1 %2/CILAS/MODELLO.DAT").arg(editor).arg(context.SystemPath),
+                                       QStringLiteral("%1 %2/CILAS/SOGGETTI.DAT").arg(editor).arg(context.SystemPath)}));
+  EXPECT_TRUE(services.Dialogs().empty());
+  // The frame's own tools: every editor but the base texts'.
+  ModelEditorTools own(services);
+  EXPECT_TRUE(own.Available(FrameTool::CheckListEditor));
+  EXPECT_TRUE(own.Available(FrameTool::CheckListEditorRO));
+  EXPECT_TRUE(own.Available(FrameTool::CILASModelEditor));
+  EXPECT_FALSE(own.Available(FrameTool::BaseTextEditor));
 }
 
 TEST_F(FrameTools, WebItemsOpenTheHostsPages) {
