@@ -32,6 +32,11 @@
 // with the library defaults: page_size 4096, cache_size -2000 (2 MiB),
 // journal_mode DELETE, synchronous FULL, no memory mapping.
 //
+// A second engine run, "transaction", makes the same edit inside one
+// transaction of the dossier's database (committed without a forced
+// flush), as a peer of the first: the part of the edit that is the per-post
+// locking and header writing of a shared table outside a transaction.
+//
 // Both sides report "ti_sal1" (the SAL1 incentive taxable total) and
 // "tv_sal1" (its VAT), which agree; "peak_kib" is the process's peak
 // resident set (VmHWM) at the end of the run, reset at its start.
@@ -47,6 +52,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/stage_dossier.h"
+#include "engine/dataset/corvane_database.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -58,12 +64,37 @@ using corvane::bench::ResetPeakMemory;
 using corvane::bench::SqliteExec;
 using namespace arv::bench;
 
-void EstimateEdit_Corvane(benchmark::State& state) {
+// One dossier per process: its session name is taken once.
+EngineDossier& Dossier() {
   static EngineDossier dossier;
+  return dossier;
+}
+
+void EstimateEdit_Corvane(benchmark::State& state) {
+  EngineDossier& dossier = Dossier();
   corvane::TField* edited = dossier.Doc->CorvaneTableDATI->FieldByName("PREVENTIVOSPESEPROFESSIONALI");
   ResetPeakMemory();
   int run = 0;
   for (auto _ : state) edited->SetAsFloat(20000 + (++run % 2));
+  state.counters["ti_sal1"] = dossier.Doc->CorvaneTableDATI->FieldByName("SAL1TOTALEINTERVENTI")->AsFloat();
+  state.counters["tv_sal1"] = dossier.Doc->CorvaneTableDATI->FieldByName("SAL1TOTALEINTERVENTIIVAIMPORTO")->AsFloat();
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+// The same edit inside one transaction of the dossier's database, committed
+// without a forced flush: what the per-post locks and header writes cost
+// outside a transaction.
+void EstimateEditInTransaction_Corvane(benchmark::State& state) {
+  EngineDossier& dossier = Dossier();
+  corvane::TField* edited = dossier.Doc->CorvaneTableDATI->FieldByName("PREVENTIVOSPESEPROFESSIONALI");
+  corvane::TCorvaneDatabase& database = *dossier.Doc->CorvaneTableINTERVENTI->Database();
+  ResetPeakMemory();
+  int run = 0;
+  for (auto _ : state) {
+    database.StartTransaction();
+    edited->SetAsFloat(20000 + (++run % 2));
+    database.Commit(false);
+  }
   state.counters["ti_sal1"] = dossier.Doc->CorvaneTableDATI->FieldByName("SAL1TOTALEINTERVENTI")->AsFloat();
   state.counters["tv_sal1"] = dossier.Doc->CorvaneTableDATI->FieldByName("SAL1TOTALEINTERVENTIIVAIMPORTO")->AsFloat();
   state.counters["peak_kib"] = PeakMemoryKiB();
@@ -171,6 +202,10 @@ void EstimateEdit_Sqlite(benchmark::State& state) {
 }
 
 BENCHMARK(EstimateEdit_Corvane)->Name("StageTotalsEstimateEdit/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EstimateEditInTransaction_Corvane)
+    ->Name("StageTotalsEstimateEdit/transaction")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(EstimateEdit_Sqlite)->Name("StageTotalsEstimateEdit/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

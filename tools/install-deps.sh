@@ -12,6 +12,8 @@ packages=(
   libzip-dev zip unzip
   libreoffice-writer-nogui
   libqpdf-dev libxlsxwriter-dev
+  libpoppler-cpp-dev poppler-utils
+  libdxflib-dev
   python3 time
   locales
   libcurl4-openssl-dev

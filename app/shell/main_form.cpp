@@ -460,6 +460,7 @@ void TMainForm::UpdateItems() {
 }
 
 IDossierWindow* TMainForm::CreateDossierWindow() {
+  if (windowMaker_) return windowMaker_(context_, *services_, *logic_, *mdiArea_);
   auto* window = new StandInDossierWindow(context_, *services_, *logic_, mdiArea_);
   mdiArea_->addSubWindow(window);
   window->show();

@@ -71,7 +71,9 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   void Terminate() override { terminated_ = true; }
 
   // ---- IDossierWindowFactory
+  // Through the maker when one is set, else the stand-in.
   IDossierWindow* CreateDossierWindow() override;
+  void SetDossierWindowMaker(DossierWindowMaker Maker) { windowMaker_ = std::move(Maker); }
 
   // Runs a command, showing what it raises.
   void Guarded(const std::function<void()>& Command);
@@ -120,6 +122,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   QPointer<QSplashScreen> splash_;
   bool terminated_ = false;
   bool destroyed_ = false;
+  DossierWindowMaker windowMaker_;
 };
 
 }  // namespace arv

@@ -340,6 +340,8 @@ void MainFrameLogic::btnSalvaClick(SaveSender Sender, IDossierWindow* Target) {
 
 void MainFrameLogic::SaveWindow(IDossierWindow* Window) { btnSalvaClick(SaveSender::btnSalva, Window); }
 
+void MainFrameLogic::SaveWindowAs(IDossierWindow* Window) { btnSalvaClick(SaveSender::btnSalvaConNome, Window); }
+
 // ---- Close, Exit, window list
 
 void MainFrameLogic::btnChiudiClick() {

@@ -121,6 +121,7 @@ class MainFrameLogic : public FrameWindowEvents {
   void WindowCreated(IDossierWindow* Window) override;
   void WindowDestroyed(IDossierWindow* Window) override;
   void SaveWindow(IDossierWindow* Window) override;
+  void SaveWindowAs(IDossierWindow* Window) override;
 
   // ---- state
   // The dossier windows in creation order (child index).

@@ -5,40 +5,14 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTransposeProxyModel>
 
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
+#include "app/ui/field_value_model.h"
+#include "app/ui/grid_helpers.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
-
-namespace {
-
-// A cell is edited by a double click, F2 or typing; the edit is posted to
-// the record when the cell is left.
-QTableView* EditableView(QWidget* Parent) {
-  auto* view = new QTableView(Parent);
-  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                        QAbstractItemView::AnyKeyPressed);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setAlternatingRowColors(true);
-  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-  return view;
-}
-
-// The one record of DATI turned on its side: a row per field, headed by the
-// field's label, and the one column of values.
-class FieldValueModel : public QTransposeProxyModel {
- public:
-  using QTransposeProxyModel::QTransposeProxyModel;
-  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
-    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole) return QStringLiteral("Valore");
-    return QTransposeProxyModel::headerData(Section, Orientation, Role);
-  }
-};
-
-}  // namespace
 
 StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events,
                                            QWidget* Parent)
@@ -54,7 +28,7 @@ StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Se
   datiModel_ = new DatasetTableModel(nullptr, this);
   auto* transposed = new FieldValueModel(this);
   transposed->setSourceModel(datiModel_);
-  datiView_ = EditableView(tabs_);
+  datiView_ = NewDataGrid(tabs_);
   datiView_->setModel(transposed);
   datiView_->horizontalHeader()->setStretchLastSection(true);
   // The longest field names would take the whole window.
@@ -64,7 +38,7 @@ StandInDossierWindow::StandInDossierWindow(AppContext& Context, IAppServices& Se
   tabs_->addTab(datiView_, QStringLiteral("Dati generali"));
 
   unitaModel_ = new DatasetTableModel(nullptr, this);
-  unitaView_ = EditableView(tabs_);
+  unitaView_ = NewDataGrid(tabs_);
   unitaView_->setModel(unitaModel_);
   unitaView_->setObjectName(QStringLiteral("cxTabSheetUNITA"));
   tabs_->addTab(unitaView_, QStringLiteral("Unità immobiliari"));

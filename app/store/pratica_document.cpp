@@ -68,17 +68,20 @@ void PraticaDocument::OpenSession(const QString& ComponentName, const QString& T
   CorvaneSessionPRATICA->Open();
 }
 
+QString PraticaDocument::SaveQuestion() const {
+  return QStringLiteral("Salvare le modifiche a ") + QFileInfo(cNomeFilePraticaKQ).completeBaseName() + u'?';
+}
+
 bool PraticaDocument::CloseQuery(IAppServices& Services, const std::function<void()>& Save) {
   if (!lPraticaModificata) return true;
-  const QString name = QFileInfo(cNomeFilePraticaKQ).completeBaseName();
-  switch (AskYesNoCancel(Services, QStringLiteral("Salvare le modifiche a ") + name + u'?', MsgDlgBtn::Yes)) {
+  switch (AskYesNoCancel(Services, SaveQuestion(), MsgDlgBtn::Yes)) {
     case ModalResult::Yes: Save(); return true;
     case ModalResult::No: return true;
     default: return false;
   }
 }
 
-void PraticaDocument::FormDestroy(const QString& TempPath) {
+void PraticaDocument::FormDestroy(const QString& TempPath, bool KeepFolder) {
   for (int i = components_->ComponentCount() - 1; i >= 0; --i)
     if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(components_->Components(i))) table->Close();
   CorvaneSessionPRATICA->Close();
@@ -86,7 +89,7 @@ void PraticaDocument::FormDestroy(const QString& TempPath) {
     lifecycle_->Context->WindowList()->RemoveWindow(lifecycle_->WindowObject);
     lifecycle_->WindowObject = nullptr;
   }
-  if (!cArchivioPath.isEmpty()) DeleteFolderTree(TempPath, cArchivioPath);
+  if (!cArchivioPath.isEmpty() && !KeepFolder) DeleteFolderTree(TempPath, cArchivioPath);
 }
 
 void PraticaDocument::SetDossierModified(corvane::TDataSet* DataSet) {

@@ -71,10 +71,12 @@ class PraticaDocument {
   // modifiche a " + the dossier's file name without extension + "?"; Yes
   // runs Save (whose errors pass on), No closes, Cancel keeps it open.
   bool CloseQuery(IAppServices& Services, const std::function<void()>& Save);
+  // "Salvare le modifiche a " + the dossier's file name without extension + "?".
+  QString SaveQuestion() const;
   // Closes every table and the session, removes the window-list entry that
   // InizializzaDocumento added, then deletes the working folder with its
-  // contents, only when it lies inside TempPath.
-  void FormDestroy(const QString& TempPath);
+  // contents, only when it lies inside TempPath and KeepFolder is false.
+  void FormDestroy(const QString& TempPath, bool KeepFolder = false);
 
   // ---- opening and closing the tables (pratica_tables.cpp)
   // Once, after the working folder, the dossier path and the caption are

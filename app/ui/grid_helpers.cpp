@@ -1,6 +1,8 @@
 #include "app/ui/grid_helpers.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <set>
 
 #include "app/store/message_boxes.h"
@@ -54,6 +56,18 @@ bool IsGridFocused(const QAbstractItemView* View) {
     return View == nullptr || grid == View;
   }
   return false;
+}
+
+QTableView* NewDataGrid(QWidget* Parent) {
+  auto* view = new QTableView(Parent);
+  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setAlternatingRowColors(true);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  // Fitting the columns to their contents reads the first rows only.
+  view->horizontalHeader()->setResizeContentsPrecision(50);
+  return view;
 }
 
 }  // namespace arv

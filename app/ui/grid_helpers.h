@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QString>
 
+class QTableView;
+
 #include "app/store/app_services.h"
 #include "app/ui/dataset_table_model.h"
 
@@ -30,6 +32,12 @@ bool DeleteSelectedRecords(IAppServices& Services, DatasetTableModel& Model, QIt
 // Clears the selection and selects the focused row (for a DatasetTableModel
 // without a current index, the row of the dataset's current record).
 void SelectFocusedRowOnly(QItemSelectionModel& Selection);
+
+// A new grid of whole rows, alternating colours and rows one line high,
+// whose cells are edited by a double click, F2 or typing (the edit is
+// posted when the cell is left); fitting its columns to their contents
+// reads the first 50 rows.
+QTableView* NewDataGrid(QWidget* Parent);
 
 // True when the focus is in a data grid or in an editor inside one and,
 // when View is given, that grid is View.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "app/ui/picture_measure.h"
@@ -19,14 +20,6 @@ QByteArray FieldBytes(corvane::TBlobField& Field) {
   corvane::TMemoryStream Stream;
   Field.SaveToStream(Stream);
   return QByteArray::fromStdString(Stream.Data());
-}
-
-QByteArray EncodeJpeg(const QImage& Picture) {
-  QByteArray Bytes;
-  QBuffer Buffer(&Bytes);
-  Buffer.open(QIODevice::WriteOnly);
-  if (!Picture.save(&Buffer, "JPEG")) throw std::runtime_error("Impossibile convertire l'immagine in JPEG");
-  return Bytes;
 }
 
 QImage LoadPicture(const QString& FileName, const char* Format) {
@@ -52,9 +45,11 @@ void StoreInField(corvane::TBlobField& Field, const QByteArray& Jpeg) {
   Table->Post();
 }
 
+// Written under a temporary name and renamed, so that a failed write never
+// leaves a truncated file under Path.
 void WriteFile(const QString& Path, const QByteArray& Bytes) {
-  QFile File(Path);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.flush())
+  QSaveFile File(Path);
+  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
     throw std::runtime_error("Impossibile scrivere " + Path.toStdString());
 }
 
@@ -64,6 +59,14 @@ QString WithoutExtension(const QString& FileName) {
 }
 
 }  // namespace
+
+QByteArray EncodeJpeg(const QImage& Picture) {
+  QByteArray Bytes;
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::WriteOnly);
+  if (!Picture.save(&Buffer, "JPEG")) throw std::runtime_error("Impossibile convertire l'immagine in JPEG");
+  return Bytes;
+}
 
 FileDialogRequest PictureOpenRequest() {
   FileDialogRequest Request;
@@ -108,11 +111,15 @@ bool LoadPictureIntoField(IAppServices& Services, IPraticaWindow& Window, QStrin
     return false;
   }
 
+  StoreJpegPicture(Field, Jpeg, FileName);
+  return true;
+}
+
+void StoreJpegPicture(corvane::TBlobField* Field, const QByteArray& Jpeg, const QString& SourceFileName) {
   if (Field != nullptr)
     StoreInField(*Field, Jpeg);
   else
-    WriteFile(WithoutExtension(FileName) + QStringLiteral(".JPG"), Jpeg);
-  return true;
+    WriteFile(WithoutExtension(SourceFileName) + QStringLiteral(".JPG"), Jpeg);
 }
 
 bool IsBitmapField(corvane::TBlobField* Field) {

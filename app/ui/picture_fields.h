@@ -31,6 +31,15 @@ FileDialogRequest PictureOpenRequest();
 bool LoadPictureIntoField(IAppServices& Services, IPraticaWindow& Window, QString FileName,
                           corvane::TBlobField* Field);
 
+// The picture encoded as JPEG; raises std::runtime_error when it cannot be.
+QByteArray EncodeJpeg(const QImage& Picture);
+
+// Stores Jpeg in Field (its dataset put into edit state and posted) or,
+// without a Field, writes it beside SourceFileName under its name with the
+// extension ".JPG", through a temporary file that is renamed once written
+// whole. Raises std::runtime_error when the file cannot be written.
+void StoreJpegPicture(corvane::TBlobField* Field, const QByteArray& Jpeg, const QString& SourceFileName);
+
 // True when the field holds a bitmap that decodes; false on any error.
 bool IsBitmapField(corvane::TBlobField* Field);
 // Decodes the field's bitmap or JPEG into Bitmap; false when it holds

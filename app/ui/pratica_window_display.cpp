@@ -4,11 +4,13 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBox>
+#include <QAbstractButton>
 #include <QTreeView>
 #include <QWidget>
 
 #include "app/ui/event_handler_host.h"
 #include "app/ui/grid_helpers.h"
+#include "app/ui/nav_bar.h"
 
 namespace arv {
 
@@ -33,6 +35,8 @@ void SelectFirstPage(QWidget& Window, const QString& Name) {
   if (auto* tabs = qobject_cast<QTabWidget*>(group); tabs && tabs->count() > 0) tabs->setCurrentIndex(0);
   if (auto* stack = qobject_cast<QStackedWidget*>(group); stack && stack->count() > 0) stack->setCurrentIndex(0);
   if (auto* box = qobject_cast<QToolBox*>(group); box && box->count() > 0) box->setCurrentIndex(0);
+  if (auto* bar = qobject_cast<NavBar*>(group); bar && !bar->Groups().isEmpty() && !bar->Groups().first()->Links().isEmpty())
+    bar->SelectLink(bar->Groups().first()->Links().first()->objectName());
 }
 
 }  // namespace
@@ -51,6 +55,10 @@ void PraticaWindowDisplay::SetDetailGroupVisible(const QString& Group, bool Visi
 void PraticaWindowDisplay::ExpandNavGroup(const QString& Group) {
   QWidget* page = Named(window_, Group);
   if (page == nullptr) return;
+  if (auto* group = qobject_cast<NavBarGroup*>(page)) {
+    group->SetExpanded(true);
+    return;
+  }
   for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
     if (auto* box = qobject_cast<QToolBox*>(w); box && box->indexOf(page) >= 0) {
       box->setCurrentWidget(page);

@@ -3,13 +3,14 @@
 // implements its own operations. The names are the component names the
 // logic passes (kGroupDettaglio*, kNavGroup*, the grid views):
 //   - a detail group is any widget, shown or hidden;
-//   - a navigation group is a page of a QToolBox, made current, or any
-//     other widget, shown;
+//   - a navigation group is a NavBarGroup, expanded, a page of a QToolBox,
+//     made current, or any other widget, shown;
 //   - a grid view with groups is a QTreeView, fully expanded; the focused
 //     row only is selected in any QAbstractItemView with a selection model;
 //   - the page groups dxNavBar1, dxLayoutGroupPC,
 //     dxLayoutGroupPC_DETTAGLIOCONDOMINIO and dxLayoutGroupCILAS_PC are a
-//     QTabWidget, QStackedWidget or QToolBox.
+//     QTabWidget, QStackedWidget or QToolBox; dxNavBar1 may be a NavBar,
+//     whose first link of its first group is then chosen.
 // A name that no widget of the window carries is skipped. The shared event
 // procedures are hooked through the EventHandlerHost. The window binds its
 // look-up of towns itself (overriding SelectFirstPages and calling this

@@ -110,6 +110,7 @@ class TCorvaneDataSet : public TCorvaneBaseDataSet, public IProviderSupport {
   // A new record starts as a copy of the current one (auto-increment
   // fields blank, BLOBs copied into new BLOBs).
   bool CopyOnAppend = false;
+  void SetCopyOnAppend(bool Value) { CopyOnAppend = Value; }
 
   // ---- the layer's protocol
   bool GetFieldData(TField* Field, std::string& Data) override;

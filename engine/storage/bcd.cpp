@@ -55,7 +55,10 @@ bool TryEngineBCDToCurrency(const uint8_t* Source, TCurrency& Value) {
   if (scale > precision) return false;
   unsigned __int128 v = 0;
   int round_digit = 0;
-  for (int i = 0; i < precision; ++i) {
+  // Leading zero bytes hold two valid zero digits each and add nothing.
+  int first = 0;
+  while (first + 1 < precision && Source[2 + first / 2] == 0) first += 2;
+  for (int i = first; i < precision; ++i) {
     uint8_t b = Source[2 + i / 2];
     int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
     if (d > 9) return false;

@@ -226,6 +226,8 @@ class TDataDirectory : public TDataDirectoryBase {
   // part or a table file (a symbolic link) that leads out of the folder;
   // else the name the list files it under.
   std::string CheckedListName(const std::string& name, bool is_temporary) const;
+  // Whether the temporary table name is in use here or has a file.
+  bool TempTableNameTaken(const std::string& name);
   // The table a rename or delete works on: the listed one (refused with
   // 11013 while it has users; its kept files are closed first) or a loose
   // object made for the name.

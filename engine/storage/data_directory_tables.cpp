@@ -1,6 +1,8 @@
 // The directory's shared tables: the sorted list and the opens, creates,
 // closes, renames and deletes that go through it.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/storage/data_directory.h"
 
@@ -82,7 +84,8 @@ std::string TDataDirectory::CheckedListName(const std::string& name, bool is_tem
       DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
   // A directory part that leads out of the folder, and a table file that is
   // a link leading out of it, are refused too.
-  if (!InMemory() && !IsRemote()) {
+  // The temporary name just found free has no file in the folder at all.
+  if (!InMemory() && !IsRemote() && !(is_temporary && !FFreeTempName.empty() && list_name == FFreeTempName)) {
     const std::string trimmed = TrimmedName(name);
     const bool has_directory = trimmed.find_first_of("/\\") != std::string::npos;
     if ((has_directory && !IsPathInsideFolder(Directory(), trimmed)) ||
@@ -284,6 +287,24 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
   return true;
 }
 
+// On disk a name is taken when any file of the table has an entry (found
+// without regard to case, one listing of the folder for all), so that a
+// name found free has no file that could be a link out of the folder.
+bool TDataDirectory::TempTableNameTaken(const std::string& name) {
+  if (InMemory() || IsRemote() || !IsAcceptableTableName(name)) return DataTableExists(name, false, true);
+  const TDataEngineSettings& settings = DataEngine().Settings();
+  const std::string list_name = DataTableListName(name, settings.DataTempExtension);
+  size_t index = 0;
+  if (list_name.empty() || FindTablePosition(list_name, index)) return true;
+  // The data file as DataTableExists names it, and the files the link check
+  // of the create looks at.
+  std::vector<std::string> files = {Directory() + WithExtension(name, settings.DataExtension, settings.DataTempExtension)};
+  for (const std::string* extension :
+       {&settings.DataTempExtension, &settings.IndexTempExtension, &settings.BlobTempExtension})
+    if (Directory() + list_name + *extension != files.front()) files.push_back(Directory() + list_name + *extension);
+  return DataEngine().FileRegistry().AnyNameExists(files, false);
+}
+
 std::string TDataDirectory::GetTempDataTableName() {
   return GetTempDataTableName(CurrentThreadID());
 }
@@ -294,7 +315,7 @@ std::string TDataDirectory::GetTempDataTableName(uint32_t thread_id) {
   const TDataEngineSettings& settings = DataEngine().Settings();
   std::string result = TempDataTableName(
       thread_id, settings.DataExtension,
-      [this](const std::string& name) { return DataTableExists(name, false, true); }, floor, &floor);
+      [this](const std::string& name) { return TempTableNameTaken(name); }, floor, &floor);
   if (!InMemory() && !IsRemote()) FFreeTempName = DataTableListName(result, settings.DataTempExtension);
   return result;
 }

@@ -108,6 +108,19 @@ bool TFileRegistry::FileExists(const std::string& name, bool is_memory, bool /*i
   return FindFile(name, true, index);
 }
 
+bool TFileRegistry::AnyNameExists(const std::vector<std::string>& names, bool is_memory) {
+  if (is_memory) {
+    size_t index;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return FindFile(name, true, index); });
+  }
+  {
+    TWriteSectionGuard guard(FPhysicalFileList.Section, kListWaitTime);
+    for (const std::string& name : names)
+      if (IsUnwrittenTemporary(name)) return true;
+  }
+  return corvane::AnyNameExists(names);
+}
+
 void TFileRegistry::GetFileNames(bool is_memory, const std::string& dir_mask, bool include_path,
                                  bool include_extensions, std::vector<std::string>& list) {
   list.clear();

@@ -53,6 +53,9 @@ class TFileRegistry {
   // (asked of the OS), or a temporary file of that name is open and still
   // held in memory.
   bool FileExists(const std::string& name, bool is_memory, bool is_hidden);
+  // Whether any of names is registered (in memory), or has an entry of any
+  // kind on disk or is a temporary file still held in memory (AnyNameExists).
+  bool AnyNameExists(const std::vector<std::string>& names, bool is_memory);
   // folder + the first 5 digits of the thread id + a counter from 0 +
   // extension: the first such name that does not exist.
   std::string GetTempFileName(const std::string& temp_directory, const std::string& extension,

@@ -45,6 +45,10 @@ bool DeleteOSFile(const std::string& name);
 bool RenameOSFile(const std::string& old_name, const std::string& new_name);
 // A plain file (not a folder) of that name exists.
 bool FileExistsAnsi(const std::string& name);
+// An entry of any kind (file, folder, link, also a dangling one) exists
+// under one of names, found without regard to case; each folder the names
+// lie in is read at most once.
+bool AnyNameExists(const std::vector<std::string>& names);
 // Local-time DOS date-time of the last write; -1 for a missing file or a folder.
 int32_t FileAgeAnsi(const std::string& name);
 // 1 when the owner may not write it, 0 when it may, -1 when missing.

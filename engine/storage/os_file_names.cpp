@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/storage/folder_listing.h"
 #include "engine/storage/os_file.h"
 #include "engine/storage/os_file_internal.h"
 
@@ -51,13 +52,11 @@ std::string Join(const std::string& folder, const std::string& name) {
 // The entry of folder that equals name without regard to case; "" when
 // none. Of several, the first in byte order, so the choice is stable.
 std::string FindEntry(const std::string& folder, const std::string& name) {
-  TDirPtr dir(opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return "";
+  const std::shared_ptr<const TFolderEntries> entries = ReadFolderEntries(folder);
+  if (!entries) return "";
   std::string best;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string_view entry_name(entry->d_name);
-    if (SameTextIgnoringCase(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
-  }
+  for (const TFolderEntry& entry : *entries)
+    if (SameTextIgnoringCase(entry.Name, name) && (best.empty() || entry.Name < best)) best = entry.Name;
   return best;
 }
 
@@ -225,6 +224,32 @@ std::string ResolveOSFileName(const std::string& name) {
 bool FileExistsAnsi(const std::string& name) {
   struct stat st;
   return stat(ResolveOSFileName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool AnyNameExists(const std::vector<std::string>& names) {
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    const std::string path = NormalizeOSFileName(name);
+    if (Exists(path)) return true;
+    missing.push_back(path);
+  }
+  // The names without an exact match, looked for without regard to case in
+  // one listing of their folder.
+  std::string listed_folder;
+  std::shared_ptr<const TFolderEntries> entries;
+  for (const std::string& path : missing) {
+    const std::string folder = FolderOf(path);
+    const std::string resolved = folder.empty() ? folder : ResolveOSFileName(folder);
+    if (!entries || resolved != listed_folder) {
+      listed_folder = resolved;
+      entries = ReadFolderEntries(resolved);
+      if (!entries) continue;
+    }
+    const std::string_view name = std::string_view(path).substr(folder.size());
+    for (const TFolderEntry& entry : *entries)
+      if (SameTextIgnoringCase(entry.Name, name)) return true;
+  }
+  return false;
 }
 
 int32_t FileAgeAnsi(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/storage/folder_listing.h"
 #include "engine/storage/os_file.h"
 #include "engine/storage/text_utils.h"
 
@@ -69,10 +70,6 @@ std::string ResolvedPath(const std::string& base, const std::string& path) {
   }
 }
 
-struct TDirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 bool Contains(const std::string& folder, const std::string& path) {
   if (folder.empty() || path.empty()) return false;
   if (folder == "/") return true;
@@ -101,14 +98,12 @@ bool AreTableFilesInsideFolder(const std::string& Folder, const std::string& Bas
     else if (S_ISLNK(st.st_mode)) links.push_back(name);
   }
   if (!unmatched.empty()) {
-    std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
-    while (dir) {
-      const dirent* entry = readdir(dir.get());
-      if (entry == nullptr) break;
-      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-      for (const std::string& name : unmatched)
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) links.push_back(entry->d_name);
-    }
+    if (const std::shared_ptr<const TFolderEntries> entries = ReadFolderEntries(folder))
+      for (const TFolderEntry& entry : *entries) {
+        if (entry.Type != DT_LNK && entry.Type != DT_UNKNOWN) continue;
+        for (const std::string& name : unmatched)
+          if (strcasecmp(entry.Name.c_str(), name.c_str()) == 0) links.push_back(entry.Name);
+      }
   }
   for (const std::string& link : links)
     if (!IsPathInsideFolder(Folder, link)) return false;

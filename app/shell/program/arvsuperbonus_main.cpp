@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/dossier/pratica_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::TMainForm form(context, services, frameServices);
+  form.SetDossierWindowMaker(arv::MakePraticaForm);
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {

@@ -41,6 +41,7 @@
 #include "engine/storage/tests/raised_code.h"
 #include "engine/storage/tests/test_folder.h"
 #include "engine_fixture.h"
+#include "upgraded_dossier.h"
 
 namespace arv {
 namespace {
@@ -130,16 +131,7 @@ class PraticaTablesTest : public corvane::EngineTest {
       CreateDossierDatabase(folder, System(), Temp());
       return folder;
     }
-    static corvane::TTestFolder made;
-    if (fs::is_empty(made.Path())) {
-      CreateDossierDatabase(made.Path(), System(), Temp());
-      corvane::TCorvaneSession session(nullptr);
-      session.SetSessionName("Session_Template");
-      session.SetPrivateDir(Temp());
-      session.Open();
-      UpgradeDossierTables(made.Path(), &session, System());
-    }
-    fs::copy(made.Path(), folder, fs::copy_options::recursive);
+    CopyUpgradedDossier(folder, System(), Temp());
     return folder;
   }
 

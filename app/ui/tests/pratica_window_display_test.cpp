@@ -17,6 +17,7 @@
 #include "app/store/app_context.h"
 #include "app/testing/fake_app_services.h"
 #include "app/ui/event_handler_host.h"
+#include "app/ui/nav_bar.h"
 
 namespace arv {
 namespace {
@@ -73,6 +74,20 @@ class PraticaWindowDisplayTest : public testing::Test {
   EventHandlerHost Host;
   DisplayOnlyWindow Display;
 };
+
+TEST_F(PraticaWindowDisplayTest, ANavBarHasItsFirstLinkChosenAndItsGroupsExpanded) {
+  auto* bar = new NavBar(QString::fromLatin1(kNavigationBar), &Window);
+  Window.layout()->addWidget(bar);
+  for (const char* name : {kNavGroupSal1, kNavGroupSal2}) {
+    NavBarGroup* group = bar->AddGroup(QString::fromLatin1(name), QStringLiteral("Gruppo"), false);
+    group->AddLink(QString::fromLatin1(name) + QStringLiteral("Link"), QStringLiteral("Voce"));
+  }
+  Display.SelectFirstPages();
+  EXPECT_EQ(bar->SelectedLink(), QString::fromLatin1(kNavGroupSal1) + QStringLiteral("Link"));
+  Display.ExpandNavGroup(QString::fromLatin1(kNavGroupSal2));
+  EXPECT_FALSE(bar->Group(QString::fromLatin1(kNavGroupSal1))->Expanded());
+  EXPECT_TRUE(bar->Group(QString::fromLatin1(kNavGroupSal2))->Expanded());
+}
 
 TEST_F(PraticaWindowDisplayTest, DetailGroupsAndGridViewsAreFoundByTheirNames) {
   auto* group = Add<QGroupBox>(Window, kGroupDettaglioUnita);

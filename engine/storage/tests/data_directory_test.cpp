@@ -157,6 +157,35 @@ TEST_F(DirectoryTest, AHandedOutTemporaryNameIsSearchedForAgainByTheNextSearch) 
   }
 }
 
+// A temporary name is free only when no file of its table exists, in any
+// case; a stray file or a link out of the folder under it sends the search
+// on instead of failing it, and the name found is created as usual.
+TEST_F(DirectoryTest, TemporaryNamesSkipStrayFilesOfTheirTable) {
+  TDataDirectory& directory = Directory();
+  const std::string name = directory.GetTempDataTableName(987654321);
+  const std::string stem = name.substr(0, name.size() - 4);
+  const struct {
+    const char* File;
+    const char* LinkTarget;  // null: a plain file
+  } strays[] = {{".idx", nullptr},           {".BLB", nullptr},         {".Dat", nullptr},
+                {".IDX", "/etc/hostname"},   {".dat", "/etc/hostname"}, {".dat", "/nowhere/t.dat"},
+                {".Blb", "/nowhere/t.blb"}};
+  for (const auto& stray : strays) {
+    SCOPED_TRACE(stray.File);
+    const std::string path = Folder / (stem + stray.File);
+    if (stray.LinkTarget != nullptr) std::filesystem::create_symlink(stray.LinkTarget, path);
+    else std::ofstream(path) << "x";
+    EXPECT_NE(directory.GetTempDataTableName(987654321), name);
+    std::filesystem::remove(path);
+    // A table that comes and goes sends the search back to the first number.
+    MakeTable(directory, "other");
+    directory.DeleteDataTable("other");
+    EXPECT_EQ(directory.GetTempDataTableName(987654321), name);
+  }
+  MakeTable(directory, stem);
+  EXPECT_TRUE(directory.DataTableExists(stem, false, false));
+}
+
 TEST_F(DirectoryTest, ListTableNamesListsTheDataFiles) {
   TDataDirectory& directory = Directory();
   MakeTable(directory, "alfa");

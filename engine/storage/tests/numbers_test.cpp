@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/storage/bcd.h"
 #include "engine/storage/convert_error.h"
@@ -130,6 +132,36 @@ TEST(EngineBCD, ReadsOtherScalesAndRefusesDamage) {
   for (int i = 2; i < 34; ++i) big[i] = 0x99;
   TCurrency c;
   EXPECT_FALSE(TryEngineBCDToCurrency(big, c));
+}
+
+// Values with leading zero digits, in short and odd precisions.
+TEST(EngineBCD, ReadsLeadingZeroDigits) {
+  const struct {
+    uint8_t Precision, ScaleAndSign;
+    std::vector<uint8_t> Digits;
+    bool Valid;
+    TCurrency Value;
+  } cases[] = {
+      {5, 1, {0x00, 0x12, 0x30}, true, 123000},        // 0012.3
+      {5, 1, {0x00, 0x1A, 0x30}, false, 0},            // a damaged digit after the zeros
+      {5, 1, {0x00, 0xF0, 0x30}, false, 0},            // a damaged digit in a zero's place
+      {3, 0, {0x00, 0x70}, true, 70000},               // odd precision: the last digit alone
+      {3, 0, {0x00, 0xA0}, false, 0},                  // damaged last digit of an odd precision
+      {3, 0, {0x00, 0x0A}, true, 0},                   // a nibble past the precision is not read
+      {4, 4, {0x00, 0x05}, true, 5},                   // 0.0005
+      {6, 5 | 0x80, {0x00, 0x00, 0x06}, true, -1},     // -0.00006 rounds to -0.0001
+      {32, 2, std::vector<uint8_t>(16, 0), true, 0},   // every digit zero
+      {32, 0, [] { std::vector<uint8_t> d(16, 0); d[15] = 0x09; return d; }(), true, 90000},
+  };
+  for (const auto& c : cases) {
+    uint8_t bcd[ENGINE_BCD_SIZE] = {};
+    bcd[0] = c.Precision;
+    bcd[1] = c.ScaleAndSign;
+    std::copy(c.Digits.begin(), c.Digits.end(), bcd + 2);
+    TCurrency value = 0;
+    EXPECT_EQ(TryEngineBCDToCurrency(bcd, value), c.Valid) << int(c.Precision) << "/" << int(c.ScaleAndSign);
+    if (c.Valid) EXPECT_EQ(value, c.Value) << int(c.Precision) << "/" << int(c.ScaleAndSign);
+  }
 }
 
 TEST(EngineBCD, ConvertsTheOlderIntegerForm) {

@@ -1,0 +1,362 @@
+#include "app/dossier/pratica_form.h"
+
+#include <QAbstractProxyModel>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QAbstractButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/dossier/picture_dialogs.h"
+#include "app/dossier/pratica_form_layout.h"
+#include "app/store/message_boxes.h"
+#include "app/ui/dataset_table_model.h"
+#include "app/ui/field_value_model.h"
+#include "app/ui/grid_helpers.h"
+#include "app/ui/nav_bar.h"
+#include "app/ui/skin.h"
+#include "app/ui/vertical_grid.h"
+#include "engine/dataset/data_source.h"
+
+namespace arv {
+
+namespace {
+
+const char* NavItemName(SalNavItem Item) {
+  switch (Item) {
+    case SalNavItem::dxNavBar1ItemSAL1: return "dxNavBar1ItemSAL1";
+    case SalNavItem::dxNavBar1ItemSAL2: return "dxNavBar1ItemSAL2";
+    case SalNavItem::dxNavBar1ItemSALF: return "dxNavBar1ItemSALF";
+    case SalNavItem::Other: break;
+  }
+  return nullptr;
+}
+
+QString Latin(const char* Text) { return QString::fromLatin1(Text); }
+
+}  // namespace
+
+TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events, QWidget* Parent)
+    : QMdiSubWindow(Parent),
+      PraticaWindowDisplay(*this, host_),
+      context_(Context),
+      services_(Services),
+      host_(Context, Services),
+      logic_(Context, Services, Events, *this, *this, *this) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(logic_.ComponentName());
+  setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
+  setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+
+  popupOperazioni_ = new QMenu(this);
+  popupOperazioni_->setObjectName(Latin(kPopupMenuOperazioni));
+  connect(popupOperazioni_, &QMenu::aboutToShow, this, [this] { PopupMenuOPERAZIONIPopup(); });
+  popupPdfViewer_ = new QMenu(this);
+  popupPdfViewer_->setObjectName(Latin(kPopupMenuPdfViewer));
+  for (const char* caption : {"Apri documento ...", "Emetti S.A.L.", "Elimina S.A.L."})
+    popupPdfViewer_->addAction(QString::fromUtf8(caption))->setEnabled(false);
+
+  auto* content = new QSplitter(Qt::Horizontal, this);
+  content->setChildrenCollapsible(false);
+  navBar_ = new NavBar(Latin(kNavigationBar), content);
+  BuildNavBar();
+  pages_ = new QStackedWidget(content);
+  pages_->setObjectName(Latin(kPageControlMain));
+  BuildPages();
+  content->addWidget(navBar_);
+  content->addWidget(pages_);
+  content->setStretchFactor(1, 1);
+  content->setSizes({navBar_->minimumSizeHint().width(), 800});
+  setWidget(content);
+}
+
+TPraticaForm::~TPraticaForm() {
+  logic_.FormDestroy();
+  UnbindModels();
+}
+
+void TPraticaForm::BuildNavBar() {
+  QStringList accordion;
+  for (const NavGroupSpec& spec : NavGroupSpecs()) {
+    NavBarGroup* group = navBar_->AddGroup(Latin(spec.Name), QString::fromUtf8(spec.Caption), spec.Expanded);
+    for (const NavLinkSpec& link : spec.Links)
+      if (link.Name != nullptr) group->AddLink(Latin(link.Name), QString::fromUtf8(link.Caption));
+  }
+  navBar_->SetAccordion({Latin(kNavGroupSal1), Latin(kNavGroupSal2), Latin(kNavGroupSalFinale)});
+  connect(navBar_, &NavBar::LinkClicked, this, [this](const QString& Link) { logic_.LinkClick(Link); });
+}
+
+void TPraticaForm::BuildPages() {
+  for (const PageSpec& spec : PageSpecs()) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(Latin(spec.Name));
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QWidget(page);
+    layout->setObjectName(Latin(spec.Layout));
+    auto* controls = new QVBoxLayout(layout);
+    auto* heading = new QLabel(QString::fromUtf8(spec.Heading), layout);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    heading->setFont(bold);
+    controls->addWidget(heading);
+    QHBoxLayout* buttons = nullptr;
+    for (const ControlSpec& control : spec.Controls) {
+      if (control.Name == nullptr) continue;
+      QWidget* parent = layout;
+      if (control.Parent != nullptr) parent = layout->findChild<QWidget*>(Latin(control.Parent));
+      QWidget* widget = BuildControl(control, parent);
+      if (control.Kind == ControlKind::Button || control.Kind == ControlKind::TrackBar) {
+        // Buttons and track bars of a page share one row under its grids.
+        if (buttons == nullptr) buttons = new QHBoxLayout();
+        buttons->addWidget(widget);
+      } else if (parent != layout) {
+        parent->layout()->addWidget(widget);
+      } else {
+        controls->addWidget(widget, control.Kind == ControlKind::Grid || control.Kind == ControlKind::FieldList ||
+                                            control.Kind == ControlKind::VerticalGrid ||
+                                            control.Kind == ControlKind::PdfViewer
+                                        ? 1
+                                        : 0);
+      }
+    }
+    if (buttons != nullptr) {
+      buttons->addStretch(1);
+      controls->addLayout(buttons);
+    }
+    pageLayout->addWidget(layout);
+    pages_->addWidget(page);
+  }
+}
+
+QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
+  QWidget* widget = nullptr;
+  switch (Spec.Kind) {
+    case ControlKind::Grid:
+    case ControlKind::FieldList: {
+      QTableView* view = NewDataGrid(Parent);
+      // The grids of one data source share its model; a grid without one
+      // gets its model with its content's issue.
+      DatasetTableModel* model = Spec.DataSource != nullptr ? ModelOf(Latin(Spec.DataSource), true) : nullptr;
+      if (model != nullptr && Spec.Kind == ControlKind::FieldList) {
+        auto* transposed = new FieldValueModel(view);
+        transposed->setSourceModel(model);
+        view->setModel(transposed);
+        view->horizontalHeader()->setStretchLastSection(true);
+        view->verticalHeader()->setMaximumWidth(280);
+        view->verticalHeader()->setTextElideMode(Qt::ElideRight);
+      } else if (model != nullptr) {
+        view->setModel(model);
+        BindCurrentRow(*model, *view->selectionModel());
+      }
+      if (model != nullptr) views_.push_back(view);
+      if (Spec.OperationsMenu) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& At) {
+          popupOperazioni_->popup(view->viewport()->mapToGlobal(At));
+        });
+      }
+      widget = view;
+      break;
+    }
+    case ControlKind::DetailGroup: {
+      widget = new QWidget(Parent);
+      auto* layout = new QVBoxLayout(widget);
+      layout->setContentsMargins(0, 0, 0, 0);
+      break;
+    }
+    case ControlKind::PageControl: {
+      auto* stack = new QStackedWidget(Parent);
+      stack->addWidget(new QWidget(stack));  // natural person
+      stack->addWidget(new QWidget(stack));  // company
+      widget = stack;
+      break;
+    }
+    case ControlKind::TabGroup:
+      // The tabs come with the page's content; an empty group stays hidden.
+      widget = new QTabWidget(Parent);
+      widget->hide();
+      break;
+    case ControlKind::VerticalGrid: widget = new VerticalGridView(Parent); break;
+    case ControlKind::Button: {
+      // Without their commands yet: disabled, and those without a caption
+      // of their own (their glyphs come with their commands) hidden.
+      auto* button = new QPushButton(Parent);
+      button->setEnabled(false);
+      if (Spec.Caption != nullptr)
+        button->setText(QString::fromUtf8(Spec.Caption));
+      else
+        button->hide();
+      widget = button;
+      break;
+    }
+    case ControlKind::TrackBar: {
+      // The zoom of the attachment pictures, which come with their issue.
+      auto* slider = new QSlider(Qt::Horizontal, Parent);
+      slider->setMaximumWidth(160);
+      slider->hide();
+      widget = slider;
+      break;
+    }
+    case ControlKind::ProgressBar:
+      progressSal_ = new QProgressBar(Parent);
+      progressSal_->setRange(0, 100);
+      progressSal_->setValue(0);
+      progressSal_->setFormat(QStringLiteral("0,00%"));
+      widget = progressSal_;
+      break;
+    case ControlKind::Memo: {
+      auto* memo = new QPlainTextEdit(Parent);
+      memo->setReadOnly(true);
+      memo->setMaximumHeight(80);
+      widget = memo;
+      break;
+    }
+    case ControlKind::PdfViewer: {
+      auto* viewer = new QScrollArea(Parent);
+      viewer->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(viewer, &QWidget::customContextMenuRequested, this,
+              [this, viewer](const QPoint& At) { popupPdfViewer_->popup(viewer->mapToGlobal(At)); });
+      widget = viewer;
+      break;
+    }
+  }
+  widget->setObjectName(Latin(Spec.Name));
+  return widget;
+}
+
+DatasetTableModel* TPraticaForm::ModelOf(const QString& DataSource, bool Create) {
+  for (const BoundModel& bound : models_)
+    if (bound.DataSource == DataSource) return bound.Model;
+  if (!Create) return nullptr;
+  auto* model = new DatasetTableModel(nullptr, this);
+  connect(model, &DatasetTableModel::EditFailed, this, [this](const QString& Message) { ShowError(services_, Message); });
+  models_.push_back({model, DataSource});
+  return model;
+}
+
+DatasetTableModel* TPraticaForm::GridModel(const QString& View) const {
+  auto* view = findChild<QTableView*>(View);
+  if (view == nullptr) return nullptr;
+  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model()))
+    return qobject_cast<DatasetTableModel*>(proxy->sourceModel());
+  return qobject_cast<DatasetTableModel*>(view->model());
+}
+
+void TPraticaForm::BindModels() {
+  for (const BoundModel& bound : models_)
+    if (corvane::TDataSource* source = logic_.DataSource(bound.DataSource)) bound.Model->SetDataSet(source->DataSet());
+  // Columns as wide as their captions and first rows.
+  for (QTableView* view : views_) view->resizeColumnsToContents();
+}
+
+void TPraticaForm::UnbindModels() {
+  for (const BoundModel& bound : models_) bound.Model->SetDataSet(nullptr);
+}
+
+void TPraticaForm::FormShowOnce() {
+  if (shown_) return;
+  shown_ = true;
+  logic_.FormShow();
+}
+
+void TPraticaForm::showEvent(QShowEvent* Event) {
+  QMdiSubWindow::showEvent(Event);
+  FormShowOnce();
+}
+
+void TPraticaForm::InizializzaDocumento() {
+  FormShowOnce();
+  logic_.InizializzaDocumento(windowTitle());
+  BindModels();
+}
+
+void TPraticaForm::ApriTutto() {
+  logic_.Document().ApriTutto();
+  for (const BoundModel& bound : models_) bound.Model->Reload();
+}
+
+void TPraticaForm::ChiudiTutto() { logic_.Document().ChiudiTutto(); }
+
+// Filling a dossier from a companion's data file comes with its own issue.
+void TPraticaForm::CaricaDatiFromNCD(const QString&) {}
+
+void TPraticaForm::Discard() {
+  UnbindModels();
+  logic_.Discard();
+  close();
+}
+
+void TPraticaForm::SetRestoredBounds(const QRect& Bounds) { setGeometry(Bounds); }
+
+void TPraticaForm::ApplySkin() { arv::ApplySkin(context_); }
+
+void TPraticaForm::ShowFirstPages() {
+  pages_->setCurrentIndex(0);
+  if (auto* subjects = findChild<QStackedWidget*>(QStringLiteral("cxPageControlDETTAGLIOSOGGETTO")))
+    subjects->setCurrentIndex(0);
+}
+
+void TPraticaForm::ShowPage(const QString& Page) {
+  if (auto* page = pages_->findChild<QWidget*>(Page, Qt::FindDirectChildrenOnly)) pages_->setCurrentWidget(page);
+}
+
+QString TPraticaForm::CurrentPage() const {
+  return pages_->currentWidget() != nullptr ? pages_->currentWidget()->objectName() : QString();
+}
+
+void TPraticaForm::SetSalProgress(double Position, const QString& Text) {
+  progressSal_->setValue(static_cast<int>(std::lround(std::clamp(Position, 0.0, 100.0))));
+  progressSal_->setFormat(Text);
+}
+
+void TPraticaForm::SetNavItemCaption(SalNavItem Item, const QString& Caption) {
+  if (const char* name = NavItemName(Item))
+    if (QAbstractButton* link = navBar_->Link(Latin(name))) link->setText(Caption);
+}
+
+void TPraticaForm::closeEvent(QCloseEvent* Event) {
+  if (!logic_.Destroyed()) {
+    if (logic_.FormClose() == CloseAction::None) {
+      Event->ignore();
+      return;
+    }
+    UnbindModels();
+    logic_.FormDestroy();
+  }
+  QMdiSubWindow::closeEvent(Event);
+}
+
+bool TPraticaForm::ExtractPdfImage(corvane::TField* Field, const QString& FileName) {
+  return ExtractPdfImageInWindow(services_, this, Field, FileName);
+}
+
+bool TPraticaForm::ImportCadDrawing(corvane::TField* Field, const QString& FileName) {
+  return ImportCadDrawingInWindow(services_, this, Field, FileName);
+}
+
+IDossierWindow* MakePraticaForm(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events, QMdiArea& Area) {
+  auto* form = new TPraticaForm(Context, Services, Events, nullptr);
+  Area.addSubWindow(form);
+  form->Logic().FormCreate();
+  form->showMaximized();
+  return form;
+}
+
+}  // namespace arv

@@ -1,0 +1,156 @@
+// TPraticaForm: the window of one open dossier, a child of the frame's MDI
+// area shown maximised, over PraticaFormLogic. On the left the navigation
+// bar dxNavBar1 (the eight groups and their links), on the right the page
+// control cxPageControlMAIN (a QStackedWidget without tabs) with the
+// fourteen pages; every component carries its component name as object
+// name. The grids are QTableViews over DatasetTableModel on the window's
+// named data sources, bound once the document is initialised; the grid
+// views of the tables open PopupMenuOPERAZIONI as context menu, except the
+// allocation views and the energy units view.
+//
+// The window keeps no state of the dossier of its own: its fields are the
+// document's (Document()):
+//   cCartellaLavoro    cArchivioPath         the working folder
+//   cFileDocumento     cNomeFilePraticaKQ    the dossier file
+//   lModificato        lPraticaModificata    unsaved changes
+//   cTabellaCheckList  cCheckListTableName   the check list on show
+//   cTabellaCILAS      cCILASTableName       the CILAS table on show
+//   aSegnalibri        aTbPos                the saved table positions
+//
+// Built here: the pages with their grids and named controls, the picture
+// dialogs (a PDF page or picture, a DXF drawing) for picture fields, the display
+// state the logic sets (S.A.L. progress, link captions, detail groups,
+// groups expanded, focused rows), the close question and the end of the
+// window. The detail layouts of the pages, the action list behind
+// Trafficator, the items of the operations menu, the check-list and CILAS
+// grids, the pickers and the scanner come with their own issues: until
+// then those calls show nothing and choose nothing.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <memory>
+#include <vector>
+
+#include "app/dossier/pratica_form_logic.h"
+#include "app/ui/event_handler_host.h"
+#include "app/ui/pratica_window_display.h"
+
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QTableView;
+
+namespace arv {
+
+class DatasetTableModel;
+class NavBar;
+struct ControlSpec;
+
+class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPraticaView, private PraticaWindowDisplay {
+  Q_OBJECT
+
+ public:
+  // Announces itself to Events; MakePraticaForm adds it to its area.
+  // REQUIRES: the arguments outlive the window.
+  TPraticaForm(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events, QWidget* Parent);
+  ~TPraticaForm() override;
+
+  PraticaFormLogic& Logic() { return logic_; }
+  NavBar* dxNavBar1() const { return navBar_; }
+  QStackedWidget* cxPageControlMAIN() const { return pages_; }
+  // The model of the grid View (under its proxy for a field list); nullptr
+  // for a view without one.
+  DatasetTableModel* GridModel(const QString& View) const;
+  // The display side the logic and the shared code call (the document's
+  // window).
+  IPraticaWindow& Display() { return *this; }
+  // What SetUnitColumnsDisplay set last: the IDUNITA columns of the
+  // interventions grids show the unit's description.
+  bool UnitColumnsDisplay() const { return unitColumnsDisplay_; }
+
+  // ---- IDossierWindow
+  QObject* Object() override { return this; }
+  PraticaDocument& Document() override { return logic_.Document(); }
+  QString Caption() const override { return windowTitle(); }
+  void SetCaption(const QString& Value) override { setWindowTitle(Value); }
+  void InizializzaDocumento() override;
+  void ApriTutto() override;
+  void ChiudiTutto() override;
+  void CaricaDatiFromNCD(const QString& cFileNCD) override;
+  void SetEnabled(bool Enabled) override { setEnabled(Enabled); }
+  bool RequestClose() override { return close(); }
+  void Discard() override;
+  IPraticaWindow* Pratica() override { return this; }
+  QString ActivePageName() const override { return CurrentPage(); }
+  QMenu* PopupMenuOPERAZIONI() override { return popupOperazioni_; }
+  QMenu* PopupMenuPDFVIEWER() override { return popupPdfViewer_; }
+
+  // ---- IPraticaView
+  void SetRestoredBounds(const QRect& Bounds) override;
+  void ApplySkin() override;
+  void ShowFirstPages() override;
+  void ShowPage(const QString& Page) override;
+  QString CurrentPage() const override;
+  void Refresh() override { repaint(); }
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  // ---- IPraticaWindow: the window's own operations; those of later
+  // issues do nothing yet.
+  void Trafficator(int, const QString&) override {}
+  void PopupMenuOPERAZIONIPopup() override {}
+  void MenuItemALLINEAMENTOALLEGATOClick() override {}
+  QString ChooseBaseText() override { return {}; }
+  QString ChooseChecklistModel(bool) override { return {}; }
+  QString ShowSuppliersTable(bool) override { return {}; }
+  bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
+  bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
+  void OnTwainAcquire(const QByteArray&) override {}
+  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
+  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
+  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
+  void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
+  void SetSalProgress(double Position, const QString& Text) override;
+  void SetNavItemCaption(SalNavItem Item, const QString& Caption) override;
+  void SetUnitColumnsDisplay(bool On) override { unitColumnsDisplay_ = On; }
+
+  struct BoundModel {
+    DatasetTableModel* Model;
+    QString DataSource;
+  };
+
+  void BuildNavBar();
+  void BuildPages();
+  QWidget* BuildControl(const ControlSpec& Spec, QWidget* Parent);
+  // The model of the data source DataSource, made on first use with Create.
+  DatasetTableModel* ModelOf(const QString& DataSource, bool Create);
+  void BindModels();
+  void UnbindModels();
+  void FormShowOnce();
+
+  AppContext& context_;
+  IAppServices& services_;
+  EventHandlerHost host_;
+  PraticaFormLogic logic_;
+  NavBar* navBar_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QProgressBar* progressSal_ = nullptr;
+  QMenu* popupOperazioni_ = nullptr;
+  QMenu* popupPdfViewer_ = nullptr;
+  std::vector<BoundModel> models_;  // one per data source
+  std::vector<QTableView*> views_;   // the grids over them
+  bool shown_ = false;
+  bool unitColumnsDisplay_ = false;
+};
+
+// The program's dossier window: a TPraticaForm added to Area, created
+// (FormCreate: its restored bounds, the skin) and shown maximised.
+IDossierWindow* MakePraticaForm(AppContext& Context, IAppServices& Services, FrameWindowEvents& Events, QMdiArea& Area);
+
+}  // namespace arv
