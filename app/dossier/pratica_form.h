@@ -101,8 +101,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
 
  private:
   // ---- IPraticaWindow: the window's own operations; those of later
-  // issues do nothing yet.
-  void Trafficator(int, const QString&) override {}
+  // issues do nothing yet. Of the numbered commands only the companion's
+  // requests (14, 15, 29, 80) are built.
+  void Trafficator(int nAction, const QString&) override { logic_.TrayHelperCommand(nAction); }
   void PopupMenuOPERAZIONIPopup() override {}
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
   QString ChooseBaseText() override { return {}; }

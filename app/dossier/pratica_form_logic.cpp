@@ -1,10 +1,12 @@
 #include "app/dossier/pratica_form_logic.h"
 
+#include <QCoreApplication>
 #include <set>
 
 #include "app/dossier/pratica_form_layout.h"
 #include "app/store/message_boxes.h"
 #include "app/store/record_helpers.h"
+#include "app/store/tray_helper_request.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/dataset/data_source.h"
 
@@ -77,6 +79,15 @@ void PraticaFormLogic::InizializzaDocumento(const QString& Caption) {
   const bool modified = document_.lPraticaModificata;
   PostIfEditing(document_.CorvaneTableDATI);
   document_.lPraticaModificata = modified;
+}
+
+bool PraticaFormLogic::TrayHelperCommand(int Code) {
+  if (context_.TrayHelperRequests == nullptr) return false;
+  return RequestFromTrayHelper(services_, *context_.TrayHelperRequests, Code, [this](const QString& Link) {
+    PostAllTables(document_.Components());
+    LinkClick(Link);
+    QCoreApplication::processEvents();
+  });
 }
 
 void PraticaFormLogic::LinkClick(const QString& Link) {

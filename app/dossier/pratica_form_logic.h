@@ -72,6 +72,11 @@ class PraticaFormLogic {
   // The page of Link (a dxNavBar1Item* name); an unknown link changes
   // nothing.
   void LinkClick(const QString& Link);
+  // Commands 14, 15, 29 and 80: asks the companion's tray helper for data
+  // through the frame's Context.TrayHelperRequests, after posting every
+  // table and showing the receiving page. True when the request was sent;
+  // other codes, or a frame without the helper's services, do nothing.
+  bool TrayHelperCommand(int Code);
 
   CloseAction FormClose();
   // Runs once; also after Discard it does nothing.

@@ -9,10 +9,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace arv {
 
 class AppContext;
+class IDossierWindow;
 
 // The file submenus the frame builds from folders.
 enum class FileSubmenu { ModificaTestiBase, ComponiTestiBase, ModificaCheckList };
@@ -31,6 +33,10 @@ class IFrameServices {
   virtual void BuildFileSubmenu(FileSubmenu Submenu, const QString& Folder, const QStringList& Masks) = 0;
   // Frees every item of the three submenus.
   virtual void FreeFileSubmenus() = 0;
+  // How the services find the frame's active dossier window (nullptr when
+  // none is active); the frame sets it when created and clears it (an
+  // empty function) when it goes.
+  virtual void SetActiveDossierWindow(std::function<IDossierWindow*()> Source) { (void)Source; }
 };
 
 class NoFrameServices : public IFrameServices {

@@ -160,6 +160,7 @@ class TMainForm::CoverPanelObject : public ICoverPanel {
 
 TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices& FrameServices)
     : context_(Context),
+      frameServices_(FrameServices),
       services_(std::make_unique<SplashGuardServices>(Services, *this)),
       tools_(std::make_unique<ModelEditorTools>(*services_)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -191,9 +192,14 @@ TMainForm::TMainForm(AppContext& Context, IAppServices& Services, IFrameServices
   timerOpen_->setInterval(100);
   connect(timerOpen_, &QTimer::timeout, this, [this] { Guarded([this] { logic_->TimerOpenTimer(); }); });
   resize(1024, 720);
+  // A dossier window is active for the services while no dialog is over
+  // the frame (the register of professionals, for one).
+  frameServices_.SetActiveDossierWindow(
+      [this] { return QApplication::activeModalWidget() != nullptr ? nullptr : ActiveWindow(); });
 }
 
 TMainForm::~TMainForm() {
+  frameServices_.SetActiveDossierWindow({});
   // No enabling while the frame goes.
   disconnect(focusConnection_);
   disconnect(mdiArea_, nullptr, this, nullptr);

@@ -99,6 +99,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   void PlaceCover();
 
   AppContext& context_;
+  IFrameServices& frameServices_;
   std::unique_ptr<SplashGuardServices> services_;
   std::unique_ptr<IFrameTools> tools_;
   std::unique_ptr<FrameToolsLogic> toolsLogic_;

@@ -1,6 +1,8 @@
 #include "app/shell/tray_messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <utility>
 
@@ -8,13 +10,31 @@
 
 namespace arv {
 
-bool SendTrayHelperRequest(const QString& HelperSocket, int64_t Message, const QString& FrameSocket) {
+namespace {
+
+bool SendLine(const QString& Socket, const QByteArray& Line) {
   QLocalSocket socket;
-  socket.connectToServer(HelperSocket);
+  socket.connectToServer(Socket);
   if (!socket.waitForConnected(2000)) return false;
-  socket.write(QByteArray::number(qlonglong(Message)) + ' ' + FrameSocket.toUtf8() + '\n');
+  socket.write(Line + '\n');
   const bool sent = socket.waitForBytesWritten(2000);
   socket.disconnectFromServer();
+  return sent;
+}
+
+}  // namespace
+
+bool SendTrayHelperRequest(const QString& HelperSocket, int64_t Message, const QString& FrameSocket) {
+  return SendLine(HelperSocket, QByteArray::number(qlonglong(Message)) + ' ' + FrameSocket.toUtf8());
+}
+
+int BroadcastTrayHelperRequest(const QString& TempPath, const QString& Name, const QString& FrameSocket) {
+  int sent = 0;
+  const QString prefix = QString::fromLatin1(TrayHelperExeName) + QLatin1Char('-');
+  for (const QFileInfo& entry : QDir(TempPath).entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+    if (!entry.fileName().startsWith(prefix, Qt::CaseInsensitive)) continue;
+    if (SendLine(entry.filePath(), Name.toLatin1() + ' ' + FrameSocket.toUtf8())) ++sent;
+  }
   return sent;
 }
 

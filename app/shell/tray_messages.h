@@ -28,6 +28,11 @@ namespace arv {
 // with the frame's socket as its parameter: the line "<number> <frame>".
 // False when the helper could not be reached.
 bool SendTrayHelperRequest(const QString& HelperSocket, int64_t Message, const QString& FrameSocket);
+// The registered protocol's broadcast: every helper socket in TempPath
+// ("<helper's executable>-<pid>", the name compared ignoring case) gets the
+// line "<Name> <frame>" (the frame's socket stands in for the broadcast
+// back). Answers how many sockets took the line.
+int BroadcastTrayHelperRequest(const QString& TempPath, const QString& Name, const QString& FrameSocket);
 
 // What the frame shows when an answer arrives.
 class ITrayAnswerTarget {

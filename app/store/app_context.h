@@ -26,6 +26,8 @@ class TDataSet;
 
 namespace arv {
 
+class ITrayHelperRequests;
+
 class AppContext {
  public:
   AppContext();
@@ -84,6 +86,9 @@ class AppContext {
   corvane::TDataSet* CorvaneTableCOMUNI = nullptr;
   corvane::TDataSet* CorvaneTableCOMUNIFORLOOKUP = nullptr;
   corvane::TDataSet* CorvaneTableSOGGETTICOPIA = nullptr;
+  // The frame's requests to the companion's tray helper; null until the
+  // frame detects it.
+  ITrayHelperRequests* TrayHelperRequests = nullptr;
   // The skin and the tree-list styles coloured from it (0xRRGGBB).
   struct SkinStyles {
     QString SkinName = QStringLiteral("ZelBlue2015");

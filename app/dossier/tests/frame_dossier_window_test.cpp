@@ -25,9 +25,7 @@ class FrameDossierWindowTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    Install();
-    context = std::make_unique<AppContext>();
-    context->Load();
+    InstallAndLoad();
   }
   static TPraticaForm* FirstWindow(TMainForm& Form) {
     if (!QTest::qWaitFor([&] { return !Form.MdiArea()->subWindowList().isEmpty(); }, 10000)) return nullptr;

@@ -93,6 +93,12 @@ class FrameTest : public corvane::EngineTest {
   QString Files() const { return root + QStringLiteral("/files"); }
   static QString Seed() { return QStringLiteral(ARV_SEED_DIR); }
   void Install() { ASSERT_EQ(RunInstall(Seed(), Bin()).Error, QString()); }
+  // Installs, then gives context the installed settings (for a real frame).
+  void InstallAndLoad() {
+    Install();
+    context = std::make_unique<AppContext>();
+    context->Load();
+  }
 
   // A new logic over the installed configuration, created and shown.
   void Start(const QStringList& Arguments = {}) {

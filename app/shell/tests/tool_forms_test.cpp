@@ -149,9 +149,7 @@ class FrameToolItemsTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    Install();
-    context = std::make_unique<AppContext>();
-    context->Load();
+    InstallAndLoad();
   }
 };
 

@@ -11,13 +11,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "app/testing/fake_app_services.h"
 #include "app/ui/qt_app_services.h"
 #include "app/store/tests/tray_tables_fixture.h"
 #include "memory_dataset.h"
+#include "tray_peer.h"
 
 namespace arv {
 namespace {
@@ -59,51 +58,18 @@ class FakeTarget : public ITrayAnswerTarget {
   int lastId_ = 0;
 };
 
-// What the fake peer's send answered: the answer line, or "closed".
-std::string Send(const QString& Socket, const QByteArray& Line) {
-  QLocalSocket s;
-  s.connectToServer(Socket);
-  if (!s.waitForConnected(5000)) return "no connection";
-  s.write(Line);
-  s.waitForBytesWritten(5000);
-  while (!s.canReadLine() && s.state() == QLocalSocket::ConnectedState) s.waitForReadyRead(5000);
-  if (!s.canReadLine()) return "closed";
-  return s.readLine().trimmed().toStdString();
-}
-
 class TrayMessagesTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(listener_.Listen(dir_.path())) << listener_.ErrorString().toStdString();
-    // Every test's file: one row for every kind, all fields kinds 1 to 4 read.
-    std::string fields;
-    std::vector<std::string> names = kSubjectFileFields;
-    for (const std::string& f : kProfessionalFileFields)
-      if (std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
-    names.push_back("QUALIFICA");
-    for (const std::string& f : names) fields += "<FIELD attrname=\"" + f + "\" fieldtype=\"string\"/>";
+    // Every test's file: one row for every kind.
     QFile file(TrayExchangeFilePath(dir_.path()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("<DATAPACKET><METADATA><FIELDS>" + fields +
-                "</FIELDS></METADATA><ROWDATA><ROW COGNOME=\"Neri\" QUALIFICA=\"Geologo\"/></ROWDATA></DATAPACKET>")
-                   .c_str());
+    file.write(AllKindsPacket("COGNOME=\"Neri\" QUALIFICA=\"Geologo\"").c_str());
   }
 
   // Sends Line from another thread, serving the socket meanwhile.
-  std::string Exchange(const QByteArray& Line) {
-    std::atomic<bool> done = false;
-    std::string answer;
-    std::thread peer([&] {
-      answer = Send(listener_.SocketPath(), Line);
-      done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    peer.join();
-    QCoreApplication::processEvents();
-    return answer;
-  }
+  std::string Exchange(const QByteArray& Line) { return ExchangeTrayLine(listener_.SocketPath(), Line); }
 
   // Rows per table: SOGGETTI, ORGANIGRAMMA, PROFESSIONISTA.
   std::vector<size_t> Rows() {

@@ -2,6 +2,7 @@
 // fields of a subjects file, for tests of the imports and their dispatch.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,18 @@ inline const std::vector<std::string> kProfessionalFileFields = {
     "NCIVICO", "CAPDIRES", "TELEFONO", "EMAIL", "FAX", "SITO", "PROFESSIO", "PARTITAIVA", "LSEDE", "PSEDE",
     "ISEDE", "NCIVICOSEDE", "CAPSEDE", "ALBO", "NUMEROALBO", "DATAALBO", "ASSICURAZIONENUMERO",
     "ASSICURAZIONEPRESSO", "ASSICURAZIONEDATA", "ASSICURAZIONEMASSIMALE"};
+
+// A packet with every field kinds 1 to 4 read, all text, and one row with
+// the attributes Row ('COGNOME="Neri" QUALIFICA="Geologo"').
+inline std::string AllKindsPacket(const std::string& Row) {
+  std::vector<std::string> names = kSubjectFileFields;
+  for (const std::string& f : kProfessionalFileFields)
+    if (std::find(names.begin(), names.end(), f) == names.end()) names.push_back(f);
+  names.push_back("QUALIFICA");
+  std::string fields;
+  for (const std::string& f : names) fields += "<FIELD attrname=\"" + f + "\" fieldtype=\"string\"/>";
+  return "<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS></METADATA><ROWDATA><ROW " + Row +
+         "/></ROWDATA></DATAPACKET>";
+}
 
 }  // namespace arv
