@@ -4,7 +4,8 @@
 // With no dossier window active (none open, or a dialog over the frame)
 // the answer goes to the register's import instead. The window's requests
 // (commands 14, 15, 29, 80) reach a helper's socket by the protocol its
-// version chooses.
+// version chooses. With ARV_GRAB_DIR set the answer cases leave a picture
+// of the frame there.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -100,6 +101,9 @@ TEST_P(FrameTrayAnswerCases, AnswerImportsIntoTheActiveWindowAndItsGrids) {
   // The grids show what the tables hold.
   EXPECT_EQ(window->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"))->rowCount(), subjects + c.Subjects);
   EXPECT_EQ(window->GridModel(QStringLiteral("cxGridORGANIGRAMMADBCardView1"))->rowCount(), chart + chartAdded);
+  // With ARV_GRAB_DIR set, a picture of the frame after the answer.
+  if (const QString grabs = qEnvironmentVariable("ARV_GRAB_DIR"); !grabs.isEmpty())
+    form.grab().save(grabs + QStringLiteral("/tray-answer-%1.png").arg(QString::fromLatin1(c.Name)));
   services.QueueAnswer(ModalResult::No);  // the changes are not kept
   EXPECT_TRUE(form.close());
 }
