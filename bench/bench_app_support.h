@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ class BenchServices : public IAppServices {
   void BeginBusyCursor() override {}
   void EndBusyCursor() override {}
 };
+
+// Points the program's configuration, data, cache and home folders at
+// folders of their own under Root, as the tests do.
+inline void UsePrivateFolders(const std::string& Root) {
+  for (const char* variable : {"ARV_CONFIG_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME"}) {
+    const std::string folder = Root + "/" + variable;
+    std::filesystem::create_directories(folder);
+    ::setenv(variable, folder.c_str(), 1);
+  }
+}
 
 // Runs the program Args[0] (found in PATH) with Args and waits for it; the
 // benchmark program aborts when it cannot start or fails.

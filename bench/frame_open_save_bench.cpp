@@ -96,11 +96,7 @@ struct Frame {
     static int argc = 1;
     static char name[] = "frame_open_save_bench";
     static char* argv[] = {name, nullptr};
-    for (const char* variable : {"ARV_CONFIG_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME"}) {
-      const std::string folder = Root.Path() + "/" + variable;
-      fs::create_directories(folder);
-      ::setenv(variable, folder.c_str(), 1);
-    }
+    bench::UsePrivateFolders(Root.Path());
     Application = std::make_unique<QCoreApplication>(argc, argv);
     const QString bin = QString::fromStdString(Root.Path());
     if (!RunInstall(QStringLiteral(ARV_SEED_DIR), bin).Error.isEmpty()) Fail("the install failed");

@@ -20,7 +20,7 @@
 #include "app/store/dossier_tables.h"
 #include "app/store/expense_imputation.h"
 #include "app/store/pratica_document.h"
-#include "app/store/pratica_window.h"
+#include "app/store/null_pratica_window.h"
 #include "app/store/stage_totals.h"
 #include "bench/bench_main.h"
 #include "engine/dataset/corvane_session.h"
@@ -66,38 +66,9 @@ inline double StageAmount(const Work& W, int Stage) { return static_cast<int64_t
 
 // ---- engine side
 
-class NullWindow : public IPraticaWindow {
- public:
-  void Trafficator(int, const QString&) override {}
-  void PopupMenuOPERAZIONIPopup() override {}
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  void CaricaDatiFromNCD(const QString&) override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
-  QString ShowSuppliersTable(bool) override { return {}; }
-  bool ExtractPdfImage(corvane::TField*, const QString&) override { return false; }
-  bool ImportCadDrawing(corvane::TField*, const QString&) override { return false; }
-  void OnTwainAcquire(const QByteArray&) override {}
-  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
-  void SetSalProgress(double, const QString&) override {}
-  void SetNavItemCaption(SalNavItem, const QString&) override {}
-  void SetDetailGroupVisible(const QString&, bool) override {}
-  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
-  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
-  void HookSharedProcedures() override {}
-  void SelectFirstPages() override {}
-  void ExpandNavGroup(const QString&) override {}
-  void ExpandGridGroups(const QString&) override {}
-  void SelectFocusedRowOnly(const QString&) override {}
-  void SetUnitColumnsDisplay(bool) override {}
-  void RebuildCheckListGrid(corvane::TDataSet&) override {}
-  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
-  int CILASPageIndex() override { return 0; }
-};
-
 struct EngineDossier {
   corvane::bench::TempFolder Root;
-  NullWindow Window;
+  NullPraticaWindow Window;
   std::unique_ptr<PraticaDocument> Doc;
 
   EngineDossier() {

@@ -12,6 +12,7 @@ packages=(
   libzip-dev zip unzip
   libreoffice-writer-nogui
   libqpdf-dev libxlsxwriter-dev
+  fonts-liberation2 fonts-crosextra-carlito
   libpoppler-cpp-dev poppler-utils
   libdxflib-dev
   python3 time

@@ -16,38 +16,9 @@
 #include <vector>
 
 #include "app/shell/dossier_window_core.h"
+#include "app/store/null_pratica_window.h"
 
 namespace arv {
-
-// An IPraticaWindow that shows nothing and chooses nothing.
-class NullPraticaWindow : public IPraticaWindow {
- public:
-  void Trafficator(int, const QString&) override {}
-  void PopupMenuOPERAZIONIPopup() override {}
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  void CaricaDatiFromNCD(const QString&) override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
-  QString ShowSuppliersTable(bool) override { return {}; }
-  bool ExtractPdfImage(corvane::TField*, const QString&) override { return false; }
-  bool ImportCadDrawing(corvane::TField*, const QString&) override { return false; }
-  void OnTwainAcquire(const QByteArray&) override {}
-  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
-  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
-  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
-  void HookSharedProcedures() override {}
-  void SelectFirstPages() override {}
-  void SetSalProgress(double, const QString&) override {}
-  void SetNavItemCaption(SalNavItem, const QString&) override {}
-  void SetDetailGroupVisible(const QString&, bool) override {}
-  void ExpandNavGroup(const QString&) override {}
-  void ExpandGridGroups(const QString&) override {}
-  void SelectFocusedRowOnly(const QString&) override {}
-  void SetUnitColumnsDisplay(bool) override {}
-  void RebuildCheckListGrid(corvane::TDataSet&) override {}
-  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
-  int CILASPageIndex() override { return 0; }
-};
 
 class HeadlessDossierWindow : public IDossierWindow {
  public:

@@ -40,6 +40,7 @@
 #include "app/shell/frame_commands.h"
 #include "app/shell/frame_menus.h"
 #include "app/shell/stand_in_dossier_window.h"
+#include "app/shell/tool_windows.h"
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
 
@@ -355,6 +356,15 @@ void TMainForm::ConnectTools() {
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
+  documents_ = std::make_unique<FrameDocumentServices>(*services_, this);
+  on("btnImpostazioni", [this] {
+    ShowSettings(context_, *services_, *documents_, ActiveWindow(), this, [this](const QString& Path) {
+      logic_->OpenDialogMAIN.InitialDir = logic_->SaveDialogMAIN.InitialDir = Path;
+    });
+    LoadCurrencyText(context_.SystemPath);
+  });
+  on("btnComuni", [this] { ShowComuniTable(context_, *services_, this); });
+  on("btnCalcolaCompensiExt", [this] { ShowFeeCalculator(context_, *services_, *documents_, ActiveWindow(), this); });
   on("btnDatabaseBrowser",
      [this] { ShowTableBrowser(context_, *services_, BrowserInitialFolder(ActiveWindow()), nullptr, this); });
   on("btnInfoSistema", [this] { ShowSystemInfo(context_, *services_, this); });
@@ -373,8 +383,7 @@ void TMainForm::ConnectTools() {
   menus_->Item(QStringLiteral("btnAssistenzaRemota"))->setVisible(!RemoteSupportCommand().isEmpty());
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
-  for (const char* item : {"btnImpostazioni", "btnComuni", "btnTabellaProfessionisti", "btnTabellaFornitori",
-                           "btnAltriInterventi", "btnCalcolaCompensiExt"})
+  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori", "btnAltriInterventi"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));

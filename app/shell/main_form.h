@@ -27,6 +27,7 @@ namespace arv {
 
 class FrameMenus;
 class FrameToolsLogic;
+class IDocumentServices;
 class IFrameTools;
 class StandInDossierWindow;
 struct FrameChildState;
@@ -101,6 +102,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   std::unique_ptr<SplashGuardServices> services_;
   std::unique_ptr<IFrameTools> tools_;
   std::unique_ptr<FrameToolsLogic> toolsLogic_;
+  std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<MainFrameLogic> logic_;
   std::unique_ptr<ProgressBarObject> progressObject_;
   std::unique_ptr<WindowListObject> windowListObject_;

@@ -148,36 +148,21 @@ class Owners {
 };
 
 // The columns of INTERVENTI a run reads and writes.
-struct InterventionFields {
+struct InterventionFields : StageWorkColumns {
   InterventionFields(TDataSet& T, const std::string& P, bool Sal)
-      : Campo(T.FieldByName("CAMPO")),
-        IdUnita(T.FieldByName("IDUNITA")),
+      : StageWorkColumns(T, P),
         IdUnico(T.FieldByName("IDUNICO")),
-        Tabella(T.FieldByName("TABELLARIPARTIZIONE")),
-        NonAmmessa(T.FieldByName("SPESANONAMMESSA")),
-        PercDetrazione(T.FieldByName("PERCDETRAZIONE")),
-        ProjectImponibile(T.FieldByName("PREVENTIVOIMPONIBILE")),
-        ProjectIva(T.FieldByName("PREVENTIVOIVA")),
         ProjectIvaEsclusa(T.FieldByName("PREVENTIVOIVADAESCLUDERE")),
-        ProjectSpese(T.FieldByName("PREVENTIVOSPESEIMPONIBILE")),
-        ProjectSpeseIva(T.FieldByName("PREVENTIVOSPESEIVA")),
         ProjectSpeseIvaEsclusa(T.FieldByName("PREVENTIVOSPESEIVADAESCLUDERE")),
-        Imponibile(T.FieldByName(P + "IMPONIBILE")),
         Aliquota(T.FieldByName(P + "ALIQUOTAIVA")),
-        Iva(T.FieldByName(P + "IVA")),
         IvaEsclusa(T.FieldByName(P + "IVADAESCLUDERE")),
-        Spese(T.FieldByName(P + "SPESEIMPONIBILE")),
-        SpeseIva(T.FieldByName(P + "SPESEIVA")),
         SpeseIvaEsclusa(T.FieldByName(P + "SPESEIVADAESCLUDERE")),
         PercLavori(Sal ? T.FieldByName(P + "PERCLAVORI") : nullptr),
-        Admission{T.FieldByName(P + "IMPORTOTOTALE"), T.FieldByName("SPESAAMMISSIBILEMAX"),
-                  T.FieldByName(P + "IMPORTOAMMESSO"), T.FieldByName(P + "IMPORTONONAMMESSO"),
+        Admission{Total, Cap, T.FieldByName(P + "IMPORTOAMMESSO"), T.FieldByName(P + "IMPORTONONAMMESSO"),
                   T.FieldByName(P + "DETRAZIONEAMMESSA")} {}
 
-  TField *Campo, *IdUnita, *IdUnico, *Tabella, *NonAmmessa, *PercDetrazione;
-  TField *ProjectImponibile, *ProjectIva, *ProjectIvaEsclusa, *ProjectSpese, *ProjectSpeseIva,
-      *ProjectSpeseIvaEsclusa;
-  TField *Imponibile, *Aliquota, *Iva, *IvaEsclusa, *Spese, *SpeseIva, *SpeseIvaEsclusa, *PercLavori;
+  TField *IdUnico, *ProjectIvaEsclusa, *ProjectSpeseIvaEsclusa;
+  TField *Aliquota, *IvaEsclusa, *SpeseIvaEsclusa, *PercLavori;
   AdmissionFields Admission;
 };
 
@@ -533,6 +518,35 @@ void ApplyAdmissionRule(const AdmissionFields& Row, bool NotAdmissible, double R
     Row.Admitted->SetAsFloat(Rate * Row.Admitted->AsFloat() / 100);
     notAdmitted();
   }
+}
+
+StageWorkColumns::StageWorkColumns(TDataSet& T, const std::string& P)
+    : Campo(T.FieldByName("CAMPO")),
+      IdUnita(T.FieldByName("IDUNITA")),
+      Tabella(T.FieldByName("TABELLARIPARTIZIONE")),
+      NonAmmessa(T.FieldByName("SPESANONAMMESSA")),
+      Cap(T.FieldByName("SPESAAMMISSIBILEMAX")),
+      PercDetrazione(T.FieldByName("PERCDETRAZIONE")),
+      ProjectImponibile(T.FieldByName("PREVENTIVOIMPONIBILE")),
+      ProjectIva(T.FieldByName("PREVENTIVOIVA")),
+      ProjectSpese(T.FieldByName("PREVENTIVOSPESEIMPONIBILE")),
+      ProjectSpeseIva(T.FieldByName("PREVENTIVOSPESEIVA")),
+      Imponibile(T.FieldByName(P + "IMPONIBILE")),
+      Iva(T.FieldByName(P + "IVA")),
+      Spese(T.FieldByName(P + "SPESEIMPONIBILE")),
+      SpeseIva(T.FieldByName(P + "SPESEIVA")),
+      Total(T.FieldByName(P + "IMPORTOTOTALE")) {}
+
+double StageWorkColumns::Taxable() const { return Imponibile->AsFloat() + Spese->AsFloat(); }
+
+double StageWorkColumns::Vat() const { return Iva->AsFloat() + SpeseIva->AsFloat(); }
+
+double StageWorkColumns::StageAmount() const {
+  return Imponibile->AsFloat() + Iva->AsFloat() + Spese->AsFloat() + SpeseIva->AsFloat();
+}
+
+double StageWorkColumns::ProjectAmount() const {
+  return ProjectImponibile->AsFloat() + ProjectIva->AsFloat() + ProjectSpese->AsFloat() + ProjectSpeseIva->AsFloat();
 }
 
 void IncentiveTotals::Add(double Imponibile, double Iva) {

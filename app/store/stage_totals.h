@@ -54,6 +54,25 @@ struct AdmissionFields {
 };
 void ApplyAdmissionRule(const AdmissionFields& Row, bool NotAdmissible, double Rate);
 
+// The INTERVENTI columns the stage totals, the allocation over the units
+// and the sworn-statement figures all read: the fixed ones, the project
+// estimate's four amounts and the amounts of the stage with Prefix.
+struct StageWorkColumns {
+  StageWorkColumns(corvane::TDataSet& Interventi, const std::string& Prefix);
+
+  corvane::TField *Campo, *IdUnita, *Tabella, *NonAmmessa, *Cap, *PercDetrazione;
+  corvane::TField *ProjectImponibile, *ProjectIva, *ProjectSpese, *ProjectSpeseIva;
+  corvane::TField *Imponibile, *Iva, *Spese, *SpeseIva, *Total;
+
+  // Works and expenses of the stage: taxable, VAT.
+  double Taxable() const;
+  double Vat() const;
+  // Works and expenses with their VAT, of the stage and of the project
+  // estimate.
+  double StageAmount() const;
+  double ProjectAmount() const;
+};
+
 // The taxable amount and VAT of a stage's incentive interventions (TI,
 // TV). The VAT sum is rounded to the cent after every addition; taking out
 // a row that the S.A.L. rules leave out is not rounded.

@@ -46,32 +46,18 @@ void SwornStatementFigures::WriteSwornStatement(PraticaDocument& Window, int nTi
   sworn.CancelRange();
 
   const bool noSalRules = Window.CorvaneTableDATI->FieldByName("NONAPPLICAREREGOLESALSB")->AsBoolean();
-  TField* campo = Interventi.FieldByName("CAMPO");
-  TField* idUnita = Interventi.FieldByName("IDUNITA");
-  TField* cap = Interventi.FieldByName("SPESAAMMISSIBILEMAX");
-  TField* projectWorks = Interventi.FieldByName("PREVENTIVOIMPONIBILE");
-  TField* project[] = {projectWorks, Interventi.FieldByName("PREVENTIVOIVA"),
-                       Interventi.FieldByName("PREVENTIVOSPESEIMPONIBILE"), Interventi.FieldByName("PREVENTIVOSPESEIVA")};
-  TField* stageWorks = Interventi.FieldByName(p + "IMPONIBILE");
-  TField* stageVat = Interventi.FieldByName(p + "IVA");
-  TField* stage[] = {stageWorks, stageVat, Interventi.FieldByName(p + "SPESEIMPONIBILE"),
-                     Interventi.FieldByName(p + "SPESEIVA")};
-  const auto sum = [](TField* const (&Fields)[4]) {
-    double total = 0;
-    for (TField* f : Fields) total += f->AsFloat();
-    return total;
-  };
+  const StageWorkColumns w(Interventi, p);
 
   double commonStage = 0, commonProject = 0, privateStage = 0, privateProject = 0;
   const auto commonRow = [&] { EnsureSalUnitRecord(sworn, idSal, 0); };
   for (Interventi.First(); !Interventi.Eof(); Interventi.Next()) {
-    const std::string code = campo->AsString();
+    const std::string code = w.Campo->AsString();
     if (code == "ALTRO") continue;
-    const double projectAmount = sum(project), stageAmount = sum(stage);
+    const double projectAmount = w.ProjectAmount(), stageAmount = w.StageAmount();
     if (StartsWith(code, "ECOBONUS")) {
       const std::string measure = "ECOBONUS" + std::to_string(MeasureNumber(code, "ECOBONUS"));
       commonRow();
-      sworn.FieldByName(measure + "-SPESAAMMISSIBILE")->SetAsFloat(cap->AsFloat());
+      sworn.FieldByName(measure + "-SPESAAMMISSIBILE")->SetAsFloat(w.Cap->AsFloat());
       sworn.FieldByName(measure + "-IMPORTOLAVORIIVATO")->SetAsFloat(projectAmount);
       sworn.FieldByName(measure + "-SAL")->SetAsFloat(stageAmount);
       commonStage += stageAmount;
@@ -83,7 +69,7 @@ void SwornStatementFigures::WriteSwornStatement(PraticaDocument& Window, int nTi
       commonRow();
       sworn.FieldByName(measure + "-IMPORTOLAVORIIVATO")->SetAsFloat(projectAmount);
       if (n == 1 || n == 3 || n == 6) {
-        sworn.FieldByName(measure + "-SPESAAMMISSIBILE")->SetAsFloat(cap->AsFloat());
+        sworn.FieldByName(measure + "-SPESAAMMISSIBILE")->SetAsFloat(w.Cap->AsFloat());
         sworn.FieldByName(measure + "-SAL")->SetAsFloat(stageAmount);
       }
       commonStage += stageAmount;
@@ -92,12 +78,12 @@ void SwornStatementFigures::WriteSwornStatement(PraticaDocument& Window, int nTi
       const int n = MeasureNumber(code, "TRAINATI");
       TField* column = sworn.FindField("TRAINATI" + std::to_string(n) + "-IMPORTOLAVORIIVATO");
       if (column == nullptr) continue;
-      EnsureSalUnitRecord(sworn, idSal, idUnita->AsInteger());
+      EnsureSalUnitRecord(sworn, idSal, w.IdUnita->AsInteger());
       column->SetAsFloat(projectAmount);
       const bool alwaysCounted = n >= 9 && n <= 12;
-      if (noSalRules || projectWorks->AsFloat() <= stageWorks->AsFloat() || alwaysCounted) {
+      if (noSalRules || w.ProjectImponibile->AsFloat() <= w.Imponibile->AsFloat() || alwaysCounted) {
         if (!alwaysCounted) AddTo(sworn.FieldByName("TRAINATI-SAL"), stageAmount);
-        if (stageWorks->AsFloat() + stageVat->AsFloat() > 0) privateStage += stageAmount;
+        if (w.Imponibile->AsFloat() + w.Iva->AsFloat() > 0) privateStage += stageAmount;
       }
       privateProject += projectAmount;
     }

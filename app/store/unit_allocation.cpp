@@ -64,29 +64,9 @@ struct DetailFields {
 };
 
 // The INTERVENTI columns the allocation reads.
-struct WorkFields {
-  WorkFields(TDataSet& T, const std::string& P)
-      : IdUnita(T.FieldByName("IDUNITA")),
-        Campo(T.FieldByName("CAMPO")),
-        Descrizione(T.FieldByName("DESCRIZIONE")),
-        Tabella(T.FieldByName("TABELLARIPARTIZIONE")),
-        NonAmmessa(T.FieldByName("SPESANONAMMESSA")),
-        Cap(T.FieldByName("SPESAAMMISSIBILEMAX")),
-        Rate(T.FieldByName("PERCDETRAZIONE")),
-        ProjectImponibile(T.FieldByName("PREVENTIVOIMPONIBILE")),
-        ProjectIva(T.FieldByName("PREVENTIVOIVA")),
-        ProjectSpese(T.FieldByName("PREVENTIVOSPESEIMPONIBILE")),
-        ProjectSpeseIva(T.FieldByName("PREVENTIVOSPESEIVA")),
-        Imponibile(T.FieldByName(P + "IMPONIBILE")),
-        Iva(T.FieldByName(P + "IVA")),
-        Spese(T.FieldByName(P + "SPESEIMPONIBILE")),
-        SpeseIva(T.FieldByName(P + "SPESEIVA")),
-        Total(T.FieldByName(P + "IMPORTOTOTALE")) {}
-  TField *IdUnita, *Campo, *Descrizione, *Tabella, *NonAmmessa, *Cap, *Rate;
-  TField *ProjectImponibile, *ProjectIva, *ProjectSpese, *ProjectSpeseIva;
-  TField *Imponibile, *Iva, *Spese, *SpeseIva, *Total;
-  double Taxable() const { return Imponibile->AsFloat() + Spese->AsFloat(); }
-  double Vat() const { return Iva->AsFloat() + SpeseIva->AsFloat(); }
+struct WorkFields : StageWorkColumns {
+  WorkFields(TDataSet& T, const std::string& P) : StageWorkColumns(T, P), Descrizione(T.FieldByName("DESCRIZIONE")) {}
+  TField* Descrizione;
 };
 
 // Stored value of a S.A.L. row: DIFF and PERCLAVORI from its project total.
@@ -217,11 +197,10 @@ class UnitAllocationRun {
     }
     D.Admission.Total->SetAsFloat(D.Imponibile->AsFloat() + D.Iva->AsFloat());
     D.Admission.Cap->SetAsVariant(W.Cap->AsVariant());
-    ApplyAdmissionRule(D.Admission, W.NonAmmessa->AsBoolean(), W.Rate->AsFloat());
+    ApplyAdmissionRule(D.Admission, W.NonAmmessa->AsBoolean(), W.PercDetrazione->AsFloat());
     if (vatSubject) ShowVatOfSubject(D);
     if (nTipo_ != 1) {
-      D.Project->SetAsFloat(W.ProjectImponibile->AsFloat() + W.ProjectSpese->AsFloat() + W.ProjectIva->AsFloat() +
-                            W.ProjectSpeseIva->AsFloat());
+      D.Project->SetAsFloat(W.ProjectAmount());
       ProgressOfRow(D);
     }
     PostAndAdd(D, unit);
@@ -266,7 +245,7 @@ class UnitAllocationRun {
     }
     if (!W.NonAmmessa->AsBoolean())
       D.Admission.Cap->SetAsFloat(W.Cap->AsFloat() * D.Admission.Total->AsFloat() / workTotal);
-    ApplyAdmissionRule(D.Admission, W.NonAmmessa->AsBoolean(), W.Rate->AsFloat());
+    ApplyAdmissionRule(D.Admission, W.NonAmmessa->AsBoolean(), W.PercDetrazione->AsFloat());
     if (Unit.lSoggettoPassivoIva) ShowVatOfSubject(D);
     if (nTipo_ != 1) {
       D.Project->SetAsFloat(RoundDecimals(2, (W.ProjectImponibile->AsFloat() + W.ProjectSpese->AsFloat()) * s) +

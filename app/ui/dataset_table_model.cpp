@@ -189,7 +189,7 @@ void DatasetTableModel::UpdateCurrentRow() {
 }
 
 void DatasetTableModel::OnDataSetChanged() {
-  if (reloading_ || Walking().count(DataSet()) != 0) return;
+  if (reloading_ || moving_ || Walking().count(DataSet()) != 0) return;
   if (Editing()) {
     OnStateChanged();
     return;
@@ -256,6 +256,14 @@ QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
   return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
 }
 
+const QString& DatasetTableModel::EditText(int RowIndex, int Column) const {
+  static const QString none;
+  if (RowIndex < 0 || Column < 0 || Column >= int(fields_.size()) || RowIndex >= rowCount()) return none;
+  const bool live = Editing() && RowIndex == (insertedRow_ ? int(rows_.size()) : currentRow_);
+  const Row& row = live ? live_ : rows_[size_t(RowIndex)];
+  return Column < row.Edit.size() ? row.Edit[Column] : none;
+}
+
 Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& Index) const {
   if (!Index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
@@ -316,7 +324,25 @@ int DatasetTableModel::RowOf(const corvane::TBookmark& Bookmark) const {
 
 void DatasetTableModel::GoToRow(int Row) {
   const corvane::TBookmark b = BookmarkAt(Row);
-  if (!b.empty() && DataSet() != nullptr) DataSet()->GotoBookmark(b);
+  if (!b.empty() && DataSet() != nullptr) MoveCurrent([&] { DataSet()->GotoBookmark(b); });
+}
+
+void DatasetTableModel::MoveCurrent(const std::function<void()>& Move) {
+  TDataSet* ds = DataSet();
+  if (ds == nullptr || !ds->Active()) {
+    Move();
+    return;
+  }
+  ds->CheckBrowseMode();
+  struct Moving {
+    DatasetTableModel& Model;
+    explicit Moving(DatasetTableModel& M) : Model(M) { Model.moving_ = true; }
+    ~Moving() {
+      Model.moving_ = false;
+      Model.UpdateCurrentRow();
+    }
+  } moving(*this);
+  Move();
 }
 
 void BindCurrentRow(DatasetTableModel& Model, QItemSelectionModel& Selection) {

@@ -20,6 +20,7 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -47,6 +48,9 @@ class DatasetTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
 
+  // The edit-role text of a cell, without a QVariant (for scans of every
+  // row); empty outside the rows and columns.
+  const QString& EditText(int RowIndex, int Column) const;
   // The field shown in Column; nullptr outside the columns.
   corvane::TField* FieldAt(int Column) const;
   int ColumnOf(const QString& FieldName) const;
@@ -57,6 +61,10 @@ class DatasetTableModel : public QAbstractTableModel {
   // Makes the record of Row current (posting a pending edit first).
   // REQUIRES: 0 <= Row < rowCount() and Row is not the inserted row.
   void GoToRow(int Row);
+  // Runs Move, which only changes the dataset's current record (a locate,
+  // a bookmark jump), after posting a pending edit: the rows are not read
+  // again, the current row follows. Errors of Move pass on.
+  void MoveCurrent(const std::function<void()>& Move);
   // Reads the dataset again: a reset when records came or went, else
   // dataChanged for the rows whose texts changed.
   void Reload();
@@ -106,6 +114,7 @@ class DatasetTableModel : public QAbstractTableModel {
   int currentRow_ = -1;
   bool insertedRow_ = false;
   bool reloading_ = false;
+  bool moving_ = false;
   QString lastError_;
 };
 

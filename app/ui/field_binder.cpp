@@ -212,6 +212,9 @@ void FieldBinding::Refresh() {
 }
 
 bool FieldBinding::eventFilter(QObject* Watched, QEvent* Event) {
+  // A focused editor being destroyed loses its focus inside ~QWidget, when
+  // it is no longer of its own class: nothing of it may be read then.
+  if (Watched == editor_ && !EditorIntact()) return false;
   if (Watched == editor_ && kind_ == EditorKind::Text) {
     // The display text outside the editor, the field's own text inside.
     if (Event->type() == QEvent::FocusIn && !modified_) {
@@ -231,6 +234,18 @@ bool FieldBinding::eventFilter(QObject* Watched, QEvent* Event) {
     }
   }
   return QObject::eventFilter(Watched, Event);
+}
+
+bool FieldBinding::EditorIntact() const {
+  switch (kind_) {
+    case EditorKind::Text: return qobject_cast<const QLineEdit*>(editor_) != nullptr;
+    case EditorKind::LookupCombo: return qobject_cast<const QComboBox*>(editor_) != nullptr;
+    case EditorKind::Date: return qobject_cast<const QDateEdit*>(editor_) != nullptr;
+    case EditorKind::Number: return qobject_cast<const QDoubleSpinBox*>(editor_) != nullptr;
+    case EditorKind::Check: return qobject_cast<const QCheckBox*>(editor_) != nullptr;
+    case EditorKind::Memo: return qobject_cast<const QPlainTextEdit*>(editor_) != nullptr;
+  }
+  return false;
 }
 
 FieldBinding* FieldBinder::BindText(QLineEdit* Editor, const std::string& FieldName) {

@@ -71,6 +71,8 @@ class FieldBinding : public QObject {
   // REQUIRES: Editor is of the class that Kind names (FieldBinder's Bind*).
   FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source, const std::string& FieldName);
   void UserChanged();
+  // False while the editor is being destroyed (no longer of its class).
+  bool EditorIntact() const;
   void Write();
   QString FieldText(bool Editing) const;
 

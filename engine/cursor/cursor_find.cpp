@@ -53,6 +53,12 @@ bool TDataCursor::SeekSearchKey(uint8_t* Key, int32_t FieldCount, uint16_t Parti
 bool TDataCursor::Find(bool KeyProvided, const uint8_t* Buffer, int32_t SearchFieldCount, bool IsSoftSeek,
                        uint16_t PartialLength, uint8_t* NewRecordBuffer) try {
   if (Buffer == nullptr) return false;
+  if (FRemote) {
+    const bool found = FRemote->Find(RemoteKeyImage(KeyProvided, Buffer), SearchFieldCount, IsSoftSeek,
+                                     PartialLength, NewRecordBuffer, RecordSize());
+    TakeRemotePosition();
+    return found;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   if (!FTreeCursor) return false;

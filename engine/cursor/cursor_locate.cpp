@@ -68,6 +68,12 @@ bool TDataCursor::Locate(uint16_t NumberOfFields, const uint16_t* Fields, const 
                          bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecordBuffer) try {
   if (RecordBuffer == nullptr || Fields == nullptr || NumberOfFields == 0) return false;
   if (NumberOfFields > kMaxLocateFields) RaiseCursorError(CORVANE_FLDLIMIT);
+  if (FRemote) {
+    const bool found = FRemote->Locate(NumberOfFields, Fields, RecordBuffer, RecordSize(), IsCaseInsensitive,
+                                       LastPartialLength, NewRecordBuffer);
+    TakeRemotePosition();
+    return found;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   TDataTable& table = Table();

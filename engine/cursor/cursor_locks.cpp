@@ -54,11 +54,17 @@ void TDataCursor::WriteUnlockTable() {
 }
 
 void TDataCursor::LockTable() try {
+  if (FRemote) {
+    FRemote->LockTable();
+    TakeRemotePosition();
+    return;
+  }
   if (LocksSkipped()) return;
   if (Table().LockTable() || PerformChangeDetection()) ForceRefresh();
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::UnlockTable() try {
+  if (FRemote) return FRemote->UnlockTable();
   if (LocksSkipped()) return;
   Table().UnlockTable();
 } CORVANE_MEMORY_ERRORS
@@ -71,17 +77,26 @@ void TDataCursor::LockRecord(uint32_t RecordToLock) try {
   if (Table().LockRecord(int32_t(RecordToLock)) || PerformChangeDetection()) ForceRefresh();
 } CORVANE_MEMORY_ERRORS
 
-void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool /*NoRemoteCall*/) try {
-  if (LocksSkipped()) return;
+void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool NoRemoteCall) try {
   if (RecordToUnlock == 0) RecordToUnlock = FCurRecordNumber;
+  // No record lock is recorded on this side of a remote cursor.
+  if (FRemote) {
+    if (!NoRemoteCall) FRemote->UnlockRecord(RecordToUnlock);
+    return;
+  }
+  if (LocksSkipped()) return;
   Table().UnlockRecord(int32_t(RecordToUnlock));
 } CORVANE_MEMORY_ERRORS
 
 bool TDataCursor::RecordIsLocked() const { return FIsOpen && Table().RecordIsLocked(int32_t(FCurRecordNumber)); }
 
-bool TDataCursor::LockSemaphore(int32_t SemaphoreToLock) { return Table().LockSemaphore(SemaphoreToLock); }
+bool TDataCursor::LockSemaphore(int32_t SemaphoreToLock) {
+  return FRemote ? FRemote->LockSemaphore(SemaphoreToLock) : Table().LockSemaphore(SemaphoreToLock);
+}
 
-bool TDataCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) { return Table().UnlockSemaphore(SemaphoreToUnlock); }
+bool TDataCursor::UnlockSemaphore(int32_t SemaphoreToUnlock) {
+  return FRemote ? FRemote->UnlockSemaphore(SemaphoreToUnlock) : Table().UnlockSemaphore(SemaphoreToUnlock);
+}
 
 std::unique_ptr<TReadLockPeriod> TDataCursor::BeginReadLockPeriod(uint32_t rows_per_lock) {
   if (!FIsOpen || LocksSkipped() || FDataTable == nullptr) return nullptr;

@@ -447,6 +447,16 @@ void TDataCursor::CheckError(uint16_t ErrorCode, const std::string& ErrorMsg) co
 
 void TDataCursor::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, uint8_t BeginFieldCount,
                            const uint8_t* EndBuffer, uint8_t EndFieldCount) try {
+  if (FRemote) {
+    const uint32_t size = FRemote->IndexDefinition(FIndexPos).KeySize;
+    const auto key = [&](const uint8_t* Buffer) {
+      return Buffer != nullptr ? RemoteKeyImage(KeysProvided, Buffer) : std::string(size, '\0');
+    };
+    FRemote->SetRange(key(BeginBuffer), BeginFieldCount, key(EndBuffer), EndFieldCount);
+    FRangeInEffect = true;
+    TakeRemotePosition();
+    return;
+  }
   TReadOperation read(*this);
   if (!FTreeCursor) return;
   auto build = [&](const uint8_t* source, uint8_t field_count, bool high, std::array<uint8_t, kKeyBufferSize>& target) {
@@ -474,6 +484,12 @@ void TDataCursor::SetRange(bool KeysProvided, const uint8_t* BeginBuffer, uint8_
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::ResetRange() try {
+  if (FRemote) {
+    FRemote->ResetRange();
+    FRangeInEffect = false;
+    TakeRemotePosition();
+    return;
+  }
   TReadOperation read(*this);
   FRangeInEffect = false;
   FBeginBuffer.fill(0);

@@ -41,6 +41,7 @@ TDataCursor::TDataCursor(TDataDirectory& Owner, bool NoRemoteCall) : FDataDirect
   if (Owner.IsRemote()) {
     FRemote = std::make_unique<TRemoteCursor>(Owner.DataSession(), Owner.RemoteID(), NoRemoteCall);
     FRemoteID = FRemote->RemoteID();
+    FRemote->SetCallbackServer([this](uint16_t type, TRemoteClient& client) { ServeRemoteCallback(type, client); });
   }
   FDataDirectory.AddDataCursor(this);
 }

@@ -941,6 +941,15 @@ class TDataCursor : public THandleObject,
   void OpenRemoteCursor(bool NoRemoteCall);
   void CloseRemoteCursor();
   void TakeRemotePosition();
+  // The key image of the active index from Buffer: Buffer itself when
+  // KeyProvided, else built from the record image by the index's
+  // description (a description that does not fit the fields raises 8965).
+  std::string RemoteKeyImage(bool KeyProvided, const uint8_t* Buffer);
+  // A callback frame the peer sent during one of this cursor's requests.
+  void ServeRemoteCallback(uint16_t CallbackType, TRemoteClient& Client);
+  // The answer of the first callback filter of the directory's cursor with
+  // the peer's handle CursorID to Record; false without such a cursor.
+  bool RemoteFilterAnswer(uint32_t CursorID, uint32_t RecordNumber, const std::string& Record);
   TRecord* HoldRecord(TDataTable& Table, uint32_t Number);
   TBTreeIndexState ActiveTreeState() const;
   void FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer);

@@ -104,7 +104,7 @@ TRemoteReply TRemoteCursor::Request(uint16_t Code, bool Positioned,
       client.PackString(FlagValue(FInfo.AtEOF));
     }
     if (pack) pack(client);
-  }));
+  }, FCallbackServer));
 }
 
 void TRemoteCursor::Open(const std::string& TableName, bool Exclusive, bool ReadOnly, bool WantStaticInfo) {
@@ -275,6 +275,142 @@ void TRemoteCursor::DeleteRecord(const uint8_t* Record, size_t RecordSize, bool 
 }
 
 void TRemoteCursor::CancelRecord() { Request(REQUEST_CANCELRECORD, false); }
+
+// --- Table operations ---
+
+void TRemoteCursor::EmptyTable() {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_EMPTYTABLE, false);
+  FInfo = UnpackCursorInfo(reply);
+}
+
+void TRemoteCursor::DeleteTable(const std::string& TableName) {
+  Request(REQUEST_DELETETABLE, false, [&](TRemoteClient& client) { client.PackString(TableName); });
+}
+
+void TRemoteCursor::RenameTable(const std::string& TableName, const std::string& NewTableName) {
+  Request(REQUEST_RENAMETABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(NewTableName);
+  });
+}
+
+void TRemoteCursor::OptimizeTable(const std::string& TableName, const std::string& OptimizeIndexName,
+                                  bool SuppressBackups, bool SendProgress) {
+  Request(REQUEST_OPTIMIZETABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(OptimizeIndexName);
+    client.PackString(FlagValue(SuppressBackups));
+    client.PackString(FlagValue(SendProgress));
+  });
+}
+
+bool TRemoteCursor::RepairTable(const std::string& TableName, bool VerifyOnly, bool FixBlobSignatures,
+                                bool SendProgress, bool SendLog, bool ForceIndexRebuild) {
+  TRemoteReply reply = Request(REQUEST_REPAIRTABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    for (bool flag : {VerifyOnly, FixBlobSignatures, SendProgress, SendLog, ForceIndexRebuild})
+      client.PackString(FlagValue(flag));
+  });
+  return reply.Flag();
+}
+
+void TRemoteCursor::UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog) {
+  Request(REQUEST_UPGRADETABLE, false, [&](TRemoteClient& client) {
+    client.PackString(TableName);
+    client.PackString(FlagValue(SendProgress));
+    client.PackString(FlagValue(SendLog));
+  });
+}
+
+// --- Locks ---
+
+void TRemoteCursor::LockTable() {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_LOCKTABLE, false);
+  FInfo = UnpackCursorInfo(reply);
+}
+
+void TRemoteCursor::UnlockTable() { Request(REQUEST_UNLOCKTABLE, false); }
+
+void TRemoteCursor::UnlockRecord(uint32_t RecordToUnlock) {
+  Request(REQUEST_UNLOCKRECORD, true, [&](TRemoteClient& client) { client.PackString(Int32Value(RecordToUnlock)); });
+}
+
+bool TRemoteCursor::LockSemaphore(int32_t Semaphore) {
+  TRemoteReply reply = Request(REQUEST_LOCKSEMAPHORE, false, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(Semaphore)));
+  });
+  return reply.Flag();
+}
+
+bool TRemoteCursor::UnlockSemaphore(int32_t Semaphore) {
+  TRemoteReply reply = Request(REQUEST_UNLOCKSEMAPHORE, false, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(Semaphore)));
+  });
+  return reply.Flag();
+}
+
+// --- Ranges and searches ---
+
+void TRemoteCursor::SetRange(const std::string& BeginKey, uint32_t BeginFieldCount, const std::string& EndKey,
+                             uint32_t EndFieldCount) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_SETRANGE, true, [&](TRemoteClient& client) {
+    client.PackString(BeginKey);
+    client.PackString(Int32Value(BeginFieldCount));
+    client.PackString(EndKey);
+    client.PackString(Int32Value(EndFieldCount));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+bool TRemoteCursor::Find(const std::string& Key, int32_t SearchFieldCount, bool IsSoftSeek, uint16_t PartialLength,
+                         uint8_t* NewRecord, size_t RecordSize) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_FIND, true, [&](TRemoteClient& client) {
+    client.PackString(Key);
+    client.PackString(Int32Value(uint32_t(SearchFieldCount)));
+    client.PackString(FlagValue(IsSoftSeek));
+    client.PackString(Int16Value(PartialLength));
+    client.PackString(FlagValue(NewRecord != nullptr));
+  });
+  return TakeFound(reply, NewRecord, RecordSize);
+}
+
+bool TRemoteCursor::TakeFound(TRemoteReply& Reply, uint8_t* NewRecord, size_t RecordSize) {
+  const bool found = Reply.Flag();
+  TRemoteCursorInfo info = UnpackCursorInfo(Reply);
+  if (NewRecord != nullptr) {
+    const std::string& image = Reply.Fixed(RecordSize);
+    std::copy(image.begin(), image.end(), NewRecord);
+  }
+  FInfo = std::move(info);
+  return found;
+}
+
+void TRemoteCursor::ResetRange() {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_RESETRANGE, true);
+  FInfo = UnpackCursorInfo(reply);
+}
+
+bool TRemoteCursor::Locate(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* Record, size_t RecordSize,
+                           bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecord) {
+  constexpr size_t kFieldListSize = 128;
+  std::string list(kFieldListSize * 2, '\0');
+  for (size_t i = 0; i < NumberOfFields && i < kFieldListSize; ++i) list.replace(i * 2, 2, Int16Value(Fields[i]));
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_LOCATE, true, [&](TRemoteClient& client) {
+    client.PackString(Int16Value(NumberOfFields));
+    client.PackString(list);
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(IsCaseInsensitive));
+    client.PackString(Int16Value(LastPartialLength));
+    client.PackString(FlagValue(NewRecord != nullptr));
+  });
+  return TakeFound(reply, NewRecord, RecordSize);
+}
 
 void TRemoteCursor::Refresh() {
   FKeptCode = 0;

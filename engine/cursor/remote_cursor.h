@@ -98,6 +98,12 @@ class TRemoteCursor {
   int32_t RecordsToRead() const { return FRecordsToRead; }
   void SetRecordsToRead(int32_t Value) { FRecordsToRead = Value < 1 ? 1 : Value; }
 
+  // Serves the callback frames the peer sends during this cursor's
+  // requests, with the read position after the frame's type; none are
+  // served while unset.
+  using TCallbackServer = std::function<void(uint16_t CallbackType, TRemoteClient& Client)>;
+  void SetCallbackServer(TCallbackServer Server) { FCallbackServer = std::move(Server); }
+
   // REQUEST_OPENCURSOR; WantStaticInfo: the reply starts with the static
   // table information.
   void Open(const std::string& TableName, bool Exclusive, bool ReadOnly, bool WantStaticInfo);
@@ -135,6 +141,43 @@ class TRemoteCursor {
   void DeleteRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter);
   // REQUEST_CANCELRECORD.
   void CancelRecord();
+
+  // REQUEST_EMPTYTABLE; REQUEST_DELETETABLE and REQUEST_RENAMETABLE of
+  // the table TableName, which need no open cursor.
+  void EmptyTable();
+  void DeleteTable(const std::string& TableName);
+  void RenameTable(const std::string& TableName, const std::string& NewTableName);
+
+  // REQUEST_OPTIMIZETABLE, REQUEST_REPAIRTABLE (the peer's answer) and
+  // REQUEST_UPGRADETABLE of TableName; progress and log come as callbacks.
+  void OptimizeTable(const std::string& TableName, const std::string& OptimizeIndexName, bool SuppressBackups,
+                     bool SendProgress);
+  bool RepairTable(const std::string& TableName, bool VerifyOnly, bool FixBlobSignatures, bool SendProgress,
+                   bool SendLog, bool ForceIndexRebuild);
+  void UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog);
+
+  // REQUEST_LOCKTABLE; REQUEST_UNLOCKTABLE, REQUEST_UNLOCKRECORD (no
+  // record lock is recorded on this side).
+  void LockTable();
+  void UnlockTable();
+  void UnlockRecord(uint32_t RecordToUnlock);
+  // REQUEST_LOCKSEMAPHORE / REQUEST_UNLOCKSEMAPHORE: the peer's answer.
+  bool LockSemaphore(int32_t Semaphore);
+  bool UnlockSemaphore(int32_t Semaphore);
+  // REQUEST_SETRANGE with the two key images and field counts;
+  // REQUEST_RESETRANGE.
+  void SetRange(const std::string& BeginKey, uint32_t BeginFieldCount, const std::string& EndKey,
+                uint32_t EndFieldCount);
+  void ResetRange();
+  // REQUEST_FIND with a key image; the record found comes back into
+  // NewRecord when given.
+  bool Find(const std::string& Key, int32_t SearchFieldCount, bool IsSoftSeek, uint16_t PartialLength,
+            uint8_t* NewRecord, size_t RecordSize);
+  // REQUEST_LOCATE: the fields go as a list of 128 field numbers; the
+  // record found comes back into NewRecord when given.
+  // REQUIRES: NumberOfFields <= 128.
+  bool Locate(uint16_t NumberOfFields, const uint16_t* Fields, const uint8_t* Record, size_t RecordSize,
+              bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecord);
   // REQUEST_REFRESH.
   void Refresh();
 
@@ -144,8 +187,12 @@ class TRemoteCursor {
   TRemoteReply Request(uint16_t Code, bool Positioned, const std::function<void(TRemoteClient&)>& pack = {});
   uint16_t ReadRecord(uint16_t Code, uint8_t* Record, size_t RecordSize);
   uint16_t TakeRecord(uint8_t* Record, size_t RecordSize);
+  // The found flag, the cursor information and, when NewRecord is given,
+  // the record of a search's reply.
+  bool TakeFound(TRemoteReply& Reply, uint8_t* NewRecord, size_t RecordSize);
 
   TDataSession& FSession;
+  TCallbackServer FCallbackServer;
   uint32_t FRemoteID = 0;
   TRemoteTableInfo FTableInfo;
   TRemoteCursorInfo FInfo;

@@ -92,6 +92,7 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
 void TDataCursor::DeleteTable() try {
   CheckTransaction();
   CheckNotOpen();
+  if (FRemote) return FRemote->DeleteTable(FTableName);
   TDataHeader header;
   std::string password;
   GetDataHeader(header, password);
@@ -101,6 +102,7 @@ void TDataCursor::DeleteTable() try {
 void TDataCursor::RenameTable(const std::string& NewTableName) try {
   CheckTransaction();
   CheckNotOpen();
+  if (FRemote) return FRemote->RenameTable(FTableName, NewTableName);
   TDataHeader header;
   std::string password;
   GetDataHeader(header, password);
@@ -120,6 +122,11 @@ void TDataCursor::EmptyTable() try {
   CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->EmptyTable();
+    FRangeInEffect = false;
+    return TakeRemotePosition();
+  }
   TDataTable& table = Table();
   // The full-text parameters live in the index file: kept across emptying.
   GetTextIndexParams();

@@ -21,6 +21,10 @@ int32_t TDataCursor::OptimizeTable(const std::string& OptimizeIndexName, bool Su
   CheckNotOpen();
   CheckExclusive();
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->OptimizeTable(FTableName, OptimizeIndexName, SuppressBackups, SendProgress);
+    return 0;
+  }
   TTableOptimizer optimizer(*this, SendProgress);
   return optimizer.Run(OptimizeIndexName, SuppressBackups);
 } CORVANE_MEMORY_ERRORS

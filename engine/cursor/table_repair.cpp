@@ -48,6 +48,9 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   CheckNotOpen();
   CheckExclusive();
   if (!VerifyOnly) CheckNotReadOnly();
+  // The peer is not told to recover deleted records.
+  if (FRemote) return FRemote->RepairTable(FTableName, VerifyOnly, FixBlobSignatures, SendProgress, SendLog,
+                                           ForceIndexRebuild);
   // Closing forgets the callbacks; the caller's stay set afterwards.
   const TCursorCallbacks callbacks = *this;
   TReleaseGuard finish([this, callbacks] {

@@ -126,14 +126,10 @@ void TTableUpgrade::Run() {
   FCursor.CheckNotOpen();
   FCursor.CheckExclusive();
   FCursor.CheckNotReadOnly();
-  if (FCursor.DataDirectory().IsRemote()) {
-    std::string remote_id(4, '\0');
-    PutLE32(reinterpret_cast<uint8_t*>(remote_id.data()), FCursor.FRemoteID);
-    FCursor.DataDirectory().DataSession().RemoteRequest(
-        REQUEST_UPGRADETABLE, {remote_id, FCursor.TableName(), std::string(1, char(FSendProgress)),
-                               std::string(1, char(FReporter.SendsLog()))});
-    return;
-  }
+  // Through the cursor's requests, so that its progress and log
+  // callbacks are served.
+  if (FCursor.Remote() != nullptr) return FCursor.Remote()->UpgradeTable(FCursor.TableName(), FSendProgress,
+                                                                         FReporter.SendsLog());
   if (!CheckVersion()) return;
   FReporter.Log("Upgrade of table " + FState.TableName + " to version " + CurrentVersionText() + " started at " +
                 NowText());

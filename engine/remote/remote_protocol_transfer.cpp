@@ -15,8 +15,6 @@
 namespace corvane {
 namespace {
 
-constexpr uint16_t kPasswordCallback = 0;
-constexpr uint16_t kProcedureProgressCallback = 7;
 constexpr int64_t kFirstGrowth = 4 << 20;
 
 }  // namespace
@@ -149,9 +147,9 @@ void TRemoteProtocolClient::Receive(uint16_t& CallbackType) {
     uint8_t value[2];
     Unpack(value, 2);
     const uint16_t type = GetLE16(value);
-    if (type == kPasswordCallback) {
+    if (type == rcPassword) {
       SendCallbackResponse({uint8_t(FSession.AskForPassword() ? 1 : 0)});
-    } else if (type == kProcedureProgressCallback) {
+    } else if (type == rcProcedureProgress) {
       std::string status;
       UnpackString(status);
       Unpack(value, 2);

@@ -10,7 +10,6 @@
 #include "engine/storage/remote_values.h"
 
 namespace corvane {
-
 namespace {
 
 constexpr int64_t kLineOffsetsVersion = 40900;
@@ -18,32 +17,6 @@ constexpr int64_t kExecuteFlagsVersion = 41100;
 constexpr int64_t kParamCountVersion = 40300;
 constexpr int64_t kTableNameVersion = 40100;
 constexpr int64_t kTransactionTablesVersion = 40600;
-
-enum : uint16_t {
-  kProgressCallback = 2,
-  kAbortProgressCallback = 3,
-  kSteppedProgressCallback = 4,
-  kLogCallback = 5,
-  kDataLostCallback = 6,
-};
-
-uint32_t UnpackInt32(TRemoteClient& client) {
-  uint8_t bytes[4];
-  client.Unpack(bytes, 4);
-  return GetLE32(bytes);
-}
-
-bool UnpackFlag(TRemoteClient& client) {
-  uint8_t flag = 0;
-  client.Unpack(&flag, 1);
-  return flag != 0;
-}
-
-std::string UnpackText(TRemoteClient& client) {
-  std::string text;
-  client.UnpackString(text);
-  return text;
-}
 
 }  // namespace
 
@@ -106,38 +79,36 @@ TRemoteExecuted TRemoteStatement::Execute(uint32_t StatementID, uint8_t Statemen
 void TRemoteStatement::ServeCallback(uint16_t Type, TRemoteClient& Client) const {
   const TRemoteStatementCallbacks& c = FCallbacks;
   switch (Type) {
-    case kProgressCallback: {
+    case rcProgress: {
       const uint16_t percent = uint16_t(UnpackInt32(Client));
       if (c.Progress) c.Progress(percent);
       break;
     }
-    case kAbortProgressCallback: {
-      const uint16_t percent = uint16_t(UnpackInt32(Client));
-      bool abort = UnpackFlag(Client);
-      if (c.AbortProgress) c.AbortProgress(percent, abort);
-      Client.SendCallbackResponse({uint8_t(abort)});
+    case rcAbortProgress:
+      // Unread or unserved, the operation is aborted.
+      AnswerCallback(Client, {1}, [&] {
+        const uint16_t percent = uint16_t(UnpackInt32(Client));
+        bool abort = UnpackFlag(Client);
+        if (c.AbortProgress) c.AbortProgress(percent, abort);
+        return std::vector<uint8_t>{uint8_t(abort)};
+      });
       break;
-    }
-    case kSteppedProgressCallback: {
+    case rcSteppedProgress: {
       const std::string step = UnpackText(Client);
       const uint16_t percent = uint16_t(UnpackInt32(Client));
       if (c.SteppedProgress) c.SteppedProgress(step, percent);
       break;
     }
-    case kLogCallback: {
+    case rcLog: {
       const std::string message = UnpackText(Client);
       if (c.Log) c.Log(message);
       break;
     }
-    case kDataLostCallback: {
-      const uint32_t cause = UnpackInt32(Client);
-      const std::string context = UnpackText(Client);
-      bool go_on = UnpackFlag(Client);
-      bool stop_asking = UnpackFlag(Client);
-      if (c.DataLost) c.DataLost(cause, context, go_on, stop_asking);
-      Client.SendCallbackResponse({uint8_t(go_on), uint8_t(stop_asking)});
+    case rcDataLost:
+      AnswerDataLost(Client, [&](uint32_t cause, const std::string& context, bool& go_on, bool& stop_asking) {
+        if (c.DataLost) c.DataLost(cause, context, go_on, stop_asking);
+      });
       break;
-    }
     default: break;
   }
 }

@@ -5,16 +5,10 @@
 
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/le_bytes.h"
+#include "engine/storage/remote_client.h"
 #include "engine/storage/remote_values.h"
 
 namespace corvane {
-namespace {
-
-constexpr uint16_t kProgressCallback = 4;
-constexpr uint16_t kLogCallback = 5;
-
-}  // namespace
 
 std::vector<std::string> TDataDirectory::RemoteDirectoryRequest(uint16_t Code,
                                                                 const std::vector<std::string>& Values) {
@@ -25,16 +19,12 @@ std::vector<std::string> TDataDirectory::RemoteDirectoryRequest(uint16_t Code,
         for (const std::string& value : Values) client.PackString(value);
       },
       [this](uint16_t type, TRemoteClient& client) {
-        if (type == kProgressCallback) {
-          std::string step;
-          client.UnpackString(step);
-          uint8_t percent[2];
-          client.Unpack(percent, 2);
-          if (FSteppedProgressCallback) FSteppedProgressCallback(FSteppedProgressClientData, step, GetLE16(percent));
-        } else if (type == kLogCallback) {
-          std::string text;
-          client.UnpackString(text);
-          DoLog(text);
+        if (type == rcSteppedProgress) {
+          const std::string step = UnpackText(client);
+          const uint16_t percent = UnpackInt16(client);
+          if (FSteppedProgressCallback) FSteppedProgressCallback(FSteppedProgressClientData, step, percent);
+        } else if (type == rcLog) {
+          DoLog(UnpackText(client));
         }
       });
 }

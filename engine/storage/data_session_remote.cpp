@@ -1,5 +1,6 @@
 // The remote side of TDataSession: its settings and the request services it
 // forwards to its remote client.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,11 +179,21 @@ std::vector<std::string> TDataSession::RemoteRequest(uint16_t request_code,
   client.EndPack();
   uint16_t callback_type = 0;
   client.SendReceive(callback_type);
-  // Progress and log callbacks want no answer.
+  // A callback that fails has given its answer (the peer goes on); its
+  // error is raised once the request's own reply has been read, so that
+  // no reply is left behind for the next request.
+  std::exception_ptr failed;
   while (client.GetResultCode() == CORVANE_REMOTECALLBACK) {
-    if (on_callback) on_callback(callback_type, client);
+    if (on_callback && !failed) {
+      try {
+        on_callback(callback_type, client);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    }
     client.Receive(callback_type);
   }
+  if (failed) std::rethrow_exception(failed);
   client.CheckForException();
   std::vector<std::string> reply;
   while (client.RemainingReplySize() > 0) {

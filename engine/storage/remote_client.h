@@ -200,4 +200,59 @@ class TRemoteClient {
 
 using TRemoteClientFactory = std::unique_ptr<TRemoteClient> (*)(TDataSession& Session);
 
+// The kinds of the callback frames a peer sends while it serves a request
+// (the first value of a frame whose result code is 11284). The session
+// serves 0 and 7 itself; directories 4 and 5; cursors 1, 2, 4, 5, 6 and 8;
+// statements 2 to 6.
+enum TRemoteCallbackType : uint16_t {
+  rcPassword = 0,
+  rcFilter = 1,
+  rcProgress = 2,
+  rcAbortProgress = 3,
+  rcSteppedProgress = 4,
+  rcLog = 5,
+  rcDataLost = 6,
+  rcProcedureProgress = 7,
+  rcCacheError = 8,
+};
+
+// Serves a callback that waits for an answer: Serve reads the frame and
+// returns the answer, which is sent (request 780); when Serve raises,
+// Default is sent before the error passes on, so that the peer never waits.
+template <class F>
+void AnswerCallback(TRemoteClient& Client, const std::vector<uint8_t>& Default, F&& Serve) {
+  std::vector<uint8_t> answer;
+  try {
+    answer = Serve();
+  } catch (...) {
+    Client.SendCallbackResponse(Default);
+    throw;
+  }
+  Client.SendCallbackResponse(answer);
+}
+
+// The next value of a reply at its width; another width raises 15002.
+uint8_t UnpackByte(TRemoteClient& Client);
+inline bool UnpackFlag(TRemoteClient& Client) { return UnpackByte(Client) != 0; }
+uint16_t UnpackInt16(TRemoteClient& Client);
+uint32_t UnpackInt32(TRemoteClient& Client);
+std::string UnpackText(TRemoteClient& Client);
+// A percentage of a progress callback, sent in 2 or in 4 bytes.
+uint16_t UnpackPercent(TRemoteClient& Client);
+
+// A data-lost callback: the cause (4 bytes), the context, Continue and
+// StopAsking; Serve(Cause, Context, Continue, StopAsking) may change the
+// two flags, which are the answer. Unread or unserved: stop, ask no more.
+template <class F>
+void AnswerDataLost(TRemoteClient& Client, F&& Serve) {
+  AnswerCallback(Client, {0, 1}, [&] {
+    const uint32_t cause = UnpackInt32(Client);
+    const std::string context = UnpackText(Client);
+    bool go_on = UnpackFlag(Client);
+    bool stop_asking = UnpackFlag(Client);
+    Serve(cause, context, go_on, stop_asking);
+    return std::vector<uint8_t>{uint8_t(go_on), uint8_t(stop_asking)};
+  });
+}
+
 }  // namespace corvane

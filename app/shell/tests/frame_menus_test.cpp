@@ -60,11 +60,10 @@ TEST_F(FrameMenusTest, MenuBarHoldsTheMenusAndItemsInOrder) {
   for (const char* item : {"siMODIFICA", "siOPERAZIONI", "siSTAMPE", "btnTaglia", "btnCopia", "btnIncolla",
                            "btnAppendi", "btnInserisci", "btnElimina", "btnDuplica", "btnSpostaSu", "btnSpostaGiu"})
     EXPECT_FALSE(On(form, item)) << item;
-  // Help works without a dossier; tools whose windows do not exist yet are
-  // off, and the CILAS model editing is there only in developer mode.
-  EXPECT_TRUE(On(form, "btnHelp"));
-  EXPECT_TRUE(On(form, "btnNormativa"));
-  EXPECT_FALSE(On(form, "btnImpostazioni"));
+  // Help and the settings, municipalities and fee tools work without a
+  // dossier; the CILAS model editing is there only in developer mode.
+  for (const char* item : {"btnHelp", "btnNormativa", "btnImpostazioni", "btnComuni", "btnCalcolaCompensiExt"})
+    EXPECT_TRUE(On(form, item)) << item;
   EXPECT_FALSE(form.Menus()->Item(QStringLiteral("siMODIFICACILAS"))->isVisible());
   EXPECT_TRUE(form.Menus()->Item(QStringLiteral("btnConsultaFAQ"))->text().startsWith(QStringLiteral("Consulta le F.A.Q. (")));
   Grab(form, "frame_menus_empty");

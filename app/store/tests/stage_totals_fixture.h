@@ -158,6 +158,57 @@ class StageTotalsTest : public DossierEngineTest {
     return rows;
   }
 
+  // The ids of the worked dossier's units and of its "ALTRO" intervention.
+  struct WorkedDossier {
+    int64_t A = 0, B = 0, Altro = 0;
+  };
+  // Two units and five interventions, split mode 1 (by the amounts of the
+  // works), worked out by hand in the stage totals' and the allocation's
+  // tests:
+  // - unit A (IDUNICO 1): general thousandths 750, plant 600, no VAT subject;
+  //   unit B (2): 250 and 400, a VAT subject. So M 1000, MV 250, MI 1000,
+  //   MIV 400.
+  // - 1 ECOBONUS1 on the common parts (general table), 2 TRAINATICOMUNI2 on
+  //   the common parts (plant table, cap 3 000), 3 TRAINATI1 on A, 4
+  //   TRAINATI1 on B (expense not admitted, cap 5 000), 5 ALTRO on B (VAT
+  //   typed with rate 0, cap 1 000), all others at 10 % VAT with no VAT
+  //   stored yet.
+  WorkedDossier AddWorkedDossier() {
+    WorkedDossier d;
+    d.A = AddUnit(750, 600, false);
+    d.B = AddUnit(250, 400, true);
+    AddIntervention("ECOBONUS1", 0,
+                    {{"TABELLARIPARTIZIONE", int32_t(1)}, {"PERCDETRAZIONE", 110.0},
+                     {"PREVENTIVOIMPONIBILE", 10000.0}, {"PREVENTIVOALIQUOTAIVA", 10.0},
+                     {"SAL1IMPONIBILE", 5000.0}, {"SAL1ALIQUOTAIVA", 10.0}});
+    AddIntervention("TRAINATICOMUNI2", 0,
+                    {{"TABELLARIPARTIZIONE", int32_t(2)}, {"SPESAAMMISSIBILEMAX", 3000.0}, {"PERCDETRAZIONE", 65.0},
+                     {"PREVENTIVOIMPONIBILE", 4000.0}, {"PREVENTIVOALIQUOTAIVA", 10.0},
+                     {"SAL1IMPONIBILE", 2000.0}, {"SAL1ALIQUOTAIVA", 10.0}});
+    AddIntervention("TRAINATI1", d.A,
+                    {{"PERCDETRAZIONE", 50.0}, {"PREVENTIVOIMPONIBILE", 2000.0}, {"PREVENTIVOALIQUOTAIVA", 10.0},
+                     {"SAL1IMPONIBILE", 1000.0}, {"SAL1ALIQUOTAIVA", 10.0}});
+    AddIntervention("TRAINATI1", d.B,
+                    {{"SPESANONAMMESSA", true}, {"SPESAAMMISSIBILEMAX", 5000.0}, {"PERCDETRAZIONE", 65.0},
+                     {"PREVENTIVOIMPONIBILE", 4000.0}, {"PREVENTIVOALIQUOTAIVA", 10.0},
+                     {"SAL1IMPONIBILE", 2000.0}, {"SAL1ALIQUOTAIVA", 10.0}});
+    d.Altro = AddIntervention("ALTRO", d.B,
+                              {{"SPESAAMMISSIBILEMAX", 1000.0}, {"PERCDETRAZIONE", 50.0},
+                               {"PREVENTIVOIMPONIBILE", 1500.0}, {"PREVENTIVOALIQUOTAIVA", 0.0},
+                               {"PREVENTIVOIVA", 150.0}});
+    for (const char* code : {"ECOBONUS1", "TRAINATICOMUNI2", "TRAINATI1"}) AddExpenseRow(code, {});
+    AddExpenseRow("ALTRO|" + std::to_string(d.Altro),
+                  {{"PREVENTIVOSPESEIMPONIBILE", 100.0}, {"PREVENTIVOSPESEIVA", 22.0}});
+    // Stage 1: 1 500 at 22 %, 1 500 with 45 typed, 200 at 10 %. SAL1: 1 000
+    // at 22 %, nothing, 100 without VAT.
+    SetDati({{"PREVENTIVOSPESEPROFESSIONALI", 1500.0}, {"PREVENTIVOSPESEPROFESSIONALIIVA", 22.0},
+             {"PREVENTIVOVISTOCONFORMITA", 1500.0}, {"PREVENTIVOVISTOCONFORMITAIVA", 0.0},
+             {"PREVENTIVOVISTOCONFORMITAIVAIMPORTO", 45.0}, {"PREVENTIVOALTRESPESE", 200.0},
+             {"PREVENTIVOALTRESPESEIVA", 10.0}, {"SAL1SPESEPROFESSIONALI", 1000.0},
+             {"SAL1SPESEPROFESSIONALIIVA", 22.0}, {"SAL1ALTRESPESE", 100.0}});
+    return d;
+  }
+
   void RunStage(int nTipo, bool lRegoleENEA = false, bool lSalvaDatiAsseverazione = false) {
     Doc->CalcolaTotaliInterventi(nTipo, lRegoleENEA, lSalvaDatiAsseverazione);
   }

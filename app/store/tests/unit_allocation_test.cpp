@@ -67,8 +67,10 @@ class UnitAllocationTest : public StageTotalsTest {
     Rows rows;
     for (detail->First(); !detail->Eof(); detail->Next()) {
       std::vector<std::string> row = {detail->FieldByName("DESCRIZIONE")->AsString()};
-      for (const std::string& c : Columns)
-        row.push_back(c == "IDUNITA" ? detail->FieldByName(c)->AsString() : Stored(detail->FieldByName(c)));
+      for (const std::string& c : Columns) {
+        const corvane::TField* field = detail->FieldByName(c);
+        row.push_back(field->DataType() == corvane::ftBCD ? Stored(field) : field->AsString());
+      }
       rows.push_back(row);
     }
     return rows;
@@ -245,6 +247,167 @@ TEST_F(UnitAllocationTest, UnitTotalsAddUpToTheInterventionsAfterTheStageTotals)
   EXPECT_NEAR(works, 15845.66 + 1000, 0.011);  // the professional fees were shared out
   EXPECT_NEAR(units, works, 0.011);
   EXPECT_NEAR(unitsVat, vat, 0.011);
+}
+
+// The stage totals' worked dossier, allocated after its stage 1 and its
+// SAL1. Every figure is the stored value the steps read back, rounded to the
+// cent half away from zero; shares are 750 and 250 of the general
+// thousandths, 600 and 400 of the plant ones.
+class WorkedAllocationTest : public UnitAllocationTest {
+ protected:
+  void SetUp() override {
+    UnitAllocationTest::SetUp();
+    Dossier = AddWorkedDossier();
+    corvane::TCorvaneTable& units = *Doc->CorvaneTableUNITA;
+    for (units.First(); !units.Eof(); units.Next()) {
+      units.Edit();
+      const bool a = units.FieldByName("IDUNICO")->AsLargeInt() == Dossier.A;
+      Write(units, {{"DESCRIZIONE", std::string(a ? "Appartamento" : "Negozio")},
+                    {"FOGLIO", std::string(a ? "3" : "")},
+                    {"MAPPALE", std::string(a ? "77" : "")}});
+      units.Post();
+    }
+  }
+  void Allocate(int nTipo) {
+    RunStage(nTipo);
+    Doc->CorvaneTableDATI->Post();
+    Doc->CalcolaRipartizioneSpese(nTipo, false);
+  }
+  Rows UnitColumns(const std::string& Prefix, const std::vector<std::string>& Extra = {}) {
+    std::vector<std::string> columns = {"IMPONIBILE",          "IVA",           "IVADETRAIBILE",
+                                        "IMPORTOTOTALE",       "SPESAAMMISSIBILEMAX", "IMPORTOAMMESSO",
+                                        "IMPORTONONAMMESSO",   "DETRAZIONEAMMESSA"};
+    columns.insert(columns.end(), Extra.begin(), Extra.end());
+    auto units = FixtureTable("UNITA");
+    return StoredRows(*units, Prefix, columns);
+  }
+
+  const std::vector<std::string> kDetailColumns = {"IDUNITA",      "CAMPO",   "IMPONIBILE",      "IVA",
+                                                   "IVADETRAIBILE", "IMPORTOTOTALE", "SPESAAMMISSIBILEMAX",
+                                                   "IMPORTOAMMESSO", "IMPORTONONAMMESSO", "DETRAZIONEAMMESSA",
+                                                   "PREVENTIVOIMPORTOTOTALE", "DIFF", "PERCLAVORI"};
+  // The stored Columns of every row of Table, summed in cents.
+  int64_t Cents(const std::string& Table, const std::vector<std::string>& Columns) {
+    auto t = FixtureTable(Table);
+    int64_t sum = 0;
+    for (t->First(); !t->Eof(); t->Next())
+      for (const std::string& c : Columns) sum += t->FieldByName(c)->AsCurrency().Scaled / 100;
+    return sum;
+  }
+
+  WorkedDossier Dossier;
+};
+
+// Stage 1 of INTERVENTI (taxable + expenses, VAT + expenses' VAT, total net
+// of the VAT to exclude): ECOBONUS1 11600, 1197.50, 12498.12; TRAINATICOMUNI2
+// 4640, 479, 4927.40; TRAINATI1 of A 2320, 239.50; TRAINATI1 of B 4640, 479;
+// ALTRO of B 1600, 172.
+TEST_F(WorkedAllocationTest, EstimateRowsAndUnitColumnsAreTheHandFigures) {
+  Allocate(1);
+  const std::string a = Id(Dossier.A), b = Id(Dossier.B);
+  const std::string e = "ECOBONUS1", c = "TRAINATICOMUNI2", t = "TRAINATI1";
+  const Rows expected = {
+      // 11600 x 0.75; 1197.50 x 0.75 = 898.125; no cap (0 x share); 110 % deduction.
+      {"Lavori ECOBONUS1", a, e, "8700.00", "898.13", "-", "9598.13", "0.00", "9598.13", "-", "10557.94", "-", "-", "-"},
+      // 4640 x 0.6, 479 x 0.6; cap 3000 x 3071.40 / 4927.40 = 1869.993; 65 % of
+      // the cap is both the deduction and the admitted amount.
+      {"Lavori TRAINATICOMUNI2", a, c, "2784.00", "287.40", "-", "3071.40", "1869.99", "1215.49", "1855.91",
+       "1215.49", "-", "-", "-"},
+      // its own work; no cap; 50 % of 2559.50.
+      {"Lavori TRAINATI1", a, t, "2320.00", "239.50", "-", "2559.50", "-", "1279.75", "1279.75", "1279.75", "-", "-",
+       "-"},
+      {"TOTALE Appartamento (foglio 3, p.lla 77)", a, "", "13804.00", "1425.03", "0.00", "15229.03", "-", "12093.37",
+       "3135.66", "13053.18", "-", "-", "-"},
+      {"", a, "", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"},
+      // The VAT subject: 1197.50 x 0.25 = 299.375 deductible; admitted on 2900
+      // net of it, shown with it.
+      {"Lavori ECOBONUS1", b, e, "2900.00", "299.38", "299.38", "3199.38", "0.00", "2900.00", "-", "3190.00", "-", "-",
+       "-"},
+      // 4640 x 0.4, 479 x 0.4; cap 3000 x 1856 / 4927.40 = 1130.007; 65 %.
+      {"Lavori TRAINATICOMUNI2", b, c, "1856.00", "191.60", "191.60", "2047.60", "1130.01", "734.51", "1121.49",
+       "734.51", "-", "-", "-"},
+      // expense not admitted: the cap the stage totals set to 0, nothing admitted.
+      {"Lavori TRAINATI1", b, t, "4640.00", "479.00", "479.00", "5119.00", "0.00", "0.00", "4640.00", "0.00", "-", "-",
+       "-"},
+      // cap 1000 of 1600, 50 % of it.
+      {"Lavori ALTRO", b, "ALTRO", "1600.00", "172.00", "172.00", "1772.00", "1000.00", "500.00", "1100.00", "500.00",
+       "-", "-", "-"},
+      {"TOTALE Negozio", b, "", "10996.00", "1141.98", "1141.98", "12137.98", "-", "4134.51", "6861.49", "4424.51", "-",
+       "-", "-"},
+      {"", b, "", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}};
+  EXPECT_EQ(DetailRows(kDetailColumns), expected);
+  // The sums of the rows, the caps' sum too (1869.99 + 0 = 1869.99; 0 +
+  // 1130.01 + 0 + 1000); the VAT subject's estimate total is its stage total.
+  const Rows units = {{"13804.00", "1425.03", "0.00", "15229.03", "1869.99", "12093.37", "3135.66", "13053.18"},
+                      {"10996.00", "1141.98", "1141.98", "12137.98", "2130.01", "4134.51", "6861.49", "4424.51"}};
+  EXPECT_EQ(UnitColumns("PREVENTIVO"), units);
+  // The units' totals against the interventions': taxable 24800 and caps
+  // 4000 exactly; the VAT (2567.00), the admitted amounts (16227.87) and the
+  // deductions (17477.68) one cent over, as both shares of ECOBONUS1's
+  // 1197.50 (898.125 and 299.375) are stored rounded up.
+  EXPECT_EQ(Cents("UNITA", {"PREVENTIVOIMPONIBILE"}),
+            Cents("INTERVENTI", {"PREVENTIVOIMPONIBILE", "PREVENTIVOSPESEIMPONIBILE"}));
+  EXPECT_EQ(Cents("UNITA", {"PREVENTIVOSPESAAMMISSIBILEMAX"}), Cents("INTERVENTI", {"SPESAAMMISSIBILEMAX"}));
+  EXPECT_EQ(Cents("UNITA", {"PREVENTIVOIVA"}), Cents("INTERVENTI", {"PREVENTIVOIVA", "PREVENTIVOSPESEIVA"}) + 1);
+  for (const char* column : {"PREVENTIVOIMPORTOAMMESSO", "PREVENTIVODETRAZIONEAMMESSA"})
+    EXPECT_EQ(Cents("UNITA", {column}), Cents("INTERVENTI", {column}) + 1) << column;
+}
+
+// SAL1 of INTERVENTI: ECOBONUS1 5550, 610, total 6007.50; TRAINATICOMUNI2
+// 2220, 244, 2366.40; TRAINATI1 of A 1110, 122; of B 2220, 244; ALTRO of B
+// nothing. Project totals come from the estimate's columns of each row.
+TEST_F(WorkedAllocationTest, SalRowsAndUnitColumnsAreTheHandFigures) {
+  Allocate(1);
+  const Rows estimate = UnitColumns("PREVENTIVO");
+  Allocate(2);
+  const std::string a = Id(Dossier.A), b = Id(Dossier.B);
+  const std::string e = "ECOBONUS1", c = "TRAINATICOMUNI2", t = "TRAINATI1";
+  // Every row of the stage is 48.13 % of its project, but the ALTRO row.
+  const Rows expected = {
+      // 5550 x 0.75, 610 x 0.75; project 11600 x 0.75 + 1197.50 x 0.75 rounded
+      // half by half: 8700 + 898.13; 4620 / 9598.13 = 48.134 %.
+      {"Lavori ECOBONUS1", a, e, "4162.50", "457.50", "-", "4620.00", "0.00", "4620.00", "-", "5082.00", "9598.13",
+       "4978.13", "48.13"},
+      // cap 3000 x 1478.40 / 2366.40 = 1874.239, above the total; 65 %.
+      {"Lavori TRAINATICOMUNI2", a, c, "1332.00", "146.40", "-", "1478.40", "1874.24", "960.96", "517.44", "960.96",
+       "3071.40", "1593.00", "48.13"},
+      // project 2000 + 320 + 200 + 39.50.
+      {"Lavori TRAINATI1", a, t, "1110.00", "122.00", "-", "1232.00", "-", "616.00", "616.00", "616.00", "2559.50",
+       "1327.50", "48.13"},
+      // 7330.40 of 15229.03.
+      {"TOTALE Appartamento (foglio 3, p.lla 77)", a, "", "6604.50", "725.90", "0.00", "7330.40", "-", "6196.96",
+       "1133.44", "6658.96", "15229.03", "7898.63", "48.13"},
+      {"", a, "", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"},
+      // 5550 x 0.25, 610 x 0.25 deductible; project 2900 + 299.38.
+      {"Lavori ECOBONUS1", b, e, "1387.50", "152.50", "152.50", "1540.00", "0.00", "1387.50", "-", "1526.25", "3199.38",
+       "1659.38", "48.13"},
+      // cap 3000 x 888 / 2366.40 = 1125.76; project 1856 + 191.60.
+      {"Lavori TRAINATICOMUNI2", b, c, "888.00", "97.60", "97.60", "985.60", "1125.76", "577.20", "310.80", "577.20",
+       "2047.60", "1062.00", "48.13"},
+      {"Lavori TRAINATI1", b, t, "2220.00", "244.00", "244.00", "2464.00", "0.00", "0.00", "2220.00", "0.00", "5119.00",
+       "2655.00", "48.13"},
+      // nothing done yet: its cap 1000 stays, nothing to admit; project 1772.
+      {"Lavori ALTRO", b, "ALTRO", "0.00", "0.00", "0.00", "0.00", "1000.00", "0.00", "-", "0.00", "1772.00", "1772.00",
+       "0.00"},
+      // 4989.60 of 12137.98.
+      {"TOTALE Negozio", b, "", "4495.50", "494.10", "494.10", "4989.60", "-", "1964.70", "2530.80", "2103.45",
+       "12137.98", "7148.38", "41.11"},
+      {"", b, "", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}};
+  EXPECT_EQ(DetailRows(kDetailColumns), expected);
+  // A keeps the estimate's total 15229.03 as its project total; B, the VAT
+  // subject, gets its summed project totals, here the same 12137.98.
+  const Rows units = {
+      {"6604.50", "725.90", "0.00", "7330.40", "1874.24", "6196.96", "1133.44", "6658.96", "7898.63", "48.13"},
+      {"4495.50", "494.10", "494.10", "4989.60", "2125.76", "1964.70", "2530.80", "2103.45", "7148.38", "41.11"}};
+  EXPECT_EQ(UnitColumns("SAL1", {"DIFF", "PERCLAVORI"}), units);
+  auto unitRows = FixtureTable("UNITA");
+  EXPECT_EQ(StoredRows(*unitRows, "", {"PREVENTIVOIMPORTOTOTALE"}), (Rows{{"15229.03"}, {"12137.98"}}));
+  EXPECT_EQ(UnitColumns("PREVENTIVO"), estimate);
+  // Here every share is whole cents: the units' sums are the interventions'.
+  EXPECT_EQ(Cents("UNITA", {"SAL1IMPONIBILE"}), Cents("INTERVENTI", {"SAL1IMPONIBILE", "SAL1SPESEIMPONIBILE"}));
+  EXPECT_EQ(Cents("UNITA", {"SAL1IVA"}), Cents("INTERVENTI", {"SAL1IVA", "SAL1SPESEIVA"}));
+  for (const char* column : {"SAL1IMPORTOAMMESSO", "SAL1DETRAZIONEAMMESSA"})
+    EXPECT_EQ(Cents("UNITA", {column}), Cents("INTERVENTI", {column})) << column;
 }
 
 TEST_F(UnitAllocationTest, AFailedRunLeavesTheWindowsDetailOpen) {

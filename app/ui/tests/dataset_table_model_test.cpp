@@ -85,6 +85,34 @@ TEST_F(DatasetTableModelTest, ReloadReturnsToTheRecordItWasOn) {
   EXPECT_EQ(model.CurrentRow(), 2);
 }
 
+TEST_F(DatasetTableModelTest, MovingTheCurrentRecordReadsNoRowAgain) {
+  DatasetTableModel model(&DS);
+  QSignalSpy moved(&model, &DatasetTableModel::CurrentRowChanged);
+  // What a re-read of the rows would show.
+  DS.Rows[3].Values[1] = std::string("Changed behind");
+  const corvane::TBookmark last = model.BookmarkAt(3);
+  model.MoveCurrent([&] { DS.GotoBookmark(last); });
+  EXPECT_EQ(model.CurrentRow(), 3);
+  EXPECT_EQ(moved.count(), 1);
+  EXPECT_EQ(model.data(model.index(3, 1)).toString(), QStringLiteral("Neri"));
+  EXPECT_EQ(model.EditText(3, 1), QStringLiteral("Neri"));
+  EXPECT_EQ(model.EditText(4, 1), QString());
+  // A pending edit is posted before the move, and its row shows it.
+  DS.Edit();
+  DS.FieldByName("NOME")->SetAsString("Bruni");
+  model.MoveCurrent([&] { DS.First(); });
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+  EXPECT_EQ(model.CurrentRow(), 0);
+  EXPECT_EQ(model.data(model.index(3, 1)).toString(), QStringLiteral("Bruni"));
+  // A move that fails still leaves the current row right.
+  EXPECT_THROW(model.MoveCurrent([&] {
+    DS.Next();
+    throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(model.CurrentRow(), 1);
+}
+
 TEST_F(DatasetTableModelTest, AnEditPostsThroughTheDataSet) {
   DatasetTableModel model(&DS);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

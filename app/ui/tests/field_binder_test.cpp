@@ -118,6 +118,20 @@ TEST_F(FieldBinderTest, TypingEditsTheRecordAndLeavingWritesTheField) {
   EXPECT_EQ(Text("NOTE"), "nuova");
 }
 
+TEST_F(FieldBinderTest, AFocusedEditorDestroyedLeavesTheFieldAlone) {
+  Nome->setFocus();
+  QTest::keyClicks(Nome, QStringLiteral("x"));
+  ASSERT_EQ(T.State(), corvane::dsEdit);
+  delete Nome;  // loses its focus while ~QWidget runs
+  Nome = nullptr;
+  EXPECT_EQ(Text("NOME"), "Rossi");
+  // The other editors still follow the records.
+  T.Cancel();
+  T.Next();
+  T.Prior();
+  EXPECT_EQ(Importo->text(), QStringLiteral("1.234,50"));
+}
+
 TEST_F(FieldBinderTest, APostWritesWhatIsBeingTyped) {
   Nome->setFocus();
   Nome->selectAll();

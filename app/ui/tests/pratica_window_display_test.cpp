@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/store/app_context.h"
+#include "app/store/null_pratica_window.h"
 #include "app/testing/fake_app_services.h"
 #include "app/ui/event_handler_host.h"
 #include "app/ui/nav_bar.h"
@@ -23,28 +24,7 @@ namespace arv {
 namespace {
 
 // The window's own operations do nothing here.
-class DisplayOnlyWindow : public PraticaWindowDisplay {
- public:
-  using PraticaWindowDisplay::PraticaWindowDisplay;
-  void Trafficator(int, const QString&) override {}
-  void PopupMenuOPERAZIONIPopup() override {}
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  void CaricaDatiFromNCD(const QString&) override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
-  QString ShowSuppliersTable(bool) override { return {}; }
-  bool ExtractPdfImage(corvane::TField*, const QString&) override { return false; }
-  bool ImportCadDrawing(corvane::TField*, const QString&) override { return false; }
-  void OnTwainAcquire(const QByteArray&) override {}
-  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
-  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
-  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
-  void SetSalProgress(double, const QString&) override {}
-  void SetNavItemCaption(SalNavItem, const QString&) override {}
-  void SetUnitColumnsDisplay(bool) override {}
-  void RebuildCheckListGrid(corvane::TDataSet&) override {}
-  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
-};
+using DisplayOnlyWindow = NullWindowOperations<PraticaWindowDisplay>;
 
 template <class W>
 W* Add(QWidget& Parent, const char* Name) {

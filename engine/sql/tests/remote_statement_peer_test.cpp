@@ -3,6 +3,7 @@
 // reply read into the statement; the client mirrors the server's
 // transaction.
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,37 @@ TEST_F(RemoteStatementPeerTest, ACallbackWithoutItsHandlerIsStillAnsweredAsRecei
   statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, false, true, false);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(RequestValues(answers[0]), (std::vector<TBytes>{{1}, {0}}));
+}
+
+// A routine that raises while the peer waits: the peer still gets the
+// abort, the execution reads its reply and then raises, and the next
+// execution gets its own reply.
+TEST_F(RemoteStatementPeerTest, ARoutineThatRaisesStillAnswersThePeer) {
+  int executions = 0;
+  Start([&executions](TPeerConnection& c, const TBytes& frame) {
+    if (FrameCode(frame) == REQUEST_PREPARESTMT) return c.Write(Reply({{qtUpdate}, {0}, {0}, {0}, LE32(0), Bytes("")}));
+    if (executions++ == 0) {
+      c.Write(CallbackFrame({LE16(3), LE32(60), {0}}));
+      c.ReadFrame();
+    }
+    c.Write(Reply({Double(0), LE32(executions)}));
+  });
+  TQueryStatement statement(*Directory);
+  bool raise = true;
+  statement.SetAbortProgressCallback(&raise, [](void* d, uint16_t, bool&) {
+    if (*static_cast<bool*>(d)) throw std::runtime_error("interrotto");
+  });
+  statement.PrepareStatement("UPDATE Clienti SET Nome = 'x'");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  EXPECT_THROW(statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, false, true, false),
+               std::runtime_error);
+  const std::vector<TBytes> answers = FramesWithCode(REQUEST_CALLBACKRESPONSE);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(RequestValues(answers[0]), std::vector<TBytes>{{1}});
+  raise = false;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, false, true, false);
+  EXPECT_EQ(statement.RowsAffected(), 2);
 }
 
 }  // namespace
