@@ -336,6 +336,11 @@ bool TDataCursor::PostRecordBlobs(uint8_t* RecordBuffer) {
   return written;
 }
 
+void TDataCursor::PostBlobsBack(uint8_t* Stored, uint8_t* RecordBuffer, bool& Written) {
+  Written = PostRecordBlobs(Stored);
+  CopyBlobBlocks(Stored, RecordBuffer, true);
+}
+
 void TDataCursor::DropEngineBlobs(uint8_t* RecordBuffer) {
   RestoreBlobBlockNumbers(RecordBuffer, true);
   FreeAllBlobs(false);

@@ -628,6 +628,11 @@ class TDataCursor : public THandleObject,
   // A posted physical record's BLOBs written, then every buffer freed. True
   // when any BLOB was written.
   bool PostRecordBlobs(uint8_t* RecordBuffer);
+  // PostRecordBlobs on the stored copy Stored, whose first blocks and
+  // signatures then go back into the caller's RecordBuffer too: its slots
+  // held the handles of the buffers just freed. Written as PostRecordBlobs
+  // answers.
+  void PostBlobsBack(uint8_t* Stored, uint8_t* RecordBuffer, bool& Written);
   // After a failed record operation: the slots of the physical record get
   // their first blocks back and the engine's own buffers are freed.
   void DropEngineBlobs(uint8_t* RecordBuffer);

@@ -295,7 +295,7 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
           .AddKey(key, int32_t(number));
     }
     AddTextWords(slot->Data(), int32_t(number));
-    if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
+    if (table.HasBlobFile()) PostBlobsBack(slot->Data(), RecordBuffer, blobs_written);
     std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
     FCurrentRecord->SetNumber(int32_t(number));
     put.Release();
@@ -393,7 +393,7 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
       index_changed = true;
     }
     if (UpdateTextWords(FCurrentRecord->Data(), slot->Data(), int32_t(number))) index_changed = true;
-    if (table.HasBlobFile()) blobs_written = PostRecordBlobs(slot->Data());
+    if (table.HasBlobFile()) PostBlobsBack(slot->Data(), RecordBuffer, blobs_written);
     std::memcpy(FCurrentRecord->Data(), slot->Data(), size_t(FCurrentRecord->Size()));
     std::memcpy(FScratchRecord->Data(), slot->Data(), size_t(FScratchRecord->Size()));
   }

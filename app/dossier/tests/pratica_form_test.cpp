@@ -21,9 +21,11 @@
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/nav_bar.h"
+#include "default_session_table.h"
 #include "dossier_window_fixture.h"
 #include "engine/storage/engine_error.h"
 #include "model_texts.h"
+#include "pdf_fixtures.h"
 
 namespace arv {
 namespace {
@@ -209,6 +211,30 @@ TEST_F(PraticaFormTest, ARowAppendedToATableAppearsInItsGrids) {
   EXPECT_EQ(units->rowCount(), 0);
   form.ApriTutto();
   EXPECT_EQ(units->rowCount(), 2);
+}
+
+// A picture field of the dossier takes the picture of a one-picture PDF
+// through the window, without a dialog; a field of text takes nothing.
+TEST_F(PraticaFormTest, APictureFieldTakesThePictureOfAOnePagePdf) {
+  const QString folder = NewDossier();
+  TPraticaForm& form = Open(folder);
+  const testing::RawImage Scan = testing::JpegImage(64, 48);
+  const QString File = folder + QStringLiteral("/scansione.pdf");
+  ASSERT_TRUE(testing::WriteFile(File, testing::RawPdf({Scan}, {testing::RawPage{{0}, {}}})));
+  corvane::TDataSet& Dati = *form.Document().CorvaneTableDATI;
+  Dati.Edit();
+  EXPECT_FALSE(form.Display().ExtractPdfImage(Dati.FieldByName("COMUNE"), File));
+  ASSERT_TRUE(form.Display().ExtractPdfImage(Dati.FieldByName("IMMAGINEFSPZ"), File)) << Messages().join(" / ").toStdString();
+  // The store posts the record itself.
+  EXPECT_EQ(Dati.State(), corvane::dsBrowse);
+  corvane::TMemoryStream Stored;
+  static_cast<corvane::TBlobField*>(Dati.FieldByName("IMMAGINEFSPZ"))->SaveToStream(Stored);
+  EXPECT_EQ(QByteArray::fromStdString(Stored.Data()), Scan.Data);
+  // Another user of the dossier reads the same picture from the files.
+  auto Other = OpenInDefaultSession(folder.toStdString(), "DATI");
+  corvane::TMemoryStream Read;
+  static_cast<corvane::TBlobField*>(Other->FieldByName("IMMAGINEFSPZ"))->SaveToStream(Read);
+  EXPECT_EQ(QByteArray::fromStdString(Read.Data()), Scan.Data);
 }
 
 // A user's edits in the grids go to the record and mark the dossier

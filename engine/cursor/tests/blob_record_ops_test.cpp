@@ -74,6 +74,53 @@ TEST_P(AppendedBlobBlocks, TakeOneBlockPer494Bytes) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AppendedBlobBlocks, testing::Values(TBlockCase{494, 1}, TBlockCase{495, 2}));
 
+// The caller's record image after a post holds the stored first blocks and
+// signatures, not the handles of the freed buffers: its BLOBs open and read
+// the posted values from it, as a dataset does before it reads the record
+// again.
+struct PostedImageCase {
+  const char* Name;
+  bool Modify;
+  size_t Bytes;
+};
+
+class PostedImage : public BlobRecordOps, public testing::WithParamInterface<PostedImageCase> {};
+
+TEST_P(PostedImage, TheCallersImageOpensThePostedBlobs) {
+  const PostedImageCase& c = GetParam();
+  std::string picture(c.Bytes, '\0');
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = char(i * 7 % 251);
+  std::vector<uint8_t> record;
+  if (c.Modify) {
+    AppendMemo(*A, "old notes");
+    record = Current(*A);
+    ASSERT_EQ(A->GetCurrentRecord(record.data(), true), 0);
+  } else {
+    record = NewRecord(*A);
+  }
+  SetBlob(*A, record, kNotes, "posted notes");
+  SetBlob(*A, record, kPic, picture);
+  if (c.Modify) A->ModifyRecord(record.data());
+  else A->AppendRecord(record.data());
+  ASSERT_EQ(A->OpenBlobCount(), 0u);
+  const auto stored = Current(*A);
+  for (uint16_t field : {kNotes, kPic}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(SlotBlock(*A, record, field), SlotBlock(*A, stored, field));
+    EXPECT_EQ(A->GetBlobSignature(field, record.data(), false), A->GetBlobSignature(field, stored.data(), false));
+  }
+  EXPECT_EQ(ReadBlob(*A, record, kNotes), "posted notes");
+  EXPECT_EQ(ReadBlob(*A, record, kPic), picture);
+  EXPECT_EQ(A->OpenBlobCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Posts, PostedImage,
+                         testing::Values(PostedImageCase{"Append", false, 3000},
+                                         PostedImageCase{"AppendEmptyPicture", false, 0},
+                                         PostedImageCase{"Modify", true, 3000},
+                                         PostedImageCase{"ModifyLargePicture", true, 100 * 1024}),
+                         [](const testing::TestParamInfo<PostedImageCase>& Info) { return Info.param.Name; });
+
 TEST_F(BlobRecordOps, ModifyMovesOnlyTheChangedWordsAndACaseChangeNone) {
   AppendMemo(*A, "red green");
   ModifyMemo(*A, "green blue");

@@ -310,6 +310,36 @@ TEST_F(CorvaneSearchTest, AStreamWritesALargeMemoThatPostKeeps) {
   EXPECT_EQ(other.FieldByName("NOTE")->AsString(), text);
 }
 
+// A data link that reads the memo when the post turns the state back to
+// browse, before the record is read again, reads the posted value.
+TEST_F(CorvaneSearchTest, TheStateChangeOfAPostReadsThePostedMemo) {
+  const struct {
+    const char* Name;
+    bool Append;
+  } cases[] = {{"edit", false}, {"append", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTableDataSet& ds = Opened();
+    TDataSource source(nullptr);
+    source.SetDataSet(&ds);
+    std::vector<std::string> seen;
+    source.OnStateChange = [&](TDataSource*) {
+      if (ds.State() == dsBrowse) seen.push_back(ds.FieldByName("NOTE")->AsString());
+    };
+    const std::string text(3000, c.Append ? 'a' : 'e');
+    if (c.Append) ds.Append();
+    else ds.Edit();
+    {
+      std::unique_ptr<TStream> stream = ds.CreateBlobStream(ds.FieldByName("NOTE"), bmWrite);
+      stream->WriteText(text);
+    }
+    ASSERT_EQ(RaisedMessage([&] { ds.Post(); }), "");
+    EXPECT_EQ(seen, std::vector<std::string>{text});
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), text);
+    source.SetDataSet(nullptr);
+  }
+}
+
 TEST_F(CorvaneSearchTest, StreamsOfOneEditShareTheBlobAndCancelDropsThem) {
   TTableDataSet& ds = Opened();
   TField* note = ds.FieldByName("NOTE");
