@@ -251,6 +251,25 @@ TEST_F(BuildingPagesTest, TheDocumentKindEnablesTheOtherText) {
   form.Document().CorvaneTableDOCCONTABILE->Cancel();
 }
 
+// The window routes the member's flag to the logic: the grid shows the
+// member with the professional's name, posted.
+TEST_F(BuildingPagesTest, ATechnicalWriterMemberTakesTheProfessionalsName) {
+  TPraticaForm& form = Open(NewDossier());
+  PraticaDocument& doc = form.Document();
+  doc.CorvaneTablePROFESSIONISTA->Edit();
+  doc.CorvaneTablePROFESSIONISTA->FieldByName("COGNOME-RAGSOC")->SetAsString("Bianchi");
+  doc.CorvaneTablePROFESSIONISTA->FieldByName("NOME")->SetAsString("Anna");
+  doc.CorvaneTablePROFESSIONISTA->Post();
+  corvane::TCorvaneTable& members = *doc.CorvaneTableORGANIGRAMMA;
+  members.First();
+  members.Edit();
+  members.FieldByName("TECNICOREDATTORE")->SetAsBoolean(true);
+  EXPECT_EQ(members.State(), corvane::dsBrowse);
+  DatasetTableModel* grid = form.GridModel(QStringLiteral("cxGridORGANIGRAMMADBCardView1"));
+  EXPECT_EQ(grid->index(0, grid->ColumnOf(QStringLiteral("NOMINATIVO"))).data().toString(), QStringLiteral("Bianchi Anna"));
+  EXPECT_FALSE(members.ControlsDisabled());
+}
+
 TEST_F(BuildingPagesTest, ASingleUnitEnergyPageHidesTheUnitsTab) {
   TPraticaForm& form = Open(NewDossier());
   ChooseType(form, 3);
