@@ -185,11 +185,15 @@ class RegenerationHandlersDetached {
       for (const std::string& name : ExpenseColumnNames(StagePrefix(nTipo)))
         doc_.CorvaneTableDATI->FieldByName(name)->OnChange = nullptr;
   }
+  // Never raises: a field the regeneration took away is skipped.
   ~RegenerationHandlersDetached() {
-    doc_.CorvaneTableDATI->FieldByName("ZONASISMICA")->OnChange = [&Doc = doc_](corvane::TField* f) {
-      Doc.FieldTIPOLOGIAChange(f);
-    };
-    for (int nTipo = 1; nTipo <= 4; ++nTipo) AttachFieldIMPORTIChange(doc_, StagePrefix(nTipo));
+    corvane::TCorvaneTable& dati = *doc_.CorvaneTableDATI;
+    if (corvane::TField* seismic = dati.FindField("ZONASISMICA"))
+      seismic->OnChange = [&Doc = doc_](corvane::TField* f) { Doc.FieldTIPOLOGIAChange(f); };
+    for (int nTipo = 1; nTipo <= 4; ++nTipo)
+      for (const std::string& name : ExpenseColumnNames(StagePrefix(nTipo)))
+        if (corvane::TField* field = dati.FindField(name))
+          field->OnChange = [&Doc = doc_](corvane::TField* f) { Doc.FieldIMPORTIChange(f); };
   }
   RegenerationHandlersDetached(const RegenerationHandlersDetached&) = delete;
   RegenerationHandlersDetached& operator=(const RegenerationHandlersDetached&) = delete;
