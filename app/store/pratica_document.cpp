@@ -124,8 +124,10 @@ void PraticaDocument::UpdateSalProgress(SalNavItem Item, bool KeepCaption) {
     return;
   }
   const double position = done / base * 100;
-  window_.SetSalProgress(position, TwoDecimals(position) + u'%');
-  if (!KeepCaption) window_.SetNavItemCaption(Item, caption + QStringLiteral(" (") + TwoDecimals(position) + QStringLiteral("%)"));
+  // With thousands separators: works beyond the estimate read "1.250,00%".
+  const QString text = ItalianFormat::FormatFloat(position, FloatFormat::Number, 18, 2);
+  window_.SetSalProgress(position, text + u'%');
+  if (!KeepCaption) window_.SetNavItemCaption(Item, caption + QStringLiteral(" (") + text + QStringLiteral("%)"));
 }
 
 int PraticaDocument::ImportiChangeStage() const {

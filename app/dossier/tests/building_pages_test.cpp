@@ -201,6 +201,12 @@ TEST_F(BuildingPagesTest, TheSalProgressShowsOnTheBarAndTheLink) {
   doc.UpdateSalProgress(SalNavItem::dxNavBar1ItemSAL1, true);
   EXPECT_EQ(bar->format(), QStringLiteral("32,50%"));
   EXPECT_EQ(link->text(), QStringLiteral("Quadro economico"));
+  // Works far beyond the estimate: a full bar, the share with its separators.
+  set({{"SAL1IMPONIBILELAVORITRAINANTI", 500000}});
+  doc.UpdateSalProgress(SalNavItem::dxNavBar1ItemSAL1, false);
+  EXPECT_EQ(bar->value(), 10000);
+  EXPECT_EQ(bar->format(), QStringLiteral("1.257,50%"));
+  EXPECT_EQ(link->text(), QStringLiteral("Quadro economico (1.257,50%)"));
   set({{"SAL1IMPONIBILELAVORITRAINANTI", 0}, {"SAL1IMPONIBILELAVORITRAINATIPC", 0},
        {"SAL1IMPONIBILELAVORITRAINATIPP_DONE", 0}});
   link->setText(QStringLiteral("Quadro economico (1,00%)"));
