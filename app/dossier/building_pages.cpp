@@ -81,18 +81,25 @@ class Form {
   QComboBox* List(const char* Caption, const char* Field, const std::vector<ListComboItem>& Items,
                   const char* Name = nullptr) {
     auto* combo = new QComboBox;
+    // Long item texts must not widen their column.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
     binder_.BindListCombo(combo, Field, Items);
     if (Name != nullptr) combo->setObjectName(QString::fromLatin1(Name));
     Add(Caption, combo, nullptr);
     return combo;
   }
-  // A check box is its own caption; Name names the box, ItemName its item.
+  // A check box is its own caption; Name names the box, ItemName its
+  // item; a Wide one takes a row of its own.
   QCheckBox* Check(const char* Caption, const char* Field, const char* Name = nullptr,
-                   const char* ItemName = nullptr) {
+                   const char* ItemName = nullptr, bool Wide = false) {
     auto* box = new QCheckBox(Utf8(Caption));
     if (Name != nullptr) box->setObjectName(QString::fromLatin1(Name));
     binder_.BindCheck(box, Field);
-    Place(Item(ItemName, box));
+    if (Wide)
+      this->Wide(Item(ItemName, box));
+    else
+      Place(Item(ItemName, box));
     return box;
   }
   // A full-width widget on a row of its own.
@@ -323,13 +330,11 @@ void BuildingPages::BuildDataPage() {
   location.Text("Interno:", "INTERNO");
   QComboBox* tipologia = location.List("Tipologia immobile:", "TIPOLOGIA", Items(TipologiaItems()),
                                        "cxDBImageComboBoxTIPOLOGIA");
-  location.NextRow();
   QCheckBox* seismic = location.Check("Immobile danneggiato da evento sismico (art. 119, c. 4ter, D.L. 34/2020)",
-                                      "ZONASISMICA", "cxDBCheckBoxZONASISMICA");
-  location.NextRow();
+                                      "ZONASISMICA", "cxDBCheckBoxZONASISMICA", nullptr, true);
   QCheckBox* salRules =
       location.Check("Conteggia anche i lavori sulle parti private non terminati nei S.A.L. \"Superbonus\"",
-                     "NONAPPLICAREREGOLESALSB", "cxDBCheckBoxNONAPPLICAREREGOLESALSB");
+                     "NONAPPLICAREREGOLESALSB", "cxDBCheckBoxNONAPPLICAREREGOLESALSB", nullptr, true);
   column->addWidget(place);
 
   QGroupBox* condominium = Group("dxLayoutControlDATIGroupCONDOMINIO", "Dati del condominio");
