@@ -372,6 +372,9 @@ void PrintFormLogic::InsertFrontispiece(bool SectionBreak, bool WithPicture) {
                       text);
     }
   }
+  // A placeholder written in the frontispiece itself takes its value too.
+  for (const Variable& v : variables)
+    if (!v.Name.isEmpty() && v.Value != v.Name) ReplaceAllInTer(Toc1, v.Name, v.Value);
   PlacePicture(QStringLiteral("$DATI.IMMAGINE$"), WithPicture ? dati_->FindField("IMMAGINEFSPZ") : nullptr,
                QStringLiteral("immagine.png"), kPictureBox);
 

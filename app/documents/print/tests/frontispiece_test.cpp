@@ -5,6 +5,8 @@
 
 #include "app/documents/print/print_form_logic.h"
 #include "app/documents/print/report_routines.h"
+#include "app/documents/render/ter_pdf_converter.h"
+#include "app/documents/ter_toolkit.h"
 #include "app/store/pratica_document.h"
 #include "engine/dataset/field.h"
 #include "print_form_fixture.h"
@@ -56,7 +58,8 @@ class FrontispieceTest : public PrintFormTest {
         "\\pard $INTESTAZIONE.LOGO$\\par"
         "\\pard F=$GESTIONESTAMPE.FRONTESPIZIO$;S=$GESTIONESTAMPE.FONTSIZE$;"
         "T=$GESTIONESTAMPE.TITOLO1$;I=$GESTIONESTAMPE.INTESTA1$\\par"
-        "\\pard $DATI.IMMAGINE$\\par}");
+        "\\pard $DATI.IMMAGINE$\\par"
+        "\\pard Lavori di $OGGETTO$\\par}");
   }
   void TearDown() override {
     SetPlaceholderResolver(nullptr);
@@ -93,6 +96,7 @@ TEST_F(FrontispieceTest, TheFrontispieceIsFilledAndTheReportStartsOnANewPageInTh
   // no picture in DATI: its placeholder goes.
   EXPECT_EQ(Pictures(doc), QStringList{QStringLiteral("2250x1125")});
   EXPECT_FALSE(doc.Text().contains(QStringLiteral("$DATI.IMMAGINE$")));
+  EXPECT_TRUE(first.contains(QStringLiteral("Lavori di Cappotto termico"))) << first.join(u'|').toStdString();
   // The report's text is the second section's, in the row's font.
   const std::vector<ParaRef> refs = doc.Paragraphs();
   const ParaRef& report = refs.back();
@@ -154,6 +158,49 @@ TEST_F(PrintFormTest, FieldTextsForTheFrontispiece) {
                                                           {"TESTO", "Villa Rossi"}};
   for (const auto& [name, text] : expected)
     EXPECT_EQ(FrontispieceFieldText(*table.FieldByName(name)), QString::fromUtf8(text)) << name;
+}
+
+}  // namespace
+}  // namespace arv
+
+namespace arv {
+namespace {
+
+// The frontispiece shipped with the program, filled for a dossier: its
+// placeholders all go and the report follows on page 2.
+TEST_F(PrintFormTest, TheShippedFrontispieceFillsEveryPlaceholder) {
+  SetOffice();
+  SetFirst(System(), "INTESTAZIONE", {{"FIGURA", [] {
+                                         QImage logo(300, 120, QImage::Format_RGB32);
+                                         logo.fill(QColor(31, 73, 125));
+                                         QByteArray bytes;
+                                         QBuffer buffer(&bytes);
+                                         buffer.open(QIODevice::WriteOnly);
+                                         logo.save(&buffer, "JPG");
+                                         return bytes.toStdString();
+                                       }()}});
+  SetRow(11, {{"FRONTESPIZIO", "true"}, {"TITOLO2", "Condominio Le Betulle"}, {"TIPOSTAMPA", "1"}});
+  RegisterReportRoutine(11, [](PrintFormLogic& Form, const ReportArgs&) {
+    int table = 0;
+    CreateTerTable(Form.Toc1, table, 2, 2);
+    WriteTerCell(Form.Toc1, table, 0, 0, 10000, QStringLiteral("QUADRO ECONOMICO"), 1, 1, 10, 10, 10, 10, 350, 0, 0);
+    WriteTerCell(Form.Toc1, table, 1, 0, 7000, QStringLiteral("Lavori"), 0, 2, 10, 10, 10, 10, 0, 0, 0);
+    WriteTerCell(Form.Toc1, table, 1, 1, 3000, QStringLiteral("1.234,50"), 2, 2, 10, 10, 10, 10, 0, 0, 0);
+  });
+  Show(11);
+  const QString path = Logic->BuildDocument();
+  RegisterReportRoutine(11, {});
+  ASSERT_FALSE(path.isEmpty());
+  const QString text = Logic->Toc1.Text();
+  EXPECT_FALSE(text.contains(QStringLiteral("$GESTIONESTAMPE."))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("$INTESTAZIONE.LOGO$")));
+  EXPECT_FALSE(text.contains(QStringLiteral("$DATI.IMMAGINE$")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Condominio Le Betulle")));
+  int pages = 0, current = 0;
+  EXPECT_TRUE(TerPdfConverter(Logic->Toc1).TerGetPageCount(pages, current));
+  EXPECT_EQ(pages, 2);
+  const QString folder = qEnvironmentVariable("ARV_PRINT_FORM_PICTURES");
+  if (!folder.isEmpty()) QFile::copy(path, QDir(folder).filePath(QStringLiteral("kind11.pdf")));
 }
 
 }  // namespace
