@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/documents/print/report_routines.h"
 #include "app/store/app_context.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/field_binder.h"
@@ -197,6 +198,23 @@ QString ShowPrintForm(AppContext& Context, IAppServices& Services, PraticaDocume
     form.exec();
   }
   return logic.cPathFileOutput;
+}
+
+QString PrintSismabonusForm(AppContext& Context, IAppServices& Services, PraticaDocument& Window, int Type) {
+  const ReportRoutine routine = Type >= 1 && Type <= 4 ? FindSismabonusRoutine(Type) : ReportRoutine();
+  if (!routine) return {};
+  PrintFormLogic logic(Services, Window, Context.SystemPath, Context.TempPath, 0);
+  try {
+    routine(logic, ReportArgs{});
+  } catch (const std::exception& e) {
+    ShowError(Services, QString::fromUtf8(e.what()));
+    return {};
+  }
+  return logic.cPathFileOutput;
+}
+
+QString PrintFormDocumentServices::PrintSismabonusForm(PraticaDocument& Window, int Type) {
+  return arv::PrintSismabonusForm(context_, services_, Window, Type);
 }
 
 QString PrintFormDocumentServices::ShowPrintForm(PraticaDocument& Window, int nIDStampa) {

@@ -74,6 +74,11 @@ class TStampaForm : public QDialog {
 QString ShowPrintForm(AppContext& Context, IAppServices& Services, PraticaDocument& Window, int nIDStampa,
                       IDocumentServices* Documents = nullptr, QWidget* Parent = nullptr);
 
+// Runs the Sismabonus form routine of Type (1 to 4) on a print form that is
+// not shown; the path it wrote, empty for another type, a type without a
+// routine or a failure (shown).
+QString PrintSismabonusForm(AppContext& Context, IAppServices& Services, PraticaDocument& Window, int Type);
+
 // The document services with the real print form; the other services stay
 // those of the stand-in. REQUIRES: Context and Services outlive it.
 class PrintFormDocumentServices : public DocumentServicesStandIn {
@@ -82,6 +87,7 @@ class PrintFormDocumentServices : public DocumentServicesStandIn {
       : DocumentServicesStandIn(Services), context_(Context), services_(Services), parent_(Parent) {}
   QString ShowPrintForm(PraticaDocument& Window, int nIDStampa) override;
   void ShowPrintForm(PraticaDocument& Window, SalEmission Kind) override;
+  QString PrintSismabonusForm(PraticaDocument& Window, int Type) override;
 
  private:
   AppContext& context_;

@@ -6,9 +6,28 @@ namespace arv {
 
 namespace {
 
-std::map<int, ReportRoutine>& Routines() {
-  static std::map<int, ReportRoutine> routines;
+using RoutineMap = std::map<int, ReportRoutine>;
+
+RoutineMap& Routines() {
+  static RoutineMap routines;
   return routines;
+}
+
+RoutineMap& SismabonusRoutines() {
+  static RoutineMap routines;
+  return routines;
+}
+
+void Register(RoutineMap& Map, int Key, ReportRoutine Routine) {
+  if (Routine)
+    Map[Key] = std::move(Routine);
+  else
+    Map.erase(Key);
+}
+
+ReportRoutine Find(const RoutineMap& Map, int Key) {
+  const auto found = Map.find(Key);
+  return found == Map.end() ? ReportRoutine() : found->second;
 }
 
 class UnchangedPlaceholders : public IPlaceholderResolver {
@@ -23,17 +42,13 @@ IPlaceholderResolver*& CurrentResolver() {
 
 }  // namespace
 
-void RegisterReportRoutine(int Code, ReportRoutine Routine) {
-  if (Routine)
-    Routines()[Code] = std::move(Routine);
-  else
-    Routines().erase(Code);
-}
+void RegisterReportRoutine(int Code, ReportRoutine Routine) { Register(Routines(), Code, std::move(Routine)); }
+ReportRoutine FindReportRoutine(int Code) { return Find(Routines(), Code); }
 
-ReportRoutine FindReportRoutine(int Code) {
-  const auto found = Routines().find(Code);
-  return found == Routines().end() ? ReportRoutine() : found->second;
+void RegisterSismabonusRoutine(int Type, ReportRoutine Routine) {
+  Register(SismabonusRoutines(), Type, std::move(Routine));
 }
+ReportRoutine FindSismabonusRoutine(int Type) { return Find(SismabonusRoutines(), Type); }
 
 IPlaceholderResolver& PlaceholderResolver() {
   static UnchangedPlaceholders unchanged;

@@ -28,6 +28,11 @@ void RegisterReportRoutine(int Code, ReportRoutine Routine);
 // The routine of Code; empty when none is registered.
 ReportRoutine FindReportRoutine(int Code);
 
+// The Sismabonus form routines by form type (1 to 4), run by
+// PrintSismabonusForm on a print form that is not shown; the same rules.
+void RegisterSismabonusRoutine(int Type, ReportRoutine Routine);
+ReportRoutine FindSismabonusRoutine(int Type);
+
 // The value of a placeholder text for a dossier (the base-text resolver,
 // without a dialog: no subject checked, no print date).
 class IPlaceholderResolver {

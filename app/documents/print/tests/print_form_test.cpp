@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/documents/print/report_routines.h"
+#include "app/store/app_context.h"
 #include "print_form_fixture.h"
 
 namespace arv {
@@ -96,6 +98,32 @@ TEST_F(PrintFormTest, AFailedPrintKeepsTheFormOpenWithStampaDisabled) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.StampaButton()->isEnabled());
   EXPECT_EQ(Messages().size(), 1);
+}
+
+}  // namespace
+}  // namespace arv
+
+namespace arv {
+namespace {
+
+TEST_F(PrintFormTest, SismabonusFormsRunTheirRoutineWithoutAWindow) {
+  AppContext context;
+  context.SystemPath = QString::fromStdString(System());
+  context.TempPath = QString::fromStdString(Temp());
+  std::vector<int> ran;
+  RegisterSismabonusRoutine(2, [&ran, this](PrintFormLogic& Form, const ReportArgs&) {
+    ran.push_back(2);
+    Form.cPathFileOutput = WorkFile(QStringLiteral("Sal.pdf"));
+  });
+  RegisterSismabonusRoutine(3, [](PrintFormLogic&, const ReportArgs&) { throw std::runtime_error("Modulo assente"); });
+  EXPECT_EQ(PrintSismabonusForm(context, Services, *Doc, 2), WorkFile(QStringLiteral("Sal.pdf")));
+  EXPECT_EQ(PrintSismabonusForm(context, Services, *Doc, 3), QString());
+  EXPECT_EQ(PrintSismabonusForm(context, Services, *Doc, 1), QString());
+  EXPECT_EQ(PrintSismabonusForm(context, Services, *Doc, 5), QString());
+  RegisterSismabonusRoutine(2, {});
+  RegisterSismabonusRoutine(3, {});
+  EXPECT_EQ(ran, std::vector<int>{2});
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Modulo assente.")});
 }
 
 }  // namespace
