@@ -16,13 +16,14 @@
 #include "app/documents/print/report_routines.h"
 #include "app/store/app_context.h"
 #include "app/store/message_boxes.h"
+#include "app/ui/event_handler_host.h"
 #include "app/ui/field_binder.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
 
 TStampaForm::TStampaForm(PrintFormLogic& Logic, IAppServices& Services, IDocumentServices* Documents,
-                         QWidget* Parent)
+                         QWidget* Parent, AppContext* Context)
     : QDialog(Parent), logic_(Logic), services_(Services), documents_(Documents) {
   const PrintLayout& l = logic_.FormShow();
   rowBinder_ = std::make_unique<FieldBinder>(logic_.DataSourceGESTIONESTAMPE());
@@ -42,6 +43,7 @@ TStampaForm::TStampaForm(PrintFormLogic& Logic, IAppServices& Services, IDocumen
   layout->addLayout(buttons);
   connect(stampa_, &QPushButton::clicked, this, [this] { cxButtonSTAMPAClick(); });
   connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
+  if (Context) (new EventHandlerHost(*Context, services_, this))->HookSharedProcedures(this);
   tabs_->setCurrentIndex(0);
   stampa_->setDefault(true);
   stampa_->setFocus();
@@ -194,7 +196,7 @@ QString ShowPrintForm(AppContext& Context, IAppServices& Services, PraticaDocume
                       IDocumentServices* Documents, QWidget* Parent) {
   PrintFormLogic logic(Services, Window, Context.SystemPath, Context.TempPath, nIDStampa);
   {
-    TStampaForm form(logic, Services, Documents, Parent);
+    TStampaForm form(logic, Services, Documents, Parent, &Context);
     form.exec();
   }
   return logic.cPathFileOutput;

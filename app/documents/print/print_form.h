@@ -33,9 +33,11 @@ class FieldBinder;
 class TStampaForm : public QDialog {
   Q_OBJECT
  public:
-  // Runs the logic's FormShow; engine errors pass on. REQUIRES: Logic
-  // outlives the form; Documents (may be null) shows the picture.
-  TStampaForm(PrintFormLogic& Logic, IAppServices& Services, IDocumentServices* Documents, QWidget* Parent = nullptr);
+  // Runs the logic's FormShow; engine errors pass on. With a Context the
+  // shared editing procedures are hooked on every control. REQUIRES: Logic
+  // and Context outlive the form; Documents (may be null) shows the picture.
+  TStampaForm(PrintFormLogic& Logic, IAppServices& Services, IDocumentServices* Documents, QWidget* Parent = nullptr,
+              AppContext* Context = nullptr);
   ~TStampaForm() override;
 
   PrintFormLogic& Logic() { return logic_; }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryFile>
 #include <climits>
 #include <stdexcept>
 
@@ -315,15 +316,15 @@ void PrintFormLogic::PlacePicture(const QString& Placeholder, corvane::TField* F
     ReplaceAllInTer(Toc1, Placeholder, QString());
     return;
   }
-  const QString file = QDir(tempPath_).filePath(FileName);
-  if (!picture.save(file, "PNG")) {
+  // A file of its own in the private folder, removed when placed.
+  QTemporaryFile file(QDir(tempPath_.isEmpty() ? QDir::tempPath() : tempPath_).filePath(FileName + QStringLiteral("XXXXXX.png")));
+  if (!file.open() || !picture.save(&file, "PNG") || !file.flush()) {
     ReplaceAllInTer(Toc1, Placeholder, QString());
     return;
   }
   const QSizeF size = FitPictureSize(picture, Box, Box == kLogoBox ? kLogoBox : kPictureBoxHeight);
-  ReplaceWithPicture(Toc1, Placeholder, file, PixelsToTwips(qRound(size.width())),
+  ReplaceWithPicture(Toc1, Placeholder, file.fileName(), PixelsToTwips(qRound(size.width())),
                      PixelsToTwips(qRound(size.height())));
-  QFile::remove(file);
 }
 
 void PrintFormLogic::InsertFrontispiece(bool SectionBreak, bool WithPicture) {
@@ -337,14 +338,19 @@ void PrintFormLogic::InsertFrontispiece(bool SectionBreak, bool WithPicture) {
   Toc1.TerSetOutputFormat(kTerOutputRtf);
 
   PlacePicture(QStringLiteral("$INTESTAZIONE.LOGO$"), intestazione_->FindField("FIGURA"),
-               QStringLiteral("logo.png"), kLogoBox);
+               QStringLiteral("logo"), kLogoBox);
 
   // The values of the placeholders, kept also in VARIABILI.VALORE.
   std::vector<Variable> variables;
   {
+    // A system folder installed before the placeholders existed has none.
     corvane::TCorvaneTable table(nullptr);
-    OpenDossierTable(table, fPraticaForm.CorvaneSessionPRATICA, systemPath_.toStdString(), "VARIABILI", "", false);
-    for (table.First(); !table.Eof(); table.Next()) {
+    table.SetDatabaseName(systemPath_.toStdString());
+    table.SetTableName("VARIABILI");
+    if (table.Exists())
+      OpenDossierTable(table, fPraticaForm.CorvaneSessionPRATICA, systemPath_.toStdString(), "VARIABILI", "", false);
+    if (table.Active()) table.First();
+    for (; table.Active() && !table.Eof(); table.Next()) {
       if (table.FieldByName("SEPARATOR")->AsBoolean()) continue;
       Variable v{FieldText(table, "NOME"), {}};
       v.Value = PlaceholderResolver().ResolvePlaceholder(fPraticaForm, v.Name);
@@ -376,7 +382,7 @@ void PrintFormLogic::InsertFrontispiece(bool SectionBreak, bool WithPicture) {
   for (const Variable& v : variables)
     if (!v.Name.isEmpty() && v.Value != v.Name) ReplaceAllInTer(Toc1, v.Name, v.Value);
   PlacePicture(QStringLiteral("$DATI.IMMAGINE$"), WithPicture ? dati_->FindField("IMMAGINEFSPZ") : nullptr,
-               QStringLiteral("immagine.png"), kPictureBox);
+               QStringLiteral("immagine"), kPictureBox);
 
   const QString font = rowFound_ ? FieldText(*gestioneStampe_, "FONTNAME") : QString();
   if (!font.trimmed().isEmpty() && Toc1.SelectTerText(0, -1, Toc1.Document().Length(), -1, false)) {

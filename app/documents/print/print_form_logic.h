@@ -136,6 +136,8 @@ class PrintFormLogic {
   QString FrontispiecePath() const;
   // Writes the composed document; the path written, or empty.
   QString WriteOutput(int ItemIndex, bool OpenAfter);
+  // Placeholder replaced by the picture of Field fitted into Box pixels
+  // (the logo's square, else 600 x 450), or removed when there is none.
   void PlacePicture(const QString& Placeholder, corvane::TField* Field, const QString& FileName, int Box);
 
   IAppServices& services_;

@@ -205,3 +205,18 @@ TEST_F(PrintFormTest, TheShippedFrontispieceFillsEveryPlaceholder) {
 
 }  // namespace
 }  // namespace arv
+
+namespace arv {
+namespace {
+
+TEST_F(FrontispieceTest, ASystemFolderWithoutPlaceholdersStillGivesTheFrontispiece) {
+  for (const char* ext : {"dat", "idx", "blb"})
+    QFile::remove(QString::fromStdString(System()) + QStringLiteral("/VARIABILI.") + QString::fromLatin1(ext));
+  SetRow(11, {{"TITOLO1", "Lavori: $OGGETTO$"}});
+  Show(11);
+  Logic->InsertFrontispiece(false, false);
+  EXPECT_TRUE(Logic->Toc1.Text().contains(QStringLiteral("T=Lavori: $OGGETTO$;"))) << Logic->Toc1.Text().toStdString();
+}
+
+}  // namespace
+}  // namespace arv

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 
 #include "app/documents/print/print_kinds.h"
@@ -130,6 +131,8 @@ TEST_P(PrintOutputCases, KindElevenWritesTheDatedFileOpensItAndASecondPrintRepla
   EXPECT_EQ(WorkFiles(QStringLiteral("2024.11.05.*")), QStringList{QString::fromLatin1(c.File)});
   EXPECT_EQ(Opened(), QStringList({expected, expected}));
   EXPECT_EQ(Services.BusyDepth(), 0);
+  const QString pictures = qEnvironmentVariable("ARV_PRINT_FORM_PICTURES");
+  if (!pictures.isEmpty()) QFile::copy(expected, QDir(pictures).filePath(QFileInfo(expected).fileName()));
   QFile written(expected);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray head = written.read(5);

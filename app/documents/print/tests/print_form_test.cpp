@@ -72,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrintFormTest, ChoosingWordAndPrintingWritesTheRtfAndClosesTheForm) {
   SetRow(11, {{"FRONTESPIZIO", "false"}});
+  AppContext context;
   PrintFormLogic logic(Services, *Doc, QString::fromStdString(System()), QString::fromStdString(Temp()), 11);
-  TStampaForm form(logic, Services, nullptr);
+  TStampaForm form(logic, Services, nullptr, nullptr, &context);
   form.show();
   form.OutputKindCombo()->setCurrentIndex(1);
   auto* titolo = form.findChild<QLineEdit*>(QStringLiteral("cxDBTextEditTITOLO2"));
