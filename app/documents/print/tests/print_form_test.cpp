@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,37 @@ TEST_F(PrintFormTest, SismabonusFormsRunTheirRoutineWithoutAWindow) {
   RegisterSismabonusRoutine(3, {});
   EXPECT_EQ(ran, std::vector<int>{2});
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("Modulo assente.")});
+}
+
+}  // namespace
+}  // namespace arv
+
+namespace arv {
+namespace {
+
+TEST_F(PrintFormTest, TheFrontispiecePictureIsLoadedAndDeletedAfterTheQuestion) {
+  const QString file = QString::fromStdString(Temp()) + QStringLiteral("/facciata.PNG");
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(file, "PNG"));
+  Show(11);
+  EXPECT_FALSE(Logic->HasPicture());
+  Logic->DeletePicture();  // nothing to delete: no question
+  EXPECT_TRUE(Messages().isEmpty());
+  Services.QueueFile(file);
+  Logic->AddPicture();
+  ASSERT_TRUE(Logic->HasPicture());
+  QImage stored;
+  ASSERT_TRUE(stored.loadFromData(Logic->PictureBytes()));
+  EXPECT_EQ(stored.size(), QSize(40, 30));
+  Services.QueueAnswer(ModalResult::No);
+  Logic->DeletePicture();
+  EXPECT_TRUE(Logic->HasPicture());
+  Services.QueueAnswer(ModalResult::Yes);
+  Logic->DeletePicture();
+  EXPECT_FALSE(Logic->HasPicture());
+  EXPECT_EQ(Messages(), QStringList(2, QStringLiteral("Eliminare l'immagine del frontespizio?")));
+  EXPECT_EQ(Logic->CorvaneTableDATI().State(), corvane::dsBrowse);
 }
 
 }  // namespace
