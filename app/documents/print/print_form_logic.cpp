@@ -15,6 +15,7 @@
 #include "app/documents/render/pdf_exporter.h"
 #include "app/documents/render/ter_pdf_converter.h"
 #include "app/documents/ter_toolkit.h"
+#include "app/store/app_context.h"
 #include "app/store/date_texts.h"
 #include "app/store/dossier_tables.h"
 #include "app/store/file_utils.h"
@@ -274,9 +275,12 @@ QString PrintFormLogic::WriteOutput(int ItemIndex, bool OpenAfter) {
                                 true, false);
   bool written = false;
   QString error;
+  // A folder or file whose permission bits refuse writing is refused for
+  // every output, also for root, as the PDF output does.
+  const bool writable = AppContext::IsWritableFile(path);
   switch (ItemIndex) {
     case 2:
-      written = WriteCellsToSpreadsheet(ProgramExcelCells().ExcelCells, path);
+      written = writable && WriteCellsToSpreadsheet(ProgramExcelCells().ExcelCells, path);
       error = QString::fromLatin1(kXlsxWriteError);
       break;
     case 0: {
@@ -289,7 +293,7 @@ QString PrintFormLogic::WriteOutput(int ItemIndex, bool OpenAfter) {
       break;
     }
     default:
-      written = Toc1.SaveTerFile(path);
+      written = writable && Toc1.SaveTerFile(path);
       error = QString::fromLatin1(kRtfWriteError);
       break;
   }

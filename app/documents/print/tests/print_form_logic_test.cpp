@@ -170,16 +170,23 @@ TEST_F(PrintFormTest, ATitleWithPathCharactersStaysInsideTheWorkingFolder) {
 }
 
 TEST_F(PrintFormTest, AnUnwritableWorkingFolderShowsTheMessageAndAnswersNothing) {
-  SetRow(11, {{"FRONTESPIZIO", "false"}});
-  Show(11);
-  ASSERT_EQ(::chmod(Work().c_str(), 0555), 0);
-  const QString path = Logic->BuildDocument();
-  ::chmod(Work().c_str(), 0755);
-  EXPECT_EQ(path, QString());
-  EXPECT_EQ(Logic->cPathFileOutput, QString());
-  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Errore nella generazione del file PDF.")});
-  EXPECT_TRUE(WorkFiles(QStringLiteral("2024.*")).isEmpty());
-  EXPECT_TRUE(Opened().isEmpty());
+  const std::pair<const char*, const char*> cases[] = {{"1", "Errore nella generazione del file PDF."},
+                                                       {"2", "Errore nella generazione del file RTF."},
+                                                       {"3", "Errore nella generazione del file XLSX."}};
+  for (const auto& [kind, message] : cases) {
+    SCOPED_TRACE(kind);
+    SetRow(11, {{"FRONTESPIZIO", "false"}, {"TIPOSTAMPA", kind}});
+    Show(11);
+    Services.ClearCalls();
+    ASSERT_EQ(::chmod(Work().c_str(), 0555), 0);
+    const QString path = Logic->BuildDocument();
+    ::chmod(Work().c_str(), 0755);
+    EXPECT_EQ(path, QString());
+    EXPECT_EQ(Logic->cPathFileOutput, QString());
+    EXPECT_EQ(Messages(), QStringList{QString::fromUtf8(message)});
+    EXPECT_TRUE(WorkFiles(QStringLiteral("2024.*")).isEmpty());
+    EXPECT_TRUE(Opened().isEmpty());
+  }
 }
 
 TEST_F(PrintFormTest, AMissingFrontispieceStopsThePrintNamingTheFile) {
