@@ -208,9 +208,11 @@ TEST_F(PrintFormTest, PortraitAndLandscapeLeaveTheReportWidths) {
     const char* Alignment;
     bool Landscape;
     int Left, Right, Top, Bottom, TextWidth;
+    const char* Dump;
   };
-  for (const Case& c : {Case{"1", false, 953, 953, 953, 953, 10000}, Case{"2", true, 919, 919, 953, 953, 15000},
-                        Case{"0", true, 919, 919, 953, 953, 15000}}) {
+  for (const Case& c : {Case{"1", false, 953, 953, 953, 953, 10000, "section 0 paper 11906x16838 portrait margins 953 953 953 953"},
+                        Case{"2", true, 919, 919, 953, 953, 15000, "section 0 paper 16838x11906 landscape margins 919 919 953 953"},
+                        Case{"0", true, 919, 919, 953, 953, 15000, "section 0 paper 16838x11906 landscape margins 919 919 953 953"}}) {
     SCOPED_TRACE(c.Alignment);
     SetRow(11, {{"ALLINEAMENTOSTAMPA", c.Alignment}, {"FRONTESPIZIO", "false"}, {"TIPOSTAMPA", "2"}});
     Show(11);
@@ -222,6 +224,7 @@ TEST_F(PrintFormTest, PortraitAndLandscapeLeaveTheReportWidths) {
     EXPECT_EQ(page.MarginTop, c.Top);
     EXPECT_EQ(page.MarginBottom, c.Bottom);
     EXPECT_EQ(page.TextWidth(), c.TextWidth);
+    EXPECT_TRUE(Logic->Toc1.DumpStructure().contains(QString::fromLatin1(c.Dump))) << Logic->Toc1.DumpStructure().toStdString();
   }
 }
 
