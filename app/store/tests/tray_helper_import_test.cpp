@@ -257,12 +257,6 @@ TEST_F(TrayHelperImportTest, FailedPostRemovesTheRowsAppended) {
   EXPECT_EQ(T.State(), corvane::dsBrowse);
 }
 
-}  // namespace
-}  // namespace arv
-
-namespace arv {
-namespace {
-
 TEST_F(TrayHelperImportTest, RegisterAppendsEveryRecordAndUndoesThemAllOnAFailedPost) {
   Open(kProfessionalColumns);
   T.Append();  // a professional already there
