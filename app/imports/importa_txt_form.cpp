@@ -167,6 +167,8 @@ QWizardPage* TImportaTXTForm::BuildTypePage() {
   columns_->setRange(1, 100000);
   columns_->setValue(logic_.Settings.Columns);
   columns_->setEnabled(logic_.Settings.Type == TextImportType::FixedWidth);
+  firstRow_->setMaximumWidth(120);
+  columns_->setMaximumWidth(120);
   form->addRow(QStringLiteral("Inizia ad importare alla riga:"), firstRow_);
   form->addRow(QStringLiteral("Numero colonne:"), columns_);
   layout->addLayout(form);
