@@ -157,7 +157,8 @@ TEST_P(OperationsMenuPages, ShowExactlyThePagesItems) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(VisibleFirstLevel(*answer), GetParam().Visible);
   // Every first-level item is set; of the sub-items only those the page names.
-  QSet<QString> expectedKeys(FirstLevel().begin(), FirstLevel().end());
+  const QStringList firstLevel = FirstLevel();
+  QSet<QString> expectedKeys(firstLevel.begin(), firstLevel.end());
   for (auto it = GetParam().SubItems.constBegin(); it != GetParam().SubItems.constEnd(); ++it) {
     expectedKeys.insert(it.key());
     EXPECT_EQ(answer->value(it.key()), it.value()) << it.key().toStdString();
