@@ -224,7 +224,8 @@ void PraticaCommands::AddGroupButtons() {
     if (Export) {
       const QAction* action = Action(Latin(kExportAction));
       button->setIcon(action->icon());
-      button->setToolTip(action->text());
+      button->setText(action->text());
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setProperty("arvExport", true);
       button->setEnabled(action->isEnabled());
       const QString group = Latin(Spec.Group);

@@ -5,7 +5,7 @@
 // the button), the page buttons and the PDF viewer's menu, and the frame's
 // "Operazioni" bar copying the same items and running them with its own
 // buttons as senders. With ARV_GRAB_DIR set the test also writes pictures
-// of the menu there.
+// of the menu and of the economic page's group buttons there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -230,6 +230,8 @@ TEST_F(PraticaCommandsTest, ThePdfGroupsButtonPopsUpTheViewersMenu) {
 
 TEST_F(PraticaCommandsTest, AnEconomicGroupsButtonExportsItsGridAndTheActionAloneExportsNothing) {
   ShowPage("cxTabSheetQUADROECONOMICOSAL");
+  QApplication::processEvents();
+  Grab(*form, QStringLiteral("dossier-economic-buttons"));
   Child<QAction>("ActionEsportaGridXLS")->trigger();
   EXPECT_FALSE(Services.CallNames().contains(QStringLiteral("ChooseSaveFile")));
   // No file chosen: nothing is written.
