@@ -96,6 +96,17 @@ TEST_F(PraticaCommandsTest, ActionList1HoldsTheCataloguesActionsWithTheirCaption
   EXPECT_FALSE(Child<QAction>("ActionTaglia")->isEnabled());
   EXPECT_FALSE(Child<QAction>("ActionStampaCILAS")->isEnabled());
   EXPECT_FALSE(Child<QAction>("MenuItemDUPLICA")->isEnabled());
+  // The frame's checked group: the four positions, checkable.
+  QAction* positions = form->MenuItemALLINEAMENTOALLEGATO();
+  ASSERT_NE(positions, nullptr);
+  ASSERT_NE(positions->menu(), nullptr);
+  QStringList names;
+  for (const QAction* item : positions->menu()->actions()) {
+    EXPECT_TRUE(item->isCheckable());
+    names << item->objectName();
+  }
+  EXPECT_EQ(names, (QStringList{"MenuItemALLINEAMENTOALLEGATOAS", "MenuItemALLINEAMENTOALLEGATOAD",
+                                "MenuItemALLINEAMENTOALLEGATOBS", "MenuItemALLINEAMENTOALLEGATOBD"}));
 }
 
 TEST_F(PraticaCommandsTest, TrafficatorSetsTheHintOnTheWidgetActionAndRefusesCodesOutsideTheList) {
