@@ -238,9 +238,14 @@ TEST(OperationsMenuItems, LinkActionsOfTheListAndParentsComeFirst) {
   std::set<std::string> seen;
   for (const OperationsMenuItem& item : OperationsMenuItems()) {
     EXPECT_TRUE(seen.insert(item.Name).second) << item.Name;
-    if (item.Parent != nullptr) EXPECT_TRUE(seen.count(item.Parent)) << item.Name;
-    if (item.Action != nullptr) EXPECT_GE(actions.IndexOf(QLatin1String(item.Action)), 0) << item.Name;
-    if (!item.Separator && item.Action == nullptr) EXPECT_NE(item.Caption, nullptr) << item.Name;
+    if (item.Parent != nullptr) {
+      EXPECT_TRUE(seen.count(item.Parent)) << item.Name;
+    }
+    if (item.Action != nullptr) {
+      EXPECT_GE(actions.IndexOf(QLatin1String(item.Action)), 0) << item.Name;
+    } else if (!item.Separator) {
+      EXPECT_NE(item.Caption, nullptr) << item.Name;
+    }
   }
 }
 
