@@ -11,6 +11,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtGlobal>
+#include <exception>
 
 #include "app/store/pratica_document.h"
 #include "app/ui/pratica_window_display.h"
@@ -124,7 +126,7 @@ void PraticaCommands::BuildActions() {
     auto* action = new QAction(spec.Caption, &window_);
     action->setObjectName(spec.Name);
     if (!spec.Image.isEmpty()) action->setIcon(QIcon::fromTheme(spec.Image));
-    connect(action, &QAction::triggered, this, [this, i] { actions_.Execute(i); });
+    connect(action, &QAction::triggered, this, [this, i] { Guarded([&] { actions_.Execute(i); }); });
     qactions_.push_back(action);
     Follow(i);
   }
@@ -153,7 +155,7 @@ QAction* PraticaCommands::AddBoundItem(QMenu& Menu, const QString& Name, int Act
   QAction* item = Menu.addAction(source->icon(), source->text());
   item->setObjectName(Name);
   item->setEnabled(source->isEnabled());
-  connect(item, &QAction::triggered, this, [this, ActionIndex] { actions_.Execute(ActionIndex); });
+  connect(item, &QAction::triggered, this, [this, ActionIndex] { Guarded([&] { actions_.Execute(ActionIndex); }); });
   bindings_.push_back({item, ActionIndex, {}});
   return item;
 }
@@ -179,7 +181,7 @@ void PraticaCommands::BuildOperationsMenu(QMenu& Menu) {
       const QString handler = Latin(spec.Handler);
       item->setEnabled(actions_.HasHandler(handler));
       connect(item, &QAction::triggered, this,
-              [this, handler, name] { actions_.RunHandler(handler, CommandSender{name}); });
+              [this, handler, name] { Guarded([&] { actions_.RunHandler(handler, CommandSender{name}); }); });
       bindings_.push_back({item, -1, handler});
     }
   }
@@ -197,13 +199,15 @@ void PraticaCommands::BindButtons() {
     const int index = actions_.IndexOf(Latin(bound.Action));
     if (button == nullptr) continue;
     button->show();
-    connect(button, &QAbstractButton::clicked, this, [this, index] { actions_.Execute(index); });
+    connect(button, &QAbstractButton::clicked, this, [this, index] { Guarded([&] { actions_.Execute(index); }); });
   }
   if (auto* button = window_.findChild<QAbstractButton*>(Latin(kWizardButton))) {
     button->show();
     const int index = actions_.IndexOf(Latin(kWizardAction));
     connect(button, &QAbstractButton::clicked, this,
-            [this, index] { actions_.RunHandler(actions_.At(index).Handler, CommandSender{Latin(kWizardButton)}); });
+            [this, index] {
+              Guarded([&] { actions_.RunHandler(actions_.At(index).Handler, CommandSender{Latin(kWizardButton)}); });
+            });
   }
 }
 
@@ -231,7 +235,7 @@ void PraticaCommands::AddGroupButtons() {
       const QString group = Latin(Spec.Group);
       connect(button, &QToolButton::clicked, this, [this, group] {
         const int index = actions_.IndexOf(Latin(kExportAction));
-        actions_.Execute(index, CommandSender{group});
+        Guarded([&] { actions_.Execute(index, CommandSender{group}); });
       });
     } else {
       button->setArrowType(Qt::DownArrow);
@@ -265,6 +269,17 @@ QToolButton* PraticaCommands::GroupButton(const QString& Group) const {
   return nullptr;
 }
 
+void PraticaCommands::Guarded(const std::function<void()>& Run) {
+  try {
+    Run();
+  } catch (const std::exception& error) {
+    if (ReportError)
+      ReportError(error);
+    else
+      qWarning().noquote() << error.what();
+  }
+}
+
 const PraticaCommands::Binding* PraticaCommands::BindingOf(const QAction* Item) const {
   for (const Binding& binding : bindings_)
     if (binding.Item == Item) return &binding;
@@ -274,10 +289,12 @@ const PraticaCommands::Binding* PraticaCommands::BindingOf(const QAction* Item) 
 bool PraticaCommands::RunMenuItem(QAction* Item, const QString& Sender) {
   const Binding* binding = BindingOf(Item);
   if (binding == nullptr) return false;
-  if (binding->ActionIndex >= 0)
-    actions_.Execute(binding->ActionIndex, CommandSender{Sender});
-  else
-    actions_.RunHandler(binding->Handler, CommandSender{Sender});
+  Guarded([&] {
+    if (binding->ActionIndex >= 0)
+      actions_.Execute(binding->ActionIndex, CommandSender{Sender});
+    else
+      actions_.RunHandler(binding->Handler, CommandSender{Sender});
+  });
   return true;
 }
 

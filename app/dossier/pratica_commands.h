@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -79,6 +80,11 @@ class PraticaCommands : public QObject {
   // The header button handler: focus, then the popup under Button.
   void dxLayoutControlDATIGroupGRIDButton0Click(const QString& Group);
 
+  // Shows what a handler raised when the window's own controls ran it (a
+  // menu item, a button, a frame bar copy); Trafficator passes its errors
+  // to its caller instead.
+  std::function<void(const std::exception& Error)> ReportError;
+
   // The field bound to the taxable column of the economic page's grid; the
   // economic pages' navigation fills it (default: the project's field).
   std::function<QString()> EconomicStageField;
@@ -98,6 +104,8 @@ class PraticaCommands : public QObject {
   void AddGroupButtons();
   void Follow(int Index);
   const Binding* BindingOf(const QAction* Item) const;
+  // Runs Run; what it raises goes to ReportError (else the log).
+  void Guarded(const std::function<void()>& Run);
 
   QWidget& window_;
   QMenu& operations_;

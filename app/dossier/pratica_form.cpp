@@ -90,6 +90,7 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
 }
 
 void TPraticaForm::WireCommands() {
+  commands_->ReportError = [this](const std::exception& Error) { ShowError(services_, QString::fromUtf8(Error.what())); };
   PraticaActionList& actions = commands_->Actions();
   for (const char* name : {"ActionImportazioneKEVO", "ActionImportazioneTecnicoKEVO", "ActionImportazioneOrgKEVO",
                            "ActionImportazioneOrgKEVOFULL"}) {

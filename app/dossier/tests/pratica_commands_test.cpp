@@ -4,7 +4,8 @@
 // show, the grid groups' header buttons (focus first, then the menu under
 // the button), the page buttons and the PDF viewer's menu, and the frame's
 // "Operazioni" bar copying the same items and running them with its own
-// buttons as senders. With ARV_GRAB_DIR set the test also writes pictures
+// buttons as senders, and what a handler raises shown, never escaping a
+// control's signal. With ARV_GRAB_DIR set the test also writes pictures
 // of the menu and of the economic page's group buttons there.
 #include <gtest/gtest.h>
 
@@ -204,6 +205,25 @@ TEST_F(PraticaCommandsTest, AFrameBarButtonReachesTheSharedAppendHandlerAsItsSen
   const AppendMode modes[] = {AppendMode::Insert, AppendMode::Append, AppendMode::Append, AppendMode::Insert};
   for (int i = 0; i < Runs.size(); ++i)
     EXPECT_EQ(AppendModeOf(CommandSender{Runs[i].section(u'|', 1)}), modes[i]) << Runs[i].toStdString();
+}
+
+TEST_F(PraticaCommandsTest, AnErrorOfAHandlerRunByTheWindowsControlsIsShownAndTheCallerOfACodeGetsIt) {
+  int runs = 0;
+  form->Commands().Actions().SetHandler(QStringLiteral("ActionAppendiExecute"), [&](const CommandSender&) {
+    ++runs;
+    throw std::runtime_error("Disco pieno");
+  });
+  Child<QAction>("MenuItemAPPENDI")->trigger();
+  Child<QAbstractButton>("cxButtonEMETTISAL")->click();
+  EXPECT_TRUE(form->RunMenuItem(Child<QAction>("MenuItemINSERISCI"), QStringLiteral("btnOP_INSERISCI")));
+  EXPECT_EQ(runs, 3);
+  QStringList shown;
+  for (const FakeCall& call : Services.Dialogs()) shown << call.Text;
+  // An error box ends its text with a full stop.
+  EXPECT_EQ(shown, (QStringList{"Disco pieno.", "Disco pieno.", "Disco pieno."}));
+  EXPECT_THROW(form->Display().Trafficator(5, QString()), std::runtime_error);
+  EXPECT_EQ(Services.Dialogs().size(), 3u);
+  EXPECT_TRUE(form->RequestClose());
 }
 
 TEST_F(PraticaCommandsTest, PageButtonsAndThePdfViewersMenuRunTheirActions) {
