@@ -77,7 +77,11 @@ constexpr PdfItem kPdfItems[] = {{"MenuItemAPRISAL", "ActionApriSAL", "Apri docu
                                  {"MenuItemELIMINASAL", "ActionElimina", "Elimina S.A.L."}};
 
 // The attachment list of each page whose rules look at it.
-constexpr ButtonAction kAttachmentLists[] = {{"cxTabSheetSOGGETTI", "cxGridSOGALLEGATITableView1"},
+struct PageList {
+  const char* Page;
+  const char* List;
+};
+constexpr PageList kAttachmentLists[] = {{"cxTabSheetSOGGETTI", "cxGridSOGALLEGATITableView1"},
                                              {"cxTabSheetDOCCONTABILE", "cxGridDOCALLEGATITableView1"},
                                              {"cxTabSheetCHECKLIST", "cxGridCHLALLEGATITableView1"}};
 
@@ -302,9 +306,9 @@ OperationsMenuState PraticaCommands::CurrentState() const {
   OperationsMenuState state;
   auto* pages = window_.findChild<QStackedWidget*>(QStringLiteral("cxPageControlMAIN"));
   if (pages != nullptr && pages->currentWidget() != nullptr) state.Page = pages->currentWidget()->objectName();
-  for (const ButtonAction& list : kAttachmentLists)
-    if (state.Page == QLatin1String(list.Button))
-      if (auto* view = window_.findChild<QAbstractItemView*>(Latin(list.Action)))
+  for (const PageList& list : kAttachmentLists)
+    if (state.Page == QLatin1String(list.Page))
+      if (auto* view = window_.findChild<QAbstractItemView*>(Latin(list.List)))
         state.AttachmentsFocused = HasFocusWithin(*view);
   if (auto* checkList = window_.findChild<VerticalGridView*>(QStringLiteral("cxVerticalGridCHECKLIST"))) {
     const int row = checkList->currentIndex().isValid() ? checkList->currentIndex().row() : -1;
