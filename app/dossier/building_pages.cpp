@@ -409,7 +409,7 @@ void BuildingPages::BuildProfessionalPage() {
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("arvTabsPROFESSIONISTA"));
   ReplaceInLayout(fieldList, tabs, 1);
-  QGroupBox* data = Group("dxLayoutControlPROFESSIONISTAGroupDATI", "Dati del tecnico redattore");
+  QGroupBox* data = Group("arvGroupPROFESSIONISTA", "Dati del tecnico redattore");
   Form form(data, Binder("DataSourcePROFESSIONISTA"), 3);
   form.Text("Cognome o ragione sociale:", "COGNOME-RAGSOC");
   form.Text("Nome:", "NOME");
