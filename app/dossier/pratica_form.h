@@ -86,6 +86,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QString ActivePageName() const override { return CurrentPage(); }
   QMenu* PopupMenuOPERAZIONI() override { return popupOperazioni_; }
   QMenu* PopupMenuPDFVIEWER() override { return popupPdfViewer_; }
+  void SetTemplateMenusRebuild(RebuildTemplateMenus Rebuild) override { rebuildTemplateMenus_ = std::move(Rebuild); }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -106,8 +107,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void Trafficator(int nAction, const QString&) override { logic_.TrayHelperCommand(nAction); }
   void PopupMenuOPERAZIONIPopup() override {}
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
+  // The base-text and check-list chooser (pratica_form_choosers.cpp).
+  QString ChooseBaseText() override;
+  QString ChooseChecklistModel(bool New) override;
   QString ShowSuppliersTable(bool) override { return {}; }
   bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
   bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
@@ -148,6 +150,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;
   bool unitColumnsDisplay_ = false;
+  RebuildTemplateMenus rebuildTemplateMenus_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

@@ -341,6 +341,26 @@ void TMainForm::BuildFileSubmenus() {
     action->setEnabled(tools_->Available(FrameTool::BaseTextEditor));
   for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaCheckList)->actions())
     if (!action->objectName().isEmpty()) action->setEnabled(false);
+  for (const char* name : {"btnCreaNuovoTestoBase", "btnCreaNuovaCHL"})
+    for (FileSubmenu submenu : {FileSubmenu::ModificaTestiBase, FileSubmenu::ModificaCheckList})
+      if (QAction* create = menus_->FileMenu(submenu)->findChild<QAction*>(QLatin1String(name)))
+        create->setEnabled(bool(templateChooser_));
+}
+
+void TMainForm::SetTemplateChooser(TemplateChooser Chooser) {
+  templateChooser_ = std::move(Chooser);
+  if (menus_) BuildFileSubmenus();
+}
+
+void TMainForm::RunTemplateChooser(TemplateChooserMode Mode) {
+  if (!templateChooser_) return;
+  const QString path =
+      templateChooser_(context_, *services_, Mode, nullptr, [this](TemplateFolder) { BuildFileSubmenus(); }, this);
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  if (Mode == TemplateChooserMode::NewCheckList)
+    toolsLogic_->btnModificaCHLClick(path, QFileInfo(path).completeBaseName(), IsDeveloperMode());
+  else if (tools_->Available(FrameTool::BaseTextEditor))
+    tools_->Open(FrameTool::BaseTextEditor, path);
 }
 
 void TMainForm::ConnectTools() {
@@ -351,6 +371,10 @@ void TMainForm::ConnectTools() {
         SendDossierCommand(ChildState(), QString(), Button.Description);
       else if (Submenu == FileSubmenu::ModificaCheckList && Button.Name.isEmpty())
         toolsLogic_->btnModificaCHLClick(Button.Description, Button.Caption, IsDeveloperMode());
+      else if (Button.Name == QLatin1String("btnCreaNuovaCHL"))
+        RunTemplateChooser(TemplateChooserMode::NewCheckList);
+      else if (Button.Name == QLatin1String("btnCreaNuovoTestoBase"))
+        RunTemplateChooser(TemplateChooserMode::NewBaseText);
     });
   };
   const auto on = [this](const char* Item, std::function<void()> Run) {
@@ -466,7 +490,11 @@ void TMainForm::UpdateItems() {
 }
 
 IDossierWindow* TMainForm::CreateDossierWindow() {
-  if (windowMaker_) return windowMaker_(context_, *services_, *logic_, *mdiArea_);
+  if (windowMaker_) {
+    IDossierWindow* window = windowMaker_(context_, *services_, *logic_, *mdiArea_);
+    if (window) window->SetTemplateMenusRebuild([this](TemplateFolder) { BuildFileSubmenus(); });
+    return window;
+  }
   auto* window = new StandInDossierWindow(context_, *services_, *logic_, mdiArea_);
   mdiArea_->addSubWindow(window);
   window->show();
