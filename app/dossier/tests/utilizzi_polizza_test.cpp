@@ -1,0 +1,77 @@
+// The editor of the policy's other uses: the text read into rows (codes
+// without amounts, amounts that do not read), the footer's sum, the text
+// and the amount written back, and the order commands.
+#include <gtest/gtest.h>
+
+#include "app/dossier/utilizzi_polizza_logic.h"
+#include "app/testing/fake_app_services.h"
+#include "engine/dataset/corvane_table.h"
+#include "engine_fixture.h"
+
+namespace arv {
+namespace {
+
+class UtilizziTest : public corvane::EngineTest {
+ protected:
+  // CODICE and IMPORTO ("-" when null) of every row, in order.
+  static QStringList Rows(UtilizziPolizzaLogic& Logic) {
+    QStringList rows;
+    corvane::TCorvaneTable& t = Logic.Table();
+    for (t.First(); !t.Eof(); t.Next()) {
+      corvane::TField* amount = t.FieldByName("IMPORTO");
+      rows << QString::fromStdString(t.FieldByName("CODICE")->AsString()) + u'=' +
+                  (amount->IsNull() ? QStringLiteral("-") : QString::number(amount->AsFloat()));
+    }
+    return rows;
+  }
+  FakeAppServices Services;
+};
+
+TEST_F(UtilizziTest, TextToRowsFooterAndBack) {
+  UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1500,5\r\nB\r\nC\tabc"));
+  EXPECT_EQ(Rows(logic), (QStringList{QStringLiteral("A=1500.5"), QStringLiteral("B=-"), QStringLiteral("C=-")}));
+  EXPECT_EQ(logic.FooterText(), QStringLiteral("1.500,50"));
+  logic.Ok();
+  EXPECT_TRUE(logic.lResult);
+  EXPECT_EQ(logic.cUtilizzo, QStringLiteral("A\t1500,5\r\nB\t\r\nC\t"));
+  EXPECT_DOUBLE_EQ(logic.nImporto, 1500.5);
+}
+
+TEST_F(UtilizziTest, EmptyTextHasNoRowsAndNoFooter) {
+  UtilizziPolizzaLogic logic(Services, QString());
+  EXPECT_TRUE(Rows(logic).isEmpty());
+  EXPECT_EQ(logic.FooterText(), QString());
+  logic.Ok();
+  EXPECT_EQ(logic.cUtilizzo, QString());
+  EXPECT_EQ(logic.nImporto, 0);
+}
+
+TEST_F(UtilizziTest, OrderCommandsKeepTheTableOrder) {
+  UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1\r\nB\t2\r\nC\t3"));
+  corvane::TCorvaneTable& t = logic.Table();
+  t.First();
+  t.Next();  // B
+  logic.SpostaSu();
+  EXPECT_EQ(Rows(logic), (QStringList{QStringLiteral("B=2"), QStringLiteral("A=1"), QStringLiteral("C=3")}));
+  t.First();  // B
+  logic.Inserisci();
+  t.Edit();
+  t.FieldByName("CODICE")->SetAsString("N");
+  t.Post();
+  EXPECT_EQ(Rows(logic).first(), QStringLiteral("N=-")) << "inserted before the current row";
+  t.Last();
+  logic.Duplica();
+  EXPECT_EQ(Rows(logic).last(), QStringLiteral("C=3"));
+  EXPECT_EQ(Rows(logic).size(), 5);
+  Services.QueueAnswer(ModalResult::No);
+  EXPECT_FALSE(logic.Elimina());
+  Services.QueueAnswer(ModalResult::Yes);
+  EXPECT_TRUE(logic.Elimina());
+  EXPECT_EQ(Rows(logic).size(), 4);
+  EXPECT_EQ(Services.Dialogs().front().Text, QStringLiteral("Eliminare il record selezionato?"));
+  logic.Ok();
+  EXPECT_DOUBLE_EQ(logic.nImporto, 6);
+}
+
+}  // namespace
+}  // namespace arv
