@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/store/field_display_texts.h"
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
 #include "app/store/record_helpers.h"
@@ -27,6 +28,7 @@ UtilizziPolizzaLogic::UtilizziPolizzaLogic(IAppServices& Services, const QString
   options.Include(corvane::ixUnique);
   t.IndexDefs().Add("PrimaryIndex", "ORDINE;IDUNICO", options);
   table_.Create();
+  t.FieldByName("IMPORTO")->OnGetText = FormatNumberGetText;
   for (const QString& line : Utilizzo.split(QStringLiteral("\r\n"))) {
     if (line.isEmpty()) continue;
     const QStringList parts = line.split(u'\t');

@@ -3,7 +3,12 @@
 // and the amount written back, and the order commands.
 #include <gtest/gtest.h>
 
-#include "app/dossier/utilizzi_polizza_logic.h"
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/dossier/utilizzi_polizza_form.h"
 #include "app/testing/fake_app_services.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine_fixture.h"
@@ -71,6 +76,41 @@ TEST_F(UtilizziTest, OrderCommandsKeepTheTableOrder) {
   EXPECT_EQ(Services.Dialogs().front().Text, QStringLiteral("Eliminare il record selezionato?"));
   logic.Ok();
   EXPECT_DOUBLE_EQ(logic.nImporto, 6);
+}
+
+TEST_F(UtilizziTest, DuplicaCopiesTheCurrentRowAsTheLast) {
+  UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1500,5\r\nB"));
+  logic.Table().First();
+  logic.Duplica();
+  EXPECT_EQ(Rows(logic), (QStringList{QStringLiteral("A=1500.5"), QStringLiteral("B=-"), QStringLiteral("A=1500.5")}));
+}
+
+TEST_F(UtilizziTest, FormShowsRowsAndSumAndAnnullaWritesNothing) {
+  UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1500,5\r\nB"));
+  {
+    TUtilizziPolizzaForm form(logic);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Dettagli utilizzi polizza per altre asseverazioni"));
+    EXPECT_EQ(form.Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(form.Footer()->text(), QStringLiteral("1.500,50"));
+    QStringList captions;
+    for (const QAction* action : form.PopupMenuUTILIZZI()->actions()) captions << action->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Appendi"), QStringLiteral("Inserisci"), QStringLiteral("Duplica"),
+                                     QStringLiteral("Sposta su"), QStringLiteral("Sposta giù"),
+                                     QStringLiteral("Elimina ")}));
+    form.PopupMenuUTILIZZI()->actions().at(2)->trigger();  // Duplica
+    EXPECT_EQ(form.Grid()->model()->rowCount(), 3);
+    QAbstractItemModel* model = form.Grid()->model();
+    const int code = 2;  // ORDINE, IDUNICO, CODICE
+    EXPECT_EQ(model->index(2, code).data().toString(), QStringLiteral("A")) << "the copy comes last";
+    EXPECT_EQ(model->index(0, code + 1).data().toString(), QStringLiteral("1.500,50"));
+    if (qEnvironmentVariableIsSet("ARV_GRAB_DIR")) {
+      form.show();
+      form.grab().save(qEnvironmentVariable("ARV_GRAB_DIR") + QStringLiteral("/policy-uses.png"));
+    }
+    form.findChild<QPushButton*>(QStringLiteral("cxButtonANNULLA"))->click();
+  }
+  EXPECT_FALSE(logic.lResult);
+  EXPECT_EQ(logic.cUtilizzo, QStringLiteral("A\t1500,5\r\nB"));
 }
 
 }  // namespace

@@ -92,6 +92,26 @@ TEST(SpellCheckerTest, DictionaryIsLookedForInTheCommonFolderFirst) {
   EXPECT_FALSE(own.WordAccepted(QStringLiteral("cassa")));
 }
 
+// A dictionary in its own 8-bit encoding: words are converted to it, and a
+// character it lacks makes the word wrong.
+TEST(SpellCheckerTest, WordsAreConvertedToTheDictionarysEncoding) {
+  QTemporaryDir common;
+  QFile aff(common.path() + QStringLiteral("/it_IT.aff"));
+  ASSERT_TRUE(aff.open(QIODevice::WriteOnly));
+  aff.write("SET ISO8859-1\n");
+  aff.close();
+  QFile dic(common.path() + QStringLiteral("/it_IT.dic"));
+  ASSERT_TRUE(dic.open(QIODevice::WriteOnly));
+  dic.write("2\ncitt\xE0\nperch\xE9\n");
+  dic.close();
+  SpellChecker checker(SpellChecker::DictionaryFolder(common.path()));
+  ASSERT_TRUE(checker.Present());
+  EXPECT_TRUE(checker.WordAccepted(QStringLiteral("città")));
+  EXPECT_TRUE(checker.WordAccepted(QStringLiteral("perché")));
+  EXPECT_FALSE(checker.WordAccepted(QStringLiteral("citta")));
+  EXPECT_FALSE(checker.WordAccepted(QStringLiteral("citt\u0101")));
+}
+
 struct WordCase {
   const char* Word;
   bool Accepted;
