@@ -2,7 +2,7 @@
 // TRicercaImmobileForm: "Foglio:", "Numero:" and "Sub:" find the first unit
 // whose FOGLIO, MAPPALE and SUB equal the boxes that are filled (case and
 // length exact). OK is enabled while a box is filled; a unit not found
-// shows "Immobile non trovato" and the dialog stays. FindUnit shows it.
+// shows "Immobile non trovato" and the dialog stays.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -10,8 +10,6 @@
 #include <QString>
 
 #include "app/store/app_services.h"
-
-class QWidget;
 
 namespace corvane {
 class TCorvaneDataSet;
@@ -36,8 +34,5 @@ class RicercaImmobileLogic {
   IAppServices& services_;
   corvane::TCorvaneDataSet& units_;
 };
-
-// The unit search over Units; true when found (Units stays on it).
-bool FindUnit(IAppServices& Services, corvane::TCorvaneDataSet& Units, QWidget* Parent = nullptr);
 
 }  // namespace arv

@@ -4,7 +4,10 @@
 
 #include <ostream>
 
-#include "app/dossier/ricerca_immobile_logic.h"
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/dossier/ricerca_immobile_form.h"
 #include "app/testing/fake_app_services.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine_fixture.h"
@@ -84,6 +87,24 @@ TEST_F(RicercaImmobileTest, OkIsDisabledWhileEveryBoxIsEmpty) {
   EXPECT_TRUE(Services.Dialogs().empty());
   logic.Sub = QStringLiteral("1");
   EXPECT_TRUE(logic.OkEnabled());
+}
+
+TEST_F(RicercaImmobileTest, FormStaysOpenUntilAUnitIsFound) {
+  RicercaImmobileLogic logic(Services, Units);
+  TRicercaImmobileForm form(logic);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Ricerca immobile"));
+  EXPECT_FALSE(form.cxButtonOK->isEnabled());
+  form.cxTextEditSUB->setText(QStringLiteral("9"));
+  ASSERT_TRUE(form.cxButtonOK->isEnabled());
+  form.cxButtonOK->click();
+  EXPECT_EQ(form.result(), QDialog::Rejected) << "not closed";
+  EXPECT_EQ(Services.Dialogs().size(), 1u);
+  form.cxTextEditSUB->setText(QStringLiteral("2"));
+  form.cxButtonOK->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(Units.FieldByName("DESCRIZIONE")->AsString(), "Alloggio");
+  form.cxTextEditSUB->clear();
+  EXPECT_FALSE(form.cxButtonOK->isEnabled());
 }
 
 }  // namespace
