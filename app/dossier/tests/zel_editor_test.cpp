@@ -71,6 +71,35 @@ TEST(ZelEditorFormTest, WidgetsFollowTheLogic) {
   EXPECT_EQ(shown.cResult, QStringLiteral("Testo"));
 }
 
+struct LayoutCase {
+  const char* Name;
+  LongTextLayout Layout;
+  int Width, Height, FontSize;  // expected; 0: the defaults
+  bool Fixed;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
+
+class EditorLayouts : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(EditorLayouts, SizesAndFontApplyOnlyAboveZero) {
+  const LayoutCase& c = GetParam();
+  ZelEditorLogic logic(QStringLiteral("Note"), QStringLiteral("x"), true);
+  TZelEditorForm defaults(logic, {});
+  TZelEditorForm form(logic, {}, c.Layout);
+  EXPECT_EQ(form.width(), c.Width ? c.Width : defaults.width());
+  EXPECT_EQ(form.height(), c.Height ? c.Height : defaults.height());
+  EXPECT_EQ(form.cxRichEditDESCRIZIONE()->font().pointSize(),
+            c.FontSize ? c.FontSize : defaults.cxRichEditDESCRIZIONE()->font().pointSize());
+  EXPECT_EQ(form.minimumSize() == form.maximumSize(), c.Fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EditorLayouts,
+                         testing::Values(LayoutCase{"Defaults", {}, 0, 0, 0, false},
+                                         LayoutCase{"Sized", {14, 700, 500, false}, 700, 500, 14, false},
+                                         LayoutCase{"NegativeIgnored", {-1, -5, 0, false}, 0, 0, 0, false},
+                                         LayoutCase{"DialogBorder", {0, 640, 300, true}, 640, 300, 0, true}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
+
 TEST(SpellCheckerTest, DictionaryIsLookedForInTheCommonFolderFirst) {
   QTemporaryDir common, empty;
   EXPECT_EQ(SpellChecker::DictionaryFolder(common.path(), empty.path()), QString());
