@@ -127,6 +127,8 @@ bool SelezioneTestoBaseLogic::ReplaceCheckList() {
                     QStringLiteral(" verranno sovrascritte. Proseguire con l'operazione?"),
                 MsgDlgBtn::No))
     return false;
+  // The grid's answers go to the table first: kept if the copy fails.
+  doc.DossierServices().SalvaCheckList(doc);
   doc.CorvaneTableCHECKLIST->Close();
   const QString model = Folder() + u'/' + Selected();
   const QString own = doc.cArchivioPath + u'/' + doc.cCheckListTableName;

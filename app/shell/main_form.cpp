@@ -341,6 +341,10 @@ void TMainForm::BuildFileSubmenus() {
     action->setEnabled(tools_->Available(FrameTool::BaseTextEditor));
   for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaCheckList)->actions())
     if (!action->objectName().isEmpty()) action->setEnabled(false);
+  EnableCreateItems();
+}
+
+void TMainForm::EnableCreateItems() {
   for (const char* name : {"btnCreaNuovoTestoBase", "btnCreaNuovaCHL"})
     for (FileSubmenu submenu : {FileSubmenu::ModificaTestiBase, FileSubmenu::ModificaCheckList})
       if (QAction* create = menus_->FileMenu(submenu)->findChild<QAction*>(QLatin1String(name)))
@@ -349,7 +353,7 @@ void TMainForm::BuildFileSubmenus() {
 
 void TMainForm::SetTemplateChooser(TemplateChooser Chooser) {
   templateChooser_ = std::move(Chooser);
-  if (menus_) BuildFileSubmenus();
+  EnableCreateItems();
 }
 
 void TMainForm::RunTemplateChooser(TemplateChooserMode Mode) {

@@ -98,6 +98,8 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   void BuildFileSubmenus();
   // The chooser in Mode from the frame's menu; a new file opens in its editor.
   void RunTemplateChooser(TemplateChooserMode Mode);
+  // The create items of the folder submenus are on with a chooser.
+  void EnableCreateItems();
   void ConnectTools();
   void BuildStatusBar();
   void RebuildMruMenu();

@@ -289,6 +289,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtectedCase{TemplateChooserMode::NewBaseText, "Attestazione di conformità urbanistica",
                                   "Impossibile eliminare il testo base selezionato."}));
 
+// The stand-in services, logging what the chooser asks of them.
+class LoggingServices : public DossierServicesStandIn {
+ public:
+  void CaricaCheckList(PraticaDocument& Doc) override {
+    Log << QStringLiteral("CaricaCheckList");
+    DossierServicesStandIn::CaricaCheckList(Doc);
+  }
+  void SalvaCheckList(PraticaDocument& Doc) override {
+    Log << QStringLiteral("SalvaCheckList");
+    DossierServicesStandIn::SalvaCheckList(Doc);
+  }
+  QStringList Log;
+};
+
 // A dossier's working folder whose check list ECOBONUS is on show.
 class ReplaceTest : public ChooserTest {
  protected:
@@ -303,9 +317,11 @@ class ReplaceTest : public ChooserTest {
     Doc->OpenSession(QStringLiteral("PraticaForm1"), Context.TempPath);
     Doc->cArchivioPath = Work;
     Doc->cCheckListTableName = QStringLiteral("ECOBONUS");
+    Doc->SetDossierServices(&Dossier);
     Doc->DossierServices().CaricaCheckList(*Doc);
     ASSERT_TRUE(Doc->CorvaneTableCHECKLIST->Active());
     Recorder.Log.clear();
+    Dossier.Log.clear();
     Old = Files();
   }
   void TearDown() override {
@@ -325,6 +341,7 @@ class ReplaceTest : public ChooserTest {
   }
 
   QString Work;
+  LoggingServices Dossier;
   RecordingPraticaWindow Recorder;
   std::unique_ptr<PraticaDocument> Doc;
   QList<QByteArray> Old;
@@ -348,6 +365,7 @@ TEST_F(ReplaceTest, NoLeavesTheFilesYesReplacesThemAndReloads) {
   EXPECT_EQ(Files(), ModelFiles("SISMABONUS"));
   EXPECT_NE(Files(), Old);
   EXPECT_EQ(Recorder.Log.filter(QStringLiteral("CheckListGrid")).size(), 1);
+  EXPECT_EQ(Dossier.Log, (QStringList{QStringLiteral("SalvaCheckList"), QStringLiteral("CaricaCheckList")}));
   EXPECT_TRUE(Doc->CorvaneTableCHECKLIST->Active());
   EXPECT_TRUE(QDir(Work).entryList({QStringLiteral("*~")}, QDir::Files).isEmpty()) << "nothing left behind";
   EXPECT_TRUE(Rebuilt.isEmpty());
@@ -368,6 +386,8 @@ TEST_F(ReplaceTest, FailedCopyLeavesTheOldCheckListWholeAndShown) {
     ASSERT_EQ(Messages().size(), 2);
     EXPECT_TRUE(Messages().last().startsWith(QStringLiteral("Impossibile copiare il file ")));
     EXPECT_TRUE(Doc->CorvaneTableCHECKLIST->Active()) << "the old check list is shown again";
+    EXPECT_EQ(Dossier.Log, (QStringList{QStringLiteral("SalvaCheckList"), QStringLiteral("CaricaCheckList")}));
+    Dossier.Log.clear();
     Services.ClearCalls();
   }
 }
