@@ -12,8 +12,9 @@
 
 namespace arv {
 
-TParticelleGraffateForm::TParticelleGraffateForm(ParticelleGraffateLogic& Logic, QWidget* Parent)
-    : QDialog(Parent), logic_(Logic) {
+TParticelleGraffateForm::TParticelleGraffateForm(AppContext& Context, IAppServices& Services,
+                                                 ParticelleGraffateLogic& Logic, QWidget* Parent)
+    : QDialog(Parent), host_(Context, Services, this), logic_(Logic) {
   setObjectName(QStringLiteral("ParticelleGraffateForm"));
   setWindowTitle(QStringLiteral("Particella graffate"));
   resize(420, 300);
@@ -51,12 +52,13 @@ TParticelleGraffateForm::TParticelleGraffateForm(ParticelleGraffateLogic& Logic,
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  host_.HookSharedProcedures(this);
 }
 
-bool EditGraffati(IAppServices& Services, QString& Graffati, QWidget* Parent) {
+bool EditGraffati(AppContext& Context, IAppServices& Services, QString& Graffati, QWidget* Parent) {
   ParticelleGraffateLogic logic(Services, Graffati);
   {
-    TParticelleGraffateForm form(logic, Parent);
+    TParticelleGraffateForm form(Context, Services, logic, Parent);
     form.exec();
   }
   if (logic.lResult) Graffati = logic.cGraffati;

@@ -14,8 +14,9 @@
 
 namespace arv {
 
-TUtilizziPolizzaForm::TUtilizziPolizzaForm(UtilizziPolizzaLogic& Logic, QWidget* Parent)
-    : QDialog(Parent), logic_(Logic) {
+TUtilizziPolizzaForm::TUtilizziPolizzaForm(AppContext& Context, IAppServices& Services, UtilizziPolizzaLogic& Logic,
+                                           QWidget* Parent)
+    : QDialog(Parent), host_(Context, Services, this), logic_(Logic) {
   setObjectName(QStringLiteral("UtilizziPolizzaForm"));
   setWindowTitle(QStringLiteral("Dettagli utilizzi polizza per altre asseverazioni"));
   resize(480, 320);
@@ -78,6 +79,7 @@ TUtilizziPolizzaForm::TUtilizziPolizzaForm(UtilizziPolizzaLogic& Logic, QWidget*
       },
       Qt::QueuedConnection);
   Refresh();
+  host_.HookSharedProcedures(this);
 }
 
 void TUtilizziPolizzaForm::Run(void (UtilizziPolizzaLogic::*Command)(), bool SelectFocused) {
@@ -101,10 +103,11 @@ void TUtilizziPolizzaForm::Refresh() {
   footer_->setText(logic_.FooterText());
 }
 
-bool EditPolicyUses(IAppServices& Services, QString& Utilizzo, double& Importo, QWidget* Parent) {
+bool EditPolicyUses(AppContext& Context, IAppServices& Services, QString& Utilizzo, double& Importo,
+                    QWidget* Parent) {
   UtilizziPolizzaLogic logic(Services, Utilizzo);
   {
-    TUtilizziPolizzaForm form(logic, Parent);
+    TUtilizziPolizzaForm form(Context, Services, logic, Parent);
     form.exec();
   }
   if (!logic.lResult) return false;

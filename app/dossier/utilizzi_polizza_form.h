@@ -1,6 +1,7 @@
 // TUtilizziPolizzaForm: the thin dialog over UtilizziPolizzaLogic: the
 // grid of the uses with its popup PopupMenuUTILIZZI, the footer with the
-// sum, "OK" and "Annulla". EditPolicyUses is its entry.
+// sum, "OK" and "Annulla", with the shared keyboard and grid procedures
+// hooked. EditPolicyUses is its entry.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QDialog>
 
 #include "app/dossier/utilizzi_polizza_logic.h"
+#include "app/ui/event_handler_host.h"
 
 class QLabel;
 class QMenu;
@@ -22,7 +24,8 @@ class TUtilizziPolizzaForm : public QDialog {
 
  public:
   // REQUIRES: Logic outlives the form.
-  explicit TUtilizziPolizzaForm(UtilizziPolizzaLogic& Logic, QWidget* Parent = nullptr);
+  TUtilizziPolizzaForm(AppContext& Context, IAppServices& Services, UtilizziPolizzaLogic& Logic,
+                       QWidget* Parent = nullptr);
   QTableView* Grid() const { return grid_; }
   QMenu* PopupMenuUTILIZZI() const { return popup_; }
   QLabel* Footer() const { return footer_; }
@@ -33,6 +36,7 @@ class TUtilizziPolizzaForm : public QDialog {
   void Run(void (UtilizziPolizzaLogic::*Command)(), bool SelectFocused);
   void Refresh();
 
+  EventHandlerHost host_;
   UtilizziPolizzaLogic& logic_;
   DatasetTableModel* model_;
   QTableView* grid_;
@@ -42,6 +46,7 @@ class TUtilizziPolizzaForm : public QDialog {
 
 // Edits the uses text; true when confirmed, and only then are Utilizzo and
 // Importo (the sum) written.
-bool EditPolicyUses(IAppServices& Services, QString& Utilizzo, double& Importo, QWidget* Parent = nullptr);
+bool EditPolicyUses(AppContext& Context, IAppServices& Services, QString& Utilizzo, double& Importo,
+                    QWidget* Parent = nullptr);
 
 }  // namespace arv

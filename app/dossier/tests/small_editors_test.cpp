@@ -5,11 +5,14 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QTableView>
+#include <QWheelEvent>
 #include <ostream>
 
 #include "app/dossier/list_pickers_form.h"
 #include "app/dossier/particelle_graffate_form.h"
+#include "app/store/app_context.h"
 #include "app/testing/fake_app_services.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine_fixture.h"
@@ -29,6 +32,7 @@ Rows TableRows(corvane::TCorvaneTable& Table) {
 
 class GraffatiTest : public corvane::EngineTest {
  protected:
+  AppContext Context;
   FakeAppServices Services;
 };
 
@@ -90,11 +94,17 @@ TEST_F(GraffatiTest, AppendedRowsCountDeletionAsksAndTheTableGoesWithTheLogic) {
 
 TEST_F(GraffatiTest, FormShowsTheRowsAndAnnullaKeepsTheText) {
   ParticelleGraffateLogic logic(Services, QStringLiteral("12\t345\t6\r\n7"));
-  TParticelleGraffateForm form(logic);
+  TParticelleGraffateForm form(Context, Services, logic);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Particella graffate"));
   EXPECT_EQ(form.Grid()->model()->rowCount(), 2);
   form.findChild<QPushButton*>(QStringLiteral("cxButtonAPPENDI"))->click();
   EXPECT_EQ(form.Grid()->model()->rowCount(), 3);
+  // The wheel over the grid moves the current row.
+  form.Grid()->setCurrentIndex(form.Grid()->model()->index(0, 0));
+  QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(form.Grid()->viewport(), &down);
+  EXPECT_EQ(form.Grid()->currentIndex().row(), 1);
   if (qEnvironmentVariableIsSet("ARV_GRAB_DIR")) {
     form.show();
     form.grab().save(qEnvironmentVariable("ARV_GRAB_DIR") + QStringLiteral("/graffati.png"));

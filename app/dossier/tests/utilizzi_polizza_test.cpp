@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "app/dossier/utilizzi_polizza_form.h"
+#include "app/store/app_context.h"
 #include "app/testing/fake_app_services.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine_fixture.h"
@@ -29,6 +30,7 @@ class UtilizziTest : public corvane::EngineTest {
     }
     return rows;
   }
+  AppContext Context;
   FakeAppServices Services;
 };
 
@@ -88,7 +90,7 @@ TEST_F(UtilizziTest, DuplicaCopiesTheCurrentRowAsTheLast) {
 TEST_F(UtilizziTest, FormShowsRowsAndSumAndAnnullaWritesNothing) {
   UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1500,5\r\nB"));
   {
-    TUtilizziPolizzaForm form(logic);
+    TUtilizziPolizzaForm form(Context, Services, logic);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Dettagli utilizzi polizza per altre asseverazioni"));
     EXPECT_EQ(form.Grid()->model()->rowCount(), 2);
     EXPECT_EQ(form.Footer()->text(), QStringLiteral("1.500,50"));
