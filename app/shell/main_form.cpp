@@ -351,6 +351,12 @@ void TMainForm::EnableCreateItems() {
         create->setEnabled(bool(templateChooser_));
 }
 
+// After the command that asked for it: the command may be one of the
+// submenus' own items.
+void TMainForm::RebuildFileSubmenusLater() {
+  QTimer::singleShot(0, this, [this] { BuildFileSubmenus(); });
+}
+
 void TMainForm::SetTemplateChooser(TemplateChooser Chooser) {
   templateChooser_ = std::move(Chooser);
   EnableCreateItems();
@@ -359,7 +365,7 @@ void TMainForm::SetTemplateChooser(TemplateChooser Chooser) {
 void TMainForm::RunTemplateChooser(TemplateChooserMode Mode) {
   if (!templateChooser_) return;
   const QString path =
-      templateChooser_(context_, *services_, Mode, nullptr, [this](TemplateFolder) { BuildFileSubmenus(); }, this);
+      templateChooser_(context_, *services_, Mode, nullptr, [this](TemplateFolder) { RebuildFileSubmenusLater(); }, this);
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
   if (Mode == TemplateChooserMode::NewCheckList)
     toolsLogic_->btnModificaCHLClick(path, QFileInfo(path).completeBaseName(), IsDeveloperMode());
@@ -496,7 +502,7 @@ void TMainForm::UpdateItems() {
 IDossierWindow* TMainForm::CreateDossierWindow() {
   if (windowMaker_) {
     IDossierWindow* window = windowMaker_(context_, *services_, *logic_, *mdiArea_);
-    if (window) window->SetTemplateMenusRebuild([this](TemplateFolder) { BuildFileSubmenus(); });
+    if (window) window->SetTemplateMenusRebuild([this](TemplateFolder) { RebuildFileSubmenusLater(); });
     return window;
   }
   auto* window = new StandInDossierWindow(context_, *services_, *logic_, mdiArea_);

@@ -100,6 +100,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   void RunTemplateChooser(TemplateChooserMode Mode);
   // The create items of the folder submenus are on with a chooser.
   void EnableCreateItems();
+  void RebuildFileSubmenusLater();
   void ConnectTools();
   void BuildStatusBar();
   void RebuildMruMenu();

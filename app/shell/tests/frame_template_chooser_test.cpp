@@ -2,6 +2,7 @@
 // off without a chooser, and with one they open it in their mode; the
 // chooser's rebuild request refills the submenu from its folder.
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -55,6 +56,7 @@ TEST_F(FrameTemplateChooserTest, CreateItemsRunTheChooserInTheirModeAndTheSubmen
 
   Find(checkLists, "btnCreaNuovaCHL")->trigger();
   EXPECT_EQ(modes, QList<TemplateChooserMode>{TemplateChooserMode::NewCheckList});
+  QCoreApplication::processEvents();
   checkLists = form.Menus()->FileMenu(FileSubmenu::ModificaCheckList);
   EXPECT_TRUE(Captions(checkLists).contains(QStringLiteral("Condominio 2024")));
   EXPECT_TRUE(Find(checkLists, "btnCreaNuovaCHL")->isEnabled()) << "the rebuilt submenu keeps its create item on";
