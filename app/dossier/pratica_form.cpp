@@ -107,6 +107,10 @@ void TPraticaForm::WireCommands() {
     if (grid == nullptr) return;
     if (auto* view = findChild<QTableView*>(Latin(grid))) ExportGridToXls(services_, *view, context_.TempPath);
   });
+  // "Carica un diverso modello di check list ...": the chooser over the
+  // check list on show.
+  actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
+                     [this](const CommandSender&) { ChooseChecklistModel(false); });
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }

@@ -94,6 +94,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool RunMenuItem(QAction* Item, const QString& Sender) override;
   // ActionList1, the operations menu's items and the grid groups' buttons.
   PraticaCommands& Commands() { return *commands_; }
+  void SetTemplateMenusRebuild(RebuildTemplateMenus Rebuild) override { rebuildTemplateMenus_ = std::move(Rebuild); }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -114,8 +115,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void Trafficator(int nAction, const QString& cFileName) override;
   void PopupMenuOPERAZIONIPopup() override;
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
+  // The base-text and check-list chooser (pratica_form_choosers.cpp).
+  QString ChooseBaseText() override;
+  QString ChooseChecklistModel(bool New) override;
   QString ShowSuppliersTable(bool) override { return {}; }
   bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
   bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
@@ -161,6 +163,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool shown_ = false;
   bool unitColumnsDisplay_ = false;
   std::unique_ptr<BuildingPages> building_;
+  RebuildTemplateMenus rebuildTemplateMenus_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created
