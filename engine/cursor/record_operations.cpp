@@ -219,8 +219,9 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
                                bool SkipAutoInc, bool CopyRecordNo) try {
   CheckNotReadOnly();
   if (FRemote) {
-    FRemote->AppendRecord(RecordBuffer, RecordSize(), RefreshFilter);
-    return TakeRemotePosition();
+    FRemote->AppendRecord(RecordBuffer, RecordSize(), RefreshFilter, RemoteBlobWrites());
+    TakeRemotePosition();
+    return EndRemotePost(RecordBuffer);
   }
   WithErrorHook(ekAppend, RecordBuffer, [&] {
     TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
@@ -324,8 +325,9 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
   if (FRemote) {
-    FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter);
-    return TakeRemotePosition();
+    FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter, RemoteBlobWrites());
+    TakeRemotePosition();
+    return EndRemotePost(RecordBuffer);
   }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });

@@ -68,6 +68,15 @@ struct TRemoteResultSetInfo {
   bool SourceTable = false;
 };
 
+// A changed BLOB that travels with a posted record: the peer's handle of
+// its buffer, whether the engine opened it, and the content.
+struct TRemoteBlobWrite {
+  uint32_t RemoteID = 0;
+  bool EngineAllocated = false;
+  const uint8_t* Data = nullptr;
+  uint32_t Size = 0;
+};
+
 // Reads the table and cursor information from a reply; usable on any
 // reply that carries them.
 TRemoteTableInfo UnpackStaticTableInfo(TRemoteReply& Reply, int64_t RemoteEngineVersion);
@@ -77,6 +86,21 @@ TRemoteResultSetInfo UnpackResultSetInfo(TRemoteReply& Reply);
 // field's packed tree follows its definition; the tree is not taken over
 // (the field keeps no tokens) and more than 1,024 fields raise 15002.
 std::vector<TFieldDefinition> UnpackResultSetFields(TRemoteReply& Reply);
+
+// Count values of Size bytes each, joined; a count beyond the reply or a
+// value of another size raises 15002.
+std::string UnpackImages(TRemoteReply& Reply, size_t Count, size_t Size);
+
+// The reply of a block read: result, cursor information, the count
+// delivered, the records, the bookmarks. More than Wanted raises 15002.
+struct TRemoteRecordBlock {
+  uint16_t Result = 0;
+  TRemoteCursorInfo Info;
+  uint32_t Count = 0;
+  std::string Records;
+  std::string Bookmarks;
+};
+TRemoteRecordBlock UnpackRecordBlock(TRemoteReply& Reply, uint32_t Wanted, size_t RecordSize, size_t BookmarkSize);
 
 class TRemoteCursor {
  public:
@@ -135,12 +159,26 @@ class TRemoteCursor {
   // REQUEST_GETCURRECORD.
   uint16_t GetCurrentRecord(uint8_t* Record, size_t RecordSize, bool LockIt);
   // REQUEST_APPENDRECORD / REQUEST_MODIFYRECORD / REQUEST_DELETERECORD;
-  // the record goes whole, with no changed BLOB (a count of 0).
-  void AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter);
-  void ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter);
+  // the record goes whole, followed (append, modify) by the count of
+  // changed BLOBs and each one's handle, engine flag, size and content.
+  void AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter,
+                    const std::vector<TRemoteBlobWrite>& Blobs = {});
+  void ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter,
+                    const std::vector<TRemoteBlobWrite>& Blobs = {});
   void DeleteRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter);
   // REQUEST_CANCELRECORD.
   void CancelRecord();
+
+  // REQUEST_OPENBLOB: the peer opens the BLOB of FieldNum in Record; its
+  // record image comes back into Record. The reply is handed back at the
+  // BLOB's size and content, for the caller to read.
+  TRemoteReply OpenBlob(uint16_t FieldNum, uint8_t* Record, size_t RecordSize, uint8_t Mode,
+                        bool UsePhysicalFields, bool SystemBlob);
+  // REQUEST_FREEBLOB, with the peer's handle in Record's slot.
+  void FreeBlob(uint16_t FieldNum, const uint8_t* Record, size_t RecordSize, bool UsePhysicalFields,
+                bool SystemBlob);
+  // REQUEST_FREEALLBLOBS.
+  void FreeAllBlobs(bool ForceFree);
 
   // REQUEST_EMPTYTABLE; REQUEST_DELETETABLE and REQUEST_RENAMETABLE of
   // the table TableName, which need no open cursor.
@@ -181,10 +219,32 @@ class TRemoteCursor {
   // REQUEST_REFRESH.
   void Refresh();
 
+  // Block reads: REQUEST_READFIRSTRECORDBLOCK, REQUEST_READNEXTRECORDBLOCK,
+  // REQUEST_READPRIORRECORDBLOCK, REQUEST_READLASTRECORDBLOCK, and with
+  // ReadOffset REQUEST_READABSOLUTERECORDBLOCK, with ReadOffset, Bookmark
+  // and ResetPosition REQUEST_READBOOKMARKRECORDBLOCK. NumRecords in: the
+  // records wanted, out: those the peer delivered, each record of
+  // RecordSize and each bookmark of the bookmark size the cursor had
+  // before the request; more than wanted, or a record or bookmark of
+  // another size, raises 15002 with the arrays untouched.
+  uint16_t ReadRecordBlock(uint16_t Code, int32_t ReadOffset, const std::string* Bookmark, bool ResetPosition,
+                           int32_t& NumRecords, uint8_t* Records, size_t RecordSize, uint8_t* Bookmarks);
+  // REQUEST_REFRESHRECORDBLOCK / REQUEST_DELETERECORDBLOCK: the count and
+  // the bookmarks go; the records come back (and, refreshing, the
+  // bookmarks); DeleteRecordBlock gives the peer's count of deleted ones.
+  void RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, size_t RecordSize, uint8_t* Bookmarks);
+  int32_t DeleteRecordBlock(int32_t NumRecords, uint8_t* Records, size_t RecordSize, const uint8_t* Bookmarks);
+  // REQUEST_ADDRECORDBLOCK / REQUEST_UPDATERECORDBLOCK (Bookmark given):
+  // the parameter record goes whole (its BLOB bytes inside it); the
+  // peer's count, the record and its bookmark come back.
+  int32_t WriteRecordBlock(const uint8_t* Bookmark, const uint8_t* ParamRecord, uint32_t ParamRecordSize,
+                           uint8_t* Record, size_t RecordSize, uint8_t* NewBookmark);
+
  private:
   // A request leading with the handle, then the bookmark, BOF and EOF when
   // Positioned, then what pack adds.
   TRemoteReply Request(uint16_t Code, bool Positioned, const std::function<void(TRemoteClient&)>& pack = {});
+
   uint16_t ReadRecord(uint16_t Code, uint8_t* Record, size_t RecordSize);
   uint16_t TakeRecord(uint8_t* Record, size_t RecordSize);
   // The found flag, the cursor information and, when NewRecord is given,
