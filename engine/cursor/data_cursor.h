@@ -967,6 +967,13 @@ class TDataCursor : public THandleObject,
   // The answer of the first callback filter of the directory's cursor with
   // the peer's handle CursorID to Record; false without such a cursor.
   bool RemoteFilterAnswer(uint32_t CursorID, uint32_t RecordNumber, const std::string& Record);
+  // The peer's filter for a new filter's tree (packed, in the older token
+  // numbering for peers of 4.05 and below), or for a callback filter.
+  std::pair<int32_t, TOptimizeLevel> RegisterRemoteFilter(TExpToken* Tree, bool FreeTokens, bool UseExisting,
+                                                          bool CalculateCosts);
+  // The peer's handle of the filter FilterHandle (10050 when unknown); 0
+  // for 0, all filters.
+  int32_t RemoteFilterID(int32_t FilterHandle);
   TRecord* HoldRecord(TDataTable& Table, uint32_t Number);
   TBTreeIndexState ActiveTreeState() const;
   void FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer);

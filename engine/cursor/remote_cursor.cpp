@@ -575,4 +575,77 @@ int32_t TRemoteCursor::WriteRecordBlock(const uint8_t* Bookmark, const uint8_t* 
   return int32_t(done);
 }
 
+// --- Filters ---
+
+namespace {
+
+// Peers before these versions take an extra zero byte with a new filter,
+// and send no execution time with an activation.
+constexpr int64_t kNoFilterPadVersion = 41100;
+constexpr int64_t kFilterTimeVersion = 40600;
+
+}  // namespace
+
+std::pair<int32_t, TOptimizeLevel> TRemoteCursor::AddExprFilter(const std::string& PackedTree, bool FreeTokens,
+                                                                bool UseExisting, bool CalculateCosts) {
+  TRemoteReply reply = Request(REQUEST_ADDEXPRFILTER, false, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(PackedTree.size())));
+    client.PackString(PackedTree);
+    client.PackString(FlagValue(FreeTokens));
+    client.PackString(FlagValue(UseExisting));
+    if (FSession.RemoteEngineVersion() < kNoFilterPadVersion) client.PackString(ByteValue(0));
+    client.PackString(FlagValue(CalculateCosts));
+  });
+  const int32_t id = int32_t(reply.Int32());
+  const uint8_t level = reply.Byte();
+  if (level > olFull) RaiseError(CORVANE_UNCOMPRESS);
+  return {id, TOptimizeLevel(level)};
+}
+
+int32_t TRemoteCursor::AddCallbackFilter(bool UseExisting, bool CalculateCosts) {
+  TRemoteReply reply = Request(REQUEST_ADDCALLBACKFILTER, false, [&](TRemoteClient& client) {
+    client.PackString(FlagValue(UseExisting));
+    if (FSession.RemoteEngineVersion() < kNoFilterPadVersion) client.PackString(ByteValue(0));
+    client.PackString(FlagValue(CalculateCosts));
+  });
+  return int32_t(reply.Int32());
+}
+
+void TRemoteCursor::DropFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DROPFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+double TRemoteCursor::ActivateFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_ACTIVATEFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  const double seconds = FSession.RemoteEngineVersion() >= kFilterTimeVersion ? reply.Double() : 0;
+  FInfo = UnpackCursorInfo(reply);
+  return seconds;
+}
+
+void TRemoteCursor::DeactivateFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DEACTIVATEFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+// --- Full-text index ---
+
+TRemoteCursor::TTextIndexParams TRemoteCursor::TextIndexParams() {
+  TRemoteReply reply = Request(REQUEST_TEXTINDEXPARAMS, false);
+  TTextIndexParams params;
+  params.StopWords = reply.Names();
+  params.SpaceChars = reply.Text();
+  params.IncludeChars = reply.Text();
+  return params;
+}
+
 }  // namespace corvane

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/expression/exp_token_types.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/field_definition.h"
 #include "engine/storage/index_header.h"
@@ -218,6 +220,28 @@ class TRemoteCursor {
               bool IsCaseInsensitive, uint16_t LastPartialLength, uint8_t* NewRecord);
   // REQUEST_REFRESH.
   void Refresh();
+
+  // REQUEST_TEXTINDEXPARAMS: the stop words, then the space and include
+  // characters, each set as the text of its members.
+  struct TTextIndexParams {
+    std::vector<std::string> StopWords;
+    std::string SpaceChars;
+    std::string IncludeChars;
+  };
+  TTextIndexParams TextIndexParams();
+
+  // REQUEST_ADDEXPRFILTER with a packed tree: the peer's handle of the
+  // filter and its rating; REQUEST_ADDCALLBACKFILTER: the handle. A rating
+  // beyond olFull raises 15002.
+  std::pair<int32_t, TOptimizeLevel> AddExprFilter(const std::string& PackedTree, bool FreeTokens, bool UseExisting,
+                                                   bool CalculateCosts);
+  int32_t AddCallbackFilter(bool UseExisting, bool CalculateCosts);
+  // REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER (the filter's execution
+  // time from peers of 4.06 on, else 0) and REQUEST_DEACTIVATEFILTER of
+  // the peer's filter FilterID (0: all of them).
+  void DropFilter(int32_t FilterID);
+  double ActivateFilter(int32_t FilterID);
+  void DeactivateFilter(int32_t FilterID);
 
   // Block reads: REQUEST_READFIRSTRECORDBLOCK, REQUEST_READNEXTRECORDBLOCK,
   // REQUEST_READPRIORRECORDBLOCK, REQUEST_READLASTRECORDBLOCK, and with

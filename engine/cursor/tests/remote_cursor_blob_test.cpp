@@ -13,22 +13,9 @@ namespace corvane::testpeer {
 namespace {
 
 constexpr uint16_t kNoteField = 2;
-constexpr uint16_t kNoteOffset = kRecordPrefixSize + 5;
 constexpr uint32_t kPeerHandle = 77;
 
-// Codice INTEGER, then Note, a memo BLOB.
-std::vector<TFieldDefinition> BlobFields() {
-  std::vector<TFieldDefinition> fields = TableFields();
-  TFieldDefinition& note = fields[1];
-  note.FieldName = "Note";
-  note.DataType = dtBlob;
-  note.SubType = stMemo;
-  note.Length = 0;
-  note.DataSize = 8;
-  return fields;
-}
-
-TBytes BlobOpen() { return ValuesReply(Join({StaticInfo(false, BlobFields()), CursorInfo(kOpened), {{0}}})); }
+TBytes BlobOpen() { return ValuesReply(Join({StaticInfo(false, NoteFields()), CursorInfo(kOpened), {{0}}})); }
 
 // A record with Codice and the Note slot: flag, 32-bit value, signature.
 TBytes BlobRecord(uint8_t codice, int32_t slot, uint32_t signature, bool has_value = true) {

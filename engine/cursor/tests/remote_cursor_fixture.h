@@ -21,6 +21,8 @@ namespace corvane::testpeer {
 
 inline constexpr uint32_t kDirectoryID = 9, kCursorID = 21;
 
+inline constexpr uint32_t kPeerFilterID = 41;
+
 inline const TInfo kOpened{.Sequence = 0, .Record = 0, .Bookmark = LE32(0), .BOF = true};
 
 class RemoteCursorTest : public RemoteTest {
@@ -44,6 +46,9 @@ class RemoteCursorTest : public RemoteTest {
         case REQUEST_OPENDATADIR: return ValuesReply({LE32(kDirectoryID), {0}});
         case REQUEST_CREATECURSOR: return ValuesReply({LE32(kCursorID)});
         case REQUEST_OPENCURSOR: return open;
+        // A filter the cursor adds is kept by the peer under a handle.
+        case REQUEST_ADDCALLBACKFILTER: return ValuesReply({LE32(kPeerFilterID)});
+        case REQUEST_ADDEXPRFILTER: return ValuesReply({LE32(kPeerFilterID), {0}});
         default: return ReplyFrame({});
       }
     };

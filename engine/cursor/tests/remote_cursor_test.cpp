@@ -317,6 +317,24 @@ TEST_F(RemoteCursorTest, AnIndexNameTheTableDoesNotHaveIsRefusedBeforeAnythingIs
   EXPECT_EQ(Cursor->IndexName(), "Primaria");
 }
 
+// The text-index parameters come from the peer once per open; a count of
+// stop words the reply does not hold raises 15002.
+TEST_F(RemoteCursorTest, TheTextIndexParametersComeFromThePeerOncePerOpen) {
+  Start({{REQUEST_TEXTINDEXPARAMS,
+          {ValuesReply({LE32(2), Bytes("della"), Bytes("il"), Bytes(" ,."), Bytes("-")}), ValuesReply({LE32(3)})}}});
+  Open();
+  EXPECT_EQ(Cursor->TextStopWords().Count(), 2);
+  EXPECT_TRUE(Cursor->TextSpaceChars().test(','));
+  EXPECT_FALSE(Cursor->TextSpaceChars().test('-'));
+  EXPECT_TRUE(Cursor->TextIncludeChars().test('-'));
+  EXPECT_EQ(Sent(REQUEST_TEXTINDEXPARAMS), std::vector<TBytes>{LE32(kCursorID)});
+  EXPECT_EQ(FramesWithCode(REQUEST_TEXTINDEXPARAMS).size(), 1u);
+  Cursor->CloseCursor(false);
+  Cursor->OpenCursor();
+  EXPECT_EQ(CodeOf([&] { Cursor->TextStopWords(); }), CORVANE_UNCOMPRESS);
+  EXPECT_EQ(FramesWithCode(REQUEST_TEXTINDEXPARAMS).size(), 2u);
+}
+
 TEST_F(RemoteCursorTest, ACloseThatFailsStillClosesTheCursor) {
   Start({{REQUEST_CLOSECURSOR, {ErrorReply(CORVANE_REMOTEINVREQUEST)}}});
   Open();
