@@ -96,6 +96,7 @@ TRemoteCursor::TRemoteCursor(TDataSession& Session, uint32_t DirectoryRemoteID, 
 
 TRemoteReply TRemoteCursor::Request(uint16_t Code, bool Positioned,
                                     const std::function<void(TRemoteClient&)>& pack) {
+  FKeptCode = 0;
   return TRemoteReply(FSession.RemoteRequest(Code, [&](TRemoteClient& client) {
     client.PackString(Int32Value(FRemoteID));
     if (Positioned) {

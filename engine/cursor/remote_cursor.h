@@ -130,6 +130,11 @@ class TRemoteCursor {
   using TCallbackServer = std::function<void(uint16_t CallbackType, TRemoteClient& Client)>;
   void SetCallbackServer(TCallbackServer Server) { FCallbackServer = std::move(Server); }
 
+  // A request leading with the handle, then the bookmark, BOF and EOF when
+  // Positioned, then what pack adds; what is kept of a read-ahead is
+  // dropped. For the operations that need nothing more of this class.
+  TRemoteReply Request(uint16_t Code, bool Positioned, const std::function<void(TRemoteClient&)>& pack = {});
+
   // REQUEST_OPENCURSOR; WantStaticInfo: the reply starts with the static
   // table information.
   void Open(const std::string& TableName, bool Exclusive, bool ReadOnly, bool WantStaticInfo);
@@ -265,9 +270,6 @@ class TRemoteCursor {
                            uint8_t* Record, size_t RecordSize, uint8_t* NewBookmark);
 
  private:
-  // A request leading with the handle, then the bookmark, BOF and EOF when
-  // Positioned, then what pack adds.
-  TRemoteReply Request(uint16_t Code, bool Positioned, const std::function<void(TRemoteClient&)>& pack = {});
 
   uint16_t ReadRecord(uint16_t Code, uint8_t* Record, size_t RecordSize);
   uint16_t TakeRecord(uint8_t* Record, size_t RecordSize);
