@@ -16,6 +16,7 @@
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -492,6 +493,13 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                                bool ForceBlobHeader) try {
+  if (FRemote) {
+    FRemote->Request(REQUEST_FLUSHBUFFERS, false, [&](TRemoteClient& client) {
+      for (bool flag : {ForceFlush, AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader})
+        client.PackString(FlagValue(flag));
+    });
+    return;
+  }
   TDataTable& table = Table();
   if (ForceFlush || !FExclusive)
     table.FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
@@ -500,7 +508,13 @@ void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
   SynchLastUpdateStamps();
 } CORVANE_MEMORY_ERRORS
 
-void TDataCursor::FlushOSBuffers() { Table().FlushOSBuffers(); }
+void TDataCursor::FlushOSBuffers() {
+  if (FRemote) {
+    FRemote->Request(REQUEST_FLUSHOSBUFFERS, false);
+    return;
+  }
+  Table().FlushOSBuffers();
+}
 
 void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
   Table().FreeBuffers(AdjustBuffers, ReadHeaders, ReadIndexes);

@@ -16,6 +16,7 @@
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -146,6 +147,19 @@ void TDataCursor::EmptyIndex() { Table().EmptyIndex(); }
 
 void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                             bool CopyIndexes, bool SendProgress, bool CopyData) try {
+  if (FRemote) {
+    constexpr int64_t kCopyDataVersion = 43500;
+    const bool copy_data_flag = FDataDirectory.DataSession().RemoteEngineVersion() >= kCopyDataVersion;
+    TRemoteReply reply = FRemote->Request(REQUEST_COPYTABLE, false, [&](TRemoteClient& client) {
+      client.PackString(NewDataDirectoryName);
+      client.PackString(NewTableName);
+      client.PackString(FlagValue(CopyIndexes));
+      client.PackString(FlagValue(SendProgress));
+      if (copy_data_flag) client.PackString(FlagValue(CopyData));
+    });
+    FRemote->TakeCursorInfo(reply);
+    return TakeRemotePosition();
+  }
   CheckTransaction();
   TDataTable& source = Table();
   TReleaseGuard unlock_source([&] { source.ReadUnlockTable(); });
