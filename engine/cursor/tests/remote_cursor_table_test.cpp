@@ -4,6 +4,7 @@
 // whose reply carries the cursor information take the position back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,6 +153,64 @@ TEST_F(RemoteCursorTest, SetToDataCursorSendsBothPositions) {
   other.CloseCursor(false);
   EXPECT_EQ(CodeOf([&] { Cursor->SetToDataCursor(other); }), CORVANE_RECNOTFOUND);
   EXPECT_EQ(FramesWithCode(REQUEST_SETTOCURSOR).size(), 1u);
+}
+
+// A table made over a remote session: the definitions are checked here
+// and go whole, after the table's settings; nothing is sent for a bad one.
+class RemoteCreateTableTest : public RemoteCursorTest {
+ protected:
+  void Create(std::vector<TFieldDefinition>& fields, const std::vector<std::string>* stop_words) {
+    Cursor = std::make_unique<TDataCursor>(*Directory);
+    Cursor->SetTableName("Nuova");
+    Cursor->SetExclusive(true);
+    std::array<TIndexDefinition, kIndexPositions> indexes{};
+    indexes[0].IndexName = "Primaria";
+    indexes[0].KeyFieldCount = 1;
+    indexes[0].KeyFields[0] = 1;
+    TCharSet space, include;
+    space.set(' ');
+    include.set('-');
+    Cursor->CreateTable(0, 2, 7, false, "", "Clienti 2025", 4090, 1020, 100, stop_words, space, include, true,
+                        fields, 0, indexes, false);
+    Indexes = indexes;
+  }
+  std::array<TIndexDefinition, kIndexPositions> Indexes{};
+};
+
+TEST_F(RemoteCreateTableTest, SendsTheSettingsAndTheCheckedDefinitions) {
+  Start();
+  std::vector<TFieldDefinition> fields = TableFields();
+  const std::vector<std::string> stop_words = {"il", "la"};
+  Create(fields, &stop_words);
+  const std::vector<TBytes> sent = Sent(REQUEST_CREATETABLE);
+  const auto image = [](const TFieldDefinition& d) {
+    TBytes bytes(kFieldDefinitionSize);
+    WriteFieldDefinition(d, bytes.data(), TFieldImageKind::fiRemote);
+    return bytes;
+  };
+  const auto index_image = [](const TIndexDefinition& d) {
+    TBytes bytes(kIndexDefinitionSize);
+    WriteIndexDefinition(d, bytes.data());
+    return bytes;
+  };
+  // The sizes go rounded up to a multiple of 8.
+  const std::vector<TBytes> expected = {
+      LE32(kCursorID), Bytes("Nuova"), {0}, LE32(0), LE16(2), LE16(7), {0}, Bytes(""), Bytes("Clienti 2025"),
+      LE32(4096), LE32(1024), LE32(100), LE32(2), Bytes("il"), Bytes("la"), Bytes(" "), Bytes("-"), {1}, LE16(2),
+      image(fields[0]), image(fields[1]), {0}, index_image(Indexes[0]), index_image(Indexes[kTextIndexPos])};
+  EXPECT_EQ(sent, expected);
+  EXPECT_FALSE(Cursor->IsOpen());
+}
+
+TEST_F(RemoteCreateTableTest, NoStopWordsTravelAsMinusOneAndABadDefinitionSendsNothing) {
+  Start();
+  std::vector<TFieldDefinition> fields = TableFields();
+  Create(fields, nullptr);
+  EXPECT_EQ(Sent(REQUEST_CREATETABLE).at(12), LE32(0xFFFFFFFFu));
+  std::vector<TFieldDefinition> bad = TableFields();
+  bad[1].Length = 513;
+  EXPECT_EQ(CodeOf([&] { Create(bad, nullptr); }), CORVANE_INVALIDFLDTYPE);
+  EXPECT_EQ(FramesWithCode(REQUEST_CREATETABLE).size(), 1u);
 }
 
 }  // namespace
