@@ -122,6 +122,9 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
   if (FRemote) {
     const uint16_t result = FRemote->GetCurrentRecord(RecordBuffer, RecordSize(), LockIt);
     TakeRemotePosition();
+    // A locking read under the pessimistic protocol holds the record.
+    if (result == 0 && LockIt && FDataDirectory.DataSession().LockProtocol() == lpPessimistic)
+      FRemote->NoteRecordLock(FCurRecordNumber, true);
     return result;
   }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
@@ -326,7 +329,10 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
   if (FRemote) {
+    const uint32_t number = FCurRecordNumber;
     FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter, RemoteBlobWrites());
+    if (UnlockIt && FDataDirectory.DataSession().LockProtocol() == lpPessimistic)
+      FRemote->NoteRecordLock(number, false);
     TakeRemotePosition();
     return EndRemotePost(RecordBuffer);
   }
@@ -415,7 +421,11 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
 }
 
 void TDataCursor::CancelRecord() try {
-  if (FRemote) return FRemote->CancelRecord();
+  if (FRemote) {
+    FRemote->CancelRecord();
+    if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic) FRemote->NoteRecordLock(FCurRecordNumber, false);
+    return;
+  }
   if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
     UnlockRecord(FCurRecordNumber);
   EmptyRecord(*FLastRecord);
@@ -426,7 +436,9 @@ void TDataCursor::CancelRecord() try {
 void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) try {
   CheckNotReadOnly();
   if (FRemote) {
+    const uint32_t number = FCurRecordNumber;
     FRemote->DeleteRecord(RecordBuffer, RecordSize(), RefreshFilter);
+    FRemote->NoteRecordLock(number, false);
     return TakeRemotePosition();
   }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });

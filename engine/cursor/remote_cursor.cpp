@@ -138,6 +138,8 @@ void TRemoteCursor::TakeCursorInfo(TRemoteReply& Reply) {
 void TRemoteCursor::Close() noexcept {
   FKeptReply = TRemoteReply({});
   FKeptCode = 0;
+  FLockedRecords.clear();
+  FTableLocked = false;
   try {
     Request(REQUEST_CLOSECURSOR, false);
   } catch (...) {
@@ -375,10 +377,19 @@ void TRemoteCursor::UpgradeTable(const std::string& TableName, bool SendProgress
 void TRemoteCursor::LockTable() {
   FKeptCode = 0;
   TRemoteReply reply = Request(REQUEST_LOCKTABLE, false);
+  FTableLocked = true;
   FInfo = UnpackCursorInfo(reply);
 }
 
-void TRemoteCursor::UnlockTable() { Request(REQUEST_UNLOCKTABLE, false); }
+void TRemoteCursor::UnlockTable() {
+  Request(REQUEST_UNLOCKTABLE, false);
+  FTableLocked = false;
+}
+
+void TRemoteCursor::NoteRecordLock(uint32_t Record, bool Locked) {
+  if (Locked) FLockedRecords.insert(Record);
+  else FLockedRecords.erase(Record);
+}
 
 void TRemoteCursor::UnlockRecord(uint32_t RecordToUnlock) {
   Request(REQUEST_UNLOCKRECORD, true, [&](TRemoteClient& client) { client.PackString(Int32Value(RecordToUnlock)); });

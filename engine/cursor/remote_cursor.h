@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,11 +202,18 @@ class TRemoteCursor {
                    bool SendLog, bool ForceIndexRebuild);
   void UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog);
 
-  // REQUEST_LOCKTABLE; REQUEST_UNLOCKTABLE, REQUEST_UNLOCKRECORD (no
-  // record lock is recorded on this side).
+  // REQUEST_LOCKTABLE; REQUEST_UNLOCKTABLE, REQUEST_UNLOCKRECORD (the
+  // caller keeps the record's lock record).
   void LockTable();
   void UnlockTable();
   void UnlockRecord(uint32_t RecordToUnlock);
+  // The locks this cursor holds at the peer, as its requests took and gave
+  // them up: the table's (LockTable, UnlockTable) and the records' the
+  // caller notes. The peer keeps the real ones; closing forgets them.
+  void NoteRecordLock(uint32_t Record, bool Locked);
+  bool RecordLocked(uint32_t Record) const { return FLockedRecords.count(Record) != 0; }
+  bool TableLocked() const { return FTableLocked; }
+
   // REQUEST_LOCKSEMAPHORE / REQUEST_UNLOCKSEMAPHORE: the peer's answer.
   bool LockSemaphore(int32_t Semaphore);
   bool UnlockSemaphore(int32_t Semaphore);
@@ -284,6 +292,8 @@ class TRemoteCursor {
   TRemoteCursorInfo FInfo;
   uint8_t FIndexPos = 0;
   int32_t FRecordsToRead = 1;
+  std::set<uint32_t> FLockedRecords;
+  bool FTableLocked = false;
   // The reply of the last read-ahead request, and its request code.
   TRemoteReply FKeptReply{{}};
   uint16_t FKeptCode = 0;

@@ -335,6 +335,54 @@ TEST_F(RemoteCursorTest, TheTextIndexParametersComeFromThePeerOncePerOpen) {
   EXPECT_EQ(FramesWithCode(REQUEST_TEXTINDEXPARAMS).size(), 2u);
 }
 
+// The locks a remote cursor holds are recorded here as its requests take
+// and give them up: a locking read under the pessimistic protocol, the
+// table lock; a modify that unlocks, a cancel, a delete, an unlock and the
+// close give them up.
+TEST_F(RemoteCursorTest, TheLocksTheCursorHoldsAtThePeerAreRecordedHere) {
+  const TInfo on4{.Sequence = 1, .Record = 4, .Bookmark = LE32(4)};
+  const TBytes read = ValuesReply(Join({{LE16(0)}, CursorInfo(on4), {TableRecord(4, "Dora")}}));
+  const TBytes at4 = ValuesReply(CursorInfo(on4));
+  Start({{REQUEST_GETCURRECORD, {read}}, {REQUEST_MODIFYRECORD, {at4}}, {REQUEST_DELETERECORD, {at4}},
+         {REQUEST_LOCKTABLE, {at4}}});
+  Session->SetLockProtocol(lpPessimistic);
+  Open();
+  TBytes record = TableRecord(4, "Dora");
+  const auto locking_read = [&] {
+    ASSERT_EQ(Cursor->GetCurrentRecord(record.data(), true), 0);
+    EXPECT_TRUE(Cursor->RecordIsLocked());
+  };
+  locking_read();
+  Cursor->ModifyRecord(record.data(), true, false);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->ModifyRecord(record.data(), false, false);  // kept for the next edit
+  EXPECT_TRUE(Cursor->RecordIsLocked());
+  Cursor->CancelRecord();
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->UnlockRecord();
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->DeleteRecord(record.data(), false);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  Cursor->LockTable();
+  EXPECT_TRUE(Cursor->TableIsLocked());
+  Cursor->UnlockTable();
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  locking_read();
+  Cursor->LockTable();
+  Cursor->CloseCursor(false);
+  Cursor->OpenCursor();
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  // Under the optimistic protocol a locking read holds nothing.
+  Session->SetLockProtocol(lpOptimistic);
+  ASSERT_EQ(Cursor->GetCurrentRecord(record.data(), true), 0);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+}
+
 TEST_F(RemoteCursorTest, ACloseThatFailsStillClosesTheCursor) {
   Start({{REQUEST_CLOSECURSOR, {ErrorReply(CORVANE_REMOTEINVREQUEST)}}});
   Open();
