@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/remote_table_request.h"
 #include "engine/cursor/table_copy_definitions.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_engine.h"
@@ -19,65 +20,6 @@
 #include "engine/storage/remote_client.h"
 
 namespace corvane {
-
-namespace {
-
-// What a remote table creation sends before the definitions.
-struct TRemoteCreateRequest {
-  const std::string& TableName;
-  bool Temporary;
-  int32_t LocaleID;
-  uint16_t UserMajorVersion, UserMinorVersion;
-  bool Encrypted;
-  const std::string& Password;
-  const std::string& Description;
-  int32_t IndexPageSize, BlobBlockSize, LastAutoIncID;
-  const std::vector<std::string>* StopWords;  // nullptr: none given (-1)
-  const TCharSet& SpaceChars;
-  const TCharSet& IncludeChars;
-  bool OverwriteExisting;
-};
-
-void PackCreateRequest(TRemoteClient& Client, const TRemoteCreateRequest& Request,
-                       const std::vector<TFieldDefinition>& Fields, uint8_t NumberOfIndexes,
-                       const std::array<TIndexDefinition, kIndexPositions>& Indexes) {
-  Client.PackString(Request.TableName);
-  Client.PackString(FlagValue(Request.Temporary));
-  Client.PackString(Int32Value(uint32_t(Request.LocaleID)));
-  Client.PackString(Int16Value(Request.UserMajorVersion));
-  Client.PackString(Int16Value(Request.UserMinorVersion));
-  Client.PackString(FlagValue(Request.Encrypted));
-  Client.PackString(Request.Password);
-  Client.PackString(Request.Description);
-  Client.PackString(Int32Value(uint32_t(Request.IndexPageSize)));
-  Client.PackString(Int32Value(uint32_t(Request.BlobBlockSize)));
-  Client.PackString(Int32Value(uint32_t(Request.LastAutoIncID)));
-  if (Request.StopWords == nullptr) {
-    Client.PackString(Int32Value(uint32_t(-1)));
-  } else {
-    Client.PackString(Int32Value(uint32_t(Request.StopWords->size())));
-    for (const std::string& word : *Request.StopWords) Client.PackString(word);
-  }
-  Client.PackString(CharSetToText(Request.SpaceChars));
-  Client.PackString(CharSetToText(Request.IncludeChars));
-  Client.PackString(FlagValue(Request.OverwriteExisting));
-  Client.PackString(Int16Value(uint16_t(Fields.size())));
-  std::string image(kFieldDefinitionSize, '\0');
-  for (const TFieldDefinition& d : Fields) {
-    WriteFieldDefinition(d, reinterpret_cast<uint8_t*>(image.data()), TFieldImageKind::fiRemote);
-    Client.PackString(image);
-  }
-  Client.PackString(ByteValue(NumberOfIndexes));
-  std::string index_image(kIndexDefinitionSize, '\0');
-  const auto pack_index = [&](const TIndexDefinition& d) {
-    WriteIndexDefinition(d, reinterpret_cast<uint8_t*>(index_image.data()));
-    Client.PackString(index_image);
-  };
-  for (uint8_t pos = 0; pos <= NumberOfIndexes && pos <= kMaxSecondaryIndexes; ++pos) pack_index(Indexes[pos]);
-  pack_index(Indexes[kTextIndexPos]);
-}
-
-}  // namespace
 
 void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion, uint16_t NewUserMinorVersion,
                               bool NewEncrypted, const std::string& NewPassword, const std::string& NewDescription,
@@ -101,12 +43,13 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
                        [](int32_t id) { return TLocaleList::IsValidLocale(id); }, ErrorContext());
   if (FRemote) {
     // The definitions, checked here, go whole; the peer makes the files.
-    TRemoteCreateRequest request{FTableName, FTemporary, NewLocaleID, NewUserMajorVersion, NewUserMinorVersion,
+    TRemoteTableSettings request{FTableName, FTemporary, NewLocaleID, NewUserMajorVersion, NewUserMinorVersion,
                                  NewEncrypted, NewPassword, NewDescription, settings.IndexPageSize,
-                                 settings.BlobBlockSize, NewLastAutoIncID, NewTextIndexStopWords,
-                                 NewTextIndexSpaceChars, NewTextIndexIncludeChars, OverwriteExisting};
+                                 settings.BlobBlockSize, NewLastAutoIncID, std::nullopt, NewTextIndexSpaceChars,
+                                 NewTextIndexIncludeChars, {OverwriteExisting}};
+    if (NewTextIndexStopWords != nullptr) request.StopWords = *NewTextIndexStopWords;
     FRemote->Request(REQUEST_CREATETABLE, false, [&](TRemoteClient& client) {
-      PackCreateRequest(client, request, FieldDefinitions, NumberOfIndexes, IndexDefinitions);
+      PackRemoteTableRequest(client, request, FieldDefinitions, NumberOfIndexes, IndexDefinitions);
     });
     if (LeaveOpen) OpenCursor();
     return;

@@ -213,5 +213,33 @@ TEST_F(RemoteCreateTableTest, NoStopWordsTravelAsMinusOneAndABadDefinitionSendsN
   EXPECT_EQ(FramesWithCode(REQUEST_CREATETABLE).size(), 1u);
 }
 
+// An alteration is checked here and goes in one request: the settings,
+// the full-text parameters, its three flags and the definitions.
+TEST_F(RemoteCreateTableTest, AnAlterationSendsTheCheckedDefinitionsAndAnOpenCursorSendsNothing) {
+  Start();
+  Cursor = std::make_unique<TDataCursor>(*Directory);
+  Cursor->SetTableName("Clienti");
+  Cursor->SetExclusive(true);
+  std::vector<TFieldDefinition> fields = TableFields();
+  std::array<TIndexDefinition, kIndexPositions> indexes{};
+  TCharSet none;
+  const auto alter = [&] {
+    return Cursor->AlterTable(0, 3, 1, false, "", "Clienti", 1024, 512, -1, nullptr, none, none, true, true, false,
+                              fields, 0, indexes);
+  };
+  EXPECT_TRUE(alter());
+  const std::vector<TBytes> sent = Sent(REQUEST_ALTERTABLE);
+  ASSERT_EQ(sent.size(), 23u);
+  const std::vector<TBytes> settings(sent.begin(), sent.begin() + 19);
+  EXPECT_EQ(settings, (std::vector<TBytes>{LE32(kCursorID), Bytes("Clienti"), LE32(0), LE16(3), LE16(1), {0}, Bytes(""),
+                                           Bytes("Clienti"), LE32(1024), LE32(512), LE32(0xFFFFFFFFu), LE32(0xFFFFFFFFu),
+                                           Bytes(""), Bytes(""), {1}, {1}, {0}, LE16(2), sent[18]}));
+  EXPECT_EQ(sent[20], TBytes{0});  // the index count, then definitions 0 and 31
+  EXPECT_FALSE(Cursor->IsOpen());
+  Cursor->OpenCursor();
+  EXPECT_EQ(CodeOf(alter), CORVANE_TABLEOPEN);
+  EXPECT_EQ(FramesWithCode(REQUEST_ALTERTABLE).size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane::testpeer
