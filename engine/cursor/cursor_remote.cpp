@@ -128,6 +128,13 @@ void TDataCursor::CloseRemoteCursor() {
   FIsOpen = false;
 }
 
+void TDataCursor::TakeRemoteIndexZero() {
+  FRangeInEffect = false;
+  FIndexPos = 0;
+  FIndexName = FRemote->IndexDefinition(0).IndexName;
+  TakeRemotePosition();
+}
+
 void TDataCursor::TakeRemotePosition() {
   const TRemoteCursorInfo& info = FRemote->Info();
   FSequenceNumber = info.SequenceNumber;

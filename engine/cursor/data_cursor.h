@@ -958,6 +958,9 @@ class TDataCursor : public THandleObject,
   void OpenRemoteCursor(bool NoRemoteCall);
   void CloseRemoteCursor();
   void TakeRemotePosition();
+  // After an index of a remote table went: no range, slot 0 active, and the
+  // position of the reply.
+  void TakeRemoteIndexZero();
   // The key image of the active index from Buffer: Buffer itself when
   // KeyProvided, else built from the record image by the index's
   // description (a description that does not fit the fields raises 8965).

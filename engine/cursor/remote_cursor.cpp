@@ -660,4 +660,53 @@ TRemoteCursor::TTextIndexParams TRemoteCursor::TextIndexParams() {
   return params;
 }
 
+// --- Indexes ---
+
+void TRemoteCursor::AddIndex(bool Primary, const TIndexDefinition& Definition, bool SendProgress,
+                             bool SendDataLost) {
+  constexpr int64_t kDataLostFlagVersion = 42500;
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (indexes.size() < 2) RaiseError(CORVANE_INVALIDINDEXNAME);
+  if (!Primary && FTableInfo.IndexHeader.IndexCount >= kMaxSecondaryIndexes) RaiseError(CORVANE_INDEXLIMIT);
+  TRemoteReply reply = Request(Primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, true,
+                               [&](TRemoteClient& client) {
+                                 std::string image(kIndexDefinitionSize, '\0');
+                                 WriteIndexDefinition(Definition, reinterpret_cast<uint8_t*>(image.data()));
+                                 client.PackString(image);
+                                 client.PackString(FlagValue(SendProgress));
+                                 if (FSession.RemoteEngineVersion() >= kDataLostFlagVersion)
+                                   client.PackString(FlagValue(SendDataLost));
+                               });
+  FInfo = UnpackCursorInfo(reply);
+  if (Primary) {
+    indexes[0] = Definition;
+  } else {
+    indexes.insert(indexes.end() - 1, Definition);
+    ++FTableInfo.IndexHeader.IndexCount;
+  }
+}
+
+void TRemoteCursor::DeleteIndex(uint8_t Pos) {
+  TRemoteReply reply = Request(REQUEST_DELETEINDEX, false, [&](TRemoteClient& client) {
+    client.PackString(FTableInfo.Indexes.at(Pos).IndexName);
+  });
+  FInfo = UnpackCursorInfo(reply);
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (Pos == 0) {
+    indexes[0] = AutoPrimaryIndexDefinition();
+  } else {
+    indexes.erase(indexes.begin() + Pos);
+    --FTableInfo.IndexHeader.IndexCount;
+  }
+}
+
+void TRemoteCursor::DeleteAllIndexes() {
+  TRemoteReply reply = Request(REQUEST_DELETEALLINDEXES, false);
+  FInfo = UnpackCursorInfo(reply);
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (indexes.size() < 2) return;
+  indexes = {AutoPrimaryIndexDefinition(), indexes.back()};
+  FTableInfo.IndexHeader.IndexCount = 0;
+}
+
 }  // namespace corvane

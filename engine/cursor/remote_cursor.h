@@ -202,6 +202,17 @@ class TRemoteCursor {
                    bool SendLog, bool ForceIndexRebuild);
   void UpgradeTable(const std::string& TableName, bool SendProgress, bool SendLog);
 
+  // REQUEST_ADDPRIMARYINDEX / REQUEST_ADDSECONDARYINDEX with the
+  // definition (SendDataLost to peers of 4.25 on); the description then
+  // holds it in slot 0, or in the next secondary slot (a 31st secondary
+  // index raises 9487 before anything is sent).
+  void AddIndex(bool Primary, const TIndexDefinition& Definition, bool SendProgress, bool SendDataLost);
+  // REQUEST_DELETEINDEX of the index in slot Pos, REQUEST_DELETEALLINDEXES;
+  // the description loses them, and slot 0 without an index of its own
+  // holds the automatic primary index on RecordID.
+  void DeleteIndex(uint8_t Pos);
+  void DeleteAllIndexes();
+
   // REQUEST_LOCKTABLE; REQUEST_UNLOCKTABLE, REQUEST_UNLOCKRECORD (the
   // caller keeps the record's lock record).
   void LockTable();

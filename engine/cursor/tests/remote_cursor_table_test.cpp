@@ -241,5 +241,42 @@ TEST_F(RemoteCreateTableTest, AnAlterationSendsTheCheckedDefinitionsAndAnOpenCur
   EXPECT_EQ(FramesWithCode(REQUEST_ALTERTABLE).size(), 1u);
 }
 
+// Indexes of a remote table: the definition, its key size worked out here,
+// goes to the peer and then belongs to the description, so that the
+// cursor can select it; deleting takes it out again.
+TEST_F(RemoteCursorTest, IndexesAddedAndDeletedAtThePeerChangeTheDescription) {
+  const TBytes moved = ValuesReply(CursorInfo(kMoved));
+  Start({{REQUEST_ADDSECONDARYINDEX, {moved}}, {REQUEST_DELETEINDEX, {moved}}, {REQUEST_DELETEALLINDEXES, {moved}},
+         {REQUEST_SETINDEXNAME, {moved}}},
+        {}, {}, 42400);
+  Cursor = std::make_unique<TDataCursor>(*Directory);
+  Cursor->SetTableName("Clienti");
+  Cursor->SetExclusive(true);
+  Cursor->OpenCursor();
+  TIndexDefinition by_name;
+  by_name.IndexName = "PerNome";
+  by_name.KeyFieldCount = 1;
+  by_name.KeyFields[0] = 2;
+  EXPECT_TRUE(Cursor->AddSecondaryIndex(by_name, false, true, true));
+  EXPECT_EQ(by_name.KeySize, 1 + 10 + 4);  // the flag, the field's 10 bytes, the record's id
+  TBytes image(kIndexDefinitionSize);
+  WriteIndexDefinition(by_name, image.data());
+  // A peer before 4.25 takes no data-lost flag.
+  EXPECT_EQ(Sent(REQUEST_ADDSECONDARYINDEX), (std::vector<TBytes>{LE32(kCursorID), LE32(0), {1}, {0}, image, {1}}));
+  EXPECT_EQ(Cursor->CurRecordNumber(), 6u);
+  Cursor->SetIndexName("PerNome");
+  EXPECT_EQ(Cursor->IndexName(), "PerNome");
+  EXPECT_EQ(CodeOf([&] { Cursor->DeleteIndex("PerCitta"); }), CORVANE_INVALIDINDEXNAME);
+  EXPECT_TRUE(FramesWithCode(REQUEST_DELETEINDEX).empty());
+  Cursor->DeleteIndex("pernome");
+  EXPECT_EQ(Sent(REQUEST_DELETEINDEX), (std::vector<TBytes>{LE32(kCursorID), Bytes("PerNome")}));
+  EXPECT_EQ(Cursor->IndexName(), "Primaria");
+  EXPECT_EQ(CodeOf([&] { Cursor->SetIndexName("PerNome"); }), CORVANE_INVALIDINDEXNAME);
+  Cursor->DeleteAllIndexes();
+  EXPECT_EQ(Sent(REQUEST_DELETEALLINDEXES), std::vector<TBytes>{LE32(kCursorID)});
+  EXPECT_EQ(Cursor->IndexPos(), 0);
+  EXPECT_EQ(Cursor->GetIndexDefinition(0).KeySize, kAutoPrimaryKeySize);
+}
+
 }  // namespace
 }  // namespace corvane::testpeer

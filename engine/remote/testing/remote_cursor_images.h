@@ -56,6 +56,7 @@ inline std::vector<TBytes> StaticInfo(bool marked_read_only, const std::vector<T
   data.RecordLength = kRecordSize;
   data.FieldCount = uint16_t(fields.size());
   data.RecordCount = 3;
+  data.IndexPageSize = 4096;
   TBytes data_image(kDataHeaderSize);
   WriteDataHeader(data, data_image.data());
   std::vector<TBytes> values = {{0}, {uint8_t(marked_read_only)}, data_image, Bytes("")};
