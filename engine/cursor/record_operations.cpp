@@ -157,6 +157,24 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) try {
+  if (FRemote) {
+    TRemoteReply reply = FRemote->Request(REQUEST_CLONECURRECORD, true);
+    const uint16_t result = reply.Int16();
+    FRemote->TakeCursorInfo(reply);
+    const std::string& clone = reply.Fixed(RecordSize());
+    TakeRemotePosition();
+    std::copy(clone.begin(), clone.end(), RecordBuffer);
+    // Each value the clone holds is opened at the peer and travels with
+    // the record's post as a changed one.
+    for (uint16_t field = 1; field <= FieldCount(); ++field) {
+      const TFieldDefinition& definition = *GetFieldDefinition(field);
+      if (definition.DataType != dtBlob || RecordBuffer[definition.Offset] == 0) continue;
+      int32_t size = 0;
+      OpenBlob(field, RecordBuffer, bomReadWrite, false, false, size);
+      SlotBlobBuffer(definition, RecordBuffer)->SetDirty(true);
+    }
+    return result;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   RefreshCurrentRecord(rdForward);

@@ -196,5 +196,23 @@ TEST_F(RemoteBlobTest, CancellingTheBlobsOfARecordFreesTheCleanOnes) {
   EXPECT_EQ(SlotOf(record), 5);
 }
 
+// A clone of the current record comes from the peer; its value is opened
+// there and goes with the new record's post.
+TEST_F(RemoteBlobTest, ACloneCarriesItsValueIntoTheAppendedRecord) {
+  const TInfo on6{.Sequence = 1, .Record = 6, .Bookmark = LE32(6)};
+  StartWith({{REQUEST_CLONECURRECORD, {ValuesReply(Join({{LE16(0)}, CursorInfo(on6), {BlobRecord(6, 5, 4)}}))}},
+             {REQUEST_OPENBLOB, {OpenReply(6, kPeerHandle, "da copiare")}},
+             {REQUEST_APPENDRECORD, {ValuesReply(CursorInfo(on6))}}});
+  TBytes record(kRecordSize, 0);
+  EXPECT_EQ(Cursor->CloneCurrentRecord(record.data()), 0);
+  EXPECT_EQ(Sent(REQUEST_CLONECURRECORD), (std::vector<TBytes>{LE32(kCursorID), LE32(0), {1}, {0}}));
+  EXPECT_EQ(Cursor->CurRecordNumber(), 6u);
+  EXPECT_EQ(Content(record), "da copiare");
+  Cursor->AppendRecord(record.data(), false);
+  const std::vector<TBytes> values = Sent(REQUEST_APPENDRECORD);
+  const std::vector<TBytes> blob(values.end() - 5, values.end());
+  EXPECT_EQ(blob, (std::vector<TBytes>{LE32(1), LE32(kPeerHandle), {0}, LE32(10), Bytes("da copiare")}));
+}
+
 }  // namespace
 }  // namespace corvane::testpeer
