@@ -17,12 +17,14 @@
 #include <cstdio>
 
 #include "app/dossier/pratica_form.h"
+#include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
 #include "app/shell/online_commands.h"
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
+#include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
 namespace {
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   arv::AppContext context;
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
+  arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   services.SetParent(&form);
