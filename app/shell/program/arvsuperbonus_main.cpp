@@ -17,12 +17,14 @@
 #include <cstdio>
 
 #include "app/dossier/pratica_form.h"
+#include "app/interventions/interventions_builder.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
 #include "app/shell/online_commands.h"
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
+#include "app/store/dossier_services.h"
 #include "app/ui/qt_app_services.h"
 
 namespace {
@@ -93,6 +95,9 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
+  arv::SetInterventionsRegenerator([&context](arv::PraticaDocument& Doc) {
+    arv::interventions::RegenerateInterventions(Doc, context.SystemPath.toStdString());
+  });
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {
