@@ -1,5 +1,6 @@
 #include "app/interventions/interventions_builder.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <set>
@@ -148,12 +149,66 @@ void Resync(TCorvaneTable* View) {
   View->Refresh();
 }
 
+// The fields of INTERVENTI that every row's write touches, found once.
+struct RowFields {
+  TField *Ordine, *IdUnita, *Campo, *Perc, *Articolo, *Testo, *Descrizione, *Gruppo, *Tabella, *NumUnita, *Uni,
+      *Max, *Detrazione;
+  std::array<TField*, 4> Rates;
+
+  explicit RowFields(TDataSet& Rows)
+      : Ordine(Rows.FieldByName("ORDINE")),
+        IdUnita(Rows.FieldByName("IDUNITA")),
+        Campo(Rows.FieldByName("CAMPO")),
+        Perc(Rows.FieldByName("PERCDETRAZIONE")),
+        Articolo(Rows.FieldByName("ARTICOLO")),
+        Testo(Rows.FieldByName("TESTO")),
+        Descrizione(Rows.FieldByName("DESCRIZIONE")),
+        Gruppo(Rows.FieldByName("GRUPPO")),
+        Tabella(Rows.FieldByName("TABELLARIPARTIZIONE")),
+        NumUnita(Rows.FieldByName("NUMUNITA")),
+        Uni(Rows.FieldByName("SPESAAMMISSIBILEUNI")),
+        Max(Rows.FieldByName("SPESAAMMISSIBILEMAX")),
+        Detrazione(Rows.FieldByName("DETRAZIONEMAX")) {
+    for (size_t i = 0; i < Rates.size(); ++i) Rates[i] = Rows.FieldByName(kVatRateFields[i]);
+  }
+};
+
+// The fields of UNITA that the driven measures read.
+struct UnitFields {
+  TField *Id, *Heated, *Kw, *Storage;
+  std::array<TField*, kDrivenMeasures> Measures;
+
+  explicit UnitFields(TDataSet& Units)
+      : Id(Units.FieldByName("IDUNICO")),
+        Heated(Units.FieldByName("RISCALDATA")),
+        Kw(Units.FieldByName("FOTOVOLTAICOKW")),
+        Storage(Units.FieldByName("ACCUMULOKW")) {
+    for (int n = 1; n <= kDrivenMeasures; ++n) Measures[n - 1] = Units.FieldByName(Numbered("TRAINATI", n));
+  }
+};
+
+bool Flag(const TField* Field) { return !Field->IsNull() && Field->AsBoolean(); }
+double Number(const TField* Field) { return Field->IsNull() ? 0.0 : Field->AsFloat(); }
+
 }  // namespace
 
 struct InterventionsBuilder::Tables {
   TCorvaneTable Interventi{nullptr};  // the dossier's, on "CampoIndex"
   TCorvaneTable Units{nullptr};       // the dossier's UNITA, in its order
+  std::optional<RowFields> Rows;
+  std::optional<UnitFields> UnitRow;
 };
+
+namespace {
+
+double SizeNamed(const std::string& NumCampo, double Kw, double Storage, double Points) {
+  if (NumCampo == "FOTOVOLTAICOKW") return Kw;
+  if (NumCampo == "ACCUMULOKW") return Storage;
+  if (NumCampo == "NUMCOLONNINE") return Points;
+  return 0;
+}
+
+}  // namespace
 
 InterventionsBuilder::InterventionsBuilder(PraticaDocument& Doc, std::string SystemPath)
     : doc_(Doc), systemPath_(std::move(SystemPath)), tables_(std::make_unique<Tables>()) {}
@@ -217,6 +272,8 @@ void InterventionsBuilder::OpenTables() {
     OpenDossierTable(tables_->Interventi, doc_.CorvaneSessionPRATICA, folder, "INTERVENTI", "CampoIndex", false);
   if (!tables_->Units.Active())
     OpenDossierTable(tables_->Units, doc_.CorvaneSessionPRATICA, folder, "UNITA", "", false);
+  if (!tables_->Rows) tables_->Rows.emplace(tables_->Interventi);
+  if (!tables_->UnitRow) tables_->UnitRow.emplace(tables_->Units);
   if (catalogue_.empty()) {
     TCorvaneTable catalogue(nullptr);
     catalogue.SetDatabaseName(systemPath_);
@@ -264,86 +321,83 @@ void InterventionsBuilder::BuildSteps(bool Prune, OtherBonusList* Lists, bool Ke
   ClearDrivenChoices();
   OpenTables();
   multiUnit_ = IsMultiUnitBuilding(IntOf(dati, "TIPOLOGIA"));
+  otherUnits_ = IntOf(dati, "NUMALTREUISISMABONUS");
+  reducedLimit_ = BoolOf(dati, "FVLIMITESPESARIDOTTO");
+  seismicZone_ = BoolOf(dati, "ZONASISMICA");
+  const Sizes datiSizes{FloatOf(dati, "FOTOVOLTAICOKW"), FloatOf(dati, "ACCUMULOKW"), FloatOf(dati, "NUMCOLONNINE")};
+  const auto chosenInDati = [&](const InterventionChoice& Choice) { return BoolOf(dati, std::string(Choice.Campo)); };
   TCorvaneTable& units = tables_->Units;
   unitCount_ = units.RecordCount();
 
-  for (int n = 1; n <= 3; ++n) {
-    const InterventionChoice& choice = DrivingChoice(n);
-    WriteInterventionRow(dati, choice, true, BoolOf(dati, std::string(choice.Campo)), 0);
-  }
+  for (int n = 1; n <= 3; ++n) WriteInterventionRow(DrivingChoice(n), true, chosenInDati(DrivingChoice(n)), 0, datiSizes);
   if (!multiUnit_) {
-    for (int n = 1; n <= kDrivenMeasures; ++n) {
-      const InterventionChoice& choice = DrivenUnitChoice(n);
-      WriteInterventionRow(dati, choice, true, BoolOf(dati, std::string(choice.Campo)), 0);
-    }
+    for (int n = 1; n <= kDrivenMeasures; ++n)
+      WriteInterventionRow(DrivenUnitChoice(n), true, chosenInDati(DrivenUnitChoice(n)), 0, datiSizes);
   } else {
+    std::array<bool, kDrivenMeasures> inDati;
+    for (int n = 1; n <= kDrivenMeasures; ++n) inDati[n - 1] = chosenInDati(DrivenUnitChoice(n));
+    const UnitFields& unit = *tables_->UnitRow;
     for (units.First(); !units.Eof(); units.Next()) {
-      const int64_t unit = units.FieldByName("IDUNICO")->AsLargeInt();
-      const bool heated = BoolOf(units, "RISCALDATA");
-      for (int n = 1; n <= kDrivenMeasures; ++n) {
-        const InterventionChoice& choice = DrivenUnitChoice(n);
-        const std::string field(choice.Campo);
-        WriteInterventionRow(units, choice, heated, BoolOf(dati, field) && BoolOf(units, field), unit);
-      }
+      const int64_t id = unit.Id->AsLargeInt();
+      const bool heated = Flag(unit.Heated);
+      const Sizes sizes{Number(unit.Kw), Number(unit.Storage), 0};
+      for (int n = 1; n <= kDrivenMeasures; ++n)
+        WriteInterventionRow(DrivenUnitChoice(n), heated, inDati[n - 1] && Flag(unit.Measures[n - 1]), id, sizes);
     }
   }
-  for (int n = 1; n <= kDrivenMeasures; ++n) {
-    const InterventionChoice& choice = DrivenCommonChoice(n);
-    WriteInterventionRow(dati, choice, true, BoolOf(dati, std::string(choice.Campo)), 0);
-  }
+  for (int n = 1; n <= kDrivenMeasures; ++n)
+    WriteInterventionRow(DrivenCommonChoice(n), true, chosenInDati(DrivenCommonChoice(n)), 0, datiSizes);
   if (Prune) PruneInterventionRows();
   NumberInterventionGroups();
   if (!KeepOtherBonuses) WriteOtherBonuses(Lists);
 }
 
-void InterventionsBuilder::WriteInterventionRow(TDataSet& Source, const InterventionChoice& Choice, bool Heated,
-                                                bool Chosen, int64_t Unit) {
+void InterventionsBuilder::WriteInterventionRow(const InterventionChoice& Choice, bool Heated, bool Chosen,
+                                                int64_t Unit, const Sizes& Source) {
   TCorvaneTable& rows = tables_->Interventi;
+  const RowFields& f = *tables_->Rows;
   const std::string campo(Choice.Campo);
   const auto deleteRow = [&] {
     if (rows.FindKey({corvane::TVariant(campo), corvane::TVariant(Unit)})) rows.Delete();
   };
-  if (!Chosen || !BoolOf(Source, campo)) return deleteRow();
+  if (!Chosen) return deleteRow();
   const auto entry = catalogue_.find(CatalogueKey(Choice.Campo, multiUnit_));
   if (entry == catalogue_.end()) return;
   if (!Heated && IsDrivenUnitCode(Choice.Campo)) return deleteRow();
 
-  TCorvaneTable& dati = *doc_.CorvaneTableDATI;
   if (rows.FindKey({corvane::TVariant(campo), corvane::TVariant(Unit)})) {
     rows.Edit();
   } else {
     rows.Append();
-    rows.FieldByName("ORDINE")->SetAsInteger(Choice.Ordine);
-    rows.FieldByName("IDUNITA")->SetAsLargeInt(Unit);
-    rows.FieldByName("CAMPO")->SetAsString(campo);
-    rows.FieldByName("PERCDETRAZIONE")->SetAsInteger(kNewRowPercent);
-    for (const char* rate : kVatRateFields) rows.FieldByName(rate)->SetAsInteger(kNewRowVatRate);
-    rows.FieldByName("ARTICOLO")->SetAsString(entry->second.Titolo);
-    rows.FieldByName("TESTO")->SetAsString(entry->second.Testo);
-    rows.FieldByName("DESCRIZIONE")->SetAsString(std::string(Choice.Caption));
-    rows.FieldByName("GRUPPO")->SetAsString(std::string(GroupOf(Choice.Campo, multiUnit_)));
-    rows.FieldByName("TABELLARIPARTIZIONE")->SetAsInteger(IsPlantIntervention(QString::fromUtf8(campo)) ? 2 : 1);
+    f.Ordine->SetAsInteger(Choice.Ordine);
+    f.IdUnita->SetAsLargeInt(Unit);
+    f.Campo->SetAsString(campo);
+    f.Perc->SetAsInteger(kNewRowPercent);
+    for (TField* rate : f.Rates) rate->SetAsInteger(kNewRowVatRate);
+    f.Articolo->SetAsString(entry->second.Titolo);
+    f.Testo->SetAsString(entry->second.Testo);
+    f.Descrizione->SetAsString(std::string(Choice.Caption));
+    f.Gruppo->SetAsString(std::string(GroupOf(Choice.Campo, multiUnit_)));
+    f.Tabella->SetAsInteger(IsPlantIntervention(QString::fromUtf8(campo)) ? 2 : 1);
   }
 
   CapInputs in;
   in.MultiUnit = multiUnit_;
   in.UnitCount = unitCount_;
-  in.OtherUnits = IntOf(dati, "NUMALTREUISISMABONUS");
-  in.Size = entry->second.NumCampo.empty() ? 0.0 : FloatOf(Source, entry->second.NumCampo);
-  in.ReducedLimit = BoolOf(dati, "FVLIMITESPESARIDOTTO");
-  in.SeismicZone = BoolOf(dati, "ZONASISMICA");
-  in.PercDetrazione = FloatOf(rows, "PERCDETRAZIONE");
+  in.OtherUnits = otherUnits_;
+  in.Size = SizeNamed(entry->second.NumCampo, Source.Kw, Source.Storage, Source.Points);
+  in.ReducedLimit = reducedLimit_;
+  in.SeismicZone = seismicZone_;
+  in.PercDetrazione = Number(f.Perc);
   const Caps caps = ComputeCaps(Choice, entry->second, in);
-  if (caps.Description) rows.FieldByName("DESCRIZIONE")->SetAsString(*caps.Description);
+  if (caps.Description) f.Descrizione->SetAsString(*caps.Description);
   if (caps.WriteNumUnita) {
-    TField* numUnita = rows.FieldByName("NUMUNITA");
-    if (caps.NumUnita) numUnita->SetAsInteger(*caps.NumUnita);
-    else numUnita->Clear();
+    if (caps.NumUnita) f.NumUnita->SetAsInteger(*caps.NumUnita);
+    else f.NumUnita->Clear();
   }
-  rows.FieldByName("SPESAAMMISSIBILEUNI")->SetAsFloat(caps.Uni);
-  TField* max = rows.FieldByName("SPESAAMMISSIBILEMAX");
-  max->SetAsFloat(caps.Max);
-  rows.FieldByName("DETRAZIONEMAX")->SetAsFloat(DeductionOf(max->AsFloat(), in.PercDetrazione));
+  f.Uni->SetAsFloat(caps.Uni);
+  f.Max->SetAsFloat(caps.Max);
+  f.Detrazione->SetAsFloat(DeductionOf(f.Max->AsFloat(), in.PercDetrazione));
   rows.Post();
 }
 

@@ -70,8 +70,11 @@ class InterventionsBuilder {
   // when only other bonuses are chosen, writes or deletes the row of every
   // measure, prunes (Prune: rows of driven measures and other bonuses the
   // building type no longer has, rows of deleted units), letters the
-  // groups without gaps and, unless OtherBonuses is ForRegenerate, makes the
-  // ALTRO rows those of Lists (none: every ALTRO row goes). True.
+  // groups without gaps and makes the ALTRO rows those of Lists: a list
+  // row goes back into the ALTRO row it was loaded from, a row new in the
+  // list is appended, and every other ALTRO row goes (all of them without
+  // a list; the units' rows of the list only count in a building of
+  // several units). True.
   bool Build(bool Prune, OtherBonusList* Lists);
   // Prepare without the visual part and Build without pruning, keeping
   // every ALTRO row as it is, in one transaction. True.
@@ -84,8 +87,13 @@ class InterventionsBuilder {
   void BuildSteps(bool Prune, OtherBonusList* Lists, bool KeepOtherBonuses);
   void OpenTables();
   void ClearDrivenChoices();
-  void WriteInterventionRow(corvane::TDataSet& Source, const InterventionChoice& Choice, bool Heated, bool Chosen,
-                            int64_t Unit);
+  // The sizes a measure's NUMCAMPO may name, of its source record.
+  struct Sizes {
+    double Kw = 0, Storage = 0, Points = 0;
+  };
+  // Chosen: the choice of DATI and, for a unit's measure, of the unit.
+  void WriteInterventionRow(const InterventionChoice& Choice, bool Heated, bool Chosen, int64_t Unit,
+                            const Sizes& Source);
   void PruneInterventionRows();
   void NumberInterventionGroups();
   void WriteOtherBonuses(OtherBonusList* Lists);
@@ -96,6 +104,9 @@ class InterventionsBuilder {
   std::map<std::string, CatalogueEntry> catalogue_;
   bool multiUnit_ = false;
   int unitCount_ = 0;
+  // DATI's values the rows read, taken once per build.
+  int otherUnits_ = 0;
+  bool reducedLimit_ = false, seismicZone_ = false;
 };
 
 // The rebuild of the dossier window's interventions that its tables ask
