@@ -158,42 +158,49 @@ struct FaultHook {
   ~FaultHook() { corvane::SetOSFaultHook(nullptr); }
 };
 
-class FailedRebuildTest : public InterventionsTest {
+struct FailureCase {
+  const char* Name;
+  int Tipologia, Units;
+  const char* RaisedMax;  // ECOBONUS1's cap once the rebuild succeeds
+};
+
+class FailedRebuildTest : public InterventionsTest, public testing::WithParamInterface<FailureCase> {
  protected:
-  // 40 units, every driven measure on each heated one, the measures of the
-  // common parts and the three driving ones.
+  // The units, every driven measure on each heated one, the measures of
+  // the common parts (which a single-unit rebuild clears from DATI and
+  // posts) and the three driving ones.
   void MakeDossier() {
     ColumnValues chosen;
     for (int n = 1; n <= 12; ++n) chosen.push_back({"TRAINATI" + std::to_string(n), true});
-    for (int i = 0; i < 40; ++i) AddChosenUnit("Unità " + std::to_string(i + 1), i % 5 != 0, chosen);
+    for (int i = 0; i < GetParam().Units; ++i) AddChosenUnit("Unità " + std::to_string(i + 1), i % 5 != 0, chosen);
     ColumnValues dati = chosen;
     for (int n = 1; n <= 12; ++n) dati.push_back({"TRAINATICOMUNI" + std::to_string(n), true});
     for (const char* driving : {"ECOBONUS1", "ECOBONUS2", "SISMABONUS"}) dati.push_back({driving, true});
     dati.push_back({"FOTOVOLTAICOKW", 10.0});
     dati.push_back({"ACCUMULOKW", 5.0});
     dati.push_back({"NUMCOLONNINE", int32_t(4)});
-    Choose(1, dati);
+    Choose(GetParam().Tipologia, dati);
     Builder().Build(true, nullptr);
-    AddIntervention("ALTRO", 0, {{"ORDINE", int32_t(100)}, {"CODICEINTERVENTOADE", int32_t(17)}});
   }
 };
 
-TEST_F(FailedRebuildTest, LeavesInterventiAndDatiAsTheyWere) {
+TEST_P(FailedRebuildTest, LeavesInterventiAndDatiAsTheyWere) {
   MakeDossier();
   // How many file operations a rebuild after the change takes.
-  SetDati({{"ZONASISMICA", true}});
   int operations = 0;
   {
+    SetDati({{"ZONASISMICA", true}});
     FaultHook count(-1);
     Builder().Regenerate();
     operations = gOperations;
   }
   ASSERT_GT(operations, 2);
-  SetDati({{"ZONASISMICA", false}});
-  Builder().Regenerate();
+  // Back to the choices before.
+  SetDati({{"ZONASISMICA", false}, {"TRAINATICOMUNI1", true}});
+  Builder().Build(true, nullptr);
+  AddIntervention("ALTRO", 0, {{"ORDINE", int32_t(100)}, {"CODICEINTERVENTOADE", int32_t(17)}});
+  const Rows rowsBefore = AllRows();
 
-  const Rows before = AllRows();
-  ASSERT_GT(before.size(), 300u);
   corvane::TCorvaneTable& dati = *Doc->CorvaneTableDATI;
   dati.Edit();
   dati.FieldByName("ZONASISMICA")->SetAsBoolean(true);  // pending, as the change handler sees it
@@ -208,22 +215,32 @@ TEST_F(FailedRebuildTest, LeavesInterventiAndDatiAsTheyWere) {
       EXPECT_NE(std::string(error.what()).find("Corvane Engine Error # " + std::to_string(error.ErrorCode)),
                 std::string::npos);
     }
-    EXPECT_EQ(gOperations >= operations / 2, true);
+    EXPECT_GE(gOperations, operations / 2);
   }
-  EXPECT_EQ(AllRows(), before);
+  const Rows rowsAfter = AllRows();
+  EXPECT_EQ(rowsAfter, rowsBefore);
+  for (const auto& [id, row] : rowsAfter) EXPECT_GT(id, 0);
   EXPECT_EQ(dati.State(), corvane::dsEdit);
   EXPECT_EQ(RowTexts(dati), datiBefore);
   dati.Cancel();
-  auto stored = FixtureTable("DATI");
-  stored->First();
-  EXPECT_EQ(stored->FieldByName("ZONASISMICA")->AsBoolean(), false);
+  {
+    auto stored = FixtureTable("DATI");
+    stored->First();
+    EXPECT_FALSE(stored->FieldByName("ZONASISMICA")->AsBoolean());
+    EXPECT_TRUE(stored->FieldByName("TRAINATICOMUNI1")->AsBoolean());
+  }
 
   // The next rebuild works.
   dati.Edit();
   dati.FieldByName("ZONASISMICA")->SetAsBoolean(true);
   Builder().Regenerate();
-  EXPECT_EQ(RowOf("ECOBONUS1", 0).at("SPESAAMMISSIBILEMAX"), "960000.00");
+  EXPECT_EQ(RowOf("ECOBONUS1", 0).at("SPESAAMMISSIBILEMAX"), GetParam().RaisedMax);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buildings, FailedRebuildTest,
+                         testing::Values(FailureCase{"CondominiumOf40", 1, 40, "960000.00"},
+                                         FailureCase{"SingleFamily", 2, 0, "75000.00"}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace arv::interventions
