@@ -223,7 +223,14 @@ TEST_F(InterventionsTest, OnlyOtherBonusesClearsTheSuperbonus) {
   Choose(1, {{"ECOBONUS1", true}, {"TRAINATI1", true}, {"TRAINATICOMUNI2", true}});
   Builder().Build(true, nullptr);
   ASSERT_EQ(AllRows().size(), 3u);
-  const int64_t altro = AddIntervention("ALTRO", 0, {{"ORDINE", int32_t(100)}, {"CODICEINTERVENTOADE", int32_t(17)}});
+  const int64_t altro = AddIntervention("ALTRO", 0,
+                                        {{"ORDINE", int32_t(100)},
+                                         {"CODICEINTERVENTOADE", int32_t(17)},
+                                         {"SPESAAMMISSIBILEMAX", 1234.56},
+                                         {"PERCDETRAZIONE", 50.0},
+                                         {"SAL1IMPONIBILE", 99.99},
+                                         {"TESTO", std::string("Una nota\nsu due righe")},
+                                         {"SPESANONAMMESSA", true}});
   const Row before = RowOf("ALTRO", 0);
 
   Choose(1, {{"ECOBONUS1", false}, {"ALTRIBONUS", true}});
