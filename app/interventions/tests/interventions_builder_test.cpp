@@ -63,6 +63,18 @@ TEST_F(InterventionsTest, SingleUnitPreparationClearsCommonPartChoices) {
   EXPECT_EQ(RowOf("TRAINATI1", 0).at("GRUPPO"), "B) INTERVENTI TRAINATI");
 }
 
+TEST_F(InterventionsTest, MultiUnitPreparationListsTheUnitsOfEachMeasure) {
+  AddChosenUnit("Appartamento 1", true, {{"TRAINATI1", true}, {"TRAINATI6", true}});
+  AddChosenUnit("Negozio", true, {{"TRAINATI1", true}});
+  AddChosenUnit("Box", false, {{"TRAINATI6", true}});
+  Choose(1, {{"TRAINATI1", true}, {"NUMALTREUISISMABONUS", int32_t(2)}});
+  const PreparedPages pages = Builder().Prepare(true);
+  EXPECT_TRUE(pages.MultiUnit);
+  EXPECT_EQ(pages.UnitsOfMeasure[0], QStringLiteral("Appartamento 1; Negozio"));
+  EXPECT_TRUE(pages.UnitsOfMeasure[5].isEmpty());  // not chosen in DATI
+  EXPECT_TRUE(Doc->CorvaneTableDATI->FieldByName("NUMALTREUISISMABONUS")->IsNull());
+}
+
 struct SizedCase {
   const char* Name;
   const char* Campo;
