@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 #include "app/interventions/intervention_choices.h"
@@ -82,6 +84,9 @@ struct SizedCase {
   const char* Uni;
   const char* Description;
 };
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const SizedCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class SizedMeasureTest : public InterventionsTest, public testing::WithParamInterface<SizedCase> {};
 

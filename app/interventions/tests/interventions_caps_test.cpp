@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 namespace arv::interventions {
@@ -76,6 +78,9 @@ CapInputs Single(int OtherUnits = 0, double Size = 0, bool Reduced = false) {
   in.PercDetrazione = 110;
   return in;
 }
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const CapCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 const CapCase kCases[] = {
     {"CondominiumOf12", "ECOBONUS1", Driving(), Multi(12), 220000.0 / 12, 220000, 242000, true, 12, nullptr},

@@ -3,6 +3,8 @@
 // rebuild that the file layer fails halfway.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 
 #include "app/interventions/interventions_builder.h"
@@ -163,6 +165,9 @@ struct FailureCase {
   int Tipologia, Units;
   const char* RaisedMax;  // ECOBONUS1's cap once the rebuild succeeds
 };
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const FailureCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class FailedRebuildTest : public InterventionsTest, public testing::WithParamInterface<FailureCase> {
  protected:

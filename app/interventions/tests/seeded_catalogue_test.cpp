@@ -2,6 +2,8 @@
 // the seeder): every key the rules look up, with the caps of the law.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 #include "app/interventions/intervention_choices.h"
@@ -46,6 +48,9 @@ struct LawCase {
   const char* Uni;
   const char* Max;
 };
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const LawCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class SeededCapsTest : public SeededCatalogueTest, public testing::WithParamInterface<LawCase> {};
 
