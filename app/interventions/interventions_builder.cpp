@@ -274,16 +274,26 @@ void InterventionsBuilder::OpenTables() {
     OpenDossierTable(tables_->Units, doc_.CorvaneSessionPRATICA, folder, "UNITA", "", false);
   if (!tables_->Rows) tables_->Rows.emplace(tables_->Interventi);
   if (!tables_->UnitRow) tables_->UnitRow.emplace(tables_->Units);
-  if (catalogue_.empty()) {
-    TCorvaneTable catalogue(nullptr);
-    catalogue.SetDatabaseName(systemPath_);
-    catalogue.SetTableName(kCatalogueTable);
-    catalogue.SetReadOnly(true);
-    catalogue.Open();
-    for (catalogue.First(); !catalogue.Eof(); catalogue.Next())
-      catalogue_[TextOf(catalogue, kCatalogueKeyField)] = ReadEntry(catalogue);
-    catalogue.Close();
-  }
+  LoadCatalogue();
+}
+
+void InterventionsBuilder::LoadCatalogue() {
+  if (catalogueLoaded_) return;
+  TCorvaneTable catalogue(nullptr);
+  catalogue.SetDatabaseName(systemPath_);
+  catalogue.SetTableName(kCatalogueTable);
+  catalogue.SetReadOnly(true);
+  catalogue.Open();
+  for (catalogue.First(); !catalogue.Eof(); catalogue.Next())
+    catalogue_[TextOf(catalogue, kCatalogueKeyField)] = ReadEntry(catalogue);
+  catalogue.Close();
+  catalogueLoaded_ = true;
+}
+
+const CatalogueEntry* InterventionsBuilder::FindCatalogueEntry(const std::string& Key) {
+  LoadCatalogue();
+  const auto entry = catalogue_.find(Key);
+  return entry == catalogue_.end() ? nullptr : &entry->second;
 }
 
 void InterventionsBuilder::PrepareSteps(PreparedPages* Pages) {

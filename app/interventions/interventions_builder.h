@@ -80,12 +80,17 @@ class InterventionsBuilder {
   // every ALTRO row as it is, in one transaction. True.
   bool Regenerate();
 
+  // The catalogue row of Key (the wizard's reference and code links); none
+  // for a key the catalogue lacks. Valid while the builder lives.
+  const CatalogueEntry* FindCatalogueEntry(const std::string& Key);
+
  private:
   struct Tables;
   void RunInTransaction(const std::function<void()>& Steps);
   void PrepareSteps(PreparedPages* Pages);
   void BuildSteps(bool Prune, OtherBonusList* Lists, bool KeepOtherBonuses);
   void OpenTables();
+  void LoadCatalogue();
   void ClearDrivenChoices();
   // The sizes a measure's NUMCAMPO may name, of its source record.
   struct Sizes {
@@ -102,6 +107,7 @@ class InterventionsBuilder {
   std::string systemPath_;
   std::unique_ptr<Tables> tables_;
   std::map<std::string, CatalogueEntry> catalogue_;
+  bool catalogueLoaded_ = false;
   bool multiUnit_ = false;
   int unitCount_ = 0;
   // DATI's values the rows read, taken once per build.

@@ -40,6 +40,18 @@ TEST_F(SeededCatalogueTest, HoldsEveryKeyTheRulesLookUp) {
   }
 }
 
+TEST_F(SeededCatalogueTest, LinksFindTheirTexts) {
+  InterventionsBuilder builder = SeededBuilder();
+  const CatalogueEntry* heating = builder.FindCatalogueEntry(CatalogueKey("ECOBONUS2", false));
+  ASSERT_NE(heating, nullptr);
+  EXPECT_EQ(heating->Titolo, std::string(kEcobonus2SingleReference));
+  EXPECT_NE(heating->InterventiAde.find("Codice 2"), std::string::npos);
+  const CatalogueEntry* condominium = builder.FindCatalogueEntry(CatalogueKey("ECOBONUS2", true));
+  ASSERT_NE(condominium, nullptr);
+  EXPECT_EQ(condominium->Titolo, std::string(kEcobonus2MultiReference));
+  EXPECT_EQ(builder.FindCatalogueEntry("TRAINATI4"), nullptr);
+}
+
 struct LawCase {
   const char* Name;
   int Tipologia, Units;
