@@ -56,6 +56,17 @@ QByteArray BlankPdf() {
 QString SalEmissionFileName(SalEmission Kind) { return QString::fromLatin1(EmissionOf(Kind).FileName); }
 const char* SalEmissionDateField(SalEmission Kind) { return EmissionOf(Kind).DateField; }
 
+QString IDocumentServices::ShowPrintForm(PraticaDocument& Window, int nIDStampa) {
+  for (const EmissionName& e : kEmissions)
+    if (static_cast<int>(e.Kind) + 24 == nIDStampa) {
+      ShowPrintForm(Window, e.Kind);
+      return QDir(Window.cArchivioPath).filePath(QString::fromLatin1(e.FileName));
+    }
+  return {};
+}
+
+QString IDocumentServices::PrintSismabonusForm(PraticaDocument&, int) { return {}; }
+
 void DocumentServicesStandIn::EditBaseText(const QString& FileName) { EditedBaseTexts.push_back(FileName); }
 
 void DocumentServicesStandIn::PrintFeesReport(PraticaDocument* Window, bool Ecobonus, bool Sismabonus,

@@ -42,6 +42,14 @@ class IDocumentServices {
   // working folder and today's date into DATI's SalEmissionDateField(Kind).
   // REQUIRES: Window's DATI is open on the dossier's record.
   virtual void ShowPrintForm(PraticaDocument& Window, SalEmission Kind) = 0;
+  // The print form of document kind nIDStampa over Window's dossier, shown
+  // modally; the path of the file it wrote, empty when none. The plain
+  // implementation: kinds 25 to 27 are the emissions above, other kinds
+  // write nothing.
+  virtual QString ShowPrintForm(PraticaDocument& Window, int nIDStampa);
+  // Fills Sismabonus form Type (1 to 4) without showing the print form; the
+  // path written, empty when none (the plain implementation: none).
+  virtual QString PrintSismabonusForm(PraticaDocument& Window, int Type);
 };
 
 class DocumentServicesStandIn : public IDocumentServices {
@@ -60,6 +68,7 @@ class DocumentServicesStandIn : public IDocumentServices {
   // (replacing one there) and posts the date into DATI. Engine and file
   // errors reach the caller; a failed write leaves DATI unchanged.
   void ShowPrintForm(PraticaDocument& Window, SalEmission Kind) override;
+  using IDocumentServices::ShowPrintForm;
 
   struct FeesReportCall {
     PraticaDocument* Window;

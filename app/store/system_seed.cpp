@@ -241,6 +241,14 @@ void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFold
       if (entry.path().extension() == ".json") layouts.push_back(entry.path());
     std::sort(layouts.begin(), layouts.end());
     for (const fs::path& json : layouts) SeedTable(json.string(), folder.string());
+    // Subfolders hold documents the program reads as they are (FRONTESPIZI).
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+      if (!entry.is_directory()) continue;
+      const fs::path documents = folder / entry.path().filename();
+      fs::create_directories(documents);
+      for (const fs::directory_entry& file : fs::directory_iterator(entry.path()))
+        if (file.is_regular_file()) fs::copy_file(file.path(), documents / file.path().filename());
+    }
   }
   fs::remove_all(target, ignored);
   fs::rename(building, target);

@@ -41,7 +41,8 @@ void SeedTable(const std::string& JsonFile, const std::string& Folder);
 
 // Every table of DataFolder/system into SeedFolder and every table of
 // DataFolder/checklist into SeedFolder/CHECKLIST and of DataFolder/cilas into
-// SeedFolder/CILAS. The seed is built beside
+// SeedFolder/CILAS; the files of a subfolder of those folders (such as
+// system/FRONTESPIZI) are copied as they are into the same subfolder. The seed is built beside
 // SeedFolder and replaces it only when complete.
 void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFolder);
 

@@ -31,6 +31,7 @@ lxw_format* FormatOf(lxw_workbook* Book, const TSheetCell& Cell) {
   if (Cell.FontStyle & kFontItalic) format_set_italic(Format);
   if (Cell.FontStyle & kFontUnderline) format_set_underline(Format, LXW_UNDERLINE_SINGLE);
   if (Cell.FontStyle & kFontStrikeOut) format_set_font_strikeout(Format);
+  if (!Cell.FontName.isEmpty()) format_set_font_name(Format, Cell.FontName.toStdString().c_str());
   if (Cell.FontSize > 0) format_set_font_size(Format, Cell.FontSize);
   if (Cell.FontColor != kColorBlack) format_set_font_color(Format, ToRgb(Cell.FontColor));
   if (Cell.BackColor) {
@@ -69,6 +70,9 @@ bool TSpreadsheet::SaveXlsx(const QString& Path) const {
       workbook_close(Book);
       return false;
     }
+    for (const auto& [Column, Pixels] : Sheet.ColumnPixels)
+      worksheet_set_column_pixels(Page, static_cast<lxw_col_t>(Column), static_cast<lxw_col_t>(Column),
+                                  static_cast<uint32_t>(Pixels), nullptr);
     // Merging writes blanks into the area; the cells written after it keep
     // their own formats.
     for (const TMergedArea& Area : Sheet.Merges)

@@ -36,6 +36,7 @@ struct TSheetCell {
   bool WordWrap = false;
   unsigned FontColor = kColorBlack;
   int FontSize = 10;
+  QString FontName;  // empty: the workbook's default
   int FontStyle = 0;
   std::optional<unsigned> BackColor;
   TCellBorders Borders;
@@ -49,6 +50,7 @@ struct TSheet {
   QString Name;
   std::map<std::pair<int, int>, TSheetCell> Cells;  // by (row, column)
   std::vector<TMergedArea> Merges;
+  std::map<int, int> ColumnPixels;  // column widths set, in pixels
   TSheetCell& Cell(int Row, int Column) { return Cells[{Row, Column}]; }
 };
 

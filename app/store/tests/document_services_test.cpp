@@ -77,6 +77,14 @@ TEST_F(DocumentServicesTest, EmissionWritesTheStagePdfAndItsDateOnly) {
   EXPECT_EQ(Stand.Emissions, emitted);
 }
 
+TEST_F(DocumentServicesTest, ThePrintFormByCodeEmitsStagesAndWritesNothingElse) {
+  EXPECT_EQ(Stand.ShowPrintForm(*Doc, 26), WorkingFile(QStringLiteral("_SAL2.PDF")));
+  EXPECT_EQ(EmissionDate("DATAEMISSIONESAL2"), QStringLiteral("04/03/2022"));
+  for (int code : {11, 24, 28, -2}) EXPECT_EQ(Stand.ShowPrintForm(*Doc, code), QString()) << code;
+  EXPECT_EQ(Stand.PrintSismabonusForm(*Doc, 1), QString());
+  EXPECT_EQ(Stand.Emissions, std::vector<SalEmission>{SalEmission::Sal2});
+}
+
 TEST_F(DocumentServicesTest, FailedEmissionWriteLeavesDatiUnchanged) {
   // A folder in the way of the file.
   ASSERT_TRUE(QDir(Doc->cArchivioPath).mkdir(QStringLiteral("_SAL2.PDF")));

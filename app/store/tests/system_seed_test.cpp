@@ -3,6 +3,8 @@
 // store and the fee calculator rely on, and seeding errors.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,6 +81,7 @@ const SeedTableCase kSeedTables[] = {
     {"", "COMUNI", 0},           {"", "GESTIONESTAMPE", 0}, {"", "ORGANIGRAMMA", 2},
     {"", "PROFESSIONISTI", 0},   {"", "COMPENSI", 0},       {"", "COMPENSIRIGHE", 0},
     {"CHECKLIST", "ECOBONUS", 0}, {"CHECKLIST", "SISMABONUS", 0}, {"CHECKLIST", "BONUSFACCIATE", 0},
+    {"", "VARIABILI", 0},
 };
 
 class SeedTableTest : public SeedTest, public testing::WithParamInterface<SeedTableCase> {};
@@ -190,6 +193,27 @@ TEST_F(SeedTest, PrintSettingsHaveOneRowPerDocumentKind) {
   const std::vector<int> expected = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                      19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
   EXPECT_EQ(kinds, expected);
+}
+
+TEST_F(SeedTest, TheFrontispieceIsCopiedAsItIsAndPlaceholdersAreNamedWithDollars) {
+  QFile source(QStringLiteral(ARV_SOURCE_DATA_DIR "/system/FRONTESPIZI/STANDARD.RTF"));
+  QFile seeded(QStringLiteral(ARV_SEED_DIR "/FRONTESPIZI/STANDARD.RTF"));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+  const QByteArray rtf = seeded.readAll();
+  EXPECT_EQ(rtf, source.readAll());
+  for (const char* placeholder : {"$INTESTAZIONE.LOGO$", "$GESTIONESTAMPE.TITOLO1$", "$GESTIONESTAMPE.INTESTA5$",
+                                  "$DATI.IMMAGINE$"})
+    EXPECT_TRUE(rtf.contains(placeholder)) << placeholder;
+  auto variables = Seed("VARIABILI");
+  int names = 0;
+  for (variables->First(); !variables->Eof(); variables->Next()) {
+    if (variables->FieldByName("SEPARATOR")->AsBoolean()) continue;
+    const std::string name = Text(*variables, "NOME");
+    EXPECT_TRUE(name.size() > 2 && name.front() == '$' && name.back() == '$') << name;
+    if (rtf.contains(QByteArray::fromStdString(name))) ++names;
+  }
+  EXPECT_GE(names, 1);
 }
 
 TEST_F(SeedTest, OrganisationChartHasTheCondominiumAdministrator) {
