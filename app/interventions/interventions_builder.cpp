@@ -466,6 +466,9 @@ void InterventionsBuilder::NumberInterventionGroups() {
 }
 
 void InterventionsBuilder::WriteOtherBonuses(OtherBonusList* Lists) {
+  // Other bonuses chosen but never listed (the wizard finished on its first
+  // page): their rows stay rather than go unasked.
+  if (Lists == nullptr && BoolOf(*doc_.CorvaneTableDATI, std::string(kAltriBonusField))) return;
   TCorvaneTable& rows = tables_->Interventi;
   TField* campoField = rows.FieldByName("CAMPO");
   TField* idField = rows.FieldByName("IDUNICO");

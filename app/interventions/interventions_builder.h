@@ -73,8 +73,8 @@ class InterventionsBuilder {
   // groups without gaps and makes the ALTRO rows those of Lists: a list
   // row goes back into the ALTRO row it was loaded from, a row new in the
   // list is appended, and every other ALTRO row goes (all of them without
-  // a list; the units' rows of the list only count in a building of
-  // several units). True.
+  // a list, unless DATI.ALTRIBONUS is set: then they all stay; the units'
+  // rows of the list only count in a building of several units). True.
   bool Build(bool Prune, OtherBonusList* Lists);
   // Prepare without the visual part and Build without pruning, keeping
   // every ALTRO row as it is, in one transaction. True.

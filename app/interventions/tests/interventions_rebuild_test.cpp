@@ -108,9 +108,12 @@ TEST_F(InterventionsTest, ListRowsGoBackOnlyIntoTheirOwnOtherBonusRow) {
   EXPECT_EQ(std::count(descriptions.begin(), descriptions.end(), "Nuovo intervento"), 1);
 }
 
-TEST_F(InterventionsTest, WithoutAListEveryOtherBonusRowGoes) {
-  Choose(2, {{"ECOBONUS1", true}});
+TEST_F(InterventionsTest, WithoutAListOtherBonusRowsGoOnlyWhenNotChosen) {
+  Choose(2, {{"ECOBONUS1", true}, {"ALTRIBONUS", true}});
   AddIntervention("ALTRO", 0, {{"ORDINE", int32_t(100)}});
+  Builder().Build(true, nullptr);
+  EXPECT_EQ(RowsOf("ALTRO", 0).size(), 1u);
+  SetDati({{"ALTRIBONUS", false}});
   Builder().Build(true, nullptr);
   EXPECT_TRUE(RowsOf("ALTRO", 0).empty());
   EXPECT_EQ(RowsOf("ECOBONUS1", 0).size(), 1u);
