@@ -23,10 +23,12 @@
 #include <cmath>
 
 #include "app/dossier/picture_dialogs.h"
+#include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/field_value_model.h"
+#include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
 #include "app/ui/nav_bar.h"
 #include "app/ui/skin.h"
@@ -83,7 +85,34 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setStretchFactor(1, 1);
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
+  commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
+  WireCommands();
 }
+
+void TPraticaForm::WireCommands() {
+  commands_->ReportError = [this](const std::exception& Error) { ShowError(services_, QString::fromUtf8(Error.what())); };
+  PraticaActionList& actions = commands_->Actions();
+  for (const char* name : {"ActionImportazioneKEVO", "ActionImportazioneTecnicoKEVO", "ActionImportazioneOrgKEVO",
+                           "ActionImportazioneOrgKEVOFULL"}) {
+    const int code = actions.IndexOf(Latin(name)) + 1;
+    actions.SetHandler(actions.At(code - 1).Handler, [this, code](const CommandSender&) { logic_.TrayHelperCommand(code); });
+  }
+  // The group whose header button was pressed names the grid; the action
+  // itself exports nothing.
+  actions.SetHandler(QStringLiteral("ActionEsportaGridXLSExecute"), [this](const CommandSender& Sender) {
+    const char* grid = ExportedGridOf(Sender.Name);
+    if (grid == nullptr) return;
+    if (auto* view = findChild<QTableView*>(Latin(grid))) ExportGridToXls(services_, *view, context_.TempPath);
+  });
+}
+
+void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }
+
+void TPraticaForm::PopupMenuOPERAZIONIPopup() { commands_->PopupMenuOPERAZIONIPopup(); }
+
+QAction* TPraticaForm::MenuItemALLINEAMENTOALLEGATO() { return commands_->MenuItem(Latin(kMenuItemAllineamentoAllegato)); }
+
+bool TPraticaForm::RunMenuItem(QAction* Item, const QString& Sender) { return commands_->RunMenuItem(Item, Sender); }
 
 TPraticaForm::~TPraticaForm() {
   logic_.FormDestroy();

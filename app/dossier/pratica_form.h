@@ -46,6 +46,7 @@ namespace arv {
 
 class DatasetTableModel;
 class NavBar;
+class PraticaCommands;
 struct ControlSpec;
 
 class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPraticaView, private PraticaWindowDisplay {
@@ -86,6 +87,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QString ActivePageName() const override { return CurrentPage(); }
   QMenu* PopupMenuOPERAZIONI() override { return popupOperazioni_; }
   QMenu* PopupMenuPDFVIEWER() override { return popupPdfViewer_; }
+  QAction* MenuItemALLINEAMENTOALLEGATO() override;
+  bool RunMenuItem(QAction* Item, const QString& Sender) override;
+  // ActionList1, the operations menu's items and the grid groups' buttons.
+  PraticaCommands& Commands() { return *commands_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -101,10 +106,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
 
  private:
   // ---- IPraticaWindow: the window's own operations; those of later
-  // issues do nothing yet. Of the numbered commands only the companion's
-  // requests (14, 15, 29, 80) are built.
-  void Trafficator(int nAction, const QString&) override { logic_.TrayHelperCommand(nAction); }
-  void PopupMenuOPERAZIONIPopup() override {}
+  // issues do nothing yet. The numbered commands run ActionList1 (see
+  // PraticaCommands); a code outside it raises EDossierCommand.
+  void Trafficator(int nAction, const QString& cFileName) override;
+  void PopupMenuOPERAZIONIPopup() override;
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
   QString ChooseBaseText() override { return {}; }
   QString ChooseChecklistModel(bool) override { return {}; }
@@ -134,6 +139,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void BindModels();
   void UnbindModels();
   void FormShowOnce();
+  // Fills the handler seams whose work exists: the companion's requests
+  // and the grid export.
+  void WireCommands();
 
   AppContext& context_;
   IAppServices& services_;
@@ -144,6 +152,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QProgressBar* progressSal_ = nullptr;
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
+  PraticaCommands* commands_ = nullptr;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;

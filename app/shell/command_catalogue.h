@@ -1,8 +1,9 @@
 // The dossier command codes: the contract between the frame and the dossier
 // window. Code n runs entry n - 1 of the window's ordered action list
-// (kDossierActions, 81 names); kDossierCommands says which frame item sends
-// which code. Both the frame (dispatch, menus) and the dossier windows read
-// these tables; nothing else repeats them.
+// (kDossierActionSpecs of app/ui, whose names kDossierActions lists);
+// kDossierCommands says which frame item sends which code. Both the frame
+// (dispatch, menus) and the dossier windows read these tables; nothing else
+// repeats them.
 //
 // Threads: any (constant data).
 #pragma once
@@ -10,34 +11,17 @@
 #include <array>
 #include <string_view>
 
+#include "app/ui/dossier_actions.h"
+
 namespace arv {
 
-// The dossier window's action list, in its fixed order.
-inline constexpr std::array<const char*, 81> kDossierActions = {
-    "ActionTaglia", "ActionCopia", "ActionIncolla", "ActionDuplica", "ActionAppendi", "ActionInserisci",
-    "ActionElimina", "ActionSpostaSu", "ActionSpostaGiu", "ActionStampaCheckListSMB",
-    "ActionStampaBrogliaccioImmobili", "ActionStampaCheckListECB", "ActionImportaVisuraPDF",
-    "ActionImportazioneKEVO", "ActionImportazioneTecnicoKEVO", "ActionImportaVUDA", "ActionStampaFascicoloPratica",
-    "ActionImportaPGX", "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-    "ActionComposizioneTestiBase", "ActionImportaKQ6", "ActionRinomina", "ActionAppendiArchivio",
-    "ActionVisualizzaEditor", "ActionRicercaImmobile", "ActionInserisciArchivioProfessionista",
-    "ActionImportazioneOrgKEVO", "ActionImportaPF5", "ActionStampaMassimali", "ActionStampaSAL1RIEPILOGO",
-    "ActionStampaRipartizioneSpeseRiepilogo", "ActionStampaFascicoloAllegati", "ActionStampaSAL1QE",
-    "ActionStampaSAL2QE", "ActionStampaSALFINALEQE", "ActionStampaAsseverazioneENEASALFINALE",
-    "ActionWizardInterventi", "ActionStampaQE", "ActionStampaAsseverazioneENEASAL1",
-    "ActionStampaAsseverazioneENEASAL2", "ActionStampaRipartizioneSpeseDettaglio", "ActionEsportaGridXLS",
-    "ActionImportaQT5", "ActionStampaSAL1DETTAGLIO", "ActionStampaSAL2RIEPILOGO", "ActionStampaSAL2DETTAGLIO",
-    "ActionStampaSALFINALERIEPILOGO", "ActionStampaSALFINALEDETTAGLIO", "ActionCARICACHL", "ActionStampaSAL1DOC",
-    "ActionStampaSAL2DOC", "ActionStampaSALFDOC", "ActionStampaSAL1SUPERBONUS", "ActionApriSAL",
-    "ActionCopiaDaProgetto", "ActionCopiaDaSAL1", "ActionCopiaDaSAL2", "ActionCopiaDaSALFinale",
-    "ActionAzzeraImporti", "ActionStampaPreventivoRipartizioneSoggetti", "ActionStampaSAL1RipartizioneSoggetti",
-    "ActionStampaSAL2RipartizioneSoggetti", "ActionStampaSALFINALERipartizioneSoggetti",
-    "ActionStampaAsseverazioneSismaBonus", "ActionStampaSALSismaBonus", "ActionStampaAttestazioneDLSismaBonus",
-    "ActionStampaAttestazioneCollaudoSismaBonus", "ActionExportPQ4", "ActionImportazioneKPL",
-    "ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI", "ActionImportazioneMEM_IMMOBILI",
-    "ActionImportazioneMEM_SOGGETTI", "ActionStampaCILAS", "ActionAggiornaDatiCILAS",
-    "ActionAppendiCILASSOGGETTI", "ActionEliminaCILASSOGGETTI", "ActionImportazioneOrgKEVOFULL",
-    "ActionStampaCheckListBFC"};
+// The dossier window's action list, in its fixed order: the names of the
+// catalogue the window builds its actions from.
+inline constexpr std::array<const char*, kDossierActionCount> kDossierActions = [] {
+  std::array<const char*, kDossierActionCount> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = kDossierActionSpecs[i].Name;
+  return names;
+}();
 
 // A frame item that sends a dossier command with an empty parameter.
 struct DossierCommand {

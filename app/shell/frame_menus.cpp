@@ -24,19 +24,21 @@ QMenu* TopMenu(QMenuBar* Bar, QAction* Before, const QString& Caption) {
 
 bool IsGroupStart(const QAction* Item) { return Item->objectName().startsWith(QLatin1String("SEP_")); }
 
-QAction* CopyButton(const QAction* Item, QMenu& Target, bool Enabled) {
+QAction* CopyButton(const QAction* Item, QMenu& Target, bool Enabled, const MenuItemRunner& Run) {
   QAction* button = Target.addAction(Item->icon(), Item->text());
   const QString name = Item->objectName();
   const qsizetype at = name.indexOf(QLatin1String("MenuItem"));
   button->setObjectName(QStringLiteral("btnOP_") + (at < 0 ? QString() : name.mid(at + 8)));
   button->setEnabled(Enabled);
-  QObject::connect(button, &QAction::triggered, Item, [Item = const_cast<QAction*>(Item)] { Item->trigger(); });
+  QObject::connect(button, &QAction::triggered, Item, [Item = const_cast<QAction*>(Item), name = button->objectName(), Run] {
+    if (!Run || !Run(Item, name)) Item->trigger();
+  });
   return button;
 }
 
 }  // namespace
 
-int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup) {
+int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup, const MenuItemRunner& Run) {
   int made = 0;
   for (const QAction* item : Source.actions()) {
     if (!item->isVisible()) continue;
@@ -49,7 +51,7 @@ int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGrou
           copy->addSeparator();
           continue;
         }
-        QAction* button = CopyButton(subItem, *copy, item->isEnabled());
+        QAction* button = CopyButton(subItem, *copy, item->isEnabled(), Run);
         if (item == CheckedGroup) {
           button->setCheckable(true);
           button->setChecked(subItem->isChecked());
@@ -57,7 +59,7 @@ int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGrou
         ++made;
       }
     } else {
-      CopyButton(item, Target, item->isEnabled());
+      CopyButton(item, Target, item->isEnabled(), Run);
       ++made;
     }
   }
@@ -70,15 +72,17 @@ void FrameMenus::siOPERAZIONIPopup(const FrameChildState& State) {
   QMenu* target = subItem->menu();
   target->clear();
   IDossierWindow& window = *State.Dossier;
+  // A copy runs its item with itself as the sender.
+  const MenuItemRunner run = [w = &window](QAction* Item, const QString& Button) { return w->RunMenuItem(Item, Button); };
   int made = 0;
   if (window.ActivePageName() == QLatin1String("cxTabSheetSALSUPERBONUS")) {
-    if (const QMenu* pdf = window.PopupMenuPDFVIEWER()) made = CopyPopupMenu(*pdf, *target, nullptr);
+    if (const QMenu* pdf = window.PopupMenuPDFVIEWER()) made = CopyPopupMenu(*pdf, *target, nullptr, run);
   } else if (const QMenu* operations = window.PopupMenuOPERAZIONI()) {
     if (IPraticaWindow* pratica = window.Pratica()) {
       pratica->PopupMenuOPERAZIONIPopup();
       pratica->MenuItemALLINEAMENTOALLEGATOClick();
     }
-    made = CopyPopupMenu(*operations, *target, window.MenuItemALLINEAMENTOALLEGATO());
+    made = CopyPopupMenu(*operations, *target, window.MenuItemALLINEAMENTOALLEGATO(), run);
   }
   subItem->setVisible(made > 0);
 }

@@ -28,8 +28,12 @@ struct FrameChildState;
 // submenus of all their sub-items, names become "btnOP_" + the part after
 // "MenuItem". A top-level button takes its item's enabled state, a submenu's
 // buttons their parent's; the sub-items of CheckedGroup become check buttons
-// showing their checked state. Answers the number of buttons made.
-int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup);
+// showing their checked state. A button runs its item through Run with its
+// own name (the item's handler then sees the button as sender); when Run is
+// empty or answers false, it triggers the item. Answers the number of
+// buttons made.
+using MenuItemRunner = std::function<bool(QAction* Item, const QString& Button)>;
+int CopyPopupMenu(const QMenu& Source, QMenu& Target, const QAction* CheckedGroup, const MenuItemRunner& Run = {});
 
 class FrameMenus : public QObject {
   Q_OBJECT

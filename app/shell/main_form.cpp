@@ -43,6 +43,7 @@
 #include "app/shell/tool_windows.h"
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
+#include "app/ui/professionals_register.h"
 
 namespace arv {
 
@@ -391,6 +392,9 @@ void TMainForm::ConnectTools() {
   // Items whose windows come with later work stay off until then.
   for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori", "btnAltriInterventi"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
+  // The register of professionals comes with the opener the program sets.
+  on("btnTabellaProfessionisti", [this] { OpenProfessionalsRegister(context_, *services_, nullptr, this); });
+  menus_->Item(QStringLiteral("btnTabellaProfessionisti"))->setEnabled(ProfessionalsRegisterAvailable());
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
   });

@@ -42,7 +42,8 @@ class IPraticaWindow {
 
   // ---- window-only operations
   // Sets the hint of action nAction - 1 of the action list to cFileName and
-  // executes that action.
+  // executes that action. A window may refuse a code outside its list with
+  // an error (the dossier window raises EDossierCommand).
   virtual void Trafficator(int nAction, const QString& cFileName) = 0;
   // Shows and enables the items of the operations menu for the active page
   // and grid.

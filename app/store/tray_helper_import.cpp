@@ -144,11 +144,6 @@ SubjectPlan PlanSubjects(TDataSet& Table, const DataPacket& Packet) {
   return plan;
 }
 
-QString QuotedRole(TDataSet& Table) {
-  return QStringLiteral("Sovrascrivere i dati del \"") + QString::fromStdString(Table.FieldByName("QUALIFICA")->AsString()) +
-         QStringLiteral("\" con il professionista selezionato?");
-}
-
 // Finds the row whose QUALIFICA is Role, from the first.
 bool LocateRole(TDataSet& Table, const std::string& Role) {
   TField* role = Table.FieldByName("QUALIFICA");
@@ -184,6 +179,11 @@ class AppendedRows {
 
 }  // namespace
 
+QString ChartMemberOverwriteQuestion(TDataSet& Chart) {
+  return QStringLiteral("Sovrascrivere i dati del \"") + QString::fromStdString(Chart.FieldByName("QUALIFICA")->AsString()) +
+         QStringLiteral("\" con il professionista selezionato?");
+}
+
 QString TrayExchangeFilePath(const QString& TempPath) {
   return TempPath + QLatin1Char('/') + QLatin1String(TrayExchangeFileName);
 }
@@ -204,7 +204,8 @@ bool ImportFromTrayHelperXml(IAppServices& Services, const QString& FilePath, TD
     if (packet.Rows.empty()) return false;
     switch (Kind) {
       case TrayImportKind::Subjects: subjects = PlanSubjects(Table, packet); break;
-      case TrayImportKind::Professional: Resolve(kProfessionalFields, Table, packet, assignments); break;
+      case TrayImportKind::Professional:
+      case TrayImportKind::Register: Resolve(kProfessionalFields, Table, packet, assignments); break;
       case TrayImportKind::ChartMember:
       case TrayImportKind::WholeChart:
         for (const char* name : {"COGNOME", "NOME", "QUALIFICA"})
@@ -241,9 +242,15 @@ bool ImportFromTrayHelperXml(IAppServices& Services, const QString& FilePath, TD
         Apply(assignments, packet, r);
         Table.Post();
         break;
+      case TrayImportKind::Register:
+        Table.Append();
+        Apply(assignments, packet, r);
+        Table.Post();
+        appended.Posted();
+        break;
       case TrayImportKind::ChartMember: {
         const bool append = Table.IsEmpty();
-        if (!append && !AskYesNo(Services, QuotedRole(Table), MsgDlgBtn::No)) continue;
+        if (!append && !AskYesNo(Services, ChartMemberOverwriteQuestion(Table), MsgDlgBtn::No)) continue;
         append ? Table.Append() : Table.Edit();
         Apply(assignments, packet, r);
         Table.FieldByName("NOMINATIVO")

@@ -3,7 +3,8 @@
 // packet) into a dossier table. Kind 1 appends subjects to SOGGETTI, 2
 // overwrites the current row of PROFESSIONISTA, 3 overwrites or fills the
 // current row of ORGANIGRAMMA, 4 merges a whole organisation chart into
-// ORGANIGRAMMA by QUALIFICA.
+// ORGANIGRAMMA by QUALIFICA, 5 appends one professional per record to the
+// register PROFESSIONISTI (no duplicate check).
 //
 // The file is read whole, and every field the kind reads (in the file and
 // in the table) is resolved, before anything is written: a missing field
@@ -27,7 +28,11 @@ inline constexpr const char* TrayExchangeFileName = "ROZUDAVODI.XML";
 // TempPath + "/ROZUDAVODI.XML".
 QString TrayExchangeFilePath(const QString& TempPath);
 
-enum class TrayImportKind { Subjects = 1, Professional = 2, ChartMember = 3, WholeChart = 4 };
+enum class TrayImportKind { Subjects = 1, Professional = 2, ChartMember = 3, WholeChart = 4, Register = 5 };
+
+// "Sovrascrivere i dati del "<QUALIFICA of Chart's current row>" con il
+// professionista selezionato?": asked before a chart row is overwritten.
+QString ChartMemberOverwriteQuestion(corvane::TDataSet& Chart);
 
 // True when the file held at least one record and the import ran; false
 // when the file is missing or holds no record, or the user declined.

@@ -69,6 +69,14 @@ class IDossierWindow {
   virtual QMenu* PopupMenuOPERAZIONI() { return nullptr; }
   virtual QMenu* PopupMenuPDFVIEWER() { return nullptr; }
   virtual QAction* MenuItemALLINEAMENTOALLEGATO() { return nullptr; }
+  // Runs the item Item of those menus as a click of the frame's control
+  // named Sender (its copy "btnOP_..."), which the item's handler receives;
+  // false when the window does not know Item (the caller triggers it).
+  virtual bool RunMenuItem(QAction* Item, const QString& Sender) {
+    (void)Item;
+    (void)Sender;
+    return false;
+  }
 };
 
 class IDossierWindowFactory {

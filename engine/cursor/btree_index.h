@@ -49,6 +49,14 @@ class TBTreeIndex {
   // Inserts the key image with its record number. The caller has done the
   // unique check. 9479 when a root overflows below level 1.
   void AddKey(const uint8_t* KeyBuffer, int32_t RecordNumber);
+  // The descent of AddKey without a change: remembers where the key image
+  // goes and answers whether the index holds it already, so that a unique
+  // check and the insert after it cost one descent.
+  bool FindInsertPath(const uint8_t* KeyBuffer);
+  // Inserts the key image where FindInsertPath found its place.
+  // REQUIRES: FindInsertPath on the same key image, and no change to this
+  //           index since.
+  void AddKeyAtPath(const uint8_t* KeyBuffer, int32_t RecordNumber);
   // 8965 when the key image is not in the index.
   void RemoveKey(const uint8_t* KeyBuffer);
   // 8965 when the old key image is not in the index.
@@ -145,6 +153,8 @@ class TBTreeIndex {
   TBTreeIndexState FState;
 
   int FCurIndexLevel = 1;
+  // The leaf FindInsertPath stopped on; 0 for an empty index.
+  int32_t FPathLeaf = 0;
   std::array<int32_t, kMaxIndexLevels + 2> FParentPages{};
   std::array<uint16_t, kMaxIndexLevels + 2> FIndexKeyCounters{};
 };

@@ -97,10 +97,32 @@ void TBTreeIndex::FreePage(TPageHold& Page) {
 // --- Insert ---
 
 void TBTreeIndex::AddKey(const uint8_t* KeyBuffer, int32_t RecordNumber) {
-  TPageHold page(FPages);
+  FindInsertPath(KeyBuffer);
+  AddKeyAtPath(KeyBuffer, RecordNumber);
+}
+
+bool TBTreeIndex::FindInsertPath(const uint8_t* KeyBuffer) {
   ClearPath();
+  FPathLeaf = 0;
   const int32_t root = FPages.GetRootPageNumber(FState.IndexPos);
-  if (root == 0) {
+  if (root == 0) return false;
+  TPageHold page(FPages);
+  page.MustGet(FState.IndexPos, root);
+  while (IsInteriorPage(page->PageType())) {
+    const uint16_t k = FindLastLessOrEqual(*page, KeyBuffer, FState.KeySize);
+    FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
+    EnterChild(page, page->GetRecordNumber(k));
+  }
+  if (!IsLeafPage(page->PageType())) FPages.RaiseCorrupt();
+  const uint16_t k = CountLessOrEqual(*page, KeyBuffer);
+  FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
+  FPathLeaf = page.Number();
+  return k != 0 && Compare(page->GetKey(k), KeyBuffer) == 0;
+}
+
+void TBTreeIndex::AddKeyAtPath(const uint8_t* KeyBuffer, int32_t RecordNumber) {
+  TPageHold page(FPages);
+  if (FPathLeaf == 0) {
     NewPage(page);
     page->SetPageType(ptRootLeaf);
     uint16_t at = 0;
@@ -110,15 +132,12 @@ void TBTreeIndex::AddKey(const uint8_t* KeyBuffer, int32_t RecordNumber) {
     FPages.SetRootPageNumber(FState.IndexPos, page.Number());
     return;
   }
-  page.MustGet(FState.IndexPos, root);
-  while (IsInteriorPage(page->PageType())) {
-    const uint16_t k = FindLastLessOrEqual(*page, KeyBuffer, FState.KeySize);
-    FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
-    page->IncLowerKeyCount(k);
-    EnterChild(page, page->GetRecordNumber(k));
+  // The interior page of level L is the parent of level L + 1.
+  for (int level = 1; level < FCurIndexLevel; ++level) {
+    page.MustGet(FState.IndexPos, FParentPages[size_t(level) + 1]);
+    page->IncLowerKeyCount(FIndexKeyCounters[size_t(level)]);
   }
-  if (!IsLeafPage(page->PageType())) FPages.RaiseCorrupt();
-  FIndexKeyCounters[size_t(FCurIndexLevel)] = CountLessOrEqual(*page, KeyBuffer);
+  page.MustGet(FState.IndexPos, FPathLeaf);
   InsertIntoPage(page, KeyBuffer, RecordNumber, 0);
 }
 

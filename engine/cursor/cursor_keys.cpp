@@ -49,9 +49,10 @@ void TCursorKeys::ClearIndexState() {
   FIndexPos = kPhysicalOrderPos;
   FIndexName.clear();
   FKeySize = 0;
+  // Only the entries of loaded key fields are ever set.
+  std::fill_n(FKeyFieldDefinitions.begin(), FKeyFieldCount, nullptr);
   FKeyFieldCount = 0;
   FKeyFields.fill(0);
-  FKeyFieldDefinitions.fill(nullptr);
   FKeyDescending = false;
   FKeyDescendingFields.fill(false);
   FKeyCaseInsensitive = false;
@@ -74,6 +75,7 @@ void TCursorKeys::LoadIndexState(uint8_t Pos, const TIndexDefinition& Definition
   };
   const uint8_t count = Definition.KeyFieldCount;
   if (count > kMaxKeyFields) corrupt();
+  FKeyFieldCount = count;
   uint32_t size = 0;
   for (uint8_t i = 0; i < count; ++i) {
     const TFieldDefinition* field = FindPhysicalField(Definition.KeyFields[i]);

@@ -3,6 +3,7 @@
 // the table counters, the free record chain, triggers and the error hook.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/cursor/btree_cursor.h"
@@ -261,11 +262,21 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     }
     uint8_t* const key = WriteKey(0);
     const uint8_t index_count = table.IndexCount();
+    // The primary index is inserted first: its unique check finds the
+    // place of the key, and the insert goes there without a new descent.
+    std::optional<TBTreeIndex> primary;
+    uint8_t* const primary_key = WriteKey(1);
     if (!SkipKeyChecks && !FDeferIndexKeys) {
       for (uint8_t pos = 0; pos <= index_count; ++pos) {
         if (!table.GetIndexDefinition(pos).KeyUnique) continue;
         SelectKeyIndex(pos);
         GetKeyValues(scratch.Data(), key);
+        if (pos == 0) {
+          primary.emplace(*FPages, *this, ActiveTreeState());
+          if (primary->FindInsertPath(key)) primary->RaiseKeyViolation();
+          std::memcpy(primary_key, key, FKeySize);
+          continue;
+        }
         TBTreeIndex index(*FPages, *this, ActiveTreeState());
         if (index.KeyExists(key)) index.RaiseKeyViolation();
       }
@@ -291,8 +302,10 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
     for (uint8_t pos = 0; pos <= index_count && !FDeferIndexKeys; ++pos) {
       SelectKeyIndex(pos);
       GetKeyValues(slot->Data(), key);
-      TBTreeIndex(*FPages, *this, ActiveTreeState())
-          .AddKey(key, int32_t(number));
+      if (pos == 0 && primary && std::memcmp(primary_key, key, FKeySize) == 0)
+        primary->AddKeyAtPath(key, int32_t(number));
+      else
+        TBTreeIndex(*FPages, *this, ActiveTreeState()).AddKey(key, int32_t(number));
     }
     AddTextWords(slot->Data(), int32_t(number));
     if (table.HasBlobFile()) PostBlobsBack(slot->Data(), RecordBuffer, blobs_written);

@@ -126,14 +126,15 @@ void TDataTable::FlushFiles(bool adjust_buffers, bool force_data_header, bool fo
 
 void TDataTable::UpdateHeaderStamps(bool update_data_header, bool update_index_header,
                                     bool update_blob_header) {
-  for (TBufferedFile* file : OpenFiles()) {
-    const bool update = file == FDataFile.get()    ? update_data_header
-                        : file == FIndexFile.get() ? update_index_header
-                                                   : update_blob_header;
-    if (!update) continue;
-    file->UpdateHeaderStamp();
+  // Called for every change: the open files are looked at in place.
+  const auto stamp = [this](TBufferedFile& file, bool update) {
+    if (!update || !file.IsOpen()) return;
+    file.UpdateHeaderStamp();
     FWrittenTo = true;
-  }
+  };
+  stamp(*FDataFile, update_data_header);
+  stamp(*FIndexFile, update_index_header);
+  if (HasBlobFile()) stamp(*FBlobFile, update_blob_header);
 }
 
 void TDataTable::FreeBuffers(bool adjust_buffers, bool read_headers, bool read_indexes) {

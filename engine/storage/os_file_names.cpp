@@ -234,12 +234,16 @@ bool AnyNameExists(const std::vector<std::string>& names) {
     missing.push_back(path);
   }
   // The names without an exact match, looked for without regard to case in
-  // one listing of their folder.
-  std::string listed_folder;
+  // one listing of their folder, resolved once for names that share it.
+  std::string listed_folder, folder_seen, resolved;
   std::shared_ptr<const TFolderEntries> entries;
-  for (const std::string& path : missing) {
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const std::string& path = missing[i];
     const std::string folder = FolderOf(path);
-    const std::string resolved = folder.empty() ? folder : ResolveOSFileName(folder);
+    if (i == 0 || folder != folder_seen) {
+      folder_seen = folder;
+      resolved = folder.empty() ? folder : ResolveOSFileName(folder);
+    }
     if (!entries || resolved != listed_folder) {
       listed_folder = resolved;
       entries = ReadFolderEntries(resolved);

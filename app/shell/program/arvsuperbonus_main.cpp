@@ -18,6 +18,7 @@
 
 #include "app/dossier/pratica_form.h"
 #include "app/interventions/interventions_builder.h"
+#include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
 #include "app/shell/install.h"
@@ -25,6 +26,7 @@
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_services.h"
+#include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
 namespace {
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
   arv::AppContext context;
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
+  arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   arv::SetInterventionsRegenerator([&context](arv::PraticaDocument& Doc) {

@@ -257,5 +257,29 @@ TEST_F(TrayHelperImportTest, FailedPostRemovesTheRowsAppended) {
   EXPECT_EQ(T.State(), corvane::dsBrowse);
 }
 
+TEST_F(TrayHelperImportTest, RegisterAppendsEveryRecordAndUndoesThemAllOnAFailedPost) {
+  Open(kProfessionalColumns);
+  T.Append();  // a professional already there
+  T.FieldByName("COGNOME-RAGSOC")->SetAsString("Zero");
+  T.Post();
+  WritePacket(kProfessionalFileFields, {{{"COGNOME", "Uno"}, {"SITO", "uno.it"}}, {{"COGNOME", "Due"}, {"NCIVICO", "3"}}});
+  EXPECT_TRUE(Import(TrayImportKind::Register));
+  ASSERT_EQ(Count(), 3);
+  T.Last();
+  EXPECT_EQ(Get("COGNOME-RAGSOC"), "Due");
+  EXPECT_EQ(Get("NCIVICODIRES"), "3");
+  T.Prior();
+  EXPECT_EQ(Get("SITOWEB"), "uno.it");
+
+  auto idPost = T.BeforePost;
+  T.BeforePost = [&](corvane::TDataSet* d) {
+    if (d->FieldByName("COGNOME-RAGSOC")->AsString() == "Due") corvane::DatabaseError("Key violation");
+    idPost(d);
+  };
+  EXPECT_THROW(Import(TrayImportKind::Register), corvane::EDatabaseError);
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(T.State(), corvane::dsBrowse);
+}
+
 }  // namespace
 }  // namespace arv

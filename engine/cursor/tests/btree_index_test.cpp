@@ -183,7 +183,19 @@ TEST_P(BTreeRandomTest, MatchesTheModelAfterEveryThousandOperations) {
       int32_t value = int32_t(random() % 60'000);
       std::vector<uint8_t> key = t.Key(value, record);
       while (GetParam().Unique && model.count(key) != 0) key = t.Key(++value, record);
-      tree.AddKey(key.data(), record);
+      // A key the index holds is found by the descent of an insert, which
+      // then changes nothing (the check below sees the tree as before).
+      if (!live.empty() && random() % 8 == 0) {
+        const std::vector<uint8_t>& held = live[random() % live.size()];
+        ASSERT_TRUE(tree.FindInsertPath(held.data()));
+      }
+      // Every other insert goes where its unique check found its place.
+      if (inserts % 2 == 0) {
+        ASSERT_FALSE(tree.FindInsertPath(key.data()));
+        tree.AddKeyAtPath(key.data(), record);
+      } else {
+        tree.AddKey(key.data(), record);
+      }
       model.emplace(key, record);
       live.push_back(key);
     } else {

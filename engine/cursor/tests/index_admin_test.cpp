@@ -197,6 +197,54 @@ TEST_F(IndexAdmin, APrimaryBuildThatDropsARecordLeavesNoKeyInOtherIndexes) {
   ExpectConsistent(*cursor, 0);
 }
 
+// An append refused by the primary index or by a unique secondary one
+// changes no index, and the next append goes in as usual: the primary
+// key's check also finds its place, so nothing may be inserted before every
+// unique index has been checked.
+TEST_F(IndexAdmin, ARefusedAppendLeavesEveryIndexAsItWas) {
+  struct TCase {
+    int32_t Amount;
+    const char* Name;
+    uint16_t Code;
+  };
+  const TCase cases[] = {
+      {1, "new", CORVANE_KEYVIOL},      // the primary key is taken
+      {5000, "n7", CORVANE_KEYVIOL},    // the unique name is taken
+      {700, "n700", CORVANE_KEYVIOL},   // both
+      {5000, "new", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Amount) + " " + c.Name);
+    auto cursor = OrdersWith({});
+    TIndexDefinition primary = On(3, true, "");
+    TIndexDefinition by_name = On(2, true, "ByName");
+    cursor->AddPrimaryIndex(primary, false, false, false);
+    cursor->AddSecondaryIndex(by_name, false, false, false);
+    const auto append = [&](int32_t amount, const char* name) {
+      std::vector<uint8_t> record(cursor->RecordSize());
+      cursor->InitRecord(record.data());
+      cursor->PutField(2, record.data(), name);
+      cursor->PutField(3, record.data(), &amount);
+      cursor->AppendRecord(record.data());
+    };
+    // Enough records for interior pages, whose key counts a refused
+    // append must leave alone.
+    constexpr int32_t kRecords = 1200;
+    for (int32_t n = 1; n <= kRecords; ++n) append(n, ("n" + std::to_string(n)).c_str());
+    EXPECT_EQ(RaisedCode([&] { append(c.Amount, c.Name); }), c.Code);
+    EXPECT_EQ(cursor->TotalRecordCount(), kRecords + (c.Code == 0 ? 1 : 0));
+    ExpectConsistent(*cursor, 0);
+    ExpectConsistent(*cursor, 1);
+    append(6000, "z");
+    EXPECT_EQ(cursor->TotalRecordCount(), kRecords + (c.Code == 0 ? 2 : 1));
+    ExpectConsistent(*cursor, 0);
+    ExpectConsistent(*cursor, 1);
+    cursor->CloseCursor(false);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Path()))
+      if (entry.path().stem() == "Orders") std::filesystem::remove(entry.path());
+  }
+}
+
 TEST_F(IndexAdmin, ARecordDroppedByABuildLosesItsFullTextWords) {
   auto cursor = OrdersWith({1, 1});
   TDataTable& table = *cursor->DataTable();

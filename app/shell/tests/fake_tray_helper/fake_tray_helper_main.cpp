@@ -1,9 +1,11 @@
 // The companion's tray helper as tests see it. Run with the temporary
 // folder as its argument, it listens on "<its executable's name>-<pid>"
 // there. Each request line "<message> <frame socket>" makes it write the
-// exchange file (one subject, "Rossi Anna") and send <message> to the frame
-// socket, blocking for the answer, which it prints. It ends when its
-// standard input closes.
+// exchange file (one subject, "Rossi Anna", or a copy of the packet file
+// given as its second argument) and send <message> to the frame socket
+// (a registered request name "CALL_KQ7_TO_DIVIZIZOROR..." is answered with
+// "CALL_DIVIZIZOROR_TO_KQ7..."), blocking for the answer, which it prints.
+// It ends when its standard input closes.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return 2;
   const QString temp = QString::fromLocal8Bit(argv[1]);
+  const QString packetFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   QLocalServer server;
   server.setSocketOptions(QLocalServer::UserAccessOption);
   const QString name = temp + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + "-" +
@@ -44,19 +47,29 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   QObject::connect(&server, &QLocalServer::newConnection, [&] {
     QLocalSocket* request = server.nextPendingConnection();
-    QObject::connect(request, &QLocalSocket::readyRead, request, [request, temp] {
+    QObject::connect(request, &QLocalSocket::readyRead, request, [request, temp, packetFile] {
       if (!request->canReadLine()) return;
       const QList<QByteArray> parts = request->readLine().trimmed().split(' ');
       request->deleteLater();
       if (parts.size() != 2) return;
+      QByteArray packet(kPacket);
+      if (!packetFile.isEmpty()) {
+        QFile source(packetFile);
+        if (!source.open(QIODevice::ReadOnly)) return;
+        packet = source.readAll();
+      }
       QFile file(temp + "/ROZUDAVODI.XML");
       if (!file.open(QIODevice::WriteOnly)) return;
-      file.write(kPacket);
+      file.write(packet);
       file.close();
       QLocalSocket frame;
       frame.connectToServer(QString::fromLocal8Bit(parts[1]));
       if (!frame.waitForConnected(5000)) return;
-      frame.write("0x" + QByteArray::number(parts[0].toLongLong(), 16) + "\n");
+      const QByteArray asked = "CALL_KQ7_TO_DIVIZIZOROR";
+      if (parts[0].startsWith(asked))
+        frame.write("CALL_DIVIZIZOROR_TO_KQ7" + parts[0].mid(asked.size()) + "\n");
+      else
+        frame.write("0x" + QByteArray::number(parts[0].toLongLong(), 16) + "\n");
       frame.waitForBytesWritten(5000);
       while (!frame.canReadLine() && frame.waitForReadyRead(10000)) {
       }
