@@ -61,7 +61,11 @@ TEST_F(DossierWindowRebuildTest, TickingTheEarthquakeFlagRebuildsTheShownInterve
   dati.FieldByName("TRAINATI9")->SetAsBoolean(true);
   dati.FieldByName("FOTOVOLTAICOKW")->SetAsFloat(4.5);
   dati.Post();
-  EXPECT_TRUE(Doc->CorvaneTableINTERVENTI->IsEmpty());
+  // The wizard's "Fine" makes the first rows; without rows the flag
+  // rebuilds nothing.
+  InterventionsBuilder(*Doc, System()).Build(true, nullptr);
+  Doc->CorvaneTableINTERVENTI->Refresh();
+  ASSERT_FALSE(Doc->CorvaneTableINTERVENTI->IsEmpty());
 
   dati.Edit();
   dati.FieldByName("ZONASISMICA")->SetAsBoolean(true);

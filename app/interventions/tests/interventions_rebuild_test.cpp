@@ -130,7 +130,8 @@ TEST_F(InterventionsTest, TheStandInRunsTheInstalledRebuild) {
   EXPECT_EQ(RowOf("ECOBONUS1", 0).at("SPESAAMMISSIBILEMAX"), "50000.00");
 
   // The dossier's own change handler of ZONASISMICA reaches it too, while
-  // DATI is being edited.
+  // DATI is being edited, once the window shows interventions.
+  OpenWindowTable(*Doc->CorvaneTableINTERVENTIUNITA, "INTERVENTI", "");
   SetInterventionsRegenerator([system](PraticaDocument& D) { RegenerateInterventions(D, system); });
   corvane::TCorvaneTable& dati = *Doc->CorvaneTableDATI;
   dati.FieldByName("ZONASISMICA")->OnChange = [this](corvane::TField* f) { Doc->FieldTIPOLOGIAChange(f); };
