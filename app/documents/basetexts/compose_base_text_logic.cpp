@@ -43,6 +43,30 @@ void DeleteLastTwoLines(TerControl& Rtf) {
   Rtf.ReplaceSelection(QString());
 }
 
+// Appends the whole of Source to Dest in Source's own formatting: an empty
+// Dest takes Source as it is (page set-up included); otherwise Source goes
+// in at the end, and its first paragraph, which merges into Dest's last
+// one, keeps its paragraph format when that last paragraph was empty.
+void AppendCopy(const TerControl& Source, TerControl& Dest) {
+  if (Dest.Text().size() <= 1) {
+    Dest.SetTerBuffer(Source.RichText());
+  } else {
+    Dest.SetSelection(Dest.Text().size() - 1, 0);
+    RtfDocument& doc = Dest.Document();
+    const size_t section = doc.Sections.size() - 1;
+    const size_t block = doc.Sections[section].Blocks.size() - 1;
+    const Paragraph* last = std::get_if<Paragraph>(&doc.Sections[section].Blocks[block]);
+    const bool emptyLast = last != nullptr && last->Length() == 0;
+    InsertRichText(Source, Dest);
+    const auto& sourceBlocks = Source.Document().Sections.front().Blocks;
+    if (emptyLast && !sourceBlocks.empty())
+      if (const Paragraph* first = std::get_if<Paragraph>(&sourceBlocks.front()))
+        if (Paragraph* merged = std::get_if<Paragraph>(&doc.Sections[section].Blocks[block]))
+          merged->Format = first->Format;
+  }
+  Dest.SetSelection(Dest.Text().size() - 1, 0);
+}
+
 }  // namespace
 
 ComposeBaseTextLogic::ComposeBaseTextLogic(IAppServices& Services, PraticaDocument& Window, const QString& SystemPath)
@@ -192,13 +216,13 @@ QString ComposeBaseTextLogic::ComposeRtfBaseText(bool OpenWhenDone) {
     for (s.First(); !s.Eof(); s.Next()) {
       cxRichEditRTF.SetTerBuffer(base);
       ResolveInto(cxRichEditRTF, names);
-      InsertRichText(cxRichEditRTF, cxRichEditTESTOBASE);
+      AppendCopy(cxRichEditRTF, cxRichEditTESTOBASE);
     }
     if (s.RecordCount() > 0) DeleteLastTwoLines(cxRichEditTESTOBASE);
   } else {
     cxRichEditRTF.SetTerBuffer(base);
     ResolveInto(cxRichEditRTF, names);
-    InsertRichText(cxRichEditRTF, cxRichEditTESTOBASE);
+    AppendCopy(cxRichEditRTF, cxRichEditTESTOBASE);
   }
 
   TDateTime date = 0;
@@ -230,22 +254,24 @@ namespace {
 
 class BaseTextResolver : public IPlaceholderResolver {
  public:
-  BaseTextResolver(IAppServices& Services, const QString& SystemPath) : services_(Services), systemPath_(SystemPath) {}
+  BaseTextResolver(IAppServices& Services, std::function<QString()> SystemPath)
+      : services_(Services), systemPath_(std::move(SystemPath)) {}
   QString ResolvePlaceholder(PraticaDocument& Window, const QString& Text) override {
-    return arv::ResolvePlaceholder(services_, Window, systemPath_, Text);
+    return arv::ResolvePlaceholder(services_, Window, systemPath_(), Text);
   }
 
  private:
   IAppServices& services_;
-  QString systemPath_;
+  std::function<QString()> systemPath_;
 };
 
 }  // namespace
 
-void InstallBaseTextResolver(IAppServices& Services, const QString& SystemPath) {
+void InstallBaseTextResolver(IAppServices& Services, std::function<QString()> SystemPath) {
   static std::unique_ptr<BaseTextResolver> resolver;
-  resolver = std::make_unique<BaseTextResolver>(Services, SystemPath);
-  SetPlaceholderResolver(resolver.get());
+  auto next = std::make_unique<BaseTextResolver>(Services, std::move(SystemPath));
+  SetPlaceholderResolver(next.get());
+  resolver = std::move(next);
 }
 
 }  // namespace arv

@@ -119,8 +119,8 @@ QStringList BaseTextPlaceholderNames();
 QString ResolvePlaceholder(IAppServices& Services, PraticaDocument& Window, const QString& SystemPath,
                            const QString& Text);
 
-// Installs the resolver above for the print layer (SystemPath: the system
-// folder). REQUIRES: Services outlives its use.
-void InstallBaseTextResolver(IAppServices& Services, const QString& SystemPath);
+// Installs the resolver above for the print layer; SystemPath answers the
+// system folder at each use. REQUIRES: Services outlives its use.
+void InstallBaseTextResolver(IAppServices& Services, std::function<QString()> SystemPath);
 
 }  // namespace arv

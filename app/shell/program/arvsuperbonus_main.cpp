@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/documents/basetexts/compose_base_text_logic.h"
 #include "app/dossier/pratica_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   services.SetParent(&form);

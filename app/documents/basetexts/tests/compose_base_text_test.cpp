@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "app/documents/render/pdf_exporter.h"
 #include "base_text_fixture.h"
 
 namespace arv {
@@ -95,11 +96,27 @@ TEST_F(BaseTextTest, ThePrivacyNoticeHoldsOneCopyPerSubject) {
   EXPECT_EQ(QString::fromStdString(Doc->CorvaneTableSOGGETTI->FieldByName("COGNOME-RAGSOC")->AsString()),
             QStringLiteral("Conti"));
   EXPECT_TRUE(Doc->CorvaneTableSOGGETTI->Eof());
+  // Every copy's title keeps the base text's paragraph format.
+  TerControl base, written;
+  QFile baseFile(BaseText(QStringLiteral("Informativa relativa al trattamento dei dati personali.rtf")));
+  QFile file(logic.cFileName);
+  ASSERT_TRUE(baseFile.open(QIODevice::ReadOnly) && file.open(QIODevice::ReadOnly));
+  base.SetTerBuffer(baseFile.readAll());
+  written.SetTerBuffer(file.readAll());
+  const Paragraph& title = std::get<Paragraph>(base.Document().Sections.front().Blocks.front());
+  int titles = 0;
+  for (const Block& block : written.Document().Sections.front().Blocks)
+    if (const Paragraph* p = std::get_if<Paragraph>(&block); p && p->Format == title.Format && p->Inlines == title.Inlines)
+      ++titles;
+  EXPECT_EQ(titles, 3);
 }
 
 TEST_F(BaseTextTest, AnAttestationForTwoSubjects) {
-  AddPerson("Rossi", "Mario", "MASCHILE", {{"COMMITTENTE", "True"}});
+  AddPerson("Rossi", "Mario", "MASCHILE", {{"COMMITTENTE", "True"}, {"RICHIEDENTE", "True"}, {"LDIRES", "BERGAMO"}});
   AddPerson("Verdi", "Lucia", "FEMMINILE", {{"COMMITTENTE", "True"}});
+  SetProfessional({{"TITOLOPROFESSIONALE", "Architetto"}, {"NOME", "Anna"}, {"COGNOME-RAGSOC", "Neri"},
+                   {"ALBO", "Ordine degli Architetti di Bergamo"}, {"NUMEROALBO", "99"}, {"CODFIS", ""},
+                   {"LSEDELEG", ""}, {"TELEFONO", ""}, {"FAX", ""}, {"EMAIL", ""}, {"PIVA", ""}});
   AddPerson("Zani", "Pio", "MASCHILE");
   SetDati({{"OGGETTO", "Cappotto termico"}, {"COMUNE", "BERGAMO"}, {"INDIRIZZO", "VIA XX SETTEMBRE"}, {"NCIVICO", "5"}});
   ComposeBaseTextLogic& logic = Open(kAttestation);
@@ -114,6 +131,33 @@ TEST_F(BaseTextTest, AnAttestationForTwoSubjects) {
   EXPECT_TRUE(text.contains(QStringLiteral("Bergamo, Via Xx Settembre, 5")));
   EXPECT_TRUE(text.contains(QStringLiteral("essere informati dei")));
   EXPECT_FALSE(text.contains(QStringLiteral("Zani")));
+  EXPECT_TRUE(text.contains(QStringLiteral(
+      "affidato a Architetto Anna Neri, iscritto all'Ordine degli Architetti di Bergamo al numero 99 l'incarico")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Bergamo, 5 novembre 2024")));
+  EXPECT_FALSE(text.contains(u'$')) << text.toStdString();
+  // The base text's own paragraph formats survive the composition.
+  TerControl base, written;
+  QFile baseFile(BaseText(kAttestation));
+  ASSERT_TRUE(baseFile.open(QIODevice::ReadOnly));
+  base.SetTerBuffer(baseFile.readAll());
+  {
+    QFile file(logic.cFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    written.SetTerBuffer(file.readAll());
+  }
+  const auto& baseBlocks = base.Document().Sections.front().Blocks;
+  const auto& writtenBlocks = written.Document().Sections.front().Blocks;
+  ASSERT_FALSE(writtenBlocks.empty());
+  EXPECT_EQ(std::get<Paragraph>(writtenBlocks.front()).Format, std::get<Paragraph>(baseBlocks.front()).Format);
+  EXPECT_EQ(written.Document().Sections.front().Page, base.Document().Sections.front().Page);
+  if (const char* pdf = std::getenv("ARV_PDF")) {
+    TerControl written;
+    QFile file(logic.cFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    written.SetTerBuffer(file.readAll());
+    PdfExporter::Write(written.Document(), QString::fromLocal8Bit(pdf), PdfInfo{});
+  }
 }
 
 TEST_F(BaseTextTest, DialogRules) {

@@ -188,7 +188,7 @@ TEST_F(BaseTextTest, WithoutTheDialogSubjectAndDateWordsStay) {
   EXPECT_EQ(ResolvePlaceholder(Services, *Doc, system, QStringLiteral("Lavori: $OGGETTO$")),
             QStringLiteral("Lavori: Cappotto termico"));
   // The print layer's seam answers through the installed resolver.
-  InstallBaseTextResolver(Services, system);
+  InstallBaseTextResolver(Services, [system] { return system; });
   EXPECT_EQ(PlaceholderResolver().ResolvePlaceholder(*Doc, QStringLiteral("$OGGETTO$")),
             QStringLiteral("Cappotto termico"));
   SetPlaceholderResolver(nullptr);
