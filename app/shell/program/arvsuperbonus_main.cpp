@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/documents/basetexts/compose_base_text_logic.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   form.SetTemplateChooser(arv::ShowTemplateChooser);
