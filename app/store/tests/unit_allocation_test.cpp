@@ -42,15 +42,6 @@ class UnitAllocationTest : public StageTotalsTest {
     units.Post();
     return id;
   }
-  int64_t AddSubject(const std::string& Surname, const std::string& Name, const std::string& FiscalCode = "") {
-    auto subjects = FixtureTable("SOGGETTI");
-    subjects->Append();
-    subjects->FieldByName("COGNOME-RAGSOC")->SetAsString(Surname);
-    subjects->FieldByName("NOME")->SetAsString(Name);
-    subjects->FieldByName("CODFIS")->SetAsString(FiscalCode);
-    subjects->Post();
-    return subjects->FieldByName("IDUNICO")->AsLargeInt();
-  }
 
   // Stage-1 amounts of a work: taxable, expenses, VAT, expenses' VAT, and
   // the total with VAT as the stage totals store it.
