@@ -106,7 +106,15 @@ class StageTotalsTest : public DossierEngineTest {
     dati.Post();
   }
 
-  // A subject of SOGGETTI (made by the test before); its IDUNICO.
+  // The tables the allocations write and read: DETTAGLIOUNITA, SOGGETTI,
+  // DETTAGLIOSOGGETTI and DETTAGLIOINTERVENTISOGGETTI.
+  void CreateAllocationTables() {
+    CreateDettaglioUnitaTable(Folder.Path(), *Session);
+    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
+    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
+    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+  }
+  // A subject of SOGGETTI (made by CreateAllocationTables); its IDUNICO.
   int64_t AddSubject(const std::string& Surname, const std::string& Name, const std::string& FiscalCode = "") {
     auto subjects = FixtureTable("SOGGETTI");
     subjects->Append();

@@ -24,10 +24,7 @@ class UnitAllocationTest : public StageTotalsTest {
  protected:
   void SetUp() override {
     StageTotalsTest::SetUp();
-    CreateDettaglioUnitaTable(Folder.Path(), *Session);
-    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
-    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
-    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+    CreateAllocationTables();
     SetDati({{"TIPOLOGIA", int32_t(1)}});
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 namespace arv {
 namespace {
@@ -19,6 +20,8 @@ struct ColumnSetCase {
   const char* LastTitle;
   int LastWidth;
 };
+
+void PrintTo(const ColumnSetCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class ColumnSets : public testing::TestWithParam<ColumnSetCase> {};
 

@@ -38,10 +38,7 @@ class AllocationReportTest : public StageTotalsTest {
  protected:
   void SetUp() override {
     StageTotalsTest::SetUp();
-    CreateDettaglioUnitaTable(Folder.Path(), *Session);
-    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
-    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
-    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+    CreateAllocationTables();
     Run("CREATE TABLE GESTIONESTAMPE (IDSTAMPA INTEGER, DESCRIZIONE VARCHAR(100), FONTNAME VARCHAR(50), "
         "FONTSIZE INTEGER, FRONTESPIZIO BOOLEAN)");
     Run("INSERT INTO GESTIONESTAMPE (IDSTAMPA, DESCRIZIONE, FONTNAME, FONTSIZE, FRONTESPIZIO) "
