@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/dossier/pratica_form.h"
+#include "app/dossier/selezione_testo_base_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
+  form.SetTemplateChooser(arv::ShowTemplateChooser);
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {
