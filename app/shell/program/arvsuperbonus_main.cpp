@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/documents/reports/economic_summary_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::RegisterEconomicSummaryReport();
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   services.SetParent(&form);
