@@ -380,6 +380,26 @@ TEST_F(EmissionTest, PlainSalShowsOtherInterventionsAndStoredDeductions) {
   EXPECT_EQ(cells.Text(t5, 2, 1), Money(44000 + 4840));
 }
 
+TEST_F(EmissionTest, ProjectAgainstStageComparesTheFinishedPrivateWorks) {
+  AddStage(false);
+  SetDati({{"PREVENTIVOIMPONIBILELAVORITRAINANTI", 30000.0}, {"PREVENTIVOIVATRAINANTI", 3000.0},
+           {"SAL2IMPONIBILELAVORITRAINANTI", 15000.0}, {"SAL2IMPONIBILESPESETRAINANTI", 500.0},
+           {"PREVENTIVOIMPONIBILELAVORITRAINATIPP_DONE_SAL2", 100.0}, {"PREVENTIVOIVATRAINATIPP_DONE_SAL2", 10.0},
+           {"PREVENTIVOIMPONIBILESPESETRAINATIPP_DONE_SAL2", 1.0}, {"SAL2IVATRAINATIPP_DONE", 120.0}});
+  const Cells cells = Compose(7, 3);
+  int t4 = 0;
+  for (int id : cells.Tables())
+    if (cells.Text(id, 0, 1) == QStringLiteral("PROGETTO")) t4 = id;
+  ASSERT_NE(t4, 0);
+  EXPECT_EQ(cells.Row(t4, 0, 3), (std::vector<QString>{"INTERVENTI SUPERBONUS", "PROGETTO", "S.A.L."}));
+  EXPECT_EQ(cells.Row(t4, 1, 3), (std::vector<QString>{"TOTALE INTERVENTI TRAINANTI", Money(33000), Money(15500)}));
+  EXPECT_EQ(cells.Row(t4, 3, 3),
+            (std::vector<QString>{"TOTALE INTERVENTI TRAINATI SULLE PARTI PRIVATE", Money(111), Money(1354)}));
+  EXPECT_EQ(cells.Row(t4, 4, 3), (std::vector<QString>{"TOTALI", Money(33111), Money(16854)}));
+  // 15 000 + 1 234 done of 30 000 + 100.
+  EXPECT_TRUE(Text().contains(QStringLiteral("RIEPILOGO IMPORTI STATO DI AVANZAMENTO LAVORI N. 2 (53,93%)")));
+}
+
 // ---- title block and table counter
 
 TEST_F(EconomicSummaryTest, FrontispieceLeavesTheTitleToAPositiveCounter) {
