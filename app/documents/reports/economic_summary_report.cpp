@@ -460,9 +460,16 @@ void EconomicSummary::SalSummary() {
 void EconomicSummary::FeesAnnex() {
   corvane::TCorvaneTable& options = form_.CorvaneTableGESTIONESTAMPE();
   ter_.TerSectBreak(false);
+  const corvane::TVariant printed(int32_t(form_.nIDStampaFake));
   options.FindKey({corvane::TVariant(int32_t(31 + stage_))});
-  if (const TechnicalFeesTableRoutine& fees = FeesTable()) counter_ = fees(form_, stage_, counter_ + 1);
-  if (options.FindKey({corvane::TVariant(int32_t(form_.nIDStampaFake))}))
+  try {
+    if (const TechnicalFeesTableRoutine& fees = FeesTable()) counter_ = fees(form_, stage_, counter_ + 1);
+  } catch (...) {
+    // The options stay those of the printed kind also on failure.
+    options.FindKey({printed});
+    throw;
+  }
+  if (options.FindKey({printed}))
     form_.cTitoloStampa = QString::fromStdString(options.FieldByName("DESCRIZIONE")->AsString());
 }
 

@@ -444,6 +444,13 @@ INSTANTIATE_TEST_SUITE_P(Table, AnnexCases,
                          testing::Values(AnnexCase{11, 1, 32}, AnnexCase{6, 2, 33}, AnnexCase{7, 3, 34},
                                          AnnexCase{8, 4, 35}));
 
+TEST_F(EconomicSummaryTest, FailingFeesTablePassesOnWithTheOptionsBackOnThePrintedKind) {
+  SetDati({{"MODALITARIPARTIZIONESPESE", int32_t(2)}});
+  SetTechnicalFeesTable([](PrintFormLogic&, int, int) -> int { throw std::runtime_error("compenso"); });
+  EXPECT_THROW(Compose(7, 3), std::runtime_error);
+  EXPECT_EQ(Logic->CorvaneTableGESTIONESTAMPE().FieldByName("IDSTAMPA")->AsInteger(), 7);
+}
+
 TEST_F(EconomicSummaryTest, SplitByAmountsHasNoAnnex) {
   bool called = false;
   SetTechnicalFeesTable([&called](PrintFormLogic&, int, int Counter) {
