@@ -18,6 +18,7 @@
 
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/dossier/pratica_form.h"
+#include "app/dossier/selezione_testo_base_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   arv::RegisterEconomicSummaryReport();
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
+  form.SetTemplateChooser(arv::ShowTemplateChooser);
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {
