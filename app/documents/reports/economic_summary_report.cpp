@@ -195,8 +195,9 @@ bool EconomicSummary::SalRuleApplies() {
 QStringList EconomicSummary::CollectUnits(const QString& FilterText, QStringList Units) {
   Filter(FilterText);
   for (works_->First(); !works_->Eof(); works_->Next()) {
+    // A row without a unit belongs to no unit's table.
     const QString id = QString::fromStdString(works_->FieldByName("IDUNITA")->AsString());
-    if (!Units.contains(id)) Units << id;
+    if (!id.isEmpty() && !Units.contains(id)) Units << id;
   }
   return Units;
 }

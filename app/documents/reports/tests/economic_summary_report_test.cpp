@@ -278,6 +278,18 @@ TEST_F(EconomicSummaryTest, SingleUnitBuildingHasOneDrivenTableAndCountsACommonR
   EXPECT_EQ(cells.Text(t3, 0, 1), Money(SumWorks("PREVENTIVOIMPORTOAMMESSO", [](corvane::TDataSet&) { return true; })));
 }
 
+TEST_F(EconomicSummaryTest, OtherInterventionWithoutUnitIsInNoTable) {
+  SetDati({{"TIPOLOGIA", int32_t(1)}});
+  AddWork(102, "ALTRO", 0, {{"PREVENTIVOIMPONIBILE", 500.0}});
+  Doc->CorvaneTableINTERVENTI->Last();
+  Doc->CorvaneTableINTERVENTI->Edit();
+  Doc->CorvaneTableINTERVENTI->FieldByName("IDUNITA")->Clear();
+  Doc->CorvaneTableINTERVENTI->Post();
+  const Cells cells = Compose(11, 1);
+  EXPECT_FALSE(Text().contains(QStringLiteral("Lavori ALTRO 102")));
+  EXPECT_EQ(cells.Tables().size(), 3u);
+}
+
 TEST_F(EconomicSummaryTest, DossierWithoutInterventionsGivesTitlePageBreakAndSummary) {
   const Cells cells = Compose(11, 1);
   EXPECT_TRUE(Text().startsWith(QStringLiteral("Riepilogo 11")));
