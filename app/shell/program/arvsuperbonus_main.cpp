@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/documents/basetexts/compose_base_text_logic.h"
+#include "app/documents/reports/economic_summary_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
+  arv::RegisterEconomicSummaryReport();
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   form.SetTemplateChooser(arv::ShowTemplateChooser);
