@@ -45,7 +45,9 @@ class QTableView;
 namespace arv {
 
 class DatasetTableModel;
+class IDocumentServices;
 class NavBar;
+class PrintCommandsLogic;
 class PraticaCommands;
 struct ControlSpec;
 
@@ -91,6 +93,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool RunMenuItem(QAction* Item, const QString& Sender) override;
   // ActionList1, the operations menu's items and the grid groups' buttons.
   PraticaCommands& Commands() { return *commands_; }
+  // The print actions and the S.A.L. page, over the program's document
+  // services (MakeDocumentServices).
+  PrintCommandsLogic& Prints() { return *prints_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -153,6 +158,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
+  std::unique_ptr<IDocumentServices> documents_;
+  std::unique_ptr<PrintCommandsLogic> prints_;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;

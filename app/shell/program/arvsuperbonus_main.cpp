@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/documents/print/print_form.h"
 #include "app/dossier/pratica_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -24,6 +25,7 @@
 #include "app/shell/online_commands.h"
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
+#include "app/ui/document_services_maker.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
@@ -94,6 +96,9 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
+    return std::unique_ptr<arv::IDocumentServices>(new arv::PrintFormDocumentServices(Context, Services, Parent));
+  });
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   services.SetParent(&form);

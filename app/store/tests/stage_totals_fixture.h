@@ -57,6 +57,15 @@ class StageTotalsTest : public DossierEngineTest {
     DossierEngineTest::TearDown();
   }
 
+  // The tables the allocations write, and a building type on DATI.
+  void CreateAllocationTables() {
+    CreateDettaglioUnitaTable(Folder.Path(), *Session);
+    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
+    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
+    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+    SetDati({{"TIPOLOGIA", int32_t(1)}});
+  }
+
   void OpenWindowTable(corvane::TCorvaneTable& Table, const std::string& Name, const std::string& IndexName) {
     OpenDossierTable(Table, Doc->CorvaneSessionPRATICA, Folder.Path(), Name, IndexName, false);
   }

@@ -24,11 +24,7 @@ class UnitAllocationTest : public StageTotalsTest {
  protected:
   void SetUp() override {
     StageTotalsTest::SetUp();
-    CreateDettaglioUnitaTable(Folder.Path(), *Session);
-    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
-    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
-    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
-    SetDati({{"TIPOLOGIA", int32_t(1)}});
+    CreateAllocationTables();
   }
 
   // A unit with a description and its id.
