@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes, cut into values as a reply's area carries them
 // (a 4-byte length, then the bytes), to the readers of what a peer says
 // about a remote table or result: the static table information, the
-// cursor information, a result set's handle and flags, and a live result's
-// field definitions. Any engine error is a valid answer; a crash, an
+// cursor information, a result set's handle and flags, a live result's
+// field definitions, and a block read's records and bookmarks. Any engine error is a valid answer; a crash, an
 // overread, an allocation without bound, or a description that passes
 // with a field outside its record or an index position missing is not.
 #include <algorithm>
@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[size - 1];
   TRemoteReply reply(Values(data, size - 1));
   try {
+    // Bit 3: a block read's reply, the records wanted in the high bits.
+    if (mode & 8) {
+      const uint32_t wanted = mode >> 4;
+      const TRemoteRecordBlock block = UnpackRecordBlock(reply, wanted, 48, 4);
+      if (block.Count > wanted || block.Records.size() != block.Count * 48 || block.Bookmarks.size() != block.Count * 4)
+        __builtin_trap();
+      return 0;
+    }
     switch (mode & 3) {
       case 0:
         CheckTable(UnpackStaticTableInfo(reply, mode & 4 ? 44400 : 41500));

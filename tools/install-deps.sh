@@ -20,6 +20,7 @@ packages=(
   libcurl4-openssl-dev
   libsodium-dev
   openssl curl
+  libhunspell-dev hunspell-it
 )
 
 missing=()

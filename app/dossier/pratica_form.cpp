@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/dossier/building_pages.h"
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
@@ -89,6 +90,8 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setStretchFactor(1, 1);
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
+  building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
+                                              [this](const QString& Name) { return logic_.DataSource(Name); });
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
 }
@@ -108,6 +111,10 @@ void TPraticaForm::WireCommands() {
     if (grid == nullptr) return;
     if (auto* view = findChild<QTableView*>(Latin(grid))) ExportGridToXls(services_, *view, context_.TempPath);
   });
+  // "Carica un diverso modello di check list ...": the chooser over the
+  // check list on show.
+  actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
+                     [this](const CommandSender&) { ChooseChecklistModel(false); });
   documents_ = MakeDocumentServices(context_, services_, this);
   prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
   prints_->CurrentPage = [this] { return CurrentPage(); };
@@ -135,6 +142,9 @@ bool TPraticaForm::RunMenuItem(QAction* Item, const QString& Sender) { return co
 TPraticaForm::~TPraticaForm() {
   logic_.FormDestroy();
   UnbindModels();
+  // The bound editors leave their data sources while these still exist.
+  delete widget();
+  building_.reset();
 }
 
 void TPraticaForm::BuildNavBar() {
@@ -263,7 +273,8 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
     }
     case ControlKind::ProgressBar:
       progressSal_ = new QProgressBar(Parent);
-      progressSal_->setRange(0, 100);
+      // Hundredths of a percent.
+      progressSal_->setRange(0, 10000);
       progressSal_->setValue(0);
       progressSal_->setFormat(QStringLiteral("0,00%"));
       widget = progressSal_;
@@ -369,7 +380,7 @@ QString TPraticaForm::CurrentPage() const {
 }
 
 void TPraticaForm::SetSalProgress(double Position, const QString& Text) {
-  progressSal_->setValue(static_cast<int>(std::lround(std::clamp(Position, 0.0, 100.0))));
+  progressSal_->setValue(static_cast<int>(std::lround(std::clamp(Position, 0.0, 100.0) * 100)));
   progressSal_->setFormat(Text);
 }
 
@@ -388,6 +399,18 @@ void TPraticaForm::closeEvent(QCloseEvent* Event) {
     logic_.FormDestroy();
   }
   QMdiSubWindow::closeEvent(Event);
+}
+
+void TPraticaForm::cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() {
+  building_->cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged();
+}
+
+void TPraticaForm::CorvaneTableAfterScroll(corvane::TDataSet* DataSet) {
+  building_->Logic().CorvaneTableAfterScroll(DataSet);
+}
+
+void TPraticaForm::FieldTECNICOREDATTOREChange(corvane::TField* Sender) {
+  building_->Logic().FieldTECNICOREDATTOREChange(Sender);
 }
 
 bool TPraticaForm::ExtractPdfImage(corvane::TField* Field, const QString& FileName) {

@@ -44,6 +44,7 @@ class QTableView;
 
 namespace arv {
 
+class BuildingPages;
 class DatasetTableModel;
 class IDocumentServices;
 class NavBar;
@@ -72,6 +73,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // What SetUnitColumnsDisplay set last: the IDUNITA columns of the
   // interventions grids show the unit's description.
   bool UnitColumnsDisplay() const { return unitColumnsDisplay_; }
+  // The building pages' layouts and their reactions (building_pages.h).
+  BuildingPages& Building() { return *building_; }
 
   // ---- IDossierWindow
   QObject* Object() override { return this; }
@@ -93,6 +96,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool RunMenuItem(QAction* Item, const QString& Sender) override;
   // ActionList1, the operations menu's items and the grid groups' buttons.
   PraticaCommands& Commands() { return *commands_; }
+  void SetTemplateMenusRebuild(RebuildTemplateMenus Rebuild) override { rebuildTemplateMenus_ = std::move(Rebuild); }
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
@@ -116,15 +120,16 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void Trafficator(int nAction, const QString& cFileName) override;
   void PopupMenuOPERAZIONIPopup() override;
   void MenuItemALLINEAMENTOALLEGATOClick() override {}
-  QString ChooseBaseText() override { return {}; }
-  QString ChooseChecklistModel(bool) override { return {}; }
+  // The base-text and check-list chooser (pratica_form_choosers.cpp).
+  QString ChooseBaseText() override;
+  QString ChooseChecklistModel(bool New) override;
   QString ShowSuppliersTable(bool) override { return {}; }
   bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
   bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
   void OnTwainAcquire(const QByteArray&) override {}
-  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override {}
-  void CorvaneTableAfterScroll(corvane::TDataSet*) override {}
-  void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
+  void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override;
+  void CorvaneTableAfterScroll(corvane::TDataSet* DataSet) override;
+  void FieldTECNICOREDATTOREChange(corvane::TField* Sender) override;
   void RebuildCheckListGrid(corvane::TDataSet&) override {}
   void RebuildCILASGrid(corvane::TDataSet&, int) override {}
   void SetSalProgress(double Position, const QString& Text) override;
@@ -164,6 +169,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;
   bool unitColumnsDisplay_ = false;
+  std::unique_ptr<BuildingPages> building_;
+  RebuildTemplateMenus rebuildTemplateMenus_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

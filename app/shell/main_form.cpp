@@ -343,6 +343,36 @@ void TMainForm::BuildFileSubmenus() {
     action->setEnabled(tools_->Available(FrameTool::BaseTextEditor));
   for (QAction* action : menus_->FileMenu(FileSubmenu::ModificaCheckList)->actions())
     if (!action->objectName().isEmpty()) action->setEnabled(false);
+  EnableCreateItems();
+}
+
+void TMainForm::EnableCreateItems() {
+  for (const char* name : {"btnCreaNuovoTestoBase", "btnCreaNuovaCHL"})
+    for (FileSubmenu submenu : {FileSubmenu::ModificaTestiBase, FileSubmenu::ModificaCheckList})
+      if (QAction* create = menus_->FileMenu(submenu)->findChild<QAction*>(QLatin1String(name)))
+        create->setEnabled(bool(templateChooser_));
+}
+
+// After the command that asked for it: the command may be one of the
+// submenus' own items.
+void TMainForm::RebuildFileSubmenusLater() {
+  QTimer::singleShot(0, this, [this] { BuildFileSubmenus(); });
+}
+
+void TMainForm::SetTemplateChooser(TemplateChooser Chooser) {
+  templateChooser_ = std::move(Chooser);
+  EnableCreateItems();
+}
+
+void TMainForm::RunTemplateChooser(TemplateChooserMode Mode) {
+  if (!templateChooser_) return;
+  const QString path =
+      templateChooser_(context_, *services_, Mode, nullptr, [this](TemplateFolder) { RebuildFileSubmenusLater(); }, this);
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  if (Mode == TemplateChooserMode::NewCheckList)
+    toolsLogic_->btnModificaCHLClick(path, QFileInfo(path).completeBaseName(), IsDeveloperMode());
+  else if (tools_->Available(FrameTool::BaseTextEditor))
+    tools_->Open(FrameTool::BaseTextEditor, path);
 }
 
 void TMainForm::ConnectTools() {
@@ -353,6 +383,10 @@ void TMainForm::ConnectTools() {
         SendDossierCommand(ChildState(), QString(), Button.Description);
       else if (Submenu == FileSubmenu::ModificaCheckList && Button.Name.isEmpty())
         toolsLogic_->btnModificaCHLClick(Button.Description, Button.Caption, IsDeveloperMode());
+      else if (Button.Name == QLatin1String("btnCreaNuovaCHL"))
+        RunTemplateChooser(TemplateChooserMode::NewCheckList);
+      else if (Button.Name == QLatin1String("btnCreaNuovoTestoBase"))
+        RunTemplateChooser(TemplateChooserMode::NewBaseText);
     });
   };
   const auto on = [this](const char* Item, std::function<void()> Run) {
@@ -473,7 +507,11 @@ void TMainForm::UpdateItems() {
 }
 
 IDossierWindow* TMainForm::CreateDossierWindow() {
-  if (windowMaker_) return windowMaker_(context_, *services_, *logic_, *mdiArea_);
+  if (windowMaker_) {
+    IDossierWindow* window = windowMaker_(context_, *services_, *logic_, *mdiArea_);
+    if (window) window->SetTemplateMenusRebuild([this](TemplateFolder) { RebuildFileSubmenusLater(); });
+    return window;
+  }
   auto* window = new StandInDossierWindow(context_, *services_, *logic_, mdiArea_);
   mdiArea_->addSubWindow(window);
   window->show();

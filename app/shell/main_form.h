@@ -74,6 +74,9 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   // Through the maker when one is set, else the stand-in.
   IDossierWindow* CreateDossierWindow() override;
   void SetDossierWindowMaker(DossierWindowMaker Maker) { windowMaker_ = std::move(Maker); }
+  // The base-text and check-list chooser behind "Crea nuovo testo base ..."
+  // and "Crea nuova check list ..." (off without one).
+  void SetTemplateChooser(TemplateChooser Chooser);
 
   // Runs a command, showing what it raises.
   void Guarded(const std::function<void()>& Command);
@@ -93,6 +96,11 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
 
   void BuildMenus();
   void BuildFileSubmenus();
+  // The chooser in Mode from the frame's menu; a new file opens in its editor.
+  void RunTemplateChooser(TemplateChooserMode Mode);
+  // The create items of the folder submenus are on with a chooser.
+  void EnableCreateItems();
+  void RebuildFileSubmenusLater();
   void ConnectTools();
   void BuildStatusBar();
   void RebuildMruMenu();
@@ -124,6 +132,7 @@ class TMainForm : public QMainWindow, public IMainFrameView, public IDossierWind
   bool terminated_ = false;
   bool destroyed_ = false;
   DossierWindowMaker windowMaker_;
+  TemplateChooser templateChooser_;
 };
 
 }  // namespace arv

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/store/app_context.h"
 #include "app/store/file_utils.h"
@@ -9,6 +10,7 @@
 #include "app/store/message_boxes.h"
 #include "app/store/pratica_lifecycle.h"
 #include "app/store/record_helpers.h"
+#include "app/store/stage_totals.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/dataset/data_source.h"
@@ -122,8 +124,10 @@ double PraticaDocument::UpdateSalProgress(SalNavItem Item, bool KeepCaption) {
     return 0;
   }
   const double position = done / base * 100;
-  window_.SetSalProgress(position, TwoDecimals(position) + u'%');
-  if (!KeepCaption) window_.SetNavItemCaption(Item, caption + QStringLiteral(" (") + TwoDecimals(position) + QStringLiteral("%)"));
+  // With thousands separators: works beyond the estimate read "1.250,00%".
+  const QString text = ItalianFormat::FormatFloat(position, FloatFormat::Number, 18, 2);
+  window_.SetSalProgress(position, text + u'%');
+  if (!KeepCaption) window_.SetNavItemCaption(Item, caption + QStringLiteral(" (") + text + QStringLiteral("%)"));
   return position;
 }
 
@@ -134,15 +138,19 @@ int PraticaDocument::ImportiChangeStage() const {
   return 4;
 }
 
-std::vector<int> PraticaDocument::ImportiChangeStages() const {
-  const int stage = ImportiChangeStage();
-  if (stage == 1) return {1, 2, 3, 4};
-  return {stage};
+std::vector<int> PraticaDocument::ImportiChangeStages() const { return ImportiChangeStages(std::string()); }
+
+std::vector<int> PraticaDocument::ImportiChangeStages(const std::string& ChangedField) const {
+  const int shown = ImportiChangeStage();
+  const int own = StageOfFieldName(ChangedField);
+  if (shown == 1 || own == 1) return {1, 2, 3, 4};
+  if (own == 0 || own == shown) return {shown};
+  return {std::min(shown, own), std::max(shown, own)};
 }
 
-void PraticaDocument::FieldIMPORTIChange(corvane::TField*) {
+void PraticaDocument::FieldIMPORTIChange(corvane::TField* Sender) {
   if (!ImportiChangeRunner) return;
-  for (int stage : ImportiChangeStages()) ImportiChangeRunner(stage);
+  for (int stage : ImportiChangeStages(Sender != nullptr ? Sender->FieldName() : std::string())) ImportiChangeRunner(stage);
 }
 
 void EnsureSalUnitRecord(corvane::TCorvaneDataSet& Table, int IdSal, int IdUnita) {

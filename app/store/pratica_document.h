@@ -108,7 +108,11 @@ class PraticaDocument {
   // stand-in again).
   IDossierServices& DossierServices();
   void SetDossierServices(IDossierServices* Services);
-  // Change event of DATI.ZONASISMICA: RegenerateInterventions.
+  // Change event of DATI.ZONASISMICA: when both interventions cursors are
+  // open and one holds a record, RegenerateInterventions with the change
+  // handlers of ZONASISMICA and of the 36 stage expense fields detached,
+  // then both cursors refreshed. The handlers are attached again on every
+  // path; an error of the regeneration passes on afterwards.
   void FieldTIPOLOGIAChange(corvane::TField* Sender);
 
   // ---- components (owned)
@@ -145,8 +149,12 @@ class PraticaDocument {
   int ImportiChangeStage() const;
   // The stages FieldIMPORTIChange runs, in order: stage 1 also 2, 3, 4.
   std::vector<int> ImportiChangeStages() const;
-  // Runs ImportiChangeRunner for each of ImportiChangeStages(); errors
-  // pass on. Nothing while no runner is set.
+  // The same for a change of the field ChangedField: when its own stage
+  // prefix names another stage, that stage runs too (in stage order), so
+  // that no stage keeps stale totals; a stage-1 field runs all four.
+  std::vector<int> ImportiChangeStages(const std::string& ChangedField) const;
+  // Runs ImportiChangeRunner for each of ImportiChangeStages(Sender's
+  // name); errors pass on. Nothing while no runner is set.
   void FieldIMPORTIChange(corvane::TField* Sender);
   // The run of one stage that FieldIMPORTIChange makes: at first
   // CalcolaTotaliInterventi(nTipo, false, false).

@@ -172,7 +172,49 @@ void PraticaDocument::SetDossierServices(IDossierServices* Services) {
   lifecycle_->Services = Services != nullptr ? Services : &lifecycle_->StandIn;
 }
 
-void PraticaDocument::FieldTIPOLOGIAChange(corvane::TField*) { DossierServices().RegenerateInterventions(*this); }
+namespace {
+
+// While alive ZONASISMICA and the nine expense fields of each stage in DATI
+// carry no change handler; at the end, also when an exception ends it, they
+// have FieldTIPOLOGIAChange and FieldIMPORTIChange again.
+class RegenerationHandlersDetached {
+ public:
+  explicit RegenerationHandlersDetached(PraticaDocument& Doc) : doc_(Doc) {
+    doc_.CorvaneTableDATI->FieldByName("ZONASISMICA")->OnChange = nullptr;
+    for (int nTipo = 1; nTipo <= 4; ++nTipo)
+      for (const std::string& name : ExpenseColumnNames(StagePrefix(nTipo)))
+        doc_.CorvaneTableDATI->FieldByName(name)->OnChange = nullptr;
+  }
+  // Never raises: a field the regeneration took away is skipped.
+  ~RegenerationHandlersDetached() {
+    corvane::TCorvaneTable& dati = *doc_.CorvaneTableDATI;
+    if (corvane::TField* seismic = dati.FindField("ZONASISMICA"))
+      seismic->OnChange = [&Doc = doc_](corvane::TField* f) { Doc.FieldTIPOLOGIAChange(f); };
+    for (int nTipo = 1; nTipo <= 4; ++nTipo)
+      for (const std::string& name : ExpenseColumnNames(StagePrefix(nTipo)))
+        if (corvane::TField* field = dati.FindField(name))
+          field->OnChange = [&Doc = doc_](corvane::TField* f) { Doc.FieldIMPORTIChange(f); };
+  }
+  RegenerationHandlersDetached(const RegenerationHandlersDetached&) = delete;
+  RegenerationHandlersDetached& operator=(const RegenerationHandlersDetached&) = delete;
+
+ private:
+  PraticaDocument& doc_;
+};
+
+}  // namespace
+
+void PraticaDocument::FieldTIPOLOGIAChange(corvane::TField*) {
+  corvane::TCorvaneTable& common = *CorvaneTableINTERVENTI;
+  corvane::TCorvaneTable& units = *CorvaneTableINTERVENTIUNITA;
+  if (!common.Active() || !units.Active() || (common.IsEmpty() && units.IsEmpty())) return;
+  {
+    const RegenerationHandlersDetached detached(*this);
+    DossierServices().RegenerateInterventions(*this);
+  }
+  common.Refresh();
+  units.Refresh();
+}
 
 void PraticaDocument::TimerNASCONDITimer() {
   TimerNASCONDI().stop();
@@ -242,6 +284,7 @@ void PraticaDocument::ApriTutto() {
 
     if (&table == CorvaneTableDATI) {
       table.FieldByName("ZONASISMICA")->OnChange = [this](corvane::TField* f) { FieldTIPOLOGIAChange(f); };
+      // TIPOLOGIA regenerates nothing: its edits only reshape the pages.
       for (int nTipo = 1; nTipo <= 4; ++nTipo) AttachFieldIMPORTIChange(*this, StagePrefix(nTipo));
       window_.cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged();
     } else if (&table == CorvaneTableSOGGETTI) {

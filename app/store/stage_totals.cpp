@@ -485,6 +485,12 @@ std::string StagePrefix(int nTipo) {
   }
 }
 
+int StageOfFieldName(const std::string& FieldName) {
+  for (int nTipo = 4; nTipo >= 1; --nTipo)
+    if (FieldName.rfind(StagePrefix(nTipo), 0) == 0) return nTipo;
+  return 0;
+}
+
 std::array<std::string, 9> ExpenseColumnNames(const std::string& Prefix) {
   std::array<std::string, 9> names;
   size_t i = 0;

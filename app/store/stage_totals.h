@@ -29,6 +29,8 @@ class PraticaDocument;
 // The column prefix of stage nTipo: "PREVENTIVO" (1), "SAL1" (2), "SAL2"
 // (3), "SALFINALE" (4). REQUIRES: nTipo is 1 to 4.
 std::string StagePrefix(int nTipo);
+// The stage whose prefix FieldName begins with; 0 for none.
+int StageOfFieldName(const std::string& FieldName);
 
 // The three expense groups of a stage in DATI, in their order.
 inline constexpr const char* kExpenseGroups[] = {"SPESEPROFESSIONALI", "VISTOCONFORMITA", "ALTRESPESE"};

@@ -300,7 +300,18 @@ QVariant DatasetTableModel::headerData(int Section, Qt::Orientation Orientation,
   if (Role != Qt::DisplayRole) return {};
   if (Orientation == Qt::Vertical) return Section + 1;
   TField* field = FieldAt(Section);
-  return field ? QVariant(FromEngine(field->DisplayLabel())) : QVariant();
+  if (field == nullptr) return {};
+  if (const auto caption = captions_.find(field->FieldName()); caption != captions_.end()) return caption->second;
+  return FromEngine(field->DisplayLabel());
+}
+
+void DatasetTableModel::SetCaption(const QString& FieldName, const QString& Caption) {
+  if (Caption.isEmpty())
+    captions_.erase(FieldName.toStdString());
+  else
+    captions_[FieldName.toStdString()] = Caption;
+  const int column = ColumnOf(FieldName);
+  if (column >= 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 TField* DatasetTableModel::FieldAt(int Column) const {

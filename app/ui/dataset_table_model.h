@@ -54,6 +54,10 @@ class DatasetTableModel : public QAbstractTableModel {
   // The field shown in Column; nullptr outside the columns.
   corvane::TField* FieldAt(int Column) const;
   int ColumnOf(const QString& FieldName) const;
+  // The header of the column of FieldName reads Caption instead of the
+  // field's display label, also after the dataset is opened again; an
+  // empty Caption gives the label back.
+  void SetCaption(const QString& FieldName, const QString& Caption);
   // The row of the dataset's current record; -1 when none.
   int CurrentRow() const { return currentRow_; }
   corvane::TBookmark BookmarkAt(int Row) const;
@@ -116,6 +120,7 @@ class DatasetTableModel : public QAbstractTableModel {
   bool reloading_ = false;
   bool moving_ = false;
   QString lastError_;
+  std::unordered_map<std::string, QString> captions_;
 };
 
 // Keeps a view's current index and the dataset's current record together:

@@ -19,6 +19,8 @@
 #include <exception>
 #include <functional>
 
+#include "app/ui/template_chooser.h"
+
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -77,6 +79,9 @@ class IDossierWindow {
     (void)Sender;
     return false;
   }
+  // How the window asks the frame to refill its folder submenus after the
+  // base-text or check-list chooser changed a folder.
+  virtual void SetTemplateMenusRebuild(RebuildTemplateMenus) {}
 };
 
 class IDossierWindowFactory {

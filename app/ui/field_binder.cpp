@@ -65,8 +65,13 @@ class FieldBinding::Link : public corvane::TDataLink {
 };
 
 FieldBinding::FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source,
-                           const std::string& FieldName)
-    : QObject(Editor), editor_(Editor), kind_(Kind), fieldName_(FieldName), link_(std::make_unique<Link>(*this)) {
+                           const std::string& FieldName, EditorErrorSink Sink)
+    : QObject(Editor),
+      editor_(Editor),
+      kind_(Kind),
+      fieldName_(FieldName),
+      link_(std::make_unique<Link>(*this)),
+      sink_(std::move(Sink)) {
   setObjectName(QStringLiteral("arvFieldBinding"));
   editor_->installEventFilter(this);
   switch (kind_) {
@@ -85,10 +90,10 @@ FieldBinding::FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSourc
       connect(static_cast<QDoubleSpinBox*>(editor_), &QDoubleSpinBox::valueChanged, this, &FieldBinding::UserChanged);
       break;
     case EditorKind::Check:
-      connect(static_cast<QCheckBox*>(editor_), &QCheckBox::toggled, this, [this] {
-        UserChanged();
-        if (modified_) Commit();
-      });
+      connect(static_cast<QCheckBox*>(editor_), &QCheckBox::toggled, this, &FieldBinding::CommitNow);
+      break;
+    case EditorKind::ListCombo:
+      connect(static_cast<QComboBox*>(editor_), &QComboBox::currentIndexChanged, this, &FieldBinding::CommitNow);
       break;
     case EditorKind::Memo:
       connect(static_cast<QPlainTextEdit*>(editor_), &QPlainTextEdit::textChanged, this, &FieldBinding::UserChanged);
@@ -137,6 +142,22 @@ void FieldBinding::UserChanged() {
   modified_ = true;
 }
 
+void FieldBinding::CommitNow() {
+  UserChanged();
+  if (!modified_) return;
+  try {
+    Commit();
+  } catch (const std::exception& error) {
+    // The field keeps what it took; the editor shows it again.
+    modified_ = false;
+    Refresh();
+    if (sink_)
+      sink_(error);
+    else
+      qWarning("%s", error.what());
+  }
+}
+
 void FieldBinding::Commit() {
   if (!modified_ || Field() == nullptr) return;
   link_->Edit();
@@ -178,6 +199,16 @@ void FieldBinding::Write() {
     }
     case EditorKind::Number: field->SetAsFloat(static_cast<QDoubleSpinBox*>(editor_)->value()); return;
     case EditorKind::Check: field->SetAsBoolean(static_cast<QCheckBox*>(editor_)->isChecked()); return;
+    case EditorKind::ListCombo: {
+      const QVariant value = static_cast<QComboBox*>(editor_)->currentData();
+      if (!value.isValid() || value.isNull())
+        field->Clear();
+      else if (value.typeId() == QMetaType::Int)
+        field->SetAsInteger(value.toInt());
+      else
+        field->SetAsString(value.toString().toStdString());
+      return;
+    }
   }
 }
 
@@ -208,6 +239,18 @@ void FieldBinding::Refresh() {
     case EditorKind::Check:
       static_cast<QCheckBox*>(editor_)->setChecked(field && !field->IsNull() && field->AsBoolean());
       break;
+    case EditorKind::ListCombo: {
+      auto* combo = static_cast<QComboBox*>(editor_);
+      int index = -1;
+      for (int i = 0; field != nullptr && !field->IsNull() && i < combo->count() && index < 0; ++i) {
+        const QVariant value = combo->itemData(i);
+        if (value.typeId() == QMetaType::Int ? value.toInt() == field->AsInteger()
+                                             : value.toString() == FromEngine(field->AsString()))
+          index = i;
+      }
+      combo->setCurrentIndex(index);
+      break;
+    }
   }
 }
 
@@ -244,6 +287,7 @@ bool FieldBinding::EditorIntact() const {
     case EditorKind::Number: return qobject_cast<const QDoubleSpinBox*>(editor_) != nullptr;
     case EditorKind::Check: return qobject_cast<const QCheckBox*>(editor_) != nullptr;
     case EditorKind::Memo: return qobject_cast<const QPlainTextEdit*>(editor_) != nullptr;
+    case EditorKind::ListCombo: return qobject_cast<const QComboBox*>(editor_) != nullptr;
   }
   return false;
 }
@@ -285,7 +329,15 @@ FieldBinding* FieldBinder::BindNumber(QDoubleSpinBox* Editor, const std::string&
 }
 
 FieldBinding* FieldBinder::BindCheck(QCheckBox* Editor, const std::string& FieldName) {
-  return new FieldBinding(Editor, EditorKind::Check, &source_, FieldName);
+  return new FieldBinding(Editor, EditorKind::Check, &source_, FieldName, sink_);
+}
+
+FieldBinding* FieldBinder::BindListCombo(QComboBox* Editor, const std::string& FieldName,
+                                         const std::vector<ListComboItem>& Items) {
+  Editor->setEditable(false);
+  Editor->clear();
+  for (const ListComboItem& item : Items) Editor->addItem(item.Text, item.Value);
+  return new FieldBinding(Editor, EditorKind::ListCombo, &source_, FieldName, sink_);
 }
 
 FieldBinding* FieldBinder::BindMemo(QPlainTextEdit* Editor, const std::string& FieldName) {

@@ -2,10 +2,14 @@
 // one data source, as data-aware controls: a text editor (QLineEdit), a
 // look-up combo box (an editable QComboBox listing a field of another
 // dataset), a date editor (QDateEdit), a number editor (QDoubleSpinBox), a
-// check box and a memo (QPlainTextEdit). An editor shows the field of the
-// current record and follows scrolls and changes; a change by the user
-// puts the dataset into edit, and the value goes to the field when the
-// editor is left, when Commit is called or when the dataset posts. Number
+// check box, a memo (QPlainTextEdit) and a list combo box (a fixed list of
+// items, each with the value it stores: an integer or a text). An editor
+// shows the field of the current record and follows scrolls and changes; a
+// change by the user puts the dataset into edit, and the value goes to the
+// field when the editor is left, when Commit is called or when the dataset
+// posts; a check box and a list combo box write it at once, and an error of
+// that write (a field's change handler that raised) goes to the binder's
+// error sink. Number
 // fields are shown and read in the Italian form ("1234,5").
 //
 // Each tie is a FieldBinding, a child object of its editor, found with
@@ -19,7 +23,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "engine/dataset/data_source.h"
@@ -36,7 +43,17 @@ namespace arv {
 
 inline constexpr const char* kHintProperty = "arvHint";
 
-enum class EditorKind { Text, LookupCombo, Date, Number, Check, Memo };
+enum class EditorKind { Text, LookupCombo, Date, Number, Check, Memo, ListCombo };
+
+// An item of a list combo box: the value stored (an int or a QString) and
+// the text shown.
+struct ListComboItem {
+  QVariant Value;
+  QString Text;
+};
+
+// Where the errors of an editor that writes at once go.
+using EditorErrorSink = std::function<void(const std::exception&)>;
 
 class FieldBinding : public QObject {
   Q_OBJECT
@@ -69,8 +86,12 @@ class FieldBinding : public QObject {
   friend class FieldBinder;
   class Link;
   // REQUIRES: Editor is of the class that Kind names (FieldBinder's Bind*).
-  FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source, const std::string& FieldName);
+  FieldBinding(QWidget* Editor, EditorKind Kind, corvane::TDataSource* Source, const std::string& FieldName,
+               EditorErrorSink Sink = nullptr);
   void UserChanged();
+  // A check box or list combo box: the user's change goes to the field at
+  // once; what that raises goes to the sink.
+  void CommitNow();
   // False while the editor is being destroyed (no longer of its class).
   bool EditorIntact() const;
   void Write();
@@ -80,6 +101,7 @@ class FieldBinding : public QObject {
   EditorKind kind_;
   std::string fieldName_;
   std::unique_ptr<Link> link_;
+  EditorErrorSink sink_;
   bool modified_ = false;
   bool showing_ = false;
 };
@@ -98,6 +120,13 @@ class FieldBinder {
   FieldBinding* BindNumber(QDoubleSpinBox* Editor, const std::string& FieldName);
   FieldBinding* BindCheck(QCheckBox* Editor, const std::string& FieldName);
   FieldBinding* BindMemo(QPlainTextEdit* Editor, const std::string& FieldName);
+  // Editor lists Items in order; the field shows as the item of its value
+  // (none for Null or another value) and takes the chosen item's value.
+  FieldBinding* BindListCombo(QComboBox* Editor, const std::string& FieldName, const std::vector<ListComboItem>& Items);
+
+  // The errors of the editors bound afterwards that write at once (check
+  // and list combo boxes). Without a sink they are logged as warnings.
+  void SetErrorSink(EditorErrorSink Sink) { sink_ = std::move(Sink); }
 
   // Sets Editor's hint command (empty: none).
   static void SetHintCommand(QWidget* Editor, const QString& Command);
@@ -105,6 +134,7 @@ class FieldBinder {
 
  private:
   corvane::TDataSource& source_;
+  EditorErrorSink sink_;
 };
 
 }  // namespace arv

@@ -183,18 +183,20 @@ std::vector<uint8_t> TDataCursor::ReadBlobValue(const TFieldDefinition& Field, c
 }
 
 void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mode, bool UsePhysicalFields,
-                           bool SystemBlob, int32_t& NewSize, bool /*NoRemoteCall*/) try {
+                           bool SystemBlob, int32_t& NewSize, bool NoRemoteCall) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   // Under strict change detection the check takes the read lock; one taken
   // here is released on every path.
-  const bool was_read_locked = TableReadLocked();
+  const bool was_read_locked = !FRemote && TableReadLocked();
   TReleaseGuard unlock([&] {
-    if (!was_read_locked && FDataDirectory.DataSession().StrictChangeDetection()) ReadUnlockTable();
+    if (!FRemote && !was_read_locked && FDataDirectory.DataSession().StrictChangeDetection()) ReadUnlockTable();
   });
-  CheckTableChanges();
+  if (!FRemote) CheckTableChanges();
   const int32_t value = SlotValue(field, RecordBuffer);
-  if (value < 0) {
-    THandleObject* object = FBlobBuffers ? FBlobBuffers->FindObject(int32_t(-int64_t(value))) : nullptr;
+  THandleObject* open = value < 0 && FBlobBuffers ? FBlobBuffers->FindObject(int32_t(-int64_t(value))) : nullptr;
+  // A forwarded open may carry the peer's own handle.
+  if (value < 0 && (open != nullptr || !FRemote || NoRemoteCall)) {
+    THandleObject* object = open;
     if (object == nullptr) RaiseCursorError(CORVANE_INVALIDBLOBOFFSET);
     auto* shared = static_cast<TBlobBuffer*>(object);
     if (Mode == bomReadWrite && shared->EngineAllocated() && !SystemBlob) shared->SetEngineAllocated(false);
@@ -218,23 +220,81 @@ void TDataCursor::OpenBlob(uint16_t FieldNum, uint8_t* RecordBuffer, uint8_t Mod
   buffer.SetOpenMode(Mode);
   buffer.SetEngineAllocated(SystemBlob);
   buffer.SetSignature(SlotSignature(field, RecordBuffer));
-  ReadBlobContent(buffer, RecordBuffer);
+  if (FRemote) {
+    if (!NoRemoteCall) ReadRemoteBlobContent(buffer, RecordBuffer, UsePhysicalFields, SystemBlob);
+  } else {
+    ReadBlobContent(buffer, RecordBuffer);
+  }
   buffer.IncUseCount();
-  if (IsTextIndexField(field.FieldNum)) buffer.SaveBuffer();
+  if (!FRemote && IsTextIndexField(field.FieldNum)) buffer.SaveBuffer();
   kept = true;
   PutSlotHandle(field, RecordBuffer, buffer);
   NewSize = buffer.Size();
 } CORVANE_MEMORY_ERRORS
 
-void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool /*SystemBlob*/) try {
+void TDataCursor::FreeBlob(uint16_t FieldNum, uint8_t* RecordBuffer, bool UsePhysicalFields, bool SystemBlob) try {
   const TFieldDefinition& field = BlobSlotField(FieldNum, UsePhysicalFields);
   TBlobBuffer* buffer = SlotBlobBuffer(field, RecordBuffer);
   buffer->DecUseCount();
   if (buffer->UseCount() > 0) return;
-  PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
-  FBlobBuffers->RemoveObject(buffer, false);
-  delete buffer;
+  ReleaseBlobBuffer(field, RecordBuffer, buffer, UsePhysicalFields, SystemBlob);
 } CORVANE_MEMORY_ERRORS
+
+void TDataCursor::ReleaseBlobBuffer(const TFieldDefinition& Field, uint8_t* RecordBuffer, TBlobBuffer* Buffer,
+                                    bool UsePhysicalFields, bool SystemBlob) {
+  // The slot gets its block number back and the buffer goes, whatever the
+  // peer answers.
+  TReleaseGuard drop([&] {
+    PutSlotValue(Field, RecordBuffer, Buffer->BlockNumber());
+    FBlobBuffers->RemoveObject(Buffer, false);
+    delete Buffer;
+  });
+  if (FRemote && Buffer->RemoteID() != 0) {
+    PutSlotValue(Field, RecordBuffer, -Buffer->RemoteID());
+    FRemote->FreeBlob(Field.FieldNum, RecordBuffer, RecordSize(), UsePhysicalFields, SystemBlob);
+  }
+}
+
+void TDataCursor::ReadRemoteBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer, bool UsePhysicalFields,
+                                        bool SystemBlob) {
+  const TFieldDefinition& field = *Buffer.FieldDefinition();
+  // A reply that does not read whole leaves the record as it was.
+  const std::vector<uint8_t> before(RecordBuffer, RecordBuffer + RecordSize());
+  TReleaseGuard restore([&] { std::copy(before.begin(), before.end(), RecordBuffer); });
+  TRemoteReply reply = FRemote->OpenBlob(field.FieldNum, RecordBuffer, RecordSize(), Buffer.OpenMode(),
+                                         UsePhysicalFields, SystemBlob);
+  // The peer's image holds its handle; the block number the record came
+  // with stays the buffer's, so that freeing puts it back.
+  const int32_t peer = SlotValue(field, RecordBuffer);
+  if (peer < 0) Buffer.SetRemoteID(int32_t(-int64_t(peer)));
+  std::vector<uint8_t> content;
+  if (peer != 0) {
+    const uint32_t size = reply.Int32();
+    if (size > uint32_t(kMaxBlobSize)) RaiseError(CORVANE_UNCOMPRESS);
+    if (size > 0) {
+      const std::string& bytes = reply.Fixed(size);
+      content.assign(bytes.begin(), bytes.end());
+    }
+  }
+  restore.Release();
+  Buffer.TakeContent(std::move(content));
+  Buffer.SetDirty(false);
+}
+
+std::vector<TRemoteBlobWrite> TDataCursor::RemoteBlobWrites() {
+  std::vector<TRemoteBlobWrite> writes;
+  for (TBlobBuffer* buffer : DirtyRecordBlobs())
+    writes.push_back({uint32_t(buffer->RemoteID()), buffer->EngineAllocated(), buffer->Buffer(),
+                      uint32_t(buffer->Size())});
+  return writes;
+}
+
+void TDataCursor::EndRemotePost(uint8_t* RecordBuffer) {
+  // The peer wrote the BLOBs and freed its buffers; here they go too, and
+  // the slots get back what the record came with.
+  RestoreBlobBlockNumbers(RecordBuffer, false);
+  FreeAllBlobs(true, true);
+}
 
 // --- Reading and writing the content ---
 
@@ -303,23 +363,29 @@ void TDataCursor::WriteBlobChain(TBlobBuffer& Buffer) {
   Buffer.SetBlockNumber(first);
 }
 
-bool TDataCursor::WriteDirtyBlobs() {
-  if (!FBlobBuffers) return false;
-  bool written = false;
-  int32_t record_number = 0;
+std::vector<TBlobBuffer*> TDataCursor::DirtyRecordBlobs() {
+  std::vector<TBlobBuffer*> dirty;
+  if (!FBlobBuffers) return dirty;
   int32_t handle = 0;
   THandleObject* object = nullptr;
   while (FBlobBuffers->NextObject(handle, object)) {
-    auto& buffer = *static_cast<TBlobBuffer*>(object);
-    if (!buffer.IsDirty() || buffer.OpenMode() == bomCopy) continue;
-    if (written && buffer.RecordNumber() != record_number) RaiseCursorError(CORVANE_MEMOCORRUPT);
-    record_number = buffer.RecordNumber();
-    // An empty value only marks its chain empty (WriteChain with size 0).
-    WriteBlobChain(buffer);
-    buffer.SetDirty(false);
-    written = true;
+    auto* buffer = static_cast<TBlobBuffer*>(object);
+    if (!buffer->IsDirty() || buffer->OpenMode() == bomCopy) continue;
+    if (!dirty.empty() && buffer->RecordNumber() != dirty.front()->RecordNumber())
+      RaiseCursorError(CORVANE_MEMOCORRUPT);
+    dirty.push_back(buffer);
   }
-  return written;
+  return dirty;
+}
+
+bool TDataCursor::WriteDirtyBlobs() {
+  const std::vector<TBlobBuffer*> dirty = DirtyRecordBlobs();
+  for (TBlobBuffer* buffer : dirty) {
+    // An empty value only marks its chain empty (WriteChain with size 0).
+    WriteBlobChain(*buffer);
+    buffer->SetDirty(false);
+  }
+  return !dirty.empty();
 }
 
 bool TDataCursor::WriteRecordBlobs(uint8_t* RecordBuffer, bool UsePhysicalFields) {
@@ -348,7 +414,8 @@ void TDataCursor::DropEngineBlobs(uint8_t* RecordBuffer) {
 
 // --- Bulk operations ---
 
-void TDataCursor::FreeAllBlobs(bool ForceFree, bool /*NoRemoteCall*/) try {
+void TDataCursor::FreeAllBlobs(bool ForceFree, bool NoRemoteCall) try {
+  if (FRemote && !NoRemoteCall) FRemote->FreeAllBlobs(ForceFree);
   if (!FBlobBuffers) return;
   int32_t handle = 0;
   THandleObject* object = nullptr;
@@ -380,9 +447,7 @@ void TDataCursor::CancelAllBlobs(uint8_t* RecordBuffer) {
     if (value >= 0 || !FBlobBuffers || !FBlobBuffers->ObjectExists(-value)) return;
     TBlobBuffer* buffer = FindBlobBuffer(-value);
     if (buffer->IsDirty() && !buffer->EngineAllocated()) return;
-    PutSlotValue(field, RecordBuffer, buffer->BlockNumber());
-    FBlobBuffers->RemoveObject(buffer, false);
-    delete buffer;
+    ReleaseBlobBuffer(field, RecordBuffer, buffer, false, buffer->EngineAllocated());
   });
 }
 

@@ -234,21 +234,45 @@ void TDataCursor::WithFilterChange(const std::function<void()>& Change) {
 int32_t TDataCursor::AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
                                pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts,
                                bool CaseInsensitive, bool NoPartialMatch) try {
+  TFilterList::TRemoteRegistration registration;
+  if (FRemote) {
+    // A text's tree is the cursor's own; the peer may free its copy.
+    const bool free_tokens = FilterExpr != nullptr || FreeTokens;
+    registration = [=, this](TExpToken* tree) {
+      return RegisterRemoteFilter(tree, free_tokens, UseExisting, CalculateCosts);
+    };
+  }
   return FilterList().AddFilter(ClientData, FilterExpr, NextToken, FreeTokens, FilterCallBack, UseExisting,
-                                CalculateCosts, CaseInsensitive, NoPartialMatch);
+                                CalculateCosts, CaseInsensitive, NoPartialMatch, registration);
 } CORVANE_MEMORY_ERRORS
 
 TFilter* TDataCursor::FindFilter(int32_t FilterHandle) { return FilterList().FindFilter(FilterHandle); }
 
 void TDataCursor::DropFilter(int32_t FilterHandle) try {
+  if (FRemote) {
+    FRemote->DropFilter(RemoteFilterID(FilterHandle));
+    FilterList().RemoveFilter(FilterHandle);
+    return TakeRemotePosition();
+  }
   WithFilterChange([&] { FilterList().DropFilter(FilterHandle); });
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::ActivateFilter(int32_t FilterHandle) try {
+  if (FRemote) {
+    const double seconds = FRemote->ActivateFilter(RemoteFilterID(FilterHandle));
+    FilterList().MarkActive(FilterHandle, true);
+    FilterList().SetFilterExecutionTime(seconds);
+    return TakeRemotePosition();
+  }
   WithFilterChange([&] { FilterList().ActivateFilter(FilterHandle); });
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::DeactivateFilter(int32_t FilterHandle) try {
+  if (FRemote) {
+    FRemote->DeactivateFilter(RemoteFilterID(FilterHandle));
+    FilterList().MarkActive(FilterHandle, false);
+    return TakeRemotePosition();
+  }
   WithFilterChange([&] { FilterList().DeactivateFilter(FilterHandle); });
 } CORVANE_MEMORY_ERRORS
 

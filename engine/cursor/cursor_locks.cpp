@@ -69,7 +69,10 @@ void TDataCursor::UnlockTable() try {
   Table().UnlockTable();
 } CORVANE_MEMORY_ERRORS
 
-bool TDataCursor::TableIsLocked() const { return FIsOpen && Table().TableIsLocked(); }
+bool TDataCursor::TableIsLocked() const {
+  if (FRemote) return FIsOpen && FRemote->TableLocked();
+  return FIsOpen && Table().TableIsLocked();
+}
 
 void TDataCursor::LockRecord(uint32_t RecordToLock) try {
   if (LocksSkipped()) return;
@@ -79,16 +82,19 @@ void TDataCursor::LockRecord(uint32_t RecordToLock) try {
 
 void TDataCursor::UnlockRecord(uint32_t RecordToUnlock, bool NoRemoteCall) try {
   if (RecordToUnlock == 0) RecordToUnlock = FCurRecordNumber;
-  // No record lock is recorded on this side of a remote cursor.
   if (FRemote) {
     if (!NoRemoteCall) FRemote->UnlockRecord(RecordToUnlock);
+    FRemote->NoteRecordLock(RecordToUnlock, false);
     return;
   }
   if (LocksSkipped()) return;
   Table().UnlockRecord(int32_t(RecordToUnlock));
 } CORVANE_MEMORY_ERRORS
 
-bool TDataCursor::RecordIsLocked() const { return FIsOpen && Table().RecordIsLocked(int32_t(FCurRecordNumber)); }
+bool TDataCursor::RecordIsLocked() const {
+  if (FRemote) return FIsOpen && FRemote->RecordLocked(FCurRecordNumber);
+  return FIsOpen && Table().RecordIsLocked(int32_t(FCurRecordNumber));
+}
 
 bool TDataCursor::LockSemaphore(int32_t SemaphoreToLock) {
   return FRemote ? FRemote->LockSemaphore(SemaphoreToLock) : Table().LockSemaphore(SemaphoreToLock);

@@ -94,6 +94,11 @@ static void RunBlockEdit(TDataCursor& Cursor, uint8_t* RecordBuffer, uint8_t* Bo
 void TDataCursor::AddRecordBlock(int32_t& RecordsAdded, const uint8_t* ParamRecordBuffer, uint32_t ParamRecordSize,
                                  uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) try {
   RecordsAdded = 0;
+  if (FRemote) {
+    RecordsAdded = FRemote->WriteRecordBlock(nullptr, ParamRecordBuffer, ParamRecordSize, RecordBuffer, RecordSize(),
+                                             BookmarkBuffer);
+    return TakeRemotePosition();
+  }
   std::memset(RecordBuffer, 0, RecordSize());
   RunBlockEdit(*this, RecordBuffer, BookmarkBuffer, RecordsAdded, [&] {
     FillFromParamRecord(ParamRecordBuffer, ParamRecordSize, RecordBuffer, true);
@@ -104,6 +109,11 @@ void TDataCursor::AddRecordBlock(int32_t& RecordsAdded, const uint8_t* ParamReco
 void TDataCursor::UpdateRecordBlock(int32_t& RecordsUpdated, const uint8_t* ParamRecordBuffer,
                                     uint32_t ParamRecordSize, uint8_t* RecordBuffer, uint8_t* BookmarkBuffer) try {
   RecordsUpdated = 0;
+  if (FRemote) {
+    RecordsUpdated = FRemote->WriteRecordBlock(BookmarkBuffer, ParamRecordBuffer, ParamRecordSize, RecordBuffer,
+                                               RecordSize(), BookmarkBuffer);
+    return TakeRemotePosition();
+  }
   if (!SetToBookmark(BookmarkBuffer, false)) {
     std::memset(RecordBuffer, 0, RecordSize());
     SetBlockStatus(RecordBuffer, kBlockGone, CORVANE_KEYORRECDELETED);
@@ -119,6 +129,10 @@ void TDataCursor::UpdateRecordBlock(int32_t& RecordsUpdated, const uint8_t* Para
 void TDataCursor::DeleteRecordBlock(int32_t NumRecords, int32_t& RecordsDeleted, uint8_t* RecordsBuffer,
                                     uint8_t* BookmarksBuffer) try {
   RecordsDeleted = 0;
+  if (FRemote) {
+    RecordsDeleted = FRemote->DeleteRecordBlock(NumRecords, RecordsBuffer, RecordSize(), BookmarksBuffer);
+    return TakeRemotePosition();
+  }
   const uint32_t record_size = RecordSize(), bookmark_size = BookmarkSize();
   for (int32_t i = 0; i < NumRecords; ++i) {
     uint8_t* record = RecordsBuffer + size_t(i) * record_size;
@@ -143,6 +157,10 @@ void TDataCursor::DeleteRecordBlock(int32_t NumRecords, int32_t& RecordsDeleted,
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote) {
+    FRemote->RefreshRecordBlock(NumRecords, RecordsBuffer, RecordSize(), BookmarksBuffer);
+    return TakeRemotePosition();
+  }
   if (!FDataDirectory.DataSession().StrictChangeDetection()) DetectChanges();
   const uint32_t record_size = RecordSize(), bookmark_size = BookmarkSize();
   for (int32_t i = 0; i < NumRecords; ++i) {
@@ -214,26 +232,54 @@ uint16_t TDataCursor::FillRecordBlockBackward(int32_t& NumRecords, uint8_t* Reco
   return result;
 }
 
+uint16_t TDataCursor::ReadRemoteRecordBlock(uint16_t Code, int32_t ReadOffset, const uint8_t* BookmarkBuffer,
+                                            bool ResetPosition, int32_t& NumRecords, uint8_t* RecordsBuffer,
+                                            uint8_t* BookmarksBuffer) {
+  std::string bookmark;
+  if (BookmarkBuffer != nullptr)
+    bookmark.assign(reinterpret_cast<const char*>(BookmarkBuffer), FRemote->Info().Bookmark.size());
+  const uint16_t result = FRemote->ReadRecordBlock(Code, ReadOffset, BookmarkBuffer ? &bookmark : nullptr,
+                                                   ResetPosition, NumRecords, RecordsBuffer, RecordSize(),
+                                                   BookmarksBuffer);
+  TakeRemotePosition();
+  return result;
+}
+
 uint16_t TDataCursor::ReadFirstRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READFIRSTRECORDBLOCK, 0, nullptr, false, NumRecords, RecordsBuffer,
+                                 BookmarksBuffer);
   SetToBegin();
   return FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadNextRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READNEXTRECORDBLOCK, 0, nullptr, false, NumRecords, RecordsBuffer,
+                                 BookmarksBuffer);
   return FillRecordBlockForward(NumRecords, RecordsBuffer, BookmarksBuffer);
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadPriorRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READPRIORRECORDBLOCK, 0, nullptr, false, NumRecords, RecordsBuffer,
+                                 BookmarksBuffer);
   return FillRecordBlockBackward(NumRecords, RecordsBuffer, BookmarksBuffer);
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadLastRecordBlock(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READLASTRECORDBLOCK, 0, nullptr, false, NumRecords, RecordsBuffer,
+                                 BookmarksBuffer);
   SetToEnd();
   return FillRecordBlockBackward(NumRecords, RecordsBuffer, BookmarksBuffer);
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& NumRecords, uint8_t* RecordsBuffer,
                                               uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READABSOLUTERECORDBLOCK, ReadOffset, nullptr, false, NumRecords,
+                                 RecordsBuffer, BookmarksBuffer);
   // The block starts at record ReadOffset: the cursor goes to the one before.
   if (ReadOffset <= 1) {
     SetToBegin();
@@ -245,6 +291,9 @@ uint16_t TDataCursor::ReadAbsoluteRecordBlock(int32_t ReadOffset, int32_t& NumRe
 
 uint16_t TDataCursor::ReadBookmarkRecordBlock(int32_t ReadOffset, const uint8_t* BookmarkBuffer, bool ResetPosition,
                                               int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer) try {
+  if (FRemote)
+    return ReadRemoteRecordBlock(REQUEST_READBOOKMARKRECORDBLOCK, ReadOffset, BookmarkBuffer, ResetPosition,
+                                 NumRecords, RecordsBuffer, BookmarksBuffer);
   if (!SetToBookmark(BookmarkBuffer, false, true)) {
     NumRecords = 0;
     return CORVANE_EOF;

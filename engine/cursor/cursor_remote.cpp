@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/cursor_filter_host.h"
+#include "engine/expression/exp_pack.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
 #include "engine/storage/data_engine.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int64_t kFilterCursorVersion = 44000;
 constexpr int64_t kCacheRetryingVersion = 41900;
 constexpr int64_t kErrorPositionVersion = 40900;
+// Peers up to this version number the token types the older way.
+constexpr int64_t kOlderTokenVersion = 40500;
 
 // The peer's error of a cached-update callback: its 2-byte code, then the
 // context as an error reply carries it.
@@ -117,7 +120,19 @@ void TDataCursor::CloseRemoteCursor() {
   FIndexPos = kNoIndexChosenPos;
   FIndexName.clear();
   ClearCallbacks();
+  // The peer's close frees its BLOB buffers; the next open asks for the
+  // text-index parameters of whatever table it opens.
+  FreeAllBlobs(true, true);
+  FBlobBuffers.reset();
+  FTextParamsRead = false;
   FIsOpen = false;
+}
+
+void TDataCursor::TakeRemoteIndexZero() {
+  FRangeInEffect = false;
+  FIndexPos = 0;
+  FIndexName = FRemote->IndexDefinition(0).IndexName;
+  TakeRemotePosition();
 }
 
 void TDataCursor::TakeRemotePosition() {
@@ -182,6 +197,28 @@ void TDataCursor::ServeRemoteCallback(uint16_t CallbackType, TRemoteClient& Clie
     default:
       break;
   }
+}
+
+std::pair<int32_t, TOptimizeLevel> TDataCursor::RegisterRemoteFilter(TExpToken* Tree, bool FreeTokens,
+                                                                     bool UseExisting, bool CalculateCosts) {
+  if (Tree == nullptr) return {FRemote->AddCallbackFilter(UseExisting, CalculateCosts), olNone};
+  const bool older = FDataDirectory.DataSession().RemoteEngineVersion() <= kOlderTokenVersion;
+  std::vector<uint8_t> packed;
+  if (older) DowngradeExpTokenTypes(Tree);
+  int32_t size = 0;
+  try {
+    size = PackExpTokenTree(Tree, packed);
+  } catch (...) {
+    if (older) UpgradeExpTokenTypes(Tree);
+    throw;
+  }
+  if (older) UpgradeExpTokenTypes(Tree);
+  return FRemote->AddExprFilter(std::string(packed.begin(), packed.begin() + size), FreeTokens, UseExisting,
+                                CalculateCosts);
+}
+
+int32_t TDataCursor::RemoteFilterID(int32_t FilterHandle) {
+  return FilterHandle == 0 ? 0 : FilterList().FindFilter(FilterHandle)->RemoteID();
 }
 
 bool TDataCursor::RemoteFilterAnswer(uint32_t CursorID, uint32_t RecordNumber, const std::string& Record) {

@@ -11,14 +11,31 @@
 #include "engine/cursor/cursor_table_pages.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/filter_list.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
 void TDataCursor::SetToDataCursor(TDataCursor& SourceDataCursor) try {
+  if (FRemote) {
+    // Only another cursor of the same peer can be a source there.
+    if (!SourceDataCursor.FRemote || !SourceDataCursor.FIsOpen ||
+        &SourceDataCursor.FDataDirectory.DataSession() != &FDataDirectory.DataSession())
+      RaiseCursorError(CORVANE_RECNOTFOUND);
+    const TRemoteCursorInfo& source = SourceDataCursor.FRemote->Info();
+    TRemoteReply reply = FRemote->Request(REQUEST_SETTOCURSOR, true, [&](TRemoteClient& client) {
+      client.PackString(Int32Value(SourceDataCursor.FRemoteID));
+      client.PackString(source.Bookmark);
+      client.PackString(FlagValue(source.AtBOF));
+      client.PackString(FlagValue(source.AtEOF));
+    });
+    FRemote->TakeCursorInfo(reply);
+    return TakeRemotePosition();
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   // The source's record image is read with this cursor's layout.

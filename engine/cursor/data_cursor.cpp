@@ -12,6 +12,7 @@
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/page.h"
 #include "engine/storage/record.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -298,6 +299,20 @@ TDataHeader TDataCursor::ClosedHeader(std::string* Password) {
 }
 
 void TDataCursor::GetDataHeader(TDataHeader& Header, std::string& Password) try {
+  if (FRemote && FIsOpen) {
+    Header = FRemote->TableInfo().DataHeader;
+    Password = FRemote->TableInfo().Password;
+    return;
+  }
+  if (FRemote) {
+    TRemoteReply reply = FRemote->Request(REQUEST_GETDATAHEADER, false,
+                                          [&](TRemoteClient& client) { client.PackString(FTableName); });
+    TDataHeader header;
+    ReadDataHeader(reinterpret_cast<const uint8_t*>(reply.Fixed(kDataHeaderSize).data()), header);
+    Password = reply.Text();
+    Header = header;
+    return;
+  }
   if (!FIsOpen) {
     Header = ClosedHeader(&Password);
     return;

@@ -423,6 +423,9 @@ class TDataCursor : public THandleObject,
                                    int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
 
  private:
+  // A block read of the peer (Code one of the six block-read requests).
+  uint16_t ReadRemoteRecordBlock(uint16_t Code, int32_t ReadOffset, const uint8_t* BookmarkBuffer, bool ResetPosition,
+                                 int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
   uint16_t FillRecordBlockForward(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
   uint16_t FillRecordBlockBackward(int32_t& NumRecords, uint8_t* RecordsBuffer, uint8_t* BookmarksBuffer);
 
@@ -637,6 +640,13 @@ class TDataCursor : public THandleObject,
   // their first blocks back and the engine's own buffers are freed.
   void DropEngineBlobs(uint8_t* RecordBuffer);
   bool WriteDirtyBlobs();
+  // A remote post's changed BLOBs (dirty buffers but copies, all of one
+  // record, else 8963), and what follows the post: the slots get back what
+  // the record came with and every buffer is freed here.
+  std::vector<TRemoteBlobWrite> RemoteBlobWrites();
+  // The dirty buffers but copies; they must all be of one record, else 8963.
+  std::vector<TBlobBuffer*> DirtyRecordBlobs();
+  void EndRemotePost(uint8_t* RecordBuffer);
   void RestoreBlobBlockNumbers(uint8_t* RecordBuffer, bool UsePhysicalFields);
   int64_t GetBlobSpaceUsed();
 
@@ -692,6 +702,13 @@ class TDataCursor : public THandleObject,
   TBlobBuffer* SlotBlobBuffer(const TFieldDefinition& Field, const uint8_t* RecordBuffer) const;
   void PutSlotHandle(const TFieldDefinition& Field, uint8_t* RecordBuffer, const TBlobBuffer& Buffer) const;
   void ReadBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer);
+  // The peer opens the BLOB and sends its content; its image of the record
+  // comes back, with its handle in the slot (the buffer's RemoteID).
+  void ReadRemoteBlobContent(TBlobBuffer& Buffer, uint8_t* RecordBuffer, bool UsePhysicalFields, bool SystemBlob);
+  // Frees a buffer whose last use is over: a remote cursor tells the peer
+  // (its handle in the slot), then the slot gets the buffer's block number.
+  void ReleaseBlobBuffer(const TFieldDefinition& Field, uint8_t* RecordBuffer, TBlobBuffer* Buffer,
+                         bool UsePhysicalFields, bool SystemBlob);
   // The whole content of the physical BLOB field of a record image, read
   // without change detection (filter scans and evaluation call it while
   // they hold the table as they read it); empty for a NULL field. Opens no
@@ -941,6 +958,9 @@ class TDataCursor : public THandleObject,
   void OpenRemoteCursor(bool NoRemoteCall);
   void CloseRemoteCursor();
   void TakeRemotePosition();
+  // After an index of a remote table went: no range, slot 0 active, and the
+  // position of the reply.
+  void TakeRemoteIndexZero();
   // The key image of the active index from Buffer: Buffer itself when
   // KeyProvided, else built from the record image by the index's
   // description (a description that does not fit the fields raises 8965).
@@ -950,6 +970,13 @@ class TDataCursor : public THandleObject,
   // The answer of the first callback filter of the directory's cursor with
   // the peer's handle CursorID to Record; false without such a cursor.
   bool RemoteFilterAnswer(uint32_t CursorID, uint32_t RecordNumber, const std::string& Record);
+  // The peer's filter for a new filter's tree (packed, in the older token
+  // numbering for peers of 4.05 and below), or for a callback filter.
+  std::pair<int32_t, TOptimizeLevel> RegisterRemoteFilter(TExpToken* Tree, bool FreeTokens, bool UseExisting,
+                                                          bool CalculateCosts);
+  // The peer's handle of the filter FilterHandle (10050 when unknown); 0
+  // for 0, all filters.
+  int32_t RemoteFilterID(int32_t FilterHandle);
   TRecord* HoldRecord(TDataTable& Table, uint32_t Number);
   TBTreeIndexState ActiveTreeState() const;
   void FireTrigger(uint8_t Kind, int32_t RecordNumber, void* NewBuffer, void* OldBuffer);

@@ -57,6 +57,11 @@ class TFilter : public THandleObject {
   void SetClientData(void* Value) { FClientData = Value; }
   pFilterFunction CallbackFunction() const { return FCallbackFunction; }
   int32_t RemoteID() const { return FRemoteID; }
+  // A remote cursor's filter: the peer's handle and its rating.
+  void SetRemote(int32_t RemoteID, TOptimizeLevel Level) {
+    FRemoteID = RemoteID;
+    FOptimizeLevel = Level;
+  }
 
  private:
   bool VerifyRecordAgainstFilter(const uint8_t* RecordBuffer, uint32_t RecordNumber);

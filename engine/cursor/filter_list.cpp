@@ -98,7 +98,7 @@ TExpToken* TFilterList::ParseFilterText(const char* FilterExpr, bool CaseInsensi
 
 int32_t TFilterList::AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
                                pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts,
-                               bool CaseInsensitive, bool NoPartialMatch) {
+                               bool CaseInsensitive, bool NoPartialMatch, const TRemoteRegistration& Register) {
   if (FFilters.size() >= kMaxFilters) RaiseFilterError(CORVANE_INTERNALLIMIT);
   TExpToken* tree = NextToken;
   bool free_tokens = FreeTokens;
@@ -116,7 +116,12 @@ int32_t TFilterList::AddFilter(void* ClientData, const char* FilterExpr, TExpTok
                                           FilterCallBack);
   owned.release();
   filter->FilterBitmap().SetBitCount(0);
-  filter->SetOptimizeLevel();
+  if (Register) {
+    const auto [remote_id, level] = Register(filter->FilterTokens());
+    filter->SetRemote(remote_id, level);
+  } else {
+    filter->SetOptimizeLevel();
+  }
   FFilterHandles.AddObject(filter.get(), false);
   auto place = FFilters.end();
   if (!UseExisting)
@@ -133,6 +138,12 @@ TFilter* TFilterList::FindFilter(int32_t FilterHandle) {
 }
 
 void TFilterList::DropFilter(int32_t FilterHandle) {
+  RemoveFilter(FilterHandle);
+  UpdateFilterRecordCount();
+  BuildFilterKeys();
+}
+
+void TFilterList::RemoveFilter(int32_t FilterHandle) {
   if (FilterHandle == 0) {
     for (auto& f : FFilters) FFilterHandles.RemoveObject(f.get(), false);
     FFilters.clear();
@@ -142,8 +153,15 @@ void TFilterList::DropFilter(int32_t FilterHandle) {
     FFilterHandles.RemoveObject(f, false);
     FFilters.erase(it);
   }
-  UpdateFilterRecordCount();
-  BuildFilterKeys();
+}
+
+void TFilterList::MarkActive(int32_t FilterHandle, bool Active) {
+  TFilter* one = FilterHandle == 0 ? nullptr : FindFilter(FilterHandle);
+  for (auto& f : FFilters) {
+    if (one != nullptr && f.get() != one) continue;
+    if (Active) f->Activate();
+    else f->Deactivate();
+  }
 }
 
 void TFilterList::TimedBitmapBuild(TFilter* Filter) {

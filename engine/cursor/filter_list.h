@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cursor/filter.h"
@@ -34,17 +36,27 @@ class TFilterList {
   TFilterList(const TFilterList&) = delete;
   TFilterList& operator=(const TFilterList&) = delete;
 
+  // A remote cursor's peer takes the filter's tree (nullptr for a
+  // callback filter) and answers its handle and rating.
+  using TRemoteRegistration = std::function<std::pair<int32_t, TOptimizeLevel>(TExpToken* Tree)>;
+
   // An inactive filter from the text (FilterExpr not nullptr), the ready
-  // tree NextToken, or the callback, rated and placed in the list. Raises
-  // 9482 for a 65th filter and 10051 for a text that does not parse, does
-  // not verify or is not boolean, and when nothing is given.
+  // tree NextToken, or the callback, rated (by Register when given) and
+  // placed in the list. Raises 9482 for a 65th filter and 10051 for a text
+  // that does not parse, does not verify or is not boolean, and when
+  // nothing is given.
   int32_t AddFilter(void* ClientData, const char* FilterExpr, TExpToken* NextToken, bool FreeTokens,
                     pFilterFunction FilterCallBack, bool UseExisting, bool CalculateCosts, bool CaseInsensitive,
-                    bool NoPartialMatch);
+                    bool NoPartialMatch, const TRemoteRegistration& Register = {});
   // Raises 10050 for an unknown handle.
   TFilter* FindFilter(int32_t FilterHandle);
   // Handle 0: every filter.
   void DropFilter(int32_t FilterHandle);
+  // Without the rebuilds (a remote cursor's peer keeps the bitmaps):
+  // the filter (0: every one) removed, or marked (in)active.
+  void RemoveFilter(int32_t FilterHandle);
+  void MarkActive(int32_t FilterHandle, bool Active);
+  void SetFilterExecutionTime(double Seconds) { FFilterExecutionTime = Seconds; }
   // REQUIRES for these and the refreshes: the caller holds the change check.
   void ActivateFilter(int32_t FilterHandle);
   void DeactivateFilter(int32_t FilterHandle);

@@ -89,21 +89,30 @@ bool TDataCursor::AddIndex(bool Primary, TIndexDefinition& D, bool SuppressKeyVi
   CheckTransaction();
   CheckExclusive();
   CheckNotReadOnly();
-  TDataTable& table = Table();
   if (Primary) D.KeyUnique = true;
   uint8_t field_count = 0;
-  const TFieldLookup lookup = [&table](uint16_t number) -> const TFieldDefinition* {
-    return static_cast<const TDataTable&>(table).GetFieldDefinitionByNumber(number);
+  // A remote table's fields and page size are those of its description.
+  TDataTable* table_here = FRemote ? nullptr : &Table();
+  const TFieldLookup lookup = [&](uint16_t number) -> const TFieldDefinition* {
+    if (table_here == nullptr) return GetPhysicalFieldDefinitionByNumber(number);
+    return static_cast<const TDataTable*>(table_here)->GetFieldDefinitionByNumber(number);
   };
+  const int32_t page_size = table_here ? table_here->IndexPageSize() : FRemote->TableInfo().DataHeader.IndexPageSize;
   const uint32_t size = IndexKeySize(D, lookup, &field_count);
   const uint32_t fields_size = D.KeyUnique ? size : size - 4;
-  if (fields_size == 0 || size > MaxKeySizeForPage(table.IndexPageSize())) {
+  if (fields_size == 0 || size > MaxKeySizeForPage(page_size)) {
     TErrorContext context = ErrorContext();
     context.IndexName = Primary ? "Primary" : D.IndexName;
     RaiseError(CORVANE_INVALIDKEY, context);
   }
   D.KeySize = uint16_t(size);
   D.KeyFieldCount = field_count;
+  if (FRemote) {
+    FRemote->AddIndex(Primary, D, SendProgress, SendDataLost);
+    TakeRemotePosition();
+    return true;
+  }
+  TDataTable& table = *table_here;
 
   const uint8_t remembered = IndexPos();
   TReleaseGuard unlock([&] { table.WriteUnlockTable(); });
@@ -278,15 +287,19 @@ void TDataCursor::FreeIndexPages(uint8_t IndexPos) {
 void TDataCursor::DeleteIndex(const std::string& DeleteIndexName) try {
   CheckExclusive();
   CheckNotReadOnly();
-  TDataTable& table = Table();
   const std::string wanted = TrimText(DeleteIndexName);
   int found = -1;
-  for (uint8_t pos = 0; pos <= table.IndexCount() && found < 0; ++pos)
-    if (SameTextAnsi(TrimText(table.GetIndexDefinition(pos).IndexName), wanted)) found = pos;
+  const uint8_t count = FRemote ? FRemote->TableInfo().IndexHeader.IndexCount : Table().IndexCount();
+  for (uint8_t pos = 0; pos <= count && found < 0; ++pos)
+    if (SameTextAnsi(TrimText(GetIndexDefinition(pos).IndexName), wanted)) found = pos;
   if (found < 0) {
     TErrorContext context = ErrorContext();
     context.IndexName = DeleteIndexName;
     RaiseError(CORVANE_INVALIDINDEXNAME, context);
+  }
+  if (FRemote) {
+    FRemote->DeleteIndex(uint8_t(found));
+    return TakeRemoteIndexZero();
   }
   DeleteIndexByPos(uint8_t(found), true, true);
   SelectIndex(0);
@@ -311,6 +324,10 @@ void TDataCursor::DeleteIndexByPos(uint8_t CurIndexPos, bool AddPrimaryIfNeeded,
 void TDataCursor::DeleteAllIndexes() try {
   CheckExclusive();
   CheckNotReadOnly();
+  if (FRemote) {
+    FRemote->DeleteAllIndexes();
+    return TakeRemoteIndexZero();
+  }
   TDataTable& table = Table();
   for (int pos = table.IndexCount(); pos >= 0; --pos) DeleteIndexByPos(uint8_t(pos), true, true);
   SelectIndex(0);

@@ -17,6 +17,7 @@
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -122,6 +123,9 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
   if (FRemote) {
     const uint16_t result = FRemote->GetCurrentRecord(RecordBuffer, RecordSize(), LockIt);
     TakeRemotePosition();
+    // A locking read under the pessimistic protocol holds the record.
+    if (result == 0 && LockIt && FDataDirectory.DataSession().LockProtocol() == lpPessimistic)
+      FRemote->NoteRecordLock(FCurRecordNumber, true);
     return result;
   }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
@@ -154,6 +158,24 @@ uint16_t TDataCursor::GetCurrentRecord(uint8_t* RecordBuffer, bool LockIt) try {
 } CORVANE_MEMORY_ERRORS
 
 uint16_t TDataCursor::CloneCurrentRecord(uint8_t* RecordBuffer) try {
+  if (FRemote) {
+    TRemoteReply reply = FRemote->Request(REQUEST_CLONECURRECORD, true);
+    const uint16_t result = reply.Int16();
+    FRemote->TakeCursorInfo(reply);
+    const std::string& clone = reply.Fixed(RecordSize());
+    TakeRemotePosition();
+    std::copy(clone.begin(), clone.end(), RecordBuffer);
+    // Each value the clone holds is opened at the peer and travels with
+    // the record's post as a changed one.
+    for (uint16_t field = 1; field <= FieldCount(); ++field) {
+      const TFieldDefinition& definition = *GetFieldDefinition(field);
+      if (definition.DataType != dtBlob || RecordBuffer[definition.Offset] == 0) continue;
+      int32_t size = 0;
+      OpenBlob(field, RecordBuffer, bomReadWrite, false, false, size);
+      SlotBlobBuffer(definition, RecordBuffer)->SetDirty(true);
+    }
+    return result;
+  }
   TReleaseGuard unlock([this] { ReadUnlockTable(); });
   CheckTableChanges();
   RefreshCurrentRecord(rdForward);
@@ -220,8 +242,9 @@ void TDataCursor::AppendRecord(uint8_t* RecordBuffer, bool RefreshFilter, bool S
                                bool SkipAutoInc, bool CopyRecordNo) try {
   CheckNotReadOnly();
   if (FRemote) {
-    FRemote->AppendRecord(RecordBuffer, RecordSize(), RefreshFilter);
-    return TakeRemotePosition();
+    FRemote->AppendRecord(RecordBuffer, RecordSize(), RefreshFilter, RemoteBlobWrites());
+    TakeRemotePosition();
+    return EndRemotePost(RecordBuffer);
   }
   WithErrorHook(ekAppend, RecordBuffer, [&] {
     TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
@@ -337,8 +360,12 @@ void TDataCursor::InternalAppend(uint8_t* RecordBuffer, bool RefreshFilter, bool
 void TDataCursor::ModifyRecord(uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter, bool SkipKeyChecks) try {
   CheckNotReadOnly();
   if (FRemote) {
-    FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter);
-    return TakeRemotePosition();
+    const uint32_t number = FCurRecordNumber;
+    FRemote->ModifyRecord(RecordBuffer, RecordSize(), UnlockIt, RefreshFilter, RemoteBlobWrites());
+    if (UnlockIt && FDataDirectory.DataSession().LockProtocol() == lpPessimistic)
+      FRemote->NoteRecordLock(number, false);
+    TakeRemotePosition();
+    return EndRemotePost(RecordBuffer);
   }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
   WithErrorHook(ekModify, RecordBuffer, [&] { InternalModify(RecordBuffer, UnlockIt, RefreshFilter, SkipKeyChecks); });
@@ -425,7 +452,11 @@ void TDataCursor::InternalModify(uint8_t* RecordBuffer, bool UnlockIt, bool Refr
 }
 
 void TDataCursor::CancelRecord() try {
-  if (FRemote) return FRemote->CancelRecord();
+  if (FRemote) {
+    FRemote->CancelRecord();
+    if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic) FRemote->NoteRecordLock(FCurRecordNumber, false);
+    return;
+  }
   if (FDataDirectory.DataSession().LockProtocol() == lpPessimistic && FCurRecordNumber != 0 && RecordIsLocked())
     UnlockRecord(FCurRecordNumber);
   EmptyRecord(*FLastRecord);
@@ -436,7 +467,9 @@ void TDataCursor::CancelRecord() try {
 void TDataCursor::DeleteRecord(uint8_t* RecordBuffer, bool RefreshFilter) try {
   CheckNotReadOnly();
   if (FRemote) {
+    const uint32_t number = FCurRecordNumber;
     FRemote->DeleteRecord(RecordBuffer, RecordSize(), RefreshFilter);
+    FRemote->NoteRecordLock(number, false);
     return TakeRemotePosition();
   }
   TReleaseGuard empty_last([this] { EmptyRecord(*FLastRecord); });
@@ -503,6 +536,13 @@ void TDataCursor::InternalDelete(uint8_t* RecordBuffer, bool RefreshFilter) {
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                                bool ForceBlobHeader) try {
+  if (FRemote) {
+    FRemote->Request(REQUEST_FLUSHBUFFERS, false, [&](TRemoteClient& client) {
+      for (bool flag : {ForceFlush, AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader})
+        client.PackString(FlagValue(flag));
+    });
+    return;
+  }
   TDataTable& table = Table();
   if (ForceFlush || !FExclusive)
     table.FlushBuffers(AdjustBuffers, ForceDataHeader, ForceIndexHeader, ForceBlobHeader, false);
@@ -511,7 +551,13 @@ void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
   SynchLastUpdateStamps();
 } CORVANE_MEMORY_ERRORS
 
-void TDataCursor::FlushOSBuffers() { Table().FlushOSBuffers(); }
+void TDataCursor::FlushOSBuffers() {
+  if (FRemote) {
+    FRemote->Request(REQUEST_FLUSHOSBUFFERS, false);
+    return;
+  }
+  Table().FlushOSBuffers();
+}
 
 void TDataCursor::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes) {
   Table().FreeBuffers(AdjustBuffers, ReadHeaders, ReadIndexes);

@@ -96,6 +96,7 @@ TRemoteCursor::TRemoteCursor(TDataSession& Session, uint32_t DirectoryRemoteID, 
 
 TRemoteReply TRemoteCursor::Request(uint16_t Code, bool Positioned,
                                     const std::function<void(TRemoteClient&)>& pack) {
+  FKeptCode = 0;
   return TRemoteReply(FSession.RemoteRequest(Code, [&](TRemoteClient& client) {
     client.PackString(Int32Value(FRemoteID));
     if (Positioned) {
@@ -137,6 +138,8 @@ void TRemoteCursor::TakeCursorInfo(TRemoteReply& Reply) {
 void TRemoteCursor::Close() noexcept {
   FKeptReply = TRemoteReply({});
   FKeptCode = 0;
+  FLockedRecords.clear();
+  FTableLocked = false;
   try {
     Request(REQUEST_CLOSECURSOR, false);
   } catch (...) {
@@ -244,23 +247,39 @@ uint16_t TRemoteCursor::GetCurrentRecord(uint8_t* Record, size_t RecordSize, boo
   return TakeRecord(Record, RecordSize);
 }
 
-void TRemoteCursor::AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter) {
+namespace {
+
+void PackBlobWrites(TRemoteClient& Client, const std::vector<TRemoteBlobWrite>& Blobs) {
+  Client.PackString(Int32Value(uint32_t(Blobs.size())));
+  for (const TRemoteBlobWrite& blob : Blobs) {
+    Client.PackString(Int32Value(blob.RemoteID));
+    Client.PackString(FlagValue(blob.EngineAllocated));
+    Client.PackString(Int32Value(blob.Size));
+    if (blob.Size > 0) Client.PackString(std::string(reinterpret_cast<const char*>(blob.Data), blob.Size));
+  }
+}
+
+}  // namespace
+
+void TRemoteCursor::AppendRecord(const uint8_t* Record, size_t RecordSize, bool RefreshFilter,
+                                 const std::vector<TRemoteBlobWrite>& Blobs) {
   FKeptCode = 0;
   TRemoteReply reply = Request(REQUEST_APPENDRECORD, true, [&](TRemoteClient& client) {
     client.PackString(RecordValue(Record, RecordSize));
     client.PackString(FlagValue(RefreshFilter));
-    client.PackString(Int32Value(0));
+    PackBlobWrites(client, Blobs);
   });
   FInfo = UnpackCursorInfo(reply);
 }
 
-void TRemoteCursor::ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter) {
+void TRemoteCursor::ModifyRecord(const uint8_t* Record, size_t RecordSize, bool UnlockIt, bool RefreshFilter,
+                                 const std::vector<TRemoteBlobWrite>& Blobs) {
   FKeptCode = 0;
   TRemoteReply reply = Request(REQUEST_MODIFYRECORD, true, [&](TRemoteClient& client) {
     client.PackString(RecordValue(Record, RecordSize));
     client.PackString(FlagValue(UnlockIt));
     client.PackString(FlagValue(RefreshFilter));
-    client.PackString(Int32Value(0));
+    PackBlobWrites(client, Blobs);
   });
   FInfo = UnpackCursorInfo(reply);
 }
@@ -275,6 +294,36 @@ void TRemoteCursor::DeleteRecord(const uint8_t* Record, size_t RecordSize, bool 
 }
 
 void TRemoteCursor::CancelRecord() { Request(REQUEST_CANCELRECORD, false); }
+
+// --- BLOBs ---
+
+TRemoteReply TRemoteCursor::OpenBlob(uint16_t FieldNum, uint8_t* Record, size_t RecordSize, uint8_t Mode,
+                                     bool UsePhysicalFields, bool SystemBlob) {
+  TRemoteReply reply = Request(REQUEST_OPENBLOB, false, [&](TRemoteClient& client) {
+    client.PackString(Int16Value(FieldNum));
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(ByteValue(Mode));
+    client.PackString(FlagValue(UsePhysicalFields));
+    client.PackString(FlagValue(SystemBlob));
+  });
+  const std::string& image = reply.Fixed(RecordSize);
+  std::copy(image.begin(), image.end(), Record);
+  return reply;
+}
+
+void TRemoteCursor::FreeBlob(uint16_t FieldNum, const uint8_t* Record, size_t RecordSize, bool UsePhysicalFields,
+                             bool SystemBlob) {
+  Request(REQUEST_FREEBLOB, false, [&](TRemoteClient& client) {
+    client.PackString(Int16Value(FieldNum));
+    client.PackString(RecordValue(Record, RecordSize));
+    client.PackString(FlagValue(UsePhysicalFields));
+    client.PackString(FlagValue(SystemBlob));
+  });
+}
+
+void TRemoteCursor::FreeAllBlobs(bool ForceFree) {
+  Request(REQUEST_FREEALLBLOBS, false, [&](TRemoteClient& client) { client.PackString(FlagValue(ForceFree)); });
+}
 
 // --- Table operations ---
 
@@ -328,10 +377,19 @@ void TRemoteCursor::UpgradeTable(const std::string& TableName, bool SendProgress
 void TRemoteCursor::LockTable() {
   FKeptCode = 0;
   TRemoteReply reply = Request(REQUEST_LOCKTABLE, false);
+  FTableLocked = true;
   FInfo = UnpackCursorInfo(reply);
 }
 
-void TRemoteCursor::UnlockTable() { Request(REQUEST_UNLOCKTABLE, false); }
+void TRemoteCursor::UnlockTable() {
+  Request(REQUEST_UNLOCKTABLE, false);
+  FTableLocked = false;
+}
+
+void TRemoteCursor::NoteRecordLock(uint32_t Record, bool Locked) {
+  if (Locked) FLockedRecords.insert(Record);
+  else FLockedRecords.erase(Record);
+}
 
 void TRemoteCursor::UnlockRecord(uint32_t RecordToUnlock) {
   Request(REQUEST_UNLOCKRECORD, true, [&](TRemoteClient& client) { client.PackString(Int32Value(RecordToUnlock)); });
@@ -416,6 +474,239 @@ void TRemoteCursor::Refresh() {
   FKeptCode = 0;
   TRemoteReply reply = Request(REQUEST_REFRESH, true);
   FInfo = UnpackCursorInfo(reply);
+}
+
+// --- Record blocks ---
+
+std::string UnpackImages(TRemoteReply& Reply, size_t Count, size_t Size) {
+  if (Count > Reply.Remaining()) RaiseError(CORVANE_UNCOMPRESS);
+  std::string images;
+  images.reserve(Count * Size);
+  for (size_t i = 0; i < Count; ++i) images += Reply.Fixed(Size);
+  return images;
+}
+
+TRemoteRecordBlock UnpackRecordBlock(TRemoteReply& Reply, uint32_t Wanted, size_t RecordSize, size_t BookmarkSize) {
+  TRemoteRecordBlock block;
+  block.Result = Reply.Int16();
+  block.Info = UnpackCursorInfo(Reply);
+  block.Count = Reply.Int32();
+  if (block.Count > Wanted) RaiseError(CORVANE_UNCOMPRESS);
+  block.Records = UnpackImages(Reply, block.Count, RecordSize);
+  block.Bookmarks = UnpackImages(Reply, block.Count, BookmarkSize);
+  return block;
+}
+
+namespace {
+
+std::string Images(const uint8_t* Buffer, size_t Size) {
+  return std::string(reinterpret_cast<const char*>(Buffer), Size);
+}
+
+void PackImages(TRemoteClient& Client, int32_t Count, const uint8_t* Buffer, size_t Size) {
+  Client.PackString(Int32Value(uint32_t(Count)));
+  for (int32_t i = 0; i < Count; ++i) Client.PackString(Images(Buffer + size_t(i) * Size, Size));
+}
+
+}  // namespace
+
+uint16_t TRemoteCursor::ReadRecordBlock(uint16_t Code, int32_t ReadOffset, const std::string* Bookmark,
+                                        bool ResetPosition, int32_t& NumRecords, uint8_t* Records,
+                                        size_t RecordSize, uint8_t* Bookmarks) {
+  const size_t bookmark_size = FInfo.Bookmark.size();
+  const int32_t wanted = NumRecords < 0 ? 0 : NumRecords;
+  FKeptCode = 0;
+  TRemoteReply reply = Request(Code, false, [&](TRemoteClient& client) {
+    if (Code == REQUEST_READABSOLUTERECORDBLOCK || Code == REQUEST_READBOOKMARKRECORDBLOCK)
+      client.PackString(Int32Value(uint32_t(ReadOffset)));
+    if (Code == REQUEST_READBOOKMARKRECORDBLOCK) {
+      client.PackString(Bookmark != nullptr ? *Bookmark : std::string(bookmark_size, '\0'));
+      client.PackString(FlagValue(ResetPosition));
+    }
+    client.PackString(Int32Value(uint32_t(wanted)));
+  });
+  TRemoteRecordBlock block = UnpackRecordBlock(reply, uint32_t(wanted), RecordSize, bookmark_size);
+  std::copy(block.Records.begin(), block.Records.end(), Records);
+  std::copy(block.Bookmarks.begin(), block.Bookmarks.end(), Bookmarks);
+  FInfo = std::move(block.Info);
+  NumRecords = int32_t(block.Count);
+  return block.Result;
+}
+
+void TRemoteCursor::RefreshRecordBlock(int32_t NumRecords, uint8_t* Records, size_t RecordSize,
+                                       uint8_t* Bookmarks) {
+  const size_t bookmark_size = FInfo.Bookmark.size();
+  const int32_t count = NumRecords < 0 ? 0 : NumRecords;
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_REFRESHRECORDBLOCK, false, [&](TRemoteClient& client) {
+    PackImages(client, count, Bookmarks, bookmark_size);
+  });
+  const std::string records = UnpackImages(reply, size_t(count), RecordSize);
+  const std::string bookmarks = UnpackImages(reply, size_t(count), bookmark_size);
+  TRemoteCursorInfo info = UnpackCursorInfo(reply);
+  std::copy(records.begin(), records.end(), Records);
+  std::copy(bookmarks.begin(), bookmarks.end(), Bookmarks);
+  FInfo = std::move(info);
+}
+
+int32_t TRemoteCursor::DeleteRecordBlock(int32_t NumRecords, uint8_t* Records, size_t RecordSize,
+                                         const uint8_t* Bookmarks) {
+  const size_t bookmark_size = FInfo.Bookmark.size();
+  const int32_t count = NumRecords < 0 ? 0 : NumRecords;
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DELETERECORDBLOCK, false, [&](TRemoteClient& client) {
+    PackImages(client, count, Bookmarks, bookmark_size);
+  });
+  const uint32_t deleted = reply.Int32();
+  if (deleted > uint32_t(count)) RaiseError(CORVANE_UNCOMPRESS);
+  const std::string records = UnpackImages(reply, size_t(count), RecordSize);
+  TRemoteCursorInfo info = UnpackCursorInfo(reply);
+  std::copy(records.begin(), records.end(), Records);
+  FInfo = std::move(info);
+  return int32_t(deleted);
+}
+
+int32_t TRemoteCursor::WriteRecordBlock(const uint8_t* Bookmark, const uint8_t* ParamRecord,
+                                        uint32_t ParamRecordSize, uint8_t* Record, size_t RecordSize,
+                                        uint8_t* NewBookmark) {
+  const size_t bookmark_size = FInfo.Bookmark.size();
+  FKeptCode = 0;
+  const uint16_t code = Bookmark != nullptr ? REQUEST_UPDATERECORDBLOCK : REQUEST_ADDRECORDBLOCK;
+  TRemoteReply reply = Request(code, false, [&](TRemoteClient& client) {
+    if (Bookmark != nullptr) client.PackString(Images(Bookmark, bookmark_size));
+    client.PackString(Images(ParamRecord, ParamRecordSize));
+  });
+  const uint32_t done = reply.Int32();
+  if (done > 1) RaiseError(CORVANE_UNCOMPRESS);
+  const std::string record = reply.Fixed(RecordSize);
+  const std::string bookmark = reply.Fixed(bookmark_size);
+  TRemoteCursorInfo info = UnpackCursorInfo(reply);
+  std::copy(record.begin(), record.end(), Record);
+  std::copy(bookmark.begin(), bookmark.end(), NewBookmark);
+  FInfo = std::move(info);
+  return int32_t(done);
+}
+
+// --- Filters ---
+
+namespace {
+
+// Peers before these versions take an extra zero byte with a new filter,
+// and send no execution time with an activation.
+constexpr int64_t kNoFilterPadVersion = 41100;
+constexpr int64_t kFilterTimeVersion = 40600;
+
+}  // namespace
+
+std::pair<int32_t, TOptimizeLevel> TRemoteCursor::AddExprFilter(const std::string& PackedTree, bool FreeTokens,
+                                                                bool UseExisting, bool CalculateCosts) {
+  TRemoteReply reply = Request(REQUEST_ADDEXPRFILTER, false, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(PackedTree.size())));
+    client.PackString(PackedTree);
+    client.PackString(FlagValue(FreeTokens));
+    client.PackString(FlagValue(UseExisting));
+    if (FSession.RemoteEngineVersion() < kNoFilterPadVersion) client.PackString(ByteValue(0));
+    client.PackString(FlagValue(CalculateCosts));
+  });
+  const int32_t id = int32_t(reply.Int32());
+  const uint8_t level = reply.Byte();
+  if (level > olFull) RaiseError(CORVANE_UNCOMPRESS);
+  return {id, TOptimizeLevel(level)};
+}
+
+int32_t TRemoteCursor::AddCallbackFilter(bool UseExisting, bool CalculateCosts) {
+  TRemoteReply reply = Request(REQUEST_ADDCALLBACKFILTER, false, [&](TRemoteClient& client) {
+    client.PackString(FlagValue(UseExisting));
+    if (FSession.RemoteEngineVersion() < kNoFilterPadVersion) client.PackString(ByteValue(0));
+    client.PackString(FlagValue(CalculateCosts));
+  });
+  return int32_t(reply.Int32());
+}
+
+void TRemoteCursor::DropFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DROPFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+double TRemoteCursor::ActivateFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_ACTIVATEFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  const double seconds = FSession.RemoteEngineVersion() >= kFilterTimeVersion ? reply.Double() : 0;
+  FInfo = UnpackCursorInfo(reply);
+  return seconds;
+}
+
+void TRemoteCursor::DeactivateFilter(int32_t FilterID) {
+  FKeptCode = 0;
+  TRemoteReply reply = Request(REQUEST_DEACTIVATEFILTER, true, [&](TRemoteClient& client) {
+    client.PackString(Int32Value(uint32_t(FilterID)));
+  });
+  FInfo = UnpackCursorInfo(reply);
+}
+
+// --- Full-text index ---
+
+TRemoteCursor::TTextIndexParams TRemoteCursor::TextIndexParams() {
+  TRemoteReply reply = Request(REQUEST_TEXTINDEXPARAMS, false);
+  TTextIndexParams params;
+  params.StopWords = reply.Names();
+  params.SpaceChars = reply.Text();
+  params.IncludeChars = reply.Text();
+  return params;
+}
+
+// --- Indexes ---
+
+void TRemoteCursor::AddIndex(bool Primary, const TIndexDefinition& Definition, bool SendProgress,
+                             bool SendDataLost) {
+  constexpr int64_t kDataLostFlagVersion = 42500;
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (indexes.size() < 2) RaiseError(CORVANE_INVALIDINDEXNAME);
+  if (!Primary && FTableInfo.IndexHeader.IndexCount >= kMaxSecondaryIndexes) RaiseError(CORVANE_INDEXLIMIT);
+  TRemoteReply reply = Request(Primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, true,
+                               [&](TRemoteClient& client) {
+                                 std::string image(kIndexDefinitionSize, '\0');
+                                 WriteIndexDefinition(Definition, reinterpret_cast<uint8_t*>(image.data()));
+                                 client.PackString(image);
+                                 client.PackString(FlagValue(SendProgress));
+                                 if (FSession.RemoteEngineVersion() >= kDataLostFlagVersion)
+                                   client.PackString(FlagValue(SendDataLost));
+                               });
+  FInfo = UnpackCursorInfo(reply);
+  if (Primary) {
+    indexes[0] = Definition;
+  } else {
+    indexes.insert(indexes.end() - 1, Definition);
+    ++FTableInfo.IndexHeader.IndexCount;
+  }
+}
+
+void TRemoteCursor::DeleteIndex(uint8_t Pos) {
+  TRemoteReply reply = Request(REQUEST_DELETEINDEX, false, [&](TRemoteClient& client) {
+    client.PackString(FTableInfo.Indexes.at(Pos).IndexName);
+  });
+  FInfo = UnpackCursorInfo(reply);
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (Pos == 0) {
+    indexes[0] = AutoPrimaryIndexDefinition();
+  } else {
+    indexes.erase(indexes.begin() + Pos);
+    --FTableInfo.IndexHeader.IndexCount;
+  }
+}
+
+void TRemoteCursor::DeleteAllIndexes() {
+  TRemoteReply reply = Request(REQUEST_DELETEALLINDEXES, false);
+  FInfo = UnpackCursorInfo(reply);
+  std::vector<TIndexDefinition>& indexes = FTableInfo.Indexes;
+  if (indexes.size() < 2) return;
+  indexes = {AutoPrimaryIndexDefinition(), indexes.back()};
+  FTableInfo.IndexHeader.IndexCount = 0;
 }
 
 }  // namespace corvane

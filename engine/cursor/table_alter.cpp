@@ -3,6 +3,7 @@
 #include "engine/cursor/table_alter.h"
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/remote_table_request.h"
 #include "engine/cursor/table_alter_internal.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_engine.h"
@@ -11,6 +12,7 @@
 #include "engine/storage/locale_string_list.h"
 #include "engine/storage/locales.h"
 #include "engine/storage/memory_errors.h"
+#include "engine/storage/remote_client.h"
 #include "engine/storage/string_list.h"
 
 namespace corvane {
@@ -71,6 +73,7 @@ bool TTableAlter::Run() {
   c.CheckExclusive();
   c.CheckNotReadOnly();
   CheckAndNormalise();
+  if (c.Remote() != nullptr) return RunRemote();
 
   TReleaseGuard close([&] { c.CloseCursor(false); });
   c.OpenCursor();
@@ -100,6 +103,21 @@ bool TTableAlter::Run() {
   close_work.Release();
   close.Release();
   return done;
+}
+
+bool TTableAlter::RunRemote() {
+  TDataCursor& c = FCursor;
+  TRemoteTableSettings request{c.TableName(), std::nullopt, FParams.NewLocaleID, FParams.NewUserMajorVersion,
+                               FParams.NewUserMinorVersion, FParams.NewEncrypted, FParams.NewPassword,
+                               FParams.NewDescription, FParams.NewIndexPageSize, FParams.NewBlobBlockSize,
+                               FParams.NewLastAutoIncID, FParams.NewTextIndexStopWords,
+                               FParams.NewTextIndexSpaceChars, FParams.NewTextIndexIncludeChars,
+                               {FParams.SuppressBackups, FParams.SendProgress, FParams.SendDataLost}};
+  c.Remote()->Request(REQUEST_ALTERTABLE, false, [&](TRemoteClient& client) {
+    PackRemoteTableRequest(client, request, FParams.FieldDefinitions, FParams.NumberOfIndexes,
+                           FParams.IndexDefinitions);
+  });
+  return true;
 }
 
 void TTableAlter::CheckAndNormalise() {

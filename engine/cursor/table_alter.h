@@ -120,6 +120,9 @@ class TTableAlter {
 
   // table_alter_rebuild.cpp
   bool Rebuild();
+  // A remote cursor's peer alters the table: everything checked here goes
+  // in one request.
+  bool RunRemote();
   bool CopyRecords(TDataCursor& Target, TLossReports& Reports);
   // False when a report answered stop.
   bool CopyField(TDataCursor& Target, const TFieldDefinition& From, const TFieldDefinition& To,

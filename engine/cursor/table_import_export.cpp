@@ -13,6 +13,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/memory_errors.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -63,6 +64,31 @@ class TCursorImportTarget : public TDelimitedImportTarget {
   TCursorFieldPositions FPositions;
 };
 
+// Import (560) and export (570) on a remote cursor: the file is one of the
+// peer's machine; the answer is 0.
+uint32_t RemoteTextTransfer(TRemoteCursor& Remote, uint16_t Code, const std::string& FileName, char Delimiter,
+                            const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
+                            const std::string& TimeFormat, char DecSeparator, bool Headers, bool SendProgress) {
+  if (FieldDefinitions.size() > kMaxFieldCount) RaiseError(CORVANE_FLDLIMIT);
+  TRemoteReply reply = Remote.Request(Code, true, [&](TRemoteClient& client) {
+    client.PackString(FileName);
+    client.PackString(ByteValue(uint8_t(Delimiter)));
+    client.PackString(Int16Value(uint16_t(FieldDefinitions.size())));
+    std::string image(kFieldDefinitionSize, '\0');
+    for (const TFieldDefinition& d : FieldDefinitions) {
+      WriteFieldDefinition(d, reinterpret_cast<uint8_t*>(image.data()), TFieldImageKind::fiRemote);
+      client.PackString(image);
+    }
+    client.PackString(DateFormat);
+    client.PackString(TimeFormat);
+    client.PackString(ByteValue(uint8_t(DecSeparator)));
+    client.PackString(FlagValue(Headers));
+    client.PackString(FlagValue(SendProgress));
+  });
+  Remote.TakeCursorInfo(reply);
+  return 0;
+}
+
 }  // namespace
 
 // Each column with a definition stands for the cursor's field of that name,
@@ -93,7 +119,14 @@ static TDelimitedTextOptions TextOptions(TDataCursor& Cursor, char Delimiter, st
 uint32_t TDataCursor::ImportTable(const std::string& FileToImport, char Delimiter,
                                   const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
                                   const std::string& TimeFormat, char DecSeparator, bool ReadHeaders,
-                                  bool /*SendProgress*/) try {
+                                  bool SendProgress) try {
+  if (FRemote) {
+    const uint32_t answer = RemoteTextTransfer(*FRemote, REQUEST_IMPORTTABLE, FileToImport, Delimiter,
+                                               FieldDefinitions, DateFormat, TimeFormat, DecSeparator, ReadHeaders,
+                                               SendProgress);
+    TakeRemotePosition();
+    return answer;
+  }
   TReleaseGuard refresh([this] { ForceRefresh(); });
   TDelimitedTextReader reader(TextOptions(*this, Delimiter, CursorColumns(*this, FieldDefinitions), DateFormat,
                                           TimeFormat, DecSeparator, ReadHeaders));
@@ -112,7 +145,14 @@ uint32_t TDataCursor::ImportTable(const std::string& FileToImport, char Delimite
 uint32_t TDataCursor::ExportTable(const std::string& ExportToFile, char Delimiter,
                                   const std::vector<TFieldDefinition>& FieldDefinitions, const std::string& DateFormat,
                                   const std::string& TimeFormat, char DecSeparator, bool WriteHeaders,
-                                  bool /*SendProgress*/) try {
+                                  bool SendProgress) try {
+  if (FRemote) {
+    const uint32_t answer = RemoteTextTransfer(*FRemote, REQUEST_EXPORTTABLE, ExportToFile, Delimiter,
+                                               FieldDefinitions, DateFormat, TimeFormat, DecSeparator, WriteHeaders,
+                                               SendProgress);
+    TakeRemotePosition();
+    return answer;
+  }
   TEngineFile file(FDataDirectory.DataEngine());
   file.SetFileName(ExportToFile);
   file.SetExclusive(true);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/remote_table_request.h"
 #include "engine/cursor/table_copy_definitions.h"
 #include "engine/cursor/table_definitions.h"
 #include "engine/storage/data_engine.h"
@@ -16,6 +17,7 @@
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
@@ -39,6 +41,19 @@ void TDataCursor::CreateTable(int32_t NewLocaleID, uint16_t NewUserMajorVersion,
   settings.BlobBlockSize = RoundUpTo8(NewBlobBlockSize);
   CheckTableDefinition(settings, FieldDefinitions, NumberOfIndexes, IndexDefinitions,
                        [](int32_t id) { return TLocaleList::IsValidLocale(id); }, ErrorContext());
+  if (FRemote) {
+    // The definitions, checked here, go whole; the peer makes the files.
+    TRemoteTableSettings request{FTableName, FTemporary, NewLocaleID, NewUserMajorVersion, NewUserMinorVersion,
+                                 NewEncrypted, NewPassword, NewDescription, settings.IndexPageSize,
+                                 settings.BlobBlockSize, NewLastAutoIncID, std::nullopt, NewTextIndexSpaceChars,
+                                 NewTextIndexIncludeChars, {OverwriteExisting}};
+    if (NewTextIndexStopWords != nullptr) request.StopWords = *NewTextIndexStopWords;
+    FRemote->Request(REQUEST_CREATETABLE, false, [&](TRemoteClient& client) {
+      PackRemoteTableRequest(client, request, FieldDefinitions, NumberOfIndexes, IndexDefinitions);
+    });
+    if (LeaveOpen) OpenCursor();
+    return;
+  }
   if (!OverwriteExisting && FDataDirectory.DataTableExists(FTableName, false, FTemporary))
     RaiseCursorError(CORVANE_TABLEEXISTS);
 
@@ -146,6 +161,19 @@ void TDataCursor::EmptyIndex() { Table().EmptyIndex(); }
 
 void TDataCursor::CopyTable(const std::string& NewDataDirectoryName, const std::string& NewTableName,
                             bool CopyIndexes, bool SendProgress, bool CopyData) try {
+  if (FRemote) {
+    constexpr int64_t kCopyDataVersion = 43500;
+    const bool copy_data_flag = FDataDirectory.DataSession().RemoteEngineVersion() >= kCopyDataVersion;
+    TRemoteReply reply = FRemote->Request(REQUEST_COPYTABLE, false, [&](TRemoteClient& client) {
+      client.PackString(NewDataDirectoryName);
+      client.PackString(NewTableName);
+      client.PackString(FlagValue(CopyIndexes));
+      client.PackString(FlagValue(SendProgress));
+      if (copy_data_flag) client.PackString(FlagValue(CopyData));
+    });
+    FRemote->TakeCursorInfo(reply);
+    return TakeRemotePosition();
+  }
   CheckTransaction();
   TDataTable& source = Table();
   TReleaseGuard unlock_source([&] { source.ReadUnlockTable(); });

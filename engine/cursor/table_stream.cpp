@@ -10,14 +10,19 @@
 #include "engine/cursor/stream_image_reader.h"
 #include "engine/cursor/stream_image_writer.h"
 #include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/memory_errors.h"
 #include "engine/storage/record_image.h"
+#include "engine/storage/remote_client.h"
 
 namespace corvane {
 
 namespace {
+
+// Peers from this version take the image's mode; older ones work in mode 0.
+constexpr int64_t kStreamModeVersion = 41700;
 
 // Values and BLOB contents of the records being saved, read through the
 // cursor. A BLOB of a deleted slot is not read: its chain is gone.
@@ -242,14 +247,39 @@ void TCursorStream::Load(TDataCursor& Cursor, const uint8_t* Source, uint32_t Si
 // --- The cursor's members ---
 
 void TDataCursor::SaveToStream(std::vector<uint8_t>& DestBuffer, uint32_t& DestBufferSize, uint8_t Mode,
-                               bool /*SendProgress*/) try {
+                               bool SendProgress) try {
   DestBufferSize = 0;
+  if (FRemote) {
+    const bool mode_flag = FDataDirectory.DataSession().RemoteEngineVersion() >= kStreamModeVersion;
+    TRemoteReply reply = FRemote->Request(REQUEST_SAVETOSTREAM, true, [&](TRemoteClient& client) {
+      if (mode_flag) client.PackString(ByteValue(Mode));
+      client.PackString(FlagValue(SendProgress));
+    });
+    const uint32_t size = reply.Int32();
+    const std::string& image = size > 0 ? reply.Fixed(size) : std::string();
+    FRemote->TakeCursorInfo(reply);
+    DestBuffer.assign(image.begin(), image.end());
+    DestBufferSize = size;
+    return TakeRemotePosition();
+  }
   TReleaseGuard size([&] { DestBufferSize = uint32_t(DestBuffer.size()); });
   TCursorStream::Save(*this, DestBuffer, Mode, true);
 } CORVANE_MEMORY_ERRORS
 
 void TDataCursor::LoadFromStream(const uint8_t* SourceBuffer, uint32_t SourceBufferSize, uint8_t Mode,
-                                 bool /*SendProgress*/, bool /*SendErrors*/) try {
+                                 bool SendProgress, bool SendErrors) try {
+  if (FRemote) {
+    const bool mode_flags = FDataDirectory.DataSession().RemoteEngineVersion() >= kStreamModeVersion;
+    TRemoteReply reply = FRemote->Request(REQUEST_LOADFROMSTREAM, true, [&](TRemoteClient& client) {
+      client.PackString(Int32Value(SourceBufferSize));
+      client.PackString(std::string(reinterpret_cast<const char*>(SourceBuffer), SourceBufferSize));
+      if (mode_flags) client.PackString(ByteValue(Mode));
+      client.PackString(FlagValue(SendProgress));
+      if (mode_flags) client.PackString(FlagValue(SendErrors));
+    });
+    FRemote->TakeCursorInfo(reply);
+    return TakeRemotePosition();
+  }
   TCursorStream::Load(*this, SourceBuffer, SourceBufferSize, Mode, true);
 } CORVANE_MEMORY_ERRORS
 

@@ -125,6 +125,17 @@ TBTreeIndexState TextIndexState() { return {kTextIndexPos, kTextIndexKeySize, fa
 
 void TDataCursor::GetTextIndexParams() try {
   if (FTextParamsRead) return;
+  if (FRemote) {
+    const TRemoteCursor::TTextIndexParams params = FRemote->TextIndexParams();
+    FTextStopWords.SetLocaleID(FRemote->TableInfo().DataHeader.LocaleID);
+    FTextStopWords.Clear();
+    for (const std::string& word : params.StopWords) FTextStopWords.Add(word);
+    FTextSpaceChars = TextToCharSet(params.SpaceChars);
+    FTextIncludeChars = TextToCharSet(params.IncludeChars);
+    FTextParamsDirty = false;
+    FTextParamsRead = true;
+    return;
+  }
   TDataTable& table = Table();
   FTextStopWords.SetLocaleID(table.LocaleID());
   FTextStopWords.Clear();

@@ -38,7 +38,7 @@ class FormProbe : public PraticaWindowProbe {
   }
   ~FormProbe() override { delete form_; }
   IPraticaWindow& Window() override { return form_->Display(); }
-  double ProgressPosition() override { return Bar()->value(); }
+  double ProgressPosition() override { return Bar()->value() / 100.0; }
   QString ProgressText() override { return Bar()->format(); }
   QString NavItemCaption(SalNavItem Item) override {
     const char* name = Item == SalNavItem::dxNavBar1ItemSAL1   ? "dxNavBar1ItemSAL1"

@@ -18,6 +18,7 @@
 
 #include "app/documents/print/print_form.h"
 #include "app/dossier/pratica_form.h"
+#include "app/dossier/selezione_testo_base_form.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   });
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
+  form.SetTemplateChooser(arv::ShowTemplateChooser);
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {

@@ -260,6 +260,32 @@ TEST(ImportiChangeStage, ComesFromThePrefixOfTheTaxableColumnsField) {
   }
 }
 
+// The changed field's own stage runs too, so that no stage keeps stale
+// totals; the stage the economic page shows comes first unless the
+// project's stage runs (then all four).
+TEST(ImportiChangeStage, TheChangedFieldsOwnStageRunsToo) {
+  struct Case {
+    const char* Shown;
+    const char* Changed;
+    std::vector<int> Stages;
+  };
+  const Case cases[] = {{"PREVENTIVOIMPONIBILE", "PREVENTIVOALTRESPESE", {1, 2, 3, 4}},
+                        {"SAL1IMPONIBILE", "SAL1ALTRESPESE", {2}},
+                        {"SAL1IMPONIBILE", "SAL2IMPONIBILE", {2, 3}},
+                        {"SALFINALEIMPONIBILE", "SAL1VISTOCONFORMITA", {2, 4}},
+                        {"SAL2IMPONIBILE", "PREVENTIVOIVA", {1, 2, 3, 4}},
+                        {"PREVENTIVOIMPONIBILE", "SALFINALEIVA", {1, 2, 3, 4}},
+                        {"SAL2IMPONIBILE", "OGGETTO", {3}},
+                        {"", "SALFINALEALTRESPESEIVA", {4}}};
+  RecordingPraticaWindow window;
+  PraticaDocument doc(window);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Shown) + " / " + c.Changed);
+    doc.QesalImponibileFieldName = QString::fromLatin1(c.Shown);
+    EXPECT_EQ(doc.ImportiChangeStages(c.Changed), c.Stages);
+  }
+}
+
 TEST(ImportiChangeStage, ARunnersErrorPassesOnAndStopsTheLaterStages) {
   RecordingPraticaWindow window;
   PraticaDocument doc(window);

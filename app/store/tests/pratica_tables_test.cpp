@@ -416,7 +416,8 @@ TEST_P(AmountEdits, RecomputeTheStagesOfTheShownPage) {
 INSTANTIATE_TEST_SUITE_P(Pages, AmountEdits,
                          testing::Values(EditCase{"SAL2IMPONIBILE", "DATI", "SAL2ALTRESPESE", {3}},
                                          EditCase{"PREVENTIVOIMPONIBILE", "DATI", "SAL2ALTRESPESE", {1, 2, 3, 4}},
-                                         EditCase{"SALFINALEIMPONIBILE", "DATI", "PREVENTIVOVISTOCONFORMITAIVA", {4}},
+                                         EditCase{"SALFINALEIMPONIBILE", "DATI", "PREVENTIVOVISTOCONFORMITAIVA", {1, 2, 3, 4}},
+                                         EditCase{"SAL1IMPONIBILE", "DATI", "SAL2VISTOCONFORMITA", {2, 3}},
                                          EditCase{"SAL1IMPONIBILE", "INTERVENTI", "SAL1IMPONIBILE", {2}},
                                          EditCase{"PREVENTIVOIMPONIBILE", "INTERVENTI", "SALFINALEIVA", {1, 2, 3, 4}}));
 
@@ -478,6 +479,7 @@ TEST_F(PraticaTablesTest, TheWindowsHandlersFollowTheTablesEvents) {
 
 TEST_F(PraticaTablesTest, ASeismicZoneChangeRegeneratesTheInterventions) {
   const std::string folder = NewDossier();
+  Append(folder, "INTERVENTI", {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"CAMPO", "ECOBONUS1"}}});
   Window& w = Open(folder);
   LoggingServices services;
   w.Doc->SetDossierServices(&services);
@@ -485,9 +487,80 @@ TEST_F(PraticaTablesTest, ASeismicZoneChangeRegeneratesTheInterventions) {
   w.Doc->CorvaneTableDATI->FieldByName("ZONASISMICA")->SetAsVariant(corvane::TVariant(true));
   EXPECT_EQ(services.Regenerations, 1);
   w.Doc->CorvaneTableDATI->FieldByName("OGGETTO")->SetAsString("Lavori");
+  // The building type only reshapes the pages.
+  w.Doc->CorvaneTableDATI->FieldByName("TIPOLOGIA")->SetAsInteger(2);
   EXPECT_EQ(services.Regenerations, 1);
   w.Doc->SetDossierServices(nullptr);
   EXPECT_EQ(&w.Doc->DossierServices() == &services, false);
+}
+
+// The regeneration runs only over interventions; its handlers are detached
+// while it runs and attached again also when it raises.
+class RegeneratingServices : public DossierServicesStandIn {
+ public:
+  void RegenerateInterventions(PraticaDocument& Doc) override {
+    ++Regenerations;
+    for (corvane::TField* field : Watched(Doc)) AttachedDuringRun += field->OnChange ? 1 : 0;
+    // A regeneration that adds a row: the refreshed cursors show it.
+    auto table = OpenInDefaultSession(Doc.cArchivioPath.toStdString(), "INTERVENTI");
+    table->Append();
+    table->FieldByName("IDUNITA")->SetAsInteger(3);
+    table->FieldByName("CAMPO")->SetAsString("TRAINATI1");
+    table->Post();
+    if (Fail) throw std::runtime_error("Rigenerazione non riuscita");
+  }
+  // ZONASISMICA and the nine expense fields of each stage.
+  static std::vector<corvane::TField*> Watched(PraticaDocument& Doc) {
+    std::vector<corvane::TField*> fields{Doc.CorvaneTableDATI->FieldByName("ZONASISMICA")};
+    for (const char* p : {"PREVENTIVO", "SAL1", "SAL2", "SALFINALE"})
+      for (const char* group : {"SPESEPROFESSIONALI", "VISTOCONFORMITA", "ALTRESPESE"})
+        for (const char* suffix : {"", "IVA", "IVAIMPORTO"})
+          fields.push_back(Doc.CorvaneTableDATI->FieldByName(std::string(p) + group + suffix));
+    return fields;
+  }
+  bool Fail = false;
+  int AttachedDuringRun = 0;
+};
+
+TEST_F(PraticaTablesTest, TheSeismicRegenerationDetachesItsHandlersOnEveryPath) {
+  struct Case {
+    bool WithInterventions;
+    bool Fail;
+    int Regenerations;
+  };
+  const Case cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 1}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.WithInterventions << c.Fail);
+    const std::string folder = NewDossier(++number);
+    if (c.WithInterventions) Append(folder, "INTERVENTI", {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"CAMPO", "ECOBONUS1"}}});
+    Window& w = Open(folder, number);
+    RegeneratingServices services;
+    services.Fail = c.Fail;
+    w.Doc->SetDossierServices(&services);
+    w.Doc->CorvaneTableDATI->Edit();
+    corvane::TField* seismic = w.Doc->CorvaneTableDATI->FieldByName("ZONASISMICA");
+    if (c.Fail)
+      EXPECT_THROW(seismic->SetAsBoolean(true), std::runtime_error);
+    else
+      seismic->SetAsBoolean(true);
+    EXPECT_EQ(services.Regenerations, c.Regenerations);
+    EXPECT_EQ(services.AttachedDuringRun, 0);
+    const std::vector<corvane::TField*> watched = RegeneratingServices::Watched(*w.Doc);
+    ASSERT_EQ(watched.size(), 37u);
+    for (corvane::TField* field : watched) EXPECT_TRUE(field->OnChange) << field->FieldName();
+    // A completed regeneration shows its rows in the units cursor.
+    EXPECT_EQ(w.Doc->CorvaneTableINTERVENTIUNITA->RecordCount(), c.WithInterventions && !c.Fail ? 1 : 0);
+    // The handlers attached again are the real ones.
+    std::vector<int> ran;
+    w.Doc->ImportiChangeRunner = [&ran](int nTipo) { ran.push_back(nTipo); };
+    w.Doc->QesalImponibileFieldName = QStringLiteral("SAL1IMPONIBILE");
+    w.Doc->CorvaneTableDATI->FieldByName("SAL1ALTRESPESE")->SetAsFloat(10);
+    EXPECT_EQ(ran, std::vector<int>{2});
+    w.Doc->ImportiChangeRunner = nullptr;
+    w.Doc->CorvaneTableDATI->Cancel();
+    w.Doc->SetDossierServices(nullptr);
+  }
 }
 
 TEST_F(PraticaTablesTest, ClosingAndOpeningAgainKeepsTheRecordsShown) {

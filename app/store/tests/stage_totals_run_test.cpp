@@ -117,7 +117,8 @@ TEST_F(StageRunTest, TheRunLeavesFieldIMPORTIChangeOnTheNineColumnsOfItsStage) {
   RunStage(2);
   for (const std::string& name : ExpenseColumnNames("SAL1")) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(StagesRunBy(name, 10), std::vector<int>{4});  // the grid shows no stage: the final one
+    // The grid shows no stage (the final one); the column's own stage runs too.
+    EXPECT_EQ(StagesRunBy(name, 10), (std::vector<int>{2, 4}));
   }
   // The other stages' columns are not touched.
   EXPECT_TRUE(StagesRunBy("SAL2SPESEPROFESSIONALI", 10).empty());
@@ -166,7 +167,7 @@ class FailedRunTest : public StageRunTest {
   void ExpectCleanAfterFailure() {
     for (const std::string& name : ExpenseColumnNames("SAL1")) {
       SCOPED_TRACE(name);
-      EXPECT_EQ(StagesRunBy(name, 1), std::vector<int>{4});
+      EXPECT_EQ(StagesRunBy(name, 1), (std::vector<int>{2, 4}));
     }
     Doc->CorvaneTableDATI->Cancel();
     for (corvane::TCorvaneTable* t : {Doc->CorvaneTableDATI, Doc->CorvaneTableUNITA, Doc->CorvaneTableINTERVENTI})

@@ -182,3 +182,65 @@ TEST_F(FieldBinderTest, BindingsAndHintCommandsAreFoundOnTheEditor) {
 
 }  // namespace
 }  // namespace arv
+
+namespace arv {
+namespace {
+
+// A list combo box over an integer and a text field: the item of the
+// field's value shows, a choice writes its value at once, and an error of
+// that write (and of a check box's) reaches the binder's sink.
+TEST(ListComboBinding, ShowsAndWritesTheItemsValueAndReportsErrors) {
+  corvane::TMemoryDataSet t;
+  t.AddColumn("TIPO", corvane::ftInteger);
+  t.AddColumn("NATURA", corvane::ftString, 20);
+  t.AddColumn("ATTIVO", corvane::ftBoolean);
+  t.Open();
+  for (const auto& [tipo, natura] : {std::pair{2, "PERSONA FISICA"}, std::pair{7, "ALTRO"}}) {
+    t.Append();
+    t.FieldByName("TIPO")->SetAsInteger(tipo);
+    t.FieldByName("NATURA")->SetAsString(natura);
+    t.Post();
+  }
+  t.First();
+  corvane::TDataSource source(nullptr);
+  source.SetDataSet(&t);
+  QWidget window;
+  auto* tipo = new QComboBox(&window);
+  auto* natura = new QComboBox(&window);
+  auto* attivo = new QCheckBox(&window);
+  QStringList errors;
+  {
+    FieldBinder binder(source);
+    binder.SetErrorSink([&errors](const std::exception& Error) { errors << QString::fromUtf8(Error.what()); });
+    binder.BindListCombo(tipo, "TIPO", {{1, QStringLiteral("Fattura")}, {2, QStringLiteral("Bonifico")}, {5, QStringLiteral("Altro")}});
+    binder.BindListCombo(natura, "NATURA",
+                         {{QStringLiteral("PERSONA FISICA"), QStringLiteral("PERSONA FISICA")},
+                          {QStringLiteral("PERSONA GIURIDICA"), QStringLiteral("PERSONA GIURIDICA")}});
+    binder.BindCheck(attivo, "ATTIVO");
+  }
+  EXPECT_EQ(tipo->currentText(), QStringLiteral("Bonifico"));
+  EXPECT_EQ(natura->currentIndex(), 0);
+  tipo->setCurrentIndex(2);
+  EXPECT_EQ(t.State(), corvane::dsEdit);
+  EXPECT_EQ(t.FieldByName("TIPO")->AsInteger(), 5);
+  natura->setCurrentIndex(1);
+  EXPECT_EQ(t.FieldByName("NATURA")->AsString(), "PERSONA GIURIDICA");
+  t.Post();
+  // A value without an item shows none.
+  t.Next();
+  EXPECT_EQ(tipo->currentIndex(), -1);
+  EXPECT_EQ(natura->currentIndex(), -1);
+  // The field's change handler raises: the sink hears it, nothing escapes.
+  t.FieldByName("TIPO")->OnChange = [](corvane::TField*) { throw std::runtime_error("Tipo rifiutato"); };
+  t.FieldByName("ATTIVO")->OnChange = [](corvane::TField*) { throw std::runtime_error("Flag rifiutato"); };
+  tipo->setCurrentIndex(0);
+  attivo->setChecked(true);
+  EXPECT_EQ(errors, QStringList({"Tipo rifiutato", "Flag rifiutato"}));
+  t.FieldByName("TIPO")->OnChange = nullptr;
+  t.FieldByName("ATTIVO")->OnChange = nullptr;
+  t.Cancel();
+  source.SetDataSet(nullptr);
+}
+
+}  // namespace
+}  // namespace arv

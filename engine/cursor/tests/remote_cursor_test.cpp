@@ -13,68 +13,10 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/data_directory.h"
-#include "remote_cursor_images.h"
-#include "remote_fixture.h"
+#include "remote_cursor_fixture.h"
 
 namespace corvane::testpeer {
 namespace {
-
-constexpr uint32_t kDirectoryID = 9, kCursorID = 21;
-
-const TInfo kOpened{.Sequence = 0, .Record = 0, .Bookmark = LE32(0), .BOF = true};
-
-class RemoteCursorTest : public RemoteTest {
- protected:
-  // The peer answers the directory's and the cursor's own requests; a
-  // request code in Replies gets its replies in turn (the last repeats).
-  // A request of a code in Scripted is served by its script instead, which
-  // writes the frames and reads the answers itself.
-  using TScripted = std::map<uint16_t, std::function<void(TPeerConnection&)>>;
-  void Start(std::map<uint16_t, std::vector<TBytes>> replies = {}, TBytes open = {}, TScripted scripted = {},
-             int64_t version = 44400) {
-    if (open.empty()) open = ValuesReply(Join({StaticInfo(false, TableFields()), CursorInfo(kOpened), {{0}}}));
-    auto counts = std::make_shared<std::map<uint16_t, size_t>>();
-    const TAnswer answer = [replies, open, counts](const TBytes& frame, int) {
-      const uint16_t code = FrameCode(frame);
-      if (auto it = replies.find(code); it != replies.end()) {
-        size_t& n = (*counts)[code];
-        return it->second.at(std::min(n++, it->second.size() - 1));
-      }
-      switch (code) {
-        case REQUEST_OPENDATADIR: return ValuesReply({LE32(kDirectoryID), {0}});
-        case REQUEST_CREATECURSOR: return ValuesReply({LE32(kCursorID)});
-        case REQUEST_OPENCURSOR: return open;
-        default: return ReplyFrame({});
-      }
-    };
-    StartPeer([answer, scripted](TPeerConnection& c, int index) {
-      for (;;) {
-        const TBytes frame = c.ReadFrame();
-        if (frame.empty()) return;
-        if (auto it = scripted.find(FrameCode(frame)); it != scripted.end()) it->second(c);
-        else c.Write(answer(frame, index));
-      }
-    });
-    Connect(version);
-    Directory = dynamic_cast<TDataDirectory*>(Session->OpenDataDirectory("Pratiche", "", false, false, false));
-  }
-  void TearDown() override {
-    Cursor.reset();
-    if (Directory) Session->CloseDataDirectory(Directory, true);
-    RemoteTest::TearDown();
-  }
-  void Open() {
-    Cursor = std::make_unique<TDataCursor>(*Directory);
-    Cursor->SetTableName("Clienti");
-    Cursor->OpenCursor();
-  }
-  // The values of the one request of that code.
-  std::vector<TBytes> Sent(uint16_t code, size_t index = 0) {
-    return RequestValues(FramesWithCode(code).at(index));
-  }
-  TDataDirectory* Directory = nullptr;
-  std::unique_ptr<TDataCursor> Cursor;
-};
 
 TEST_F(RemoteCursorTest, TheOpenTakesTheTablesDescriptionFromThePeer) {
   Start();
@@ -373,6 +315,72 @@ TEST_F(RemoteCursorTest, AnIndexNameTheTableDoesNotHaveIsRefusedBeforeAnythingIs
   EXPECT_EQ(CodeOf([&] { Cursor->SetIndexName("PerNome"); }), CORVANE_INVALIDINDEXNAME);
   EXPECT_TRUE(FramesWithCode(REQUEST_SETINDEXNAME).empty());
   EXPECT_EQ(Cursor->IndexName(), "Primaria");
+}
+
+// The text-index parameters come from the peer once per open; a count of
+// stop words the reply does not hold raises 15002.
+TEST_F(RemoteCursorTest, TheTextIndexParametersComeFromThePeerOncePerOpen) {
+  Start({{REQUEST_TEXTINDEXPARAMS,
+          {ValuesReply({LE32(2), Bytes("della"), Bytes("il"), Bytes(" ,."), Bytes("-")}), ValuesReply({LE32(3)})}}});
+  Open();
+  EXPECT_EQ(Cursor->TextStopWords().Count(), 2);
+  EXPECT_TRUE(Cursor->TextSpaceChars().test(','));
+  EXPECT_FALSE(Cursor->TextSpaceChars().test('-'));
+  EXPECT_TRUE(Cursor->TextIncludeChars().test('-'));
+  EXPECT_EQ(Sent(REQUEST_TEXTINDEXPARAMS), std::vector<TBytes>{LE32(kCursorID)});
+  EXPECT_EQ(FramesWithCode(REQUEST_TEXTINDEXPARAMS).size(), 1u);
+  Cursor->CloseCursor(false);
+  Cursor->OpenCursor();
+  EXPECT_EQ(CodeOf([&] { Cursor->TextStopWords(); }), CORVANE_UNCOMPRESS);
+  EXPECT_EQ(FramesWithCode(REQUEST_TEXTINDEXPARAMS).size(), 2u);
+}
+
+// The locks a remote cursor holds are recorded here as its requests take
+// and give them up: a locking read under the pessimistic protocol, the
+// table lock; a modify that unlocks, a cancel, a delete, an unlock and the
+// close give them up.
+TEST_F(RemoteCursorTest, TheLocksTheCursorHoldsAtThePeerAreRecordedHere) {
+  const TInfo on4{.Sequence = 1, .Record = 4, .Bookmark = LE32(4)};
+  const TBytes read = ValuesReply(Join({{LE16(0)}, CursorInfo(on4), {TableRecord(4, "Dora")}}));
+  const TBytes at4 = ValuesReply(CursorInfo(on4));
+  Start({{REQUEST_GETCURRECORD, {read}}, {REQUEST_MODIFYRECORD, {at4}}, {REQUEST_DELETERECORD, {at4}},
+         {REQUEST_LOCKTABLE, {at4}}});
+  Session->SetLockProtocol(lpPessimistic);
+  Open();
+  TBytes record = TableRecord(4, "Dora");
+  const auto locking_read = [&] {
+    ASSERT_EQ(Cursor->GetCurrentRecord(record.data(), true), 0);
+    EXPECT_TRUE(Cursor->RecordIsLocked());
+  };
+  locking_read();
+  Cursor->ModifyRecord(record.data(), true, false);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->ModifyRecord(record.data(), false, false);  // kept for the next edit
+  EXPECT_TRUE(Cursor->RecordIsLocked());
+  Cursor->CancelRecord();
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->UnlockRecord();
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  locking_read();
+  Cursor->DeleteRecord(record.data(), false);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  Cursor->LockTable();
+  EXPECT_TRUE(Cursor->TableIsLocked());
+  Cursor->UnlockTable();
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  locking_read();
+  Cursor->LockTable();
+  Cursor->CloseCursor(false);
+  Cursor->OpenCursor();
+  EXPECT_FALSE(Cursor->TableIsLocked());
+  EXPECT_FALSE(Cursor->RecordIsLocked());
+  // Under the optimistic protocol a locking read holds nothing.
+  Session->SetLockProtocol(lpOptimistic);
+  ASSERT_EQ(Cursor->GetCurrentRecord(record.data(), true), 0);
+  EXPECT_FALSE(Cursor->RecordIsLocked());
 }
 
 TEST_F(RemoteCursorTest, ACloseThatFailsStillClosesTheCursor) {

@@ -41,6 +41,8 @@ class RemoteSessionComponentTest : public EngineTest {
     Session->SetLockRetryCount(4);
   }
   void TearDown() override {
+    Table.reset();
+    Database.reset();
     Session.reset();
     Peer.reset();
     EngineTest::TearDown();
@@ -71,8 +73,30 @@ class RemoteSessionComponentTest : public EngineTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return Peer->Received().size() >= count;
   }
+  // The session open on a peer that serves rows, and Table ("Clienti" of
+  // the remote database "Pratiche") open on it.
+  void OpenRemoteTable(std::shared_ptr<TPeerTable> rows) {
+    StartPeer([rows](const TBytes& frame) {
+      const uint16_t code = FrameCode(frame);
+      if (code == REQUEST_OPENDATADIR) return ValuesReply({LE32(9), {0}});
+      if (TBytes reply = rows->Answer(frame); !reply.empty()) return reply;
+      return code == kLogout ? TBytes{} : kOk;
+    });
+    Session->Open();
+    Database = std::make_unique<TCorvaneDatabase>(nullptr);
+    Database->SetSessionName("Session_Remota");
+    Database->SetDatabaseName("Pratiche_Remote");
+    Database->SetRemoteDatabase("Pratiche");
+    Table = std::make_unique<TCorvaneTable>(nullptr);
+    Table->SetSessionName("Session_Remota");
+    Table->SetDatabaseName("Pratiche_Remote");
+    Table->SetTableName("Clienti");
+    Table->Open();
+  }
   std::unique_ptr<TTestPeer> Peer;
   std::unique_ptr<TCorvaneSession> Session;
+  std::unique_ptr<TCorvaneDatabase> Database;
+  std::unique_ptr<TCorvaneTable> Table;
 };
 
 TEST_F(RemoteSessionComponentTest, OpenConnectsLogsInAndSendsTheSettingsCloseLogsOut) {
@@ -290,22 +314,8 @@ TEST_F(RemoteSessionComponentTest, TheServerUserIsTheEngineSessionsWhileItRunsIn
 
 TEST_F(RemoteSessionComponentTest, ATableOnARemoteDatabaseReadsSeeksAndEdits) {
   auto rows = std::make_shared<TPeerTable>(std::vector<TBytes>{TableRecord(1, "Anna"), TableRecord(2, "Bruno")});
-  StartPeer([rows](const TBytes& frame) {
-    const uint16_t code = FrameCode(frame);
-    if (code == REQUEST_OPENDATADIR) return ValuesReply({LE32(9), {0}});
-    if (TBytes reply = rows->Answer(frame); !reply.empty()) return reply;
-    return code == kLogout ? TBytes{} : kOk;
-  });
-  Session->Open();
-  TCorvaneDatabase database(nullptr);
-  database.SetSessionName("Session_Remota");
-  database.SetDatabaseName("Pratiche_Remote");
-  database.SetRemoteDatabase("Pratiche");
-  TCorvaneTable table(nullptr);
-  table.SetSessionName("Session_Remota");
-  table.SetDatabaseName("Pratiche_Remote");
-  table.SetTableName("Clienti");
-  table.Open();
+  OpenRemoteTable(rows);
+  TCorvaneTable& table = *Table;
   EXPECT_EQ(table.FieldByName("Nome")->AsString(), "Anna");
   EXPECT_EQ(table.RecordCount(), 2);
   table.Next();
@@ -329,11 +339,47 @@ TEST_F(RemoteSessionComponentTest, ATableOnARemoteDatabaseReadsSeeksAndEdits) {
   table.Last();
   EXPECT_EQ(table.FieldByName("Nome")->AsString(), "Carla");
   table.Close();
-  database.Close();
+  Database->Close();
   // The cursor went back to the peer: closed, then freed.
   std::vector<uint16_t> codes = Codes();
   EXPECT_NE(std::find(codes.begin(), codes.end(), REQUEST_CLOSECURSOR), codes.end());
   EXPECT_NE(std::find(codes.begin(), codes.end(), REQUEST_FREECURSOR), codes.end());
+  Session->Close();
+}
+
+// A memo field of a remote table through the dataset: reading opens the
+// value at the peer; a post sends the new text with the record.
+TEST_F(RemoteSessionComponentTest, AMemoOfARemoteTableIsReadAndWrittenThroughThePeer) {
+  TBytes first(kRecordSize, 0), second(kRecordSize, 0);
+  for (TBytes* r : {&first, &second}) (*r)[kRecordPrefixSize] = 1;
+  first[kRecordPrefixSize + 1] = 1;
+  second[kRecordPrefixSize + 1] = 2;
+  auto rows = std::make_shared<TPeerTable>(std::vector<TBytes>{first, second},
+                                           std::vector<std::string>{"nota di cantiere", ""});
+  OpenRemoteTable(rows);
+  TCorvaneTable& table = *Table;
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "nota di cantiere");
+  table.Edit();
+  table.FieldByName("Note")->SetAsString("nota rivista dopo il sopralluogo");
+  table.Post();
+  EXPECT_EQ(rows->Notes().at(0), "nota rivista dopo il sopralluogo");
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "nota rivista dopo il sopralluogo");
+  table.Next();
+  EXPECT_TRUE(table.FieldByName("Note")->IsNull());
+  table.Append();
+  table.FieldByName("Codice")->SetAsInteger(3);
+  table.FieldByName("Note")->SetAsString("terza");
+  table.Post();
+  ASSERT_EQ(rows->Notes().size(), 3u);
+  EXPECT_EQ(rows->Notes()[2], "terza");
+  table.First();
+  EXPECT_EQ(table.FieldByName("Note")->AsString(), "nota rivista dopo il sopralluogo");
+  table.Close();
+  Database->Close();
+  // Every value the peer opened was freed again.
+  const std::vector<uint16_t> codes = Codes();
+  EXPECT_GE(std::count(codes.begin(), codes.end(), REQUEST_OPENBLOB), 3);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), REQUEST_CLOSECURSOR), 1);
   Session->Close();
 }
 

@@ -36,6 +36,19 @@ inline std::vector<TFieldDefinition> TableFields() {
   return {codice, nome};
 }
 
+// Codice INTEGER, then Note, a memo BLOB (its 9-byte slot behind Codice).
+inline std::vector<TFieldDefinition> NoteFields() {
+  std::vector<TFieldDefinition> fields = TableFields();
+  TFieldDefinition& note = fields[1];
+  note.FieldName = "Note";
+  note.DataType = dtBlob;
+  note.SubType = stMemo;
+  note.Length = 0;
+  note.DataSize = 8;
+  return fields;
+}
+inline constexpr uint16_t kNoteOffset = kRecordPrefixSize + 5;
+
 // The static table information of the open: flags, the three headers and
 // the definitions, laid out by the engine's own image writers.
 inline std::vector<TBytes> StaticInfo(bool marked_read_only, const std::vector<TFieldDefinition>& fields) {
@@ -43,6 +56,7 @@ inline std::vector<TBytes> StaticInfo(bool marked_read_only, const std::vector<T
   data.RecordLength = kRecordSize;
   data.FieldCount = uint16_t(fields.size());
   data.RecordCount = 3;
+  data.IndexPageSize = 4096;
   TBytes data_image(kDataHeaderSize);
   WriteDataHeader(data, data_image.data());
   std::vector<TBytes> values = {{0}, {uint8_t(marked_read_only)}, data_image, Bytes("")};
@@ -99,7 +113,14 @@ inline TBytes TableRecord(uint8_t codice, const std::string& nome) {
 class TPeerTable {
  public:
   explicit TPeerTable(std::vector<TBytes> Rows) : FRows(std::move(Rows)) {}
+  // A table of NoteFields(): row i's Note slot names block 100 + i, and
+  // the peer opens it as handle 500 + i and sends Notes[i].
+  TPeerTable(std::vector<TBytes> Rows, std::vector<std::string> Notes)
+      : FRows(std::move(Rows)), FNotes(std::move(Notes)), FWithNotes(true) {
+    for (size_t i = 0; i < FRows.size(); ++i) StoreSlot(i);
+  }
   const std::vector<TBytes>& Rows() const { return FRows; }
+  const std::vector<std::string>& Notes() const { return FNotes; }
 
   // The reply to a cursor request, or an empty frame for any other.
   TBytes Answer(const TBytes& frame) {
@@ -108,7 +129,18 @@ class TPeerTable {
       case REQUEST_CREATECURSOR: return ValuesReply({LE32(21)});
       case REQUEST_OPENCURSOR:
         FPos = 0;
-        return ValuesReply(Join({StaticInfo(false, TableFields()), Info(), {{0}}}));
+        return ValuesReply(Join({StaticInfo(false, FWithNotes ? NoteFields() : TableFields()), Info(), {{0}}}));
+      case REQUEST_OPENBLOB: {
+        TBytes image = v.at(2);
+        const int32_t block = int32_t(ReadLE32(image, kNoteOffset + 1));
+        const size_t row = block >= 100 && size_t(block - 100) < FNotes.size() ? size_t(block - 100) : FNotes.size();
+        PutLE32Into(image, kNoteOffset + 1, uint32_t(-int32_t(500 + row)));
+        const std::string note = row < FNotes.size() ? FNotes[row] : "";
+        std::vector<TBytes> values = {image, LE32(uint32_t(note.size()))};
+        if (!note.empty()) values.push_back(Bytes(note));
+        return ValuesReply(values);
+      }
+      case REQUEST_FREEBLOB: return ValuesReply({});
       case REQUEST_SETTOBEGIN: FPos = 0; return ValuesReply(Info());
       case REQUEST_SETTOEND: FPos = End(); return ValuesReply(Info());
       case REQUEST_SETTOBOOKMARK:
@@ -127,10 +159,12 @@ class TPeerTable {
       case REQUEST_APPENDRECORD:
         FRows.push_back(v.at(4));
         FPos = uint32_t(FRows.size());
+        if (FWithNotes) TakeNote(FPos - 1, v, 6);
         return ValuesReply(Info());
       case REQUEST_MODIFYRECORD:
         Place(v);
         if (Inside()) FRows[FPos - 1] = v.at(4);
+        if (FWithNotes && Inside()) TakeNote(FPos - 1, v, 7);
         return ValuesReply(Info());
       case REQUEST_DELETERECORD:
         Place(v);
@@ -143,6 +177,28 @@ class TPeerTable {
   }
 
  private:
+  static void PutLE32Into(TBytes& bytes, size_t at, uint32_t value) {
+    const TBytes le = LE32(value);
+    std::copy(le.begin(), le.end(), bytes.begin() + long(at));
+  }
+  // Row's Note slot: its block number, NULL without a note.
+  void StoreSlot(size_t row) {
+    PutLE32Into(FRows[row], kNoteOffset + 1, uint32_t(100 + row));
+    FRows[row][kNoteOffset] = row < FNotes.size() && !FNotes[row].empty() ? 1 : 0;
+  }
+  // A posted record's changed BLOBs from value at on: count, then handle,
+  // engine flag, size and content.
+  void TakeNote(size_t row, const std::vector<TBytes>& v, size_t at) {
+    if (FNotes.size() <= row) FNotes.resize(row + 1);
+    const uint32_t count = ReadLE32(v.at(at++), 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      at += 2;  // the handle and the engine flag
+      const uint32_t size = ReadLE32(v.at(at++), 0);
+      FNotes[row] = size > 0 ? std::string(v.at(at).begin(), v.at(at).end()) : std::string();
+      if (size > 0) ++at;
+    }
+    StoreSlot(row);
+  }
   uint32_t End() const { return uint32_t(FRows.size()) + 1; }
   bool Inside() const { return FPos >= 1 && FPos <= FRows.size(); }
   // The position a request carries: bookmark, BOF, EOF after the handle.
@@ -161,6 +217,8 @@ class TPeerTable {
     return ValuesReply(Join({{LE16(code)}, Info(), {TBytes(kRecordSize, 0)}}));
   }
   std::vector<TBytes> FRows;
+  std::vector<std::string> FNotes;
+  bool FWithNotes = false;
   uint32_t FPos = 0;
 };
 
