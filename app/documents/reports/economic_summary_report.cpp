@@ -19,6 +19,15 @@ namespace arv {
 
 namespace {
 
+// A column of a generated table: heading, INTERVENTI field, width in twips
+// and running total.
+struct TColonne {
+  QString cTitolo;
+  QString cCampo;
+  int nDimensione = 0;
+  double nTotale = 0;
+};
+
 constexpr int kRowHeight = 350, kBorder = 10;
 constexpr int kDetailWidth = 14900, kDescriptionWidth = 5600;
 constexpr int kCaptionCell = 0, kTextCell = 1, kAmountCell = 2;

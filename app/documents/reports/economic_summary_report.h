@@ -17,15 +17,6 @@ namespace arv {
 
 class PrintFormLogic;
 
-// A column of a generated table: heading, INTERVENTI field, width in twips
-// and running total.
-struct TColonne {
-  QString cTitolo;
-  QString cCampo;
-  int nDimensione = 0;
-  double nTotale = 0;
-};
-
 // The field prefix of a stage (1 PREVENTIVO, 2 SAL1, 3 SAL2, 4 SALFINALE)
 // and the heading of its taxable-amount column; empty outside 1 to 4.
 QString StagePrefix(int Stage);
