@@ -22,6 +22,7 @@
 #include "app/store/pratica_document.h"
 #include "app/store/null_pratica_window.h"
 #include "app/store/stage_totals.h"
+#include "bench/bench_dossier.h"
 #include "bench/bench_main.h"
 #include "engine/dataset/corvane_session.h"
 #include "engine/dataset/corvane_table.h"
@@ -74,27 +75,9 @@ struct EngineDossier {
   EngineDossier() {
     const std::string folder = Root.Path();
     Doc = std::make_unique<PraticaDocument>(Window);
-    Doc->OpenSession(QStringLiteral("PraticaBench"), QString::fromStdString(folder));
-    Doc->cArchivioPath = QString::fromStdString(folder);
+    StartBenchDossier(*Doc, folder, QStringLiteral("PraticaBench"));
     corvane::TCorvaneSession& session = *Doc->CorvaneSessionPRATICA;
-    {
-      corvane::TCorvaneTable settings(nullptr);
-      settings.SetSessionName(session.SessionName());
-      settings.SetDatabaseName(folder);
-      settings.SetTableName("IMPOSTAZIONI");
-      settings.FieldDefs().Add("MILLESIMIDECIMALI", corvane::ftInteger, 0);
-      settings.CreateTable();
-      settings.Open();
-      settings.Append();
-      settings.FieldByName("MILLESIMIDECIMALI")->SetAsInteger(2);
-      settings.Post();
-      CreateDatiTable(folder, session, settings);
-      CreateUnitaTable(folder, session, settings);
-    }
-    CreateInterventiTable(folder, session);
     CreateSpesePerInterventoTable(folder, session);
-    OpenDossierTable(*Doc->CorvaneTableDATI, &session, folder, "DATI", "", false);
-    OpenDossierTable(*Doc->CorvaneTableUNITA, &session, folder, "UNITA", "", false);
     OpenDossierTable(*Doc->CorvaneTableINTERVENTI, &session, folder, "INTERVENTI", "", false);
 
     corvane::TCorvaneTable& units = *Doc->CorvaneTableUNITA;

@@ -17,6 +17,11 @@ bool OpenShownTable(PraticaDocument& Doc, corvane::TCorvaneTable& Table, const Q
   return true;
 }
 
+InterventionsRegenerator& Regenerator() {
+  static InterventionsRegenerator regenerator;
+  return regenerator;
+}
+
 void PostAndClose(corvane::TCorvaneTable& Table) {
   PostIfEditing(&Table);
   Table.Close();
@@ -38,6 +43,11 @@ void DossierServicesStandIn::CaricaCILAS(PraticaDocument& Doc, int PageIndex) {
 
 void DossierServicesStandIn::SalvaCILAS(PraticaDocument& Doc) { PostAndClose(*Doc.CorvaneTableCILAS); }
 
-void DossierServicesStandIn::RegenerateInterventions(PraticaDocument&) { ++Regenerations; }
+void DossierServicesStandIn::RegenerateInterventions(PraticaDocument& Doc) {
+  ++Regenerations;
+  if (Regenerator()) Regenerator()(Doc);
+}
+
+void SetInterventionsRegenerator(InterventionsRegenerator Value) { Regenerator() = std::move(Value); }
 
 }  // namespace arv

@@ -9,6 +9,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <functional>
+
 namespace arv {
 
 class PraticaDocument;
@@ -39,10 +41,17 @@ class DossierServicesStandIn : public IDossierServices {
   void SalvaCheckList(PraticaDocument& Doc) override;
   void CaricaCILAS(PraticaDocument& Doc, int PageIndex) override;
   void SalvaCILAS(PraticaDocument& Doc) override;
-  // Only counts the call.
+  // Counts the call and runs the installed interventions rebuild, whose
+  // errors pass on; without one only counts.
   void RegenerateInterventions(PraticaDocument& Doc) override;
 
   int Regenerations = 0;
 };
+
+// The interventions rebuild of every dossier window's stand-in, installed
+// by the program's main (and by tests) from the interventions layer; an
+// empty function removes it. Threads: the user-interface thread.
+using InterventionsRegenerator = std::function<void(PraticaDocument& Doc)>;
+void SetInterventionsRegenerator(InterventionsRegenerator Regenerator);
 
 }  // namespace arv

@@ -18,6 +18,7 @@
 
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
+#include "app/interventions/interventions_builder.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -25,6 +26,7 @@
 #include "app/shell/online_commands.h"
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
+#include "app/store/dossier_services.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
@@ -98,6 +100,9 @@ int main(int argc, char** argv) {
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   form.SetTemplateChooser(arv::ShowTemplateChooser);
+  arv::SetInterventionsRegenerator([&context](arv::PraticaDocument& Doc) {
+    arv::interventions::RegenerateInterventions(Doc, context.SystemPath.toStdString());
+  });
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {
