@@ -131,8 +131,9 @@ TEST_F(AttachmentFolderTest, ListsOnlyTheOwnersFilesWithoutPrefixes) {
   Touch(QStringLiteral("$SOG$00040-x.PDF"));
   Touch(QStringLiteral("$ECB$00004-y.PDF"));
   const auto Rows = folder_.AttachmentList(4, QStringLiteral("$SOG$"));
-  EXPECT_EQ(Shown(Rows), (QStringList{QStringLiteral("ci.PDF"), QStringLiteral("delega.PDF")}));
-  EXPECT_EQ(Rows.at(1).Path, Work(QStringLiteral("$SOG$00004-[AS]-delega.PDF")));
+  // In file-name order: "[" sorts before the letters.
+  EXPECT_EQ(Shown(Rows), (QStringList{QStringLiteral("delega.PDF"), QStringLiteral("ci.PDF")}));
+  EXPECT_EQ(Rows.at(0).Path, Work(QStringLiteral("$SOG$00004-[AS]-delega.PDF")));
   EXPECT_EQ(Shown(folder_.DocumentRegister()), QStringList());
 
   folder_.LoadAttachmentList(QStringLiteral("cxGridSOGALLEGATITableView1"), 4, QStringLiteral("$SOG$"));
