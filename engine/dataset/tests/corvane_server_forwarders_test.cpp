@@ -72,8 +72,14 @@ TEST_F(ServerForwardersTest, TheServerSettingsHaveTheirDefaultsAndChangeOnlyWhil
   EXPECT_EQ(Engine().ServerName(), "CVSRVR");
 }
 
-TEST_F(ServerForwardersTest, AClientEngineAnswersEmptyAndLeavesTheOutputs) {
+// A server engine has no server part of its own either: it answers as a
+// client engine does.
+class ServerForwardersTypeTest : public ServerForwardersTest, public testing::WithParamInterface<TEngineType> {};
+
+TEST_P(ServerForwardersTypeTest, AnEngineWithoutAServerPartAnswersEmptyAndLeavesTheOutputs) {
+  Engine().SetEngineType(GetParam());
   Engine().SetActive(true);
+  ASSERT_EQ(Engine().EngineType(), GetParam());
   std::vector<std::string> names = {"vecchio"};
   Engine().GetServerUserNames(names);
   EXPECT_TRUE(names.empty());
@@ -106,6 +112,11 @@ TEST_F(ServerForwardersTest, AClientEngineAnswersEmptyAndLeavesTheOutputs) {
   EXPECT_EQ(config.TempDirectory, "");
   EXPECT_EQ(config.MaxConnections, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, ServerForwardersTypeTest, testing::Values(etClient, etServer),
+                         [](const testing::TestParamInfo<TEngineType>& info) {
+                           return std::string(info.param == etServer ? "Server" : "Client");
+                         });
 
 TEST_F(ServerForwardersTest, TheLogComesFromTheApplicationsHandlers) {
   Engine().SetActive(true);

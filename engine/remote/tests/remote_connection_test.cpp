@@ -163,6 +163,8 @@ TEST_F(RemoteTest, ThreeRefusedLoginsEndInTheInvalidLoginError) {
   EXPECT_EQ(e.ErrorCode, CORVANE_REMOTEINVLOGIN);
   EXPECT_EQ(e.ErrorUserName, "utente2");
   EXPECT_EQ(e.ErrorRemoteName, "127.0.0.1");
+  // No password tried is in the message.
+  for (const char* password : {"sbagliata", "parola"}) EXPECT_EQ(e.ErrorMessage.find(password), std::string::npos);
   EXPECT_EQ(prompt.Asked, 2);  // the kept credentials went first
   EXPECT_EQ(FramesWithCode(20).size(), 3u);
   EXPECT_FALSE(Session->Connected());

@@ -30,7 +30,8 @@ class RemoteStatementPeerTest : public RemoteTest {
   }
   using TServe = std::function<void(TPeerConnection&, const TBytes& frame)>;
   // The peer answers the directory's open and close and the statement's
-  // create (id 31) and free itself; Serve answers the prepare and execute.
+  // create (id 31) and free itself; Serve answers the prepare, execute and
+  // save.
   void Start(TServe serve, int64_t version = 44400) {
     StartPeer([serve](TPeerConnection& c, int) {
       for (;;) {
@@ -40,7 +41,8 @@ class RemoteStatementPeerTest : public RemoteTest {
           case REQUEST_OPENDATADIR: c.Write(Reply({LE32(9), {0}})); break;
           case REQUEST_CREATESTMT: c.Write(Reply({LE32(31)})); break;
           case REQUEST_PREPARESTMT:
-          case REQUEST_EXECUTESTMT: serve(c, frame); break;
+          case REQUEST_EXECUTESTMT:
+          case REQUEST_SAVERESULT: serve(c, frame); break;
           default: c.Write(ReplyFrame({})); break;
         }
       }
@@ -300,6 +302,49 @@ TEST_F(RemoteStatementPeerTest, ARoutineThatRaisesStillAnswersThePeer) {
   statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan, false, true, false);
   EXPECT_EQ(statement.RowsAffected(), 2);
 }
+
+// Saving a result asks the peer to copy its result set: the statement's
+// identifier, the target directory and table and the progress flag, with
+// the peer's progress reaching the statement and its refusal raised.
+struct TSaveResultCase {
+  const char* Name;
+  bool SendProgress;
+  uint16_t Refusal;  // 0: the peer saves
+};
+
+class RemoteSaveResultTest : public RemoteStatementPeerTest, public testing::WithParamInterface<TSaveResultCase> {};
+
+TEST_P(RemoteSaveResultTest, SendsTheTargetAndHearsThePeer) {
+  const TSaveResultCase& c = GetParam();
+  Start([&c](TPeerConnection& peer, const TBytes& frame) {
+    if (FrameCode(frame) == REQUEST_PREPARESTMT) return peer.Write(Reply(ResultDescription(false)));
+    if (c.SendProgress) peer.Write(CallbackFrame({LE16(2), LE32(40)}));
+    peer.Write(c.Refusal ? ErrorReply(c.Refusal) : Reply({}));
+  });
+  THeard heard;
+  TQueryStatement statement(*Directory);
+  statement.SetProgressCallback(&heard, [](void* d, uint16_t p) {
+    static_cast<THeard*>(d)->Calls.push_back("progress " + std::to_string(p));
+  });
+  statement.PrepareStatement("SELECT * FROM Clienti");
+  const auto save = [&] { statement.SaveResultToTable("Archivio", "Copia", c.SendProgress); };
+  if (c.Refusal)
+    EXPECT_EQ(CodeOf(save), c.Refusal);
+  else
+    EXPECT_NO_THROW(save());
+  ASSERT_EQ(FramesWithCode(REQUEST_SAVERESULT).size(), 1u);
+  EXPECT_EQ(RequestValues(FramesWithCode(REQUEST_SAVERESULT)[0]),
+            (std::vector<TBytes>{LE32(31), Bytes("Archivio"), Bytes("Copia"), {uint8_t(c.SendProgress)}}));
+  EXPECT_EQ(heard.Calls, c.SendProgress ? std::vector<std::string>{"progress 40"} : std::vector<std::string>{});
+  // Nothing of the save is done here: no local copy opened a directory.
+  EXPECT_EQ(FramesWithCode(REQUEST_OPENDATADIR).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RemoteSaveResultTest,
+                         testing::Values(TSaveResultCase{"WithProgress", true, 0},
+                                         TSaveResultCase{"Quietly", false, 0},
+                                         TSaveResultCase{"RefusedByThePeer", true, CORVANE_TABLEEXISTS}),
+                         [](const testing::TestParamInfo<TSaveResultCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace corvane::testpeer
