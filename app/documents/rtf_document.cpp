@@ -18,8 +18,20 @@ std::vector<int> VisibleCells(const Table& T, const Row& R) {
   int written = 0;
   for (const Cell& c : R.Cells)
     if (c.WidthSet) written += c.Width;
+  // The widest row whose cells were all written (a table laid out a little
+  // narrower than the text, as a landscape report is).
+  int widest = 0;
+  for (const Row& other : T.Rows) {
+    int sum = 0;
+    bool all = !other.Cells.empty();
+    for (const Cell& c : other.Cells) {
+      all = all && c.WidthSet;
+      sum += c.Width;
+    }
+    if (all) widest = std::max(widest, sum);
+  }
   std::vector<int> out;
-  const bool filled = T.Width > 0 && written >= T.Width;
+  const bool filled = (T.Width > 0 && written >= T.Width) || (widest > 0 && written >= widest);
   for (size_t i = 0; i < R.Cells.size(); ++i)
     if (!filled || R.Cells[i].WidthSet || !R.Cells[i].IsEmpty()) out.push_back(static_cast<int>(i));
   return out;

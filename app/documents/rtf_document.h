@@ -115,7 +115,8 @@ struct Table {
 };
 
 // The cells of Row that are laid out and written: a row whose written
-// cells fill the table width drops its unwritten empty ones (caption rows).
+// cells fill the table width, or the width of its widest row of written
+// cells, drops its unwritten empty ones (caption rows).
 std::vector<int> VisibleCells(const Table& T, const Row& R);
 
 struct PageBreak {

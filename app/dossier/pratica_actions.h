@@ -70,6 +70,8 @@ class PraticaActionList {
   // the actions that use it become enabled. An empty Run empties it again.
   void SetHandler(const QString& Handler, CommandHandler Run);
   bool HasHandler(const QString& Handler) const { return handlers_.contains(Handler); }
+  // What fills the seam Handler; empty when none.
+  CommandHandler Handler(const QString& Handler) const { return handlers_.value(Handler); }
   // Runs the handler Handler with Sender; false when the seam is empty.
   bool RunHandler(const QString& Handler, const CommandSender& Sender);
 

@@ -26,8 +26,12 @@
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
+#include "app/dossier/print_commands_form.h"
+#include "app/dossier/print_commands_logic.h"
+#include "app/store/document_services.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
+#include "app/ui/document_services_maker.h"
 #include "app/ui/field_value_model.h"
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
@@ -111,6 +115,20 @@ void TPraticaForm::WireCommands() {
   // check list on show.
   actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
                      [this](const CommandSender&) { ChooseChecklistModel(false); });
+  documents_ = MakeDocumentServices(context_, services_, this);
+  prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
+  prints_->CurrentPage = [this] { return CurrentPage(); };
+  prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
+  WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
+  // The S.A.L. links run the page's handler after showing it.
+  connect(navBar_, &NavBar::LinkClicked, this, [this](const QString& Link) {
+    if (!Link.startsWith(QLatin1String("dxNavBar1ItemSALSB"))) return;
+    try {
+      commands_->Actions().RunHandler(QStringLiteral("ActionStampaSAL1SUPERBONUSExecute"), CommandSender{Link});
+    } catch (const std::exception& error) {
+      ShowError(services_, QString::fromUtf8(error.what()));
+    }
+  });
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }

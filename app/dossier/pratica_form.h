@@ -46,7 +46,9 @@ namespace arv {
 
 class BuildingPages;
 class DatasetTableModel;
+class IDocumentServices;
 class NavBar;
+class PrintCommandsLogic;
 class PraticaCommands;
 struct ControlSpec;
 
@@ -95,6 +97,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // ActionList1, the operations menu's items and the grid groups' buttons.
   PraticaCommands& Commands() { return *commands_; }
   void SetTemplateMenusRebuild(RebuildTemplateMenus Rebuild) override { rebuildTemplateMenus_ = std::move(Rebuild); }
+  // The print actions and the S.A.L. page, over the program's document
+  // services (MakeDocumentServices).
+  PrintCommandsLogic& Prints() { return *prints_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -158,6 +163,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
+  std::unique_ptr<IDocumentServices> documents_;
+  std::unique_ptr<PrintCommandsLogic> prints_;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;

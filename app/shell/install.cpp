@@ -148,6 +148,12 @@ InstallReport RunInstall(const QString& SeedFolder, const QString& BinFolder) {
       return report;
     }
   CopyMissing(SeedFolder, context.SystemPath, QString(), report);
+  // The base texts are the office's templates too: TestiPath gets what it lacks.
+  const QString seedTexts = QDir(SeedFolder).filePath(QStringLiteral("TESTI"));
+  InstallReport texts;
+  if (report.Error.isEmpty() && !context.TestiPath.isEmpty() && QFileInfo(seedTexts).isDir() &&
+      !CopyMissing(seedTexts, context.TestiPath, QString(), texts))
+    report.Error = texts.Error;
   return report;
 }
 

@@ -44,6 +44,7 @@
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
 #include "app/ui/professionals_register.h"
+#include "app/ui/document_services_maker.h"
 
 namespace arv {
 
@@ -397,7 +398,9 @@ void TMainForm::ConnectTools() {
   on("btnManuale", [this] { toolsLogic_->OpenWebPage(WebPage::Manuale); });
   on("btnUltimeNovita", [this] { toolsLogic_->OpenWebPage(WebPage::UltimeNovita); });
   on("btnNormativa", [this] { toolsLogic_->OpenWebPage(WebPage::Normativa); });
-  documents_ = std::make_unique<FrameDocumentServices>(*services_, this);
+  // The document subsystem's services when the program installed them.
+  documents_ = std::make_unique<FrameDocumentServices>(
+      *services_, this, DocumentServicesMakerSet() ? MakeDocumentServices(context_, *services_, this) : nullptr);
   on("btnImpostazioni", [this] {
     ShowSettings(context_, *services_, *documents_, ActiveWindow(), this, [this](const QString& Path) {
       logic_->OpenDialogMAIN.InitialDir = logic_->SaveDialogMAIN.InitialDir = Path;

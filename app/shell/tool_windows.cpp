@@ -15,6 +15,41 @@
 
 namespace arv {
 
+FrameDocumentServices::FrameDocumentServices(IAppServices& Services, QWidget* Parent,
+                                             std::unique_ptr<IDocumentServices> Inner)
+    : DocumentServicesStandIn(Services), parent_(Parent), inner_(std::move(Inner)) {}
+
+FrameDocumentServices::~FrameDocumentServices() = default;
+
+void FrameDocumentServices::EditBaseText(const QString& FileName) {
+  if (inner_) return inner_->EditBaseText(FileName);
+  DocumentServicesStandIn::EditBaseText(FileName);
+}
+
+void FrameDocumentServices::PrintFeesReport(PraticaDocument* Window, bool Ecobonus, bool Sismabonus, QString& FileName,
+                                            int Units) {
+  if (inner_) return inner_->PrintFeesReport(Window, Ecobonus, Sismabonus, FileName, Units);
+  DocumentServicesStandIn::PrintFeesReport(Window, Ecobonus, Sismabonus, FileName, Units);
+}
+
+void FrameDocumentServices::ShowPrintForm(PraticaDocument& Window, SalEmission Kind) {
+  if (inner_) return inner_->ShowPrintForm(Window, Kind);
+  DocumentServicesStandIn::ShowPrintForm(Window, Kind);
+}
+
+QString FrameDocumentServices::ShowPrintForm(PraticaDocument& Window, int nIDStampa) {
+  return inner_ ? inner_->ShowPrintForm(Window, nIDStampa) : DocumentServicesStandIn::ShowPrintForm(Window, nIDStampa);
+}
+
+QString FrameDocumentServices::PrintSismabonusForm(PraticaDocument& Window, int Type) {
+  return inner_ ? inner_->PrintSismabonusForm(Window, Type) : DocumentServicesStandIn::PrintSismabonusForm(Window, Type);
+}
+
+void FrameDocumentServices::ComposeBaseText(PraticaDocument& Window, const QString& BaseText) {
+  if (inner_) return inner_->ComposeBaseText(Window, BaseText);
+  DocumentServicesStandIn::ComposeBaseText(Window, BaseText);
+}
+
 void FrameDocumentServices::ShowPicture(const QByteArray& Picture) {
   DocumentServicesStandIn::ShowPicture(Picture);
   QPixmap pixmap;

@@ -1,13 +1,14 @@
 // The frame's tool windows of the "Strumenti" menu, each shown modally and
 // freed: the general settings, the municipalities table and the fee
 // calculator; and FrameDocumentServices, the document services of the
-// frame until the document subsystem replaces them: it records like
-// DocumentServicesStandIn and shows a picture in a plain modal window.
+// frame: it shows a picture in a plain modal window and hands every other
+// call to the document subsystem's services (MakeDocumentServices).
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "app/store/app_context.h"
 #include "app/store/app_services.h"
@@ -21,12 +22,23 @@ class IDossierWindow;
 
 class FrameDocumentServices : public DocumentServicesStandIn {
  public:
-  FrameDocumentServices(IAppServices& Services, QWidget* Parent) : DocumentServicesStandIn(Services), parent_(Parent) {}
+  // Inner: where the calls other than ShowPicture go; null: the stand-in's
+  // own recording.
+  FrameDocumentServices(IAppServices& Services, QWidget* Parent, std::unique_ptr<IDocumentServices> Inner = nullptr);
+  ~FrameDocumentServices() override;
   // Records the picture, then shows it in a modal window.
   void ShowPicture(const QByteArray& Picture) override;
+  void EditBaseText(const QString& FileName) override;
+  void PrintFeesReport(PraticaDocument* Window, bool Ecobonus, bool Sismabonus, QString& FileName,
+                       int Units) override;
+  void ShowPrintForm(PraticaDocument& Window, SalEmission Kind) override;
+  QString ShowPrintForm(PraticaDocument& Window, int nIDStampa) override;
+  QString PrintSismabonusForm(PraticaDocument& Window, int Type) override;
+  void ComposeBaseText(PraticaDocument& Window, const QString& BaseText) override;
 
  private:
   QWidget* parent_;
+  std::unique_ptr<IDocumentServices> inner_;
 };
 
 // Window: the active dossier window, or nullptr. DataPathChanged runs when

@@ -67,6 +67,8 @@ QString IDocumentServices::ShowPrintForm(PraticaDocument& Window, int nIDStampa)
 
 QString IDocumentServices::PrintSismabonusForm(PraticaDocument&, int) { return {}; }
 
+void IDocumentServices::ComposeBaseText(PraticaDocument&, const QString&) {}
+
 void DocumentServicesStandIn::EditBaseText(const QString& FileName) { EditedBaseTexts.push_back(FileName); }
 
 void DocumentServicesStandIn::PrintFeesReport(PraticaDocument* Window, bool Ecobonus, bool Sismabonus,

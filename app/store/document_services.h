@@ -50,6 +50,9 @@ class IDocumentServices {
   // Fills Sismabonus form Type (1 to 4) without showing the print form; the
   // path written, empty when none (the plain implementation: none).
   virtual QString PrintSismabonusForm(PraticaDocument& Window, int Type);
+  // Composes the base text BaseText (a full path) into a document of
+  // Window's dossier; the plain implementation does nothing.
+  virtual void ComposeBaseText(PraticaDocument& Window, const QString& BaseText);
 };
 
 class DocumentServicesStandIn : public IDocumentServices {

@@ -104,8 +104,8 @@ void PraticaDocument::SetDossierModified(corvane::TDataSet* DataSet) {
     window_.SetDetailGroupVisible(QString::fromLatin1(group), DataSet->Active() && !DataSet->IsEmpty());
 }
 
-void PraticaDocument::UpdateSalProgress(SalNavItem Item, bool KeepCaption) {
-  if (!CorvaneTableDATI->Active()) return;
+double PraticaDocument::UpdateSalProgress(SalNavItem Item, bool KeepCaption) {
+  if (!CorvaneTableDATI->Active()) return 0;
   corvane::TCorvaneTable& dati = *CorvaneTableDATI;
   double base = 0, done = 0;
   const QString stage = StageWord(Item);
@@ -121,13 +121,14 @@ void PraticaDocument::UpdateSalProgress(SalNavItem Item, bool KeepCaption) {
   if (base <= 0 || done <= 0) {
     window_.SetSalProgress(0, TwoDecimals(0) + u'%');
     if (!KeepCaption) window_.SetNavItemCaption(Item, caption);
-    return;
+    return 0;
   }
   const double position = done / base * 100;
   // With thousands separators: works beyond the estimate read "1.250,00%".
   const QString text = ItalianFormat::FormatFloat(position, FloatFormat::Number, 18, 2);
   window_.SetSalProgress(position, text + u'%');
   if (!KeepCaption) window_.SetNavItemCaption(Item, caption + QStringLiteral(" (") + text + QStringLiteral("%)"));
+  return position;
 }
 
 int PraticaDocument::ImportiChangeStage() const {

@@ -138,8 +138,9 @@ class PraticaDocument {
   // When DATI is open: the share of the S.A.L. stage of Item in the
   // estimate's taxable works, on the progress bar (position and "25,00%")
   // and, unless KeepCaption, in Item's caption "Quadro economico (25,00%)";
-  // "Quadro economico" and 0 when either amount is not above 0.
-  void UpdateSalProgress(SalNavItem Item, bool KeepCaption);
+  // "Quadro economico" and 0 when either amount is not above 0. Answers
+  // the share it shows (0 when DATI is closed).
+  double UpdateSalProgress(SalNavItem Item, bool KeepCaption);
 
   // The stage that an amount change computes: from the prefix of
   // QesalImponibileFieldName, the field of the economic grid's taxable

@@ -57,6 +57,19 @@ TEST_F(TerTables, ACaptionCellWithTheFullWidthLeavesAOneCellRow) {
   EXPECT_EQ(read.Rows[1].Cells.size(), 3u);
 }
 
+TEST_F(TerTables, ACaptionAsWideAsTheWrittenRowsLeavesAOneCellRowInAWiderText) {
+  CreateTerTable(ter, tables, 3, 2);
+  Cell(tables, 0, 0, 9000, QStringLiteral("Didascalia"));
+  Cell(tables, 1, 0, 6000, QStringLiteral("a"));
+  Cell(tables, 1, 1, 3000, QStringLiteral("b"));
+  Cell(tables, 2, 0, 6000, QStringLiteral("c"));
+  const Table& t = TableOf(ter, 1);
+  EXPECT_EQ(VisibleCells(t, t.Rows[0]), std::vector<int>{0});
+  EXPECT_EQ(VisibleCells(t, t.Rows[1]), (std::vector<int>{0, 1}));
+  // A row written in part keeps its other cells.
+  EXPECT_EQ(VisibleCells(t, t.Rows[2]), (std::vector<int>{0, 1}));
+}
+
 TEST_F(TerTables, BadAddressesChangeNothing) {
   CreateTerTable(ter, tables, 1, 2);
   Cell(tables, 0, 0, 2000, QStringLiteral("x"));

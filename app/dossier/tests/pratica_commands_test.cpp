@@ -25,31 +25,13 @@
 #include "app/dossier/pratica_form.h"
 #include "app/shell/frame_menus.h"
 #include "app/ui/dossier_actions.h"
-#include "dossier_window_fixture.h"
+#include "open_window_fixture.h"
 
 namespace arv {
 namespace {
 
-class PraticaCommandsTest : public DossierWindowTest {
+class PraticaCommandsTest : public OpenWindowTest {
  protected:
-  void SetUp() override {
-    DossierWindowTest::SetUp();
-    area = std::make_unique<QMdiArea>();
-    area->resize(1100, 720);
-    area->show();
-    area->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
-    form = static_cast<TPraticaForm*>(MakePraticaForm(Context, Services, Frame, *area));
-    form->Document().cArchivioPath = NewDossier();
-    form->Document().cNomeFilePraticaKQ = QStringLiteral("/pratiche/Condominio Aurora.KQ7");
-    form->SetCaption(QStringLiteral("Condominio Aurora"));
-    form->InizializzaDocumento();
-  }
-  void TearDown() override {
-    area.reset();
-    DossierWindowTest::TearDown();
-  }
-
   // Records "handler|sender" for each run of the seams Handlers.
   void Record(std::initializer_list<const char*> Handlers) {
     for (const char* handler : Handlers) {
@@ -60,10 +42,6 @@ class PraticaCommandsTest : public DossierWindowTest {
     }
   }
   void ShowPage(const char* Page) { form->ShowPage(QLatin1String(Page)); }
-  template <typename T = QWidget>
-  T* Child(const char* Name) const {
-    return form->findChild<T*>(QLatin1String(Name));
-  }
   // The menu's on-popup event as the QMenu sends it.
   void AboutToShow() { emit form->PopupMenuOPERAZIONI()->aboutToShow(); }
   // The visible items of the operations menu's first level.
@@ -73,13 +51,6 @@ class PraticaCommandsTest : public DossierWindowTest {
       if (item->isVisible() && !item->isSeparator()) out << item->objectName();
     return out;
   }
-  void Grab(QWidget& Widget, const QString& Name) {
-    const QString folder = qEnvironmentVariable("ARV_GRAB_DIR");
-    if (!folder.isEmpty()) Widget.grab().save(folder + u'/' + Name + QStringLiteral(".png"));
-  }
-
-  std::unique_ptr<QMdiArea> area;
-  TPraticaForm* form = nullptr;
   QStringList Runs;
 };
 
@@ -135,10 +106,11 @@ TEST_F(PraticaCommandsTest, TheMenuFollowsThePageAndTheSalPageKeepsWhatThePrevio
   EXPECT_TRUE(units.contains(QStringLiteral("MenuItemRICERCAIMMOBILE")));
   EXPECT_FALSE(units.contains(QStringLiteral("MenuItemCOPIA")));
   ShowPage("cxTabSheetSALSUPERBONUS");
+  const bool appendEnabled = Child<QAction>("MenuItemAPPENDI")->isEnabled();
   AboutToShow();
   EXPECT_EQ(VisibleItems(), units);
   // Only the visibility changes, never the enabled state.
-  EXPECT_FALSE(Child<QAction>("MenuItemAPPENDI")->isEnabled());
+  EXPECT_EQ(Child<QAction>("MenuItemAPPENDI")->isEnabled(), appendEnabled);
 }
 
 TEST_F(PraticaCommandsTest, TheSubjectsHeaderButtonFocusesTheGridBeforeTheMenuAndTheFrameBarFollows) {

@@ -16,6 +16,11 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/documents/allocation/allocation_reports.h"
+#include "app/documents/basetexts/compose_base_text_form.h"
+#include "app/documents/basetexts/compose_base_text_logic.h"
+#include "app/documents/reports/economic_summary_report.h"
+#include "app/documents/print/print_form.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
@@ -27,6 +32,7 @@
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_services.h"
+#include "app/ui/document_services_maker.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
@@ -84,6 +90,22 @@ void InstallSignalHandlers(QObject* Parent, const std::function<void()>& OnStop)
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+// The print form's document services, composing base texts through their
+// dialog.
+class ProgramDocumentServices : public arv::PrintFormDocumentServices {
+ public:
+  ProgramDocumentServices(arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent)
+      : PrintFormDocumentServices(Context, Services, Parent), context_(Context), services_(Services), parent_(Parent) {}
+  void ComposeBaseText(arv::PraticaDocument& Window, const QString& BaseText) override {
+    arv::ComposeBaseText(services_, Window, context_.SystemPath, BaseText, parent_);
+  }
+
+ private:
+  arv::AppContext& context_;
+  arv::IAppServices& services_;
+  QWidget* parent_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +119,12 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
+  arv::RegisterEconomicSummaryReport();
+  arv::RegisterAllocationReports(context);
+  arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
+    return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
+  });
   arv::TMainForm form(context, services, frameServices);
   form.SetDossierWindowMaker(arv::MakePraticaForm);
   form.SetTemplateChooser(arv::ShowTemplateChooser);

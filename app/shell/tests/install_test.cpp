@@ -123,6 +123,28 @@ TEST_F(InstallTest, ASecondRunKeepsTheUsersTablesAndBringsBackWhatIsMissing) {
   EXPECT_TRUE(comuni->FindKey({corvane::TVariant(std::string("MILANO"))}));
 }
 
+TEST_F(InstallTest, TheBaseTextsReachTheTemplateFolderWithoutReplacingTheOffices) {
+  ASSERT_EQ(RunInstall(Seed(), Bin()).Error, QString());
+  const QString testi = Ini(Key("TestiPath"));
+  const QStringList seeded = Files(Seed() + QStringLiteral("/TESTI"));
+  ASSERT_TRUE(seeded.contains(QStringLiteral("Delega per l'accesso agli atti urbanistici.rtf")));
+  EXPECT_EQ(Files(testi).join(','), seeded.join(','));
+
+  // An edited base text stays; a deleted one comes back.
+  const QString edited = testi + QStringLiteral("/Richiesta certificato di destinazione urbanistica.rtf");
+  {
+    QFile file(edited);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\\rtf1 nostro testo\\par}");
+  }
+  ASSERT_TRUE(QFile::remove(testi + QStringLiteral("/Delega per l'accesso agli atti urbanistici.rtf")));
+  ASSERT_EQ(RunInstall(Seed(), Bin()).Error, QString());
+  EXPECT_EQ(Files(testi).join(','), seeded.join(','));
+  QFile file(edited);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("{\\rtf1 nostro testo\\par}"));
+}
+
 TEST_F(InstallTest, ExistingSettingsAreReadAndNotRewritten) {
   const QString own = qEnvironmentVariable("ARV_TEST_ROOT") + QStringLiteral("/own-system");
   QDir().mkpath(AppContext::ConfigFolder());

@@ -23,6 +23,9 @@
 #include "app/store/document_services.h"
 #include "app/store/field_display_texts.h"
 #include "app/testing/modal_waiter.h"
+#include "app/testing/recording_pratica_window.h"
+#include "app/store/pratica_document.h"
+#include "app/ui/document_services_maker.h"
 #include "app/ui/grid_helpers.h"
 #include "app/ui/skin.h"
 #include "engine/dataset/corvane_table.h"
@@ -202,6 +205,70 @@ TEST_F(FrameToolItemsTest, TheLogoIsShownInAPictureWindow) {
   viewer.ShowPicture(png);
   EXPECT_EQ(shown, image.size());
   ASSERT_EQ(viewer.ShownPictures.size(), 1u);
+}
+
+// Logs the calls it gets.
+class LoggingDocumentServices : public DocumentServicesStandIn {
+ public:
+  LoggingDocumentServices(IAppServices& Services, QStringList& Log) : DocumentServicesStandIn(Services), log_(Log) {}
+  void EditBaseText(const QString& FileName) override { log_ << "EditBaseText " + FileName; }
+  void PrintFeesReport(PraticaDocument*, bool, bool, QString& FileName, int Units) override {
+    log_ << QStringLiteral("PrintFeesReport %1").arg(Units);
+    FileName = QStringLiteral("/t/compensi.pdf");
+  }
+  void ShowPicture(const QByteArray&) override { log_ << "ShowPicture"; }
+  void ShowPrintForm(PraticaDocument&, SalEmission Kind) override {
+    log_ << QStringLiteral("Emission %1").arg(static_cast<int>(Kind));
+  }
+  QString ShowPrintForm(PraticaDocument&, int nIDStampa) override {
+    log_ << QStringLiteral("ShowPrintForm %1").arg(nIDStampa);
+    return QStringLiteral("/t/stampa.pdf");
+  }
+  QString PrintSismabonusForm(PraticaDocument&, int Type) override {
+    log_ << QStringLiteral("PrintSismabonusForm %1").arg(Type);
+    return QStringLiteral("/t/sisma.pdf");
+  }
+  void ComposeBaseText(PraticaDocument&, const QString& BaseText) override { log_ << "ComposeBaseText " + BaseText; }
+
+ private:
+  QStringList& log_;
+};
+
+TEST_F(ToolFormsTest, TheFramesDocumentServicesHandAllButThePictureViewerToTheInstalledOnes) {
+  QStringList log;
+  FrameDocumentServices frame(services, nullptr, std::make_unique<LoggingDocumentServices>(services, log));
+  RecordingPraticaWindow window;
+  PraticaDocument doc(window);
+  QString fees;
+  frame.EditBaseText(QStringLiteral("/t/Lettera.RTF"));
+  frame.PrintFeesReport(&doc, true, false, fees, 3);
+  frame.ShowPrintForm(doc, SalEmission::Sal2);
+  EXPECT_EQ(frame.ShowPrintForm(doc, 7), QStringLiteral("/t/stampa.pdf"));
+  EXPECT_EQ(frame.PrintSismabonusForm(doc, 2), QStringLiteral("/t/sisma.pdf"));
+  frame.ComposeBaseText(doc, QStringLiteral("/t/Base.RTF"));
+  frame.ShowPicture(QByteArray("no picture"));  // not a picture: recorded, nothing shown
+  EXPECT_EQ(fees, QStringLiteral("/t/compensi.pdf"));
+  EXPECT_EQ(log, (QStringList{"EditBaseText /t/Lettera.RTF", "PrintFeesReport 3", "Emission 2", "ShowPrintForm 7",
+                              "PrintSismabonusForm 2", "ComposeBaseText /t/Base.RTF"}));
+  EXPECT_EQ(frame.ShownPictures.size(), 1u);
+  EXPECT_TRUE(frame.EditedBaseTexts.empty());
+}
+
+TEST_F(ToolFormsTest, DocumentServicesComeFromTheInstalledMakerElseAreTheStandIn) {
+  AppContext context;
+  QStringList log;
+  EXPECT_FALSE(DocumentServicesMakerSet());
+  EXPECT_NE(dynamic_cast<DocumentServicesStandIn*>(MakeDocumentServices(context, services, nullptr).get()), nullptr);
+  SetDocumentServicesMaker([&log](AppContext&, IAppServices& Services, QWidget*) {
+    return std::unique_ptr<IDocumentServices>(new LoggingDocumentServices(Services, log));
+  });
+  EXPECT_TRUE(DocumentServicesMakerSet());
+  RecordingPraticaWindow window;
+  PraticaDocument doc(window);
+  MakeDocumentServices(context, services, nullptr)->ShowPrintForm(doc, 11);
+  SetDocumentServicesMaker({});
+  EXPECT_FALSE(DocumentServicesMakerSet());
+  EXPECT_EQ(log, QStringList{"ShowPrintForm 11"});
 }
 
 }  // namespace

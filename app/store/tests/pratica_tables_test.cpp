@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/store/app_context.h"
+#include "child_lock.h"
 #include "app/store/dossier_creation.h"
 #include "app/store/dossier_packer.h"
 #include "app/store/dossier_services.h"
@@ -84,20 +85,8 @@ std::vector<std::string> HeldTableFiles(const std::string& Folder) {
     if (ext == ".DAT" || ext == ".IDX" || ext == ".BLB") files.push_back(e.path().string());
   }
   std::vector<std::string> held;
-  for (const std::string& path : files) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-      ::_exit(free ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) held.push_back(fs::path(path).filename().string());
-  }
+  for (const std::string& path : files)
+    if (!ChildLocksExclusively(path)) held.push_back(fs::path(path).filename().string());
   EXPECT_GE(files.size(), 30u) << "the dossier's table files";
   return held;
 }

@@ -106,6 +106,24 @@ class StageTotalsTest : public DossierEngineTest {
     dati.Post();
   }
 
+  // The tables the allocations write and read: DETTAGLIOUNITA, SOGGETTI,
+  // DETTAGLIOSOGGETTI and DETTAGLIOINTERVENTISOGGETTI.
+  void CreateAllocationTables() {
+    CreateDettaglioUnitaTable(Folder.Path(), *Session);
+    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
+    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
+    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+  }
+  // A subject of SOGGETTI (made by CreateAllocationTables); its IDUNICO.
+  int64_t AddSubject(const std::string& Surname, const std::string& Name, const std::string& FiscalCode = "") {
+    auto subjects = FixtureTable("SOGGETTI");
+    subjects->Append();
+    subjects->FieldByName("COGNOME-RAGSOC")->SetAsString(Surname);
+    subjects->FieldByName("NOME")->SetAsString(Name);
+    subjects->FieldByName("CODFIS")->SetAsString(FiscalCode);
+    subjects->Post();
+    return subjects->FieldByName("IDUNICO")->AsLargeInt();
+  }
   // Table Name of the folder in the fixture's session, open; the caller
   // frees it.
   std::unique_ptr<corvane::TCorvaneTable> FixtureTable(const std::string& Name) {

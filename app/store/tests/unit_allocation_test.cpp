@@ -24,10 +24,7 @@ class UnitAllocationTest : public StageTotalsTest {
  protected:
   void SetUp() override {
     StageTotalsTest::SetUp();
-    CreateDettaglioUnitaTable(Folder.Path(), *Session);
-    CreateSoggettiTable(Folder.Path(), *Session, nullptr);
-    CreateDettaglioSoggettiTable(Folder.Path(), *Session);
-    CreateDettaglioInterventiSoggettiTable(Folder.Path(), *Session);
+    CreateAllocationTables();
     SetDati({{"TIPOLOGIA", int32_t(1)}});
   }
 
@@ -41,15 +38,6 @@ class UnitAllocationTest : public StageTotalsTest {
     units.FieldByName("IDSOGGETTIBENEFICIARI")->SetAsString(Beneficiaries);
     units.Post();
     return id;
-  }
-  int64_t AddSubject(const std::string& Surname, const std::string& Name, const std::string& FiscalCode = "") {
-    auto subjects = FixtureTable("SOGGETTI");
-    subjects->Append();
-    subjects->FieldByName("COGNOME-RAGSOC")->SetAsString(Surname);
-    subjects->FieldByName("NOME")->SetAsString(Name);
-    subjects->FieldByName("CODFIS")->SetAsString(FiscalCode);
-    subjects->Post();
-    return subjects->FieldByName("IDUNICO")->AsLargeInt();
   }
 
   // Stage-1 amounts of a work: taxable, expenses, VAT, expenses' VAT, and
