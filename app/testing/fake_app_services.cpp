@@ -17,6 +17,12 @@ std::vector<FakeCall> FakeAppServices::Dialogs() const {
   return out;
 }
 
+QStringList FakeAppServices::DialogTexts() const {
+  QStringList out;
+  for (const FakeCall& c : Dialogs()) out << c.Text;
+  return out;
+}
+
 FakeCall& FakeAppServices::Record(const QString& Name, const QString& Text) {
   calls_.push_back(FakeCall{Name, Text, {}, {}, MsgDlgBtn::Ok, {}});
   return calls_.back();

@@ -49,6 +49,8 @@ class FakeAppServices : public IAppServices {
   QStringList CallNames() const;
   // The message boxes only, in order.
   std::vector<FakeCall> Dialogs() const;
+  // Their texts, in order.
+  QStringList DialogTexts() const;
   int BusyDepth() const { return busyDepth_; }
   int PendingAnswers() const { return answers_.size(); }
   void ClearCalls() { calls_.clear(); }

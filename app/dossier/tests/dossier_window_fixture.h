@@ -110,11 +110,7 @@ class DossierWindowTest : public corvane::EngineTest {
   }
   QStringList WindowCaptions() const { return static_cast<RecordingWindowList*>(Context.WindowList())->Captions(); }
   // The message boxes shown, in order.
-  QStringList Messages() const {
-    QStringList out;
-    for (const FakeCall& call : Services.Dialogs()) out << call.Text;
-    return out;
-  }
+  QStringList Messages() const { return Services.DialogTexts(); }
 
   corvane::TTestFolder Root;
   AppContext Context;

@@ -87,11 +87,7 @@ class RegisterTest : public corvane::EngineTest {
     file.write(Bytes.data(), qint64(Bytes.size()));
   }
   // The message boxes shown, in order.
-  QStringList Messages() const {
-    QStringList out;
-    for (const FakeCall& call : Services.Dialogs()) out << call.Text;
-    return out;
-  }
+  QStringList Messages() const { return Services.DialogTexts(); }
 
   corvane::TTestFolder Root;
   AppContext Context;

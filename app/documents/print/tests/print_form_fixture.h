@@ -114,11 +114,7 @@ class PrintFormTest : public corvane::EngineTest {
       if (call.Name == QLatin1String("OpenFile")) out << call.Text;
     return out;
   }
-  QStringList Messages() const {
-    QStringList out;
-    for (const FakeCall& call : Services.Dialogs()) out << call.Text;
-    return out;
-  }
+  QStringList Messages() const { return Services.DialogTexts(); }
 
   corvane::TTestFolder Root;
   FakeAppServices Services;
