@@ -1,4 +1,4 @@
-#include "app/dossier/spell_checker.h"
+#include "app/ui/spell_checker.h"
 
 #include <hunspell.hxx>
 
