@@ -19,6 +19,10 @@
 #include "app/documents/allocation/allocation_reports.h"
 #include "app/documents/basetexts/compose_base_text_form.h"
 #include "app/documents/basetexts/compose_base_text_logic.h"
+#include "app/documents/editor/base_text_editor_form.h"
+#include "app/documents/fees/fees_annex_report.h"
+#include "app/documents/fees/fees_report.h"
+#include "app/documents/viewer/picture_viewer_form.h"
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/print/print_form.h"
 #include "app/dossier/pratica_form.h"
@@ -99,6 +103,14 @@ class ProgramDocumentServices : public arv::PrintFormDocumentServices {
   void ComposeBaseText(arv::PraticaDocument& Window, const QString& BaseText) override {
     arv::ComposeBaseText(services_, Window, context_.SystemPath, BaseText, parent_);
   }
+  void EditBaseText(const QString& FileName) override {
+    arv::EditBaseText(services_, FileName, context_.SystemPath, context_.CommonPath, parent_);
+  }
+  void PrintFeesReport(arv::PraticaDocument* Window, bool Ecobonus, bool Sismabonus, QString& FileName,
+                       int Units) override {
+    FileName = arv::PrintFeesReport(services_, context_.SystemPath, context_.TempPath, Window, Ecobonus, Sismabonus, Units);
+  }
+  void ShowPicture(const QByteArray& Picture) override { arv::ShowPicture(Picture, parent_); }
 
  private:
   arv::AppContext& context_;
@@ -121,6 +133,7 @@ int main(int argc, char** argv) {
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
+  arv::RegisterTechnicalFeesTable();
   arv::RegisterAllocationReports(context);
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
