@@ -94,10 +94,11 @@ QTextEdit* FormatBarEdit(QWidget* Button) {
 
 QTextEdit* ColourItemEdit(QAction* Item) {
   QWidget* menu = Item ? qobject_cast<QWidget*>(Item->parent()) : nullptr;
-  QWidget* form = menu ? menu->window() : nullptr;
+  if (menu == nullptr) return nullptr;
+  QWidget* form = menu->window();
   // A menu's window is the menu itself; its owner is its parent widget.
   if (form == menu && menu->parentWidget()) form = menu->parentWidget()->window();
-  return form ? form->findChild<QTextEdit*>(QLatin1String(kRichEditName)) : nullptr;
+  return form->findChild<QTextEdit*>(QLatin1String(kRichEditName));
 }
 
 void UpdateFormatBar(QTextEdit& Edit) {
