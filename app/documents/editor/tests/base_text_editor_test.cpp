@@ -247,6 +247,15 @@ TEST_F(BaseTextEditorTest, ElisionsAreCheckedByTheirParts) {
   for (const auto& c : cases) EXPECT_EQ(Logic->WordAccepted(QString::fromUtf8(c.Word)), c.Accepted) << c.Word;
 }
 
+TEST_F(BaseTextEditorTest, LiveSpellingMarksWrongWordsButNotPlaceholderNames) {
+  TModificaTestiBaseForm form(*Logic, Services);
+  ASSERT_NE(form.Highlighter(), nullptr);
+  const QString text = QStringLiteral("$ILSOTTOSCRITTO$ delega l’edifficio e $DATI-SOGGETTO$ dell'edificio");
+  const QList<QPair<int, int>> wrong = form.Highlighter()->WrongWords(text);
+  ASSERT_EQ(wrong.size(), 1);
+  EXPECT_EQ(text.mid(wrong[0].first, wrong[0].second), QStringLiteral("l’edifficio"));
+}
+
 TEST_F(BaseTextEditorTest, WithoutTheDictionaryNothingIsCheckedAndNothingShown) {
   QTemporaryDir empty;
   auto logic = Make(empty.path(), empty.path());
