@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/documents/print/report_routines.h"
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/ter_toolkit.h"
 #include "fees_cells.h"
@@ -258,6 +259,17 @@ TEST_F(FeesAnnexTest, EconomicSummaryAppendsTheAnnexInANewSection) {
   EXPECT_NE(Logic->Toc1.Document().FindTable(last), nullptr);
   EXPECT_EQ(Logic->Toc1.Document().FindTable(last + 1), nullptr);
   EXPECT_EQ(Logic->cTitoloStampa, QStringLiteral("Riepilogo 11"));
+  const QString pictures = qEnvironmentVariable("ARV_PRINT_FORM_PICTURES");
+  if (!pictures.isEmpty()) {
+    AddTwoInterventions();
+    RegisterEconomicSummaryReport();
+    SetRow(11, {{"TIPOSTAMPA", "1"}, {"ALLINEAMENTOSTAMPA", "2"}});
+    Show(11);
+    Logic->Print();
+    QFile::remove(QDir(pictures).filePath(QStringLiteral("fees_annex.pdf")));
+    QFile::copy(Logic->cPathFileOutput, QDir(pictures).filePath(QStringLiteral("fees_annex.pdf")));
+    for (int kind : {11, 6, 7, 8}) RegisterReportRoutine(kind, {});
+  }
 }
 
 }  // namespace
