@@ -7,6 +7,7 @@
 #include "app/documents/ter_toolkit.h"
 #include "fees_cells.h"
 #include "print_form_fixture.h"
+#include "xlsx_contents.h"
 
 namespace arv {
 namespace {
@@ -225,6 +226,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SPESE PROFESSIONALI", "VISTO DI CONFORMITA'", "ALTRE SPESE ED ONERI", "TOTALI"},
                     std::vector<int>(4, 2400),
                     {2400, 2400, 2400, 3600}}));
+
+TEST_F(FeesAnnexTest, TheWrittenSpreadsheetHasAHeadingOverEveryAmountColumn) {
+  SetEstimateFees();
+  AddTwoInterventions();
+  SetDati({{"MODALITARIPARTIZIONESPESE", int32_t(2)}});
+  RegisterEconomicSummaryReport();
+  RegisterTechnicalFeesTable();
+  SetRow(11, {{"TIPOSTAMPA", "3"}});
+  Show(11);
+  ASSERT_TRUE(Logic->Print());
+  for (int kind : {11, 6, 7, 8}) RegisterReportRoutine(kind, {});
+  ASSERT_TRUE(Logic->cPathFileOutput.endsWith(QStringLiteral(".XLSX"))) << Logic->cPathFileOutput.toStdString();
+  const Workbook book(Logic->cPathFileOutput);
+  QMap<QString, int> headings;
+  for (auto c = book.Cells.begin(); c != book.Cells.end(); ++c) ++headings[book.Text(c.key())];
+  for (const char* code : {"(EDI)", "(TER)", "(ELE)", "(STR)"}) EXPECT_EQ(headings.value(QLatin1String(code)), 4) << code;
+  for (const char* code : {"(SP)", "(VC)", "(AS)"}) EXPECT_EQ(headings.value(QLatin1String(code)), 2) << code;
+  EXPECT_EQ(headings.value(QStringLiteral("(TOT)")), 3);
+  EXPECT_EQ(headings.value(QStringLiteral("(EDI) OPERE EDILI")), 1);  // the row of the categories table only
+  EXPECT_EQ(headings.value(QStringLiteral("EDI: 60% TER: 40%")), 2);
+}
 
 struct SharesCase {
   const char* Stored;
