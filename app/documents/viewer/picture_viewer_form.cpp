@@ -87,6 +87,8 @@ void TViewImgForm::showEvent(QShowEvent* Event) {
 
 void ShowPicture(const QByteArray& Picture, QWidget* Parent) {
   PictureViewerLogic logic(Picture);
+  // Bytes that hold no picture open no empty window.
+  if (!logic.FormShow()) return;
   TViewImgForm form(logic, Parent);
   form.exec();
 }
@@ -97,6 +99,7 @@ void ShowFieldPicture(corvane::TDataSource& Source, const QString& FieldName, QW
   auto* field = dynamic_cast<corvane::TBlobField*>(data->FindField(FieldName.toStdString()));
   if (field == nullptr) return;
   PictureViewerLogic logic(field);
+  if (!logic.FormShow()) return;
   TViewImgForm form(logic, Parent);
   form.exec();
 }

@@ -49,10 +49,10 @@ class TViewImgForm : public QDialog {
   bool shown_ = false;
 };
 
-// Shows Picture (encoded bytes) modally.
+// Shows Picture (encoded bytes) modally; nothing when they hold no picture.
 void ShowPicture(const QByteArray& Picture, QWidget* Parent = nullptr);
 // Shows the picture of the graphic field FieldName of Source's dataset
-// modally; nothing when the field does not exist.
+// modally; nothing when the field does not exist or holds no picture.
 void ShowFieldPicture(corvane::TDataSource& Source, const QString& FieldName, QWidget* Parent = nullptr);
 
 }  // namespace arv

@@ -152,6 +152,29 @@ TEST(PictureViewerForm, ShowFieldPictureOpensTheFieldsPictureModally) {
   EXPECT_TRUE(plainHidden);
 }
 
+TEST(PictureViewerForm, NoPictureOpensNoWindow) {
+  bool opened = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = true;
+      modal->close();
+    }
+  });
+  guard.start(10);
+  ShowPicture(QByteArray("no picture"));
+  corvane::TMemoryDataSet table;
+  table.AddColumn("IMMAGINEFSPZ", corvane::ftGraphic);
+  table.Open();
+  table.Append();
+  table.Post();
+  corvane::TDataSource source(nullptr);
+  source.SetDataSet(&table);
+  ShowFieldPicture(source, QStringLiteral("IMMAGINEFSPZ"));  // empty
+  ShowFieldPicture(source, QStringLiteral("FIGURA"));         // no such field
+  EXPECT_FALSE(opened);
+}
+
 }  // namespace
 }  // namespace arv
 
