@@ -9,6 +9,8 @@
 #include "app/documents/asseverations/asseveration_placeholders.h"
 #include "app/documents/print/report_routines.h"
 #include "asseveration_fixture.h"
+#include "child_lock.h"
+#include "engine/storage/os_file.h"
 
 namespace arv {
 namespace {
@@ -249,6 +251,11 @@ class StoppedRunTest : public ComposerTest {
     EXPECT_TRUE(messages[0].contains(Named)) << messages[0].toStdString();
     EXPECT_EQ(WorkFiles(QStringLiteral("*.PDF")), QStringList());
     EXPECT_EQ(RunFiles(), QStringList());
+    // The run's private tables are closed: another process may take them.
+    for (const char* table : {"INTERVENTI", "ORGANIGRAMMA", "ASSEVERAZIONI"}) {
+      const std::string file = corvane::ResolveOSFileName(Work() + "/" + table + ".DAT");
+      EXPECT_TRUE(ChildLocksExclusively(file)) << table;
+    }
     for (int code : {4, 10, 12, 13}) RegisterReportRoutine(code, {});
   }
 };
