@@ -11,6 +11,7 @@
 #include "app/documents/asseverations/buildings_draft.h"
 #include "app/documents/print/print_form_logic.h"
 #include "app/documents/print/report_routines.h"
+#include "app/documents/rtf_reader.h"
 #include "app/documents/ter_toolkit.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_tables.h"
@@ -175,7 +176,12 @@ void LoadRtfFileIntoControl(TerControl& Ter, const QString& Path) {
   if (!file.open(QIODevice::ReadOnly)) Fail("Impossibile leggere il file", Path);
   const QByteArray data = file.readAll();
   if (file.error() != QFileDevice::NoError) Fail("Impossibile leggere il file", Path);
-  Ter.SetTerBuffer(data);
+  try {
+    Ter.SetTerBuffer(data);
+  } catch (const ERtfError& e) {
+    throw std::runtime_error("Impossibile leggere il file " + QDir::toNativeSeparators(Path).toStdString() + ": " +
+                             e.what());
+  }
   Ter.TerSetOutputFormat(kTerOutputRtf);
 }
 

@@ -22,7 +22,8 @@ class TerControl;
 QString AsseverationTemplatePath(const QString& SystemPath, int Annex, int Part);
 
 // Replaces Ter's document by the RTF file. Raises std::runtime_error naming
-// the file when it is missing or unreadable; the document is then kept.
+// the file when it is missing, unreadable or not RTF; the document is then
+// kept.
 void LoadRtfFileIntoControl(TerControl& Ter, const QString& Path);
 
 // Folder/Base.Extension, or the first of "Base (1).Extension", "Base (2)..."
@@ -34,7 +35,7 @@ QString FreeFileName(const QString& Folder, const QString& Base, const QString& 
 // std::runtime_error naming the file; engine errors pass on. On every path
 // the run's temporary files are deleted and its private tables closed.
 // REQUIRES: Form was shown; the dossier window's DATI and PROFESSIONISTA
-// stand on their rows.
+// stand on their rows and its UNITA and SOGGETTI are open.
 void ComposeAsseveration(PrintFormLogic& Form, int SalNumber);
 
 // Called with each part's file once it is saved (tests stop a run there).

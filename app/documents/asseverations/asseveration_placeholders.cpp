@@ -292,6 +292,7 @@ QString GeneralValue(const TextRow& Row, const QString& FieldName, const QString
     case Src::DatiIfWork:
       return Works.count(Work) ? FormatFieldValue(Row.Format, S.Dati.FieldByName(field)) : BlankValue(Row.Format);
     case Src::SwornIfWork:
+      // ReadTotals left Sworn on the common row.
       if (!T.CommonRow || !Works.count(Work)) return BlankValue(Row.Format);
       return FormatFieldValue(Row.Format, S.Sworn.FieldByName(field));
     case Src::CommonTotal: return FormatValue(Row.Format, T.CommonTotal);

@@ -268,6 +268,13 @@ TEST_F(StoppedRunTest, MissingTemplateNamesTheFile) {
   EXPECT_EQ(Saved, QStringList({"TEMP1.RTF"}));
 }
 
+TEST_F(StoppedRunTest, DamagedTemplateNamesTheFile) {
+  SetDati({{"TIPOLOGIA", int32_t(1)}});
+  WriteTemplate(2, 3, QByteArray("questo non è un documento"));
+  ExpectStopped(QStringLiteral("ASSEVERAZIONE_110_ALLEGATO2_3.rtf"));
+  EXPECT_EQ(Saved, QStringList({"TEMP1.RTF"}));
+}
+
 TEST_F(StoppedRunTest, PartThatCannotBeSavedNamesTheFile) {
   SetDati({{"TIPOLOGIA", int32_t(2)}});
   const std::string temp = Temp();
