@@ -25,14 +25,6 @@ namespace {
 constexpr const char* kFont = "Calibri";
 constexpr int kSize = 9;
 
-// The entry Name of Folder, found without regard to case; Folder/Name when none.
-QString EntryNoCase(const QString& Folder, const QString& Name) {
-  const QDir dir(Folder);
-  for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-    if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-  return dir.filePath(Name);
-}
-
 int DecimalsOf(const QString& Field) {
   if (Field == QLatin1String("P")) return 4;
   if (Field == QLatin1String("Q")) return 3;
