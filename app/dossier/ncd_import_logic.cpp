@@ -25,6 +25,9 @@ namespace {
 using corvane::TCorvaneTable;
 using corvane::TDataSet;
 
+// What a failure without a text of its own reports.
+constexpr const char* kUnknownError = "An unknown error occurred";
+
 std::string Text(const TDataSet& Table, const char* Field) { return Table.FieldByName(Field)->AsString(); }
 
 // The companion's three tables, read-only in a session of their own over
@@ -96,17 +99,28 @@ NcdImport::NcdImport(AppContext& Context, IAppServices& Services, PraticaDocumen
 
 bool NcdImport::CaricaDatiFromNCD(const QString& cFileNCD) {
   QString error;
-  {
+  const bool open = [this] {
+    for (TCorvaneTable* table :
+         {document_.CorvaneTableDATI, document_.CorvaneTableSOGGETTI, document_.CorvaneTableUNITA})
+      if (table == nullptr || !table->Active()) return false;
+    return true;
+  }();
+  if (!open) {
+    error = QString::fromLatin1(corvane::SDataSetClosed);
+  } else {
     BusyCursor busy(services_);
     ControlsDisabled soggetti(*document_.CorvaneTableSOGGETTI);
     ControlsDisabled unita(*document_.CorvaneTableUNITA);
     TRoutFile packer(context_, services_);
+    bool imported = false;
     try {
       Import(packer.Apri(cFileNCD, false));
+      imported = true;
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
-      if (error.isEmpty()) error = QStringLiteral("Errore sconosciuto");
+    } catch (...) {
     }
+    if (!imported && error.isEmpty()) error = QString::fromLatin1(kUnknownError);
     if (!packer.WorkingFolder().isEmpty()) DeleteFolderTree(context_.TempPath, packer.WorkingFolder());
   }
   if (!error.isEmpty()) {

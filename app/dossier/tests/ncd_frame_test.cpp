@@ -55,6 +55,7 @@ TEST_F(NcdFrameTest, TheCompanionsFileOpensANewDossierWithItsSubjectsAndUnits) {
   EXPECT_EQ(QString::fromStdString(window->Document().CorvaneTableDATI->FieldByName("COMUNE")->AsString()),
             QStringLiteral("SANT'AGATA LI BATTIATI"));
 
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.cxGroupBoxNASCONDI()->isVisible(); }, 5000));
   const QString grabs = qEnvironmentVariable("ARV_GRAB_DIR");
   if (!grabs.isEmpty()) {
     window->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));

@@ -277,5 +277,17 @@ TEST_F(NcdImportTest, AnEntryPointingOutsideIsNotWrittenAndTheOthersAreImported)
   EXPECT_EQ(Stored("UNITA", "IDSOGGETTIBENEFICIARI", "CodIndex").at(0), QStringLiteral("2<40>;1;3<60>"));
 }
 
+TEST_F(NcdImportTest, AWindowWithItsTablesClosedKeepsTheFileAndSaysSo) {
+  Make(Full());
+  form->ChiudiTutto();
+  EXPECT_FALSE(NcdImport(Context, Services, form->Document()).CaricaDatiFromNCD(ncdFile));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Impossibile importare i dati dal file ") + ncdFile +
+                                    QStringLiteral("\r\nCannot perform this operation on a closed dataset.")});
+  EXPECT_TRUE(QFile::exists(ncdFile));
+  EXPECT_EQ(Services.BusyDepth(), 0);
+  form->ApriTutto();
+  EXPECT_EQ(Stored("SOGGETTI", "IDUNICO"), QStringList());
+}
+
 }  // namespace
 }  // namespace arv
