@@ -56,10 +56,13 @@ class CompanionTables {
   CompanionTables(const CompanionTables&) = delete;
   CompanionTables& operator=(const CompanionTables&) = delete;
 
-  std::unique_ptr<TCorvaneTable> Condominio, Soggetti, Unita;
-
  private:
+  // Before the tables, so that it outlives them also when the constructor
+  // raises.
   corvane::TCorvaneSession session_;
+
+ public:
+  std::unique_ptr<TCorvaneTable> Condominio, Soggetti, Unita;
 };
 
 // Puts the three dossier tables back on what their files hold after a
