@@ -68,5 +68,33 @@ TEST_F(NcdFrameTest, TheCompanionsFileOpensANewDossierWithItsSubjectsAndUnits) {
   EXPECT_EQ(WorkingFolders(), QStringList());
 }
 
+// A file the import cannot read: the new dossier opens empty, the user is
+// told, and the file waits for another try.
+TEST_F(NcdFrameTest, AFileWithoutUnitsLeavesTheNewDossierEmptyAndIsKept) {
+  const QString ncdFile = Files() + QStringLiteral("/Le Vele.NCD");
+  ncd::CompanionData data{ncd::LeVele(), ncd::ThreeSubjects(), {}};
+  data.Tables = {"CONDOMINIO", "SOGGETTI"};
+  ncd::MakeCompanionFile(*context, services, Files() + QStringLiteral("/made"), ncdFile, data);
+  services.ClearCalls();
+  TMainForm form(*context, services, frame);
+  form.SetDossierWindowMaker(MakePraticaForm);
+  ASSERT_TRUE(form.Start({QStringLiteral("/NCD"), ncdFile}, false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.MdiArea()->subWindowList().isEmpty(); }, 10000));
+  auto* window = qobject_cast<TPraticaForm*>(form.MdiArea()->subWindowList().at(0));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages().at(0).startsWith(QStringLiteral("Impossibile importare i dati dal file ") + ncdFile +
+                                          QStringLiteral("\r\n")))
+      << Messages().at(0).toStdString();
+  EXPECT_TRUE(QFile::exists(ncdFile));
+  EXPECT_EQ(window->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"))->rowCount(), 0);
+  EXPECT_EQ(window->GridModel(QStringLiteral("cxGridUNITADBTableView1"))->rowCount(), 0);
+  EXPECT_EQ(window->Document().CorvaneTableDATI->FieldByName("CONDOMINIODENOMINAZIONE")->AsString(), "");
+  EXPECT_EQ(WorkingFolders().size(), 1);
+  window->Document().lPraticaModificata = false;
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(WorkingFolders(), QStringList());
+}
+
 }  // namespace
 }  // namespace arv
