@@ -214,11 +214,10 @@ TEST_F(AccountingReport, ACounterAboveZeroContinuesTheDocumentWithItsDefaultFont
   EXPECT_EQ(doc.Fonts[doc.DefaultFont].Name, RowFontName(24));
 }
 
-TEST_F(AccountingReport, TheRegisteredKindsPrintTheirStageInLandscape) {
+TEST_F(AccountingReport, TheRegisteredKindsPrintTheirStageOnTheSeededLandscapePage) {
   for (int sal = 1; sal <= 3; ++sal) Add({sal, QDate(2024, 1, sal), "N", 1, "", "", "", "", 100.0 * sal});
   for (int kind = 22; kind <= 24; ++kind) {
     SCOPED_TRACE(kind);
-    SetRow(kind, {{"ALLINEAMENTOSTAMPA", "2"}});
     Show(kind);
     ASSERT_TRUE(Logic->Print());
     const std::vector<Grid> grids = Grids();

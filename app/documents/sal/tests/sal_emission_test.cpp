@@ -201,6 +201,7 @@ class EmissionFile : public SalTest {
 };
 
 TEST_F(EmissionFile, KindTwentySixWritesTheStageFileOnlyAndOpensNothing) {
+  SetRow(26, {{"ALLINEAMENTOSTAMPA", "1"}});
   Show(26);
   const std::vector<std::string> before = Others();
   Services.ClearCalls();
@@ -208,6 +209,7 @@ TEST_F(EmissionFile, KindTwentySixWritesTheStageFileOnlyAndOpensNothing) {
   EXPECT_EQ(Logic->cPathFileOutput, WorkFile(QStringLiteral("_SAL2.PDF")));
   EXPECT_TRUE(Opened().isEmpty());
   EXPECT_TRUE(Messages().isEmpty());
+  // Every other file keeps its bytes and its time; nothing is added.
   EXPECT_EQ(Changes(before, Others()), std::vector<std::string>());
   EXPECT_EQ(WorkFiles(QStringLiteral("2024.11.*")), QStringList());
 
