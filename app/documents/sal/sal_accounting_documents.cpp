@@ -1,12 +1,13 @@
 #include "app/documents/sal/sal_accounting_documents.h"
 
 #include <memory>
+#include <vector>
 
+#include "app/documents/allocation/allocation_columns.h"
 #include "app/documents/print/print_form_logic.h"
 #include "app/documents/ter_toolkit.h"
 #include "app/store/italian_format.h"
 #include "app/store/italian_texts.h"
-#include "app/store/number_texts.h"
 #include "app/store/unit_allocation.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine/dataset/field.h"
@@ -17,16 +18,19 @@ namespace {
 
 constexpr int kRowHeight = 350, kBorder = 10;
 
-// The columns: heading, width in twips and alignment (0 left, 2 right).
-struct AccountingColumn {
-  const char* Heading;
-  int Width;
-  int Align;
-};
-constexpr AccountingColumn kColumns[] = {
-    {"DATA", 1200, 0}, {"NUMERO", 1600, 0}, {"TIPO", 1800, 0}, {"", 9200, 0}, {"IMPORTO", 1300, 2},
-};
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+// The columns, as the other reports describe theirs: heading, the field
+// shown (the description cell has none) and width; the amount is the one
+// currency column, right-aligned.
+const std::vector<TColonne>& Columns() {
+  static const std::vector<TColonne> columns = {
+      {QStringLiteral("DATA"), "DATA", 1200, 0, ColumnKind::Text},
+      {QStringLiteral("NUMERO"), "NUMERO", 1600, 0, ColumnKind::Text},
+      {QStringLiteral("TIPO"), "TIPO", 1800, 0, ColumnKind::Text},
+      {QString(), "", 9200, 0, ColumnKind::Text},
+      {QStringLiteral("IMPORTO"), "IMPORTO", 1300, 0, ColumnKind::Currency},
+  };
+  return columns;
+}
 
 constexpr const char* kTypes[] = {"FATTURA", "BONIFICO", "COMPUTO METRICO", "CONSUNTIVO"};
 
@@ -34,9 +38,13 @@ QString Text(corvane::TDataSet& Table, const char* Field) {
   return QString::fromStdString(Table.FieldByName(Field)->AsString());
 }
 
-void WriteCell(TerControl& Ter, int Table, int Row, int Column, const QString& Text, int Align) {
-  WriteTerCell(Ter, Table, Row, Column, kColumns[Column].Width, Text, Align, 1, kBorder, kBorder, kBorder, kBorder,
-               kRowHeight, 0, 0);
+// Headings are centred, amounts right-aligned, texts left-aligned; every
+// cell is centred vertically.
+void WriteCell(TerControl& Ter, int Table, int Row, size_t Column, const QString& Text) {
+  const TColonne& c = Columns()[Column];
+  const int align = Row == 0 ? 1 : c.Kind == ColumnKind::Currency ? 2 : 0;
+  WriteTerCell(Ter, Table, Row, static_cast<int>(Column), c.nDimensione, Text, align, 1, kBorder, kBorder, kBorder,
+               kBorder, kRowHeight, 0, 0);
 }
 
 }  // namespace
@@ -60,10 +68,11 @@ QString AccountingDocumentDescription(const QString& Supplier, const QString& Va
 int PrintSalAccountingDocuments(const ReportTarget& T, int SalNumber, int Counter) {
   std::unique_ptr<corvane::TCorvaneTable> documents = OpenRunTable(T.Window, "DOCCONTABILE", "", false);
   // Every field read is looked up before anything is written.
-  corvane::TField* date = documents->FieldByName("DATA");
-  corvane::TField* number = documents->FieldByName("NUMERO");
-  corvane::TField* type = documents->FieldByName("TIPO");
-  corvane::TField* amount = documents->FieldByName("IMPORTO");
+  const std::vector<TColonne>& columns = Columns();
+  corvane::TField* date = documents->FieldByName(columns[0].cCampo);
+  corvane::TField* number = documents->FieldByName(columns[1].cCampo);
+  corvane::TField* type = documents->FieldByName(columns[2].cCampo);
+  corvane::TField* amount = documents->FieldByName(columns[4].cCampo);
   for (const char* name : {"ALTRO", "FORNITORE", "FORNITORE_PIVA", "SOGGETTITESTO"}) documents->FieldByName(name);
   const QString font = Text(T.Options, "FONTNAME");
   const int size = T.Options.FieldByName("FONTSIZE")->AsInteger();
@@ -76,22 +85,22 @@ int PrintSalAccountingDocuments(const ReportTarget& T, int SalNumber, int Counte
 
   SetTerStyle(T.Ter, kTerStyleBold, true);
   SetTerFontAndSize(T.Ter, font, size);
-  CreateTerTable(T.Ter, Counter, documents->RecordCount() + 1, kColumnCount);
+  CreateTerTable(T.Ter, Counter, documents->RecordCount() + 1, static_cast<int>(columns.size()));
   const int table = Counter;
-  for (int c = 0; c < kColumnCount; ++c) WriteCell(T.Ter, table, 0, c, QString::fromLatin1(kColumns[c].Heading), 1);
+  for (size_t c = 0; c < columns.size(); ++c) WriteCell(T.Ter, table, 0, c, columns[c].cTitolo);
   SetTerStyle(T.Ter, kTerStyleBold, false);
 
   int row = 1;
   for (; !documents->Eof(); documents->Next(), ++row) {
-    const QString texts[kColumnCount] = {
+    const QString texts[] = {
         date->IsNull() ? QString() : ItalianFormat::FormatDate(date->AsDateTime()),
         QString::fromStdString(number->AsString()),
         AccountingDocumentType(type->AsInteger(), Text(*documents, "ALTRO")),
         AccountingDocumentDescription(Text(*documents, "FORNITORE"), Text(*documents, "FORNITORE_PIVA"),
                                       Text(*documents, "SOGGETTITESTO")),
-        FormatAmount(FloatFormat::Currency, 18, 2, amount->AsFloat(), false, false),
+        ColumnValueText(columns[4], amount->AsFloat(), 2),
     };
-    for (int c = 0; c < kColumnCount; ++c) WriteCell(T.Ter, table, row, c, texts[c], kColumns[c].Align);
+    for (size_t c = 0; c < columns.size(); ++c) WriteCell(T.Ter, table, row, c, texts[c]);
   }
   EndReportTable(T.Ter);
   return Counter;
