@@ -12,6 +12,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "app/documents/print/print_form.h"
+#include "app/store/frame_objects.h"
 #include "app/store/italian_format.h"
 #include "engine/dataset/corvane_query.h"
 #include "sal_fixture.h"
@@ -96,11 +97,17 @@ TEST_F(SalTest, TheSectionsHoldTheStagesFiguresAndTheEstimatesLast) {
   };
   EXPECT_TRUE(text(0).contains(QStringLiteral("IMPORTO LAVORI S.A.L. 1")));
   EXPECT_TRUE(text(0).contains(QStringLiteral("Cappotto termico")));
-  EXPECT_TRUE(text(1).contains(QStringLiteral("APPARTAMENTO 2")) || text(1).contains(QStringLiteral("Appartamento 2")));
+  EXPECT_TRUE(text(1).contains(QStringLiteral("Appartamento 2 (sub. 4)"))) << text(1).toStdString();
+  EXPECT_TRUE(text(2).contains(QStringLiteral("APPARTAMENTO 2 (SUB. 4)"))) << text(2).toStdString();
   EXPECT_TRUE(text(3).contains(QStringLiteral("ROSSI MARIA")));
   EXPECT_TRUE(text(3).contains(QStringLiteral("BIANCHI LUCA")));
   EXPECT_TRUE(text(4).contains(QStringLiteral("PREVENTIVO LAVORI IMPRESA")));
   EXPECT_FALSE(text(4).contains(QStringLiteral("IMPORTO LAVORI S.A.L. 1")));
+  // The allocation by beneficiary went through the frame's bar, hidden at the end.
+  const auto* bar = dynamic_cast<RecordingProgressBar*>(Context.ProgressBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->Log.isEmpty());
+  EXPECT_FALSE(bar->Visible);
 }
 
 // ---- the title
