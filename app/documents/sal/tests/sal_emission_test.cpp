@@ -287,6 +287,31 @@ TEST_F(EmissionFile, AnExporterFailingHalfWayLeavesNoStageFileAndAKillThereNone)
   EXPECT_EQ(IssuedNames(), QStringList{QStringLiteral("_SAL2.PDF")});
 }
 
+TEST_F(EmissionFile, AStageFileThereIsReplacedWholeAndKeptWhenTheNewOneFails) {
+  {
+    QFile old(WorkFile(QStringLiteral("_SAL2.PDF")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("%PDF-1.4 precedente");
+  }
+  PdfExporter::SetWriteFault([](const QString&) { return true; });
+  Show(26);
+  const std::vector<std::string> earlier = Folder();
+  EXPECT_TRUE(Logic->Print());
+  EXPECT_EQ(Logic->cPathFileOutput, QString());
+  EXPECT_EQ(Changes(earlier, Folder()), std::vector<std::string>());
+
+  PdfExporter::SetWriteFault({});
+  Show(26);
+  EXPECT_TRUE(Logic->Print());
+  QFile written(WorkFile(QStringLiteral("_SAL2.PDF")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray bytes = written.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF-"));
+  EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+  EXPECT_FALSE(bytes.contains("precedente"));
+  EXPECT_EQ(IssuedNames(), QStringList{QStringLiteral("_SAL2.PDF")});
+}
+
 // ---- the form
 
 TEST_F(SalTest, ShowingTheFormTwiceKeepsTheFirstDateAndAnnullaWritesNothing) {
