@@ -142,6 +142,23 @@ TEST_F(SalTest, WithoutFrontispieceTheTitleIsResolvedAndWithItOnlyTheFrontispiec
   EXPECT_TRUE(SectionFonts(again.Sections[1]) == std::set<QString>{RowFontName(6)});
 }
 
+TEST_F(SalTest, TheSeededEmissionRowsAreLandscapeAndTitledWithTheirDate) {
+  struct Case {
+    int Kind;
+    const char* Title;
+  };
+  for (const Case& c : {Case{25, "S.A.L. N. 1 DEL 05/11/2024"}, Case{26, "S.A.L. N. 2 DEL 05/11/2024"},
+                        Case{27, "S.A.L. FINALE DEL 05/11/2024"}}) {
+    SCOPED_TRACE(c.Kind);
+    SetDati({{"TIPOLOGIA", int32_t(2)}});
+    Prepare(c.Kind - 23);
+    ASSERT_TRUE(Emit(c.Kind)) << Messages().join(u'|').toStdString();
+    const RtfDocument& doc = Logic->Toc1.Document();
+    EXPECT_EQ(SectionParagraphs(doc.Sections[0]).front(), QString::fromUtf8(c.Title));
+    for (const Section& s : doc.Sections) EXPECT_TRUE(s.Page.Landscape);
+  }
+}
+
 // ---- the options row afterwards
 
 TEST_F(SalTest, TheOptionsStandOnTheEmissionRowAlsoWhenTheAllocationDetailRaises) {
