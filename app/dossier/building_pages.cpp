@@ -27,7 +27,6 @@
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/field_binder.h"
 #include "app/ui/grid_helpers.h"
-#include "app/ui/nav_bar.h"
 #include "app/ui/pratica_window_display.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -210,14 +209,6 @@ BuildingPages::BuildingPages(QWidget& Window, PraticaDocument& Doc, IAppServices
   // page shown smaller than its layout clips.
   if (auto* main = Window.findChild<QStackedWidget*>(QStringLiteral("cxPageControlMAIN")))
     for (int i = 0; i < main->count(); ++i) main->widget(i)->setMinimumSize(1, 1);
-  // The preparations of the pages these links show, after the page is on show.
-  if (auto* bar = Window.findChild<NavBar*>(QString::fromLatin1(kNavigationBar)))
-    connect(bar, &NavBar::LinkClicked, this, [this](const QString& Link) {
-      logic_.Guarded([this, &Link] {
-        if (Link == QLatin1String("dxNavBar1ItemDATIENERGETICI")) logic_.SetTabSheetDatiEnergetici();
-        if (Link == QLatin1String("dxNavBar1ItemCOMMITTENTI")) logic_.CorvaneTableAfterScroll(doc_.CorvaneTableSOGGETTI);
-      });
-    });
 }
 
 BuildingPages::~BuildingPages() = default;

@@ -108,7 +108,12 @@ std::span<const char* const> EconomicEditSuffixes() { return kEditSuffixes; }
 
 QString EconomicEditName(const QString& Suffix) { return QStringLiteral("cxDBCurrencyEdit") + Suffix; }
 
-NavigationLogic::NavigationLogic(IAppServices& Services, INavigationHost& Host) : services_(Services), host_(Host) {}
+NavigationLogic::NavigationLogic(IAppServices& Services, INavigationHost& Host, QString* CheckListTableName,
+                                 QString* CilasTableName)
+    : services_(Services),
+      host_(Host),
+      checkListTable_(CheckListTableName != nullptr ? *CheckListTableName : ownCheckListTable_),
+      cilasTable_(CilasTableName != nullptr ? *CilasTableName : ownCilasTable_) {}
 
 QVariant NavigationLogic::Value(const QString& Object, NavProperty Property) const {
   const auto found = state_.find({Object, Property});
@@ -121,7 +126,7 @@ void NavigationLogic::Set(const QString& Object, NavProperty Property, const QVa
 }
 
 QString NavigationLogic::BoundStagePrefix() const {
-  const QString field = Value(QString::fromLatin1(kStageColumn), NavProperty::Field).toString();
+  const QString field = host_.ColumnField(QString::fromLatin1(kStageColumn));
   for (const char* prefix : kStagePrefixes)
     if (field == QString::fromLatin1(prefix) + QStringLiteral("IMPONIBILE")) return QString::fromLatin1(prefix);
   return QString::fromLatin1(kStagePrefixes[3]);

@@ -46,6 +46,9 @@ namespace arv {
 
 class BuildingPages;
 class DatasetTableModel;
+class EconomicPages;
+class NavigationHost;
+class NavigationLogic;
 class IDocumentServices;
 class NavBar;
 class PrintCommandsLogic;
@@ -100,6 +103,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
+  // The navigation bar's links (navigation_logic.h) over the window
+  // (navigation_host.h); the economic and allocation pages they bind.
+  NavigationLogic& Navigation() { return *navigation_; }
+  NavigationHost& NavigationSide() { return *navigationHost_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -152,6 +159,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // Fills the handler seams whose work exists: the companion's requests
   // and the grid export.
   void WireCommands();
+  // The navigation over its host, with the work of the window's other parts.
+  void WireNavigation();
+  // A link click; what it raises is shown.
+  void NavigateTo(const QString& Link);
 
   AppContext& context_;
   IAppServices& services_;
@@ -171,6 +182,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool unitColumnsDisplay_ = false;
   std::unique_ptr<BuildingPages> building_;
   RebuildTemplateMenus rebuildTemplateMenus_;
+  EconomicPages* economic_ = nullptr;
+  std::unique_ptr<NavigationHost> navigationHost_;
+  std::unique_ptr<NavigationLogic> navigation_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

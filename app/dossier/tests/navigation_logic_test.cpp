@@ -17,7 +17,11 @@ namespace {
 
 class RecordingHost : public INavigationHost {
  public:
-  void ApplyNavSetting(const NavSetting& Setting) override { Applied++; Q_UNUSED(Setting); }
+  void ApplyNavSetting(const NavSetting& Setting) override {
+    Applied++;
+    if (Setting.Property == NavProperty::Field) Fields[Setting.Object] = Setting.Value.toString();
+  }
+  QString ColumnField(const QString& Column) const override { return Fields.value(Column); }
   QString CurrentPage() const override { return Page; }
   void ShowPage(const QString& Value) override {
     Page = Value;
@@ -65,6 +69,7 @@ class RecordingHost : public INavigationHost {
   int Height = 1000;
   int CilasTabShown = 0;
   int Applied = 0;
+  QHash<QString, QString> Fields;  // the bindings applied
   QStringList Log;
 };
 
@@ -278,6 +283,29 @@ TEST_F(NavigationLogicTest, BoundStagePrefixFallsBackToTheFinalStage) {
   // The allocation page does not move the summary's binding.
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemRIPARTIZIONESPESESAL2"));
   EXPECT_EQ(Logic.BoundStagePrefix(), QStringLiteral("SAL1"));
+  // The binding is read from the host, compared whole.
+  const QString column = QString::fromLatin1(kStageColumn);
+  for (const char* field : {"SAL1IMPONIBILEX", "sal1imponibile", "SAL2ALIQUOTAIVA", ""}) {
+    Host.Fields[column] = QString::fromLatin1(field);
+    EXPECT_EQ(Logic.BoundStagePrefix(), QStringLiteral("SALFINALE")) << field;
+    EXPECT_EQ(Logic.BoundStage(), 4) << field;
+  }
+  Host.Fields[column] = QStringLiteral("PREVENTIVOIMPONIBILE");
+  EXPECT_EQ(Logic.BoundStage(), 1);
+}
+
+TEST_F(NavigationLogicTest, TableNamesLiveWhereTheOwnerKeepsThem) {
+  QString checkList = QStringLiteral("ECOBONUS"), cilas;
+  NavigationLogic logic(Services, Host, &checkList, &cilas);
+  Services.QueueAnswer(ModalResult::No);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCHECKLISTSISMA"));
+  EXPECT_EQ(checkList, QStringLiteral("ECOBONUS"));
+  Services.QueueAnswer(ModalResult::Yes);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCHECKLISTFACCIATE"));
+  EXPECT_EQ(checkList, QStringLiteral("BONUSFACCIATE"));
+  EXPECT_EQ(&logic.cCheckListTableName(), &checkList);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCILAS"));
+  EXPECT_EQ(cilas, QStringLiteral("CILASMODELLO"));
 }
 
 struct ModeCase {
