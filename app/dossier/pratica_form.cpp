@@ -132,6 +132,11 @@ void TPraticaForm::NavigateTo(const QString& Link) {
   } catch (const std::exception& error) {
     ShowError(services_, QString::fromUtf8(error.what()));
   }
+  const char* page = PageOfLink(Link.toLatin1().constData());
+  if (page != nullptr && CurrentPage() == Latin(page))
+    acceptedLink_ = Link;
+  else
+    navBar_->SelectLink(acceptedLink_);
 }
 
 void TPraticaForm::WireCommands() {

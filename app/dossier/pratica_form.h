@@ -161,7 +161,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void WireCommands();
   // The navigation over its host, with the work of the window's other parts.
   void WireNavigation();
-  // A link click; what it raises is shown.
+  // A link click; what it raises is shown. A refused link does not stay
+  // marked in the bar.
   void NavigateTo(const QString& Link);
 
   AppContext& context_;
@@ -185,6 +186,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   EconomicPages* economic_ = nullptr;
   std::unique_ptr<NavigationHost> navigationHost_;
   std::unique_ptr<NavigationLogic> navigation_;
+  QString acceptedLink_;  // the link of the page on show
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

@@ -212,6 +212,9 @@ TEST_F(EconomicPagesTest, TheInformationGroupsNeedAFrameTallerThan768) {
     EXPECT_EQ(Shown("dxLayoutGroupINFOQESAL"), shown) << height;
     EXPECT_EQ(Shown("dxLayoutGroupTOPSALQE"), shown) << height;
   }
+  area->resize(1280, 900);
+  form->show();
+  Grab(*form, QStringLiteral("quadro-economico-sal1-alto"));
 }
 
 TEST_F(EconomicPagesTest, ExpandingASalGroupCollapsesTheOtherTwo) {
@@ -337,9 +340,11 @@ TEST_P(BuildingChecksTest, RefusedLinksLeaveThePageOnShow) {
   if (c.Message == nullptr) {
     EXPECT_EQ(Messages(), QStringList());
     EXPECT_EQ(form->ActivePageName(), QString::fromLatin1(c.Page));
+    EXPECT_EQ(form->dxNavBar1()->SelectedLink(), QString::fromLatin1(c.Link));
   } else {
     EXPECT_EQ(Messages(), QStringList{QString::fromUtf8(c.Message) + u'.'});
     EXPECT_EQ(form->ActivePageName(), QStringLiteral("cxTabSheetORGANIGRAMMA"));
+    EXPECT_EQ(form->dxNavBar1()->SelectedLink(), QString()) << "a refused link is not marked";
   }
 }
 
