@@ -131,6 +131,8 @@ void NavigationHost::Focus(const QString& Control) {
 
 void NavigationHost::ExpandGrid(const QString& View) { display_.ExpandGridGroups(View); }
 
+void NavigationHost::SelectFocusedRowOnly(const QString& View) { display_.SelectFocusedRowOnly(View); }
+
 QVariant NavigationHost::DatiValue(const QString& Field) const {
   const corvane::TCorvaneTable* dati = doc_.CorvaneTableDATI;
   if (dati == nullptr || !dati->Active()) return {};

@@ -67,6 +67,7 @@ class NavigationHost : public INavigationHost {
   void Focus(const QString& Control) override;
   void SetDropTarget(const QString& Grid) override { dropTarget_ = Grid; }
   void ExpandGrid(const QString& View) override;
+  void SelectFocusedRowOnly(const QString& View) override;
   QVariant DatiValue(const QString& Field) const override;
   void SetDatiValue(const QString& Field, const QVariant& Value) override;
   int UnitCount() const override;

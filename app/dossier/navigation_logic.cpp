@@ -174,6 +174,7 @@ void NavigationLogic::LinkClick(const QString& Link) {
     case LinkWork::Subjects:
       host_.ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
       Set(QStringLiteral("dxLayoutGroupDETTAGLIOSOGGETTO"), NavProperty::Visible, host_.HasCurrentSubject());
+      host_.SelectFocusedRowOnly(QStringLiteral("cxGridSOGGETTIDBTableView1"));
       host_.SetDropTarget(QStringLiteral("cxGridSOGALLEGATI"));
       host_.SubjectAfterScroll();
       break;
@@ -236,6 +237,7 @@ void NavigationLogic::LinkClick(const QString& Link) {
       Set(QStringLiteral("cxGridDOCCONTABILE"), NavProperty::Tag, link->Stage);
       host_.SetDocContabileRange(link->Stage);
       Set(QStringLiteral("dxLayoutGroupDETTAGLIODOCCONTABILE"), NavProperty::Visible, host_.HasCurrentDocContabile());
+      host_.SelectFocusedRowOnly(QStringLiteral("cxGridDOCCONTABILEDBTableView1"));
       host_.SetDropTarget(QStringLiteral("cxGridDOCALLEGATI"));
       host_.ShowPage(QStringLiteral("cxTabSheetDOCCONTABILE"));
       break;

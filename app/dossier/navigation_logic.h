@@ -70,6 +70,8 @@ class INavigationHost {
   virtual void SetDropTarget(const QString& Grid) = 0;
   // Expands every group of the grid views named.
   virtual void ExpandGrid(const QString& View) = 0;
+  // Leaves only the focused row of the grid view selected.
+  virtual void SelectFocusedRowOnly(const QString& View) = 0;
 
   // DATI's field Field; null when DATI is closed or the field is null.
   virtual QVariant DatiValue(const QString& Field) const = 0;

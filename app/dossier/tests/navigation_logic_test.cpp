@@ -30,6 +30,7 @@ class RecordingHost : public INavigationHost {
   void Focus(const QString& Control) override { Log << "Focus " + Control; }
   void SetDropTarget(const QString& Grid) override { DropTarget = Grid; }
   void ExpandGrid(const QString& View) override { Log << "Expand " + View; }
+  void SelectFocusedRowOnly(const QString& View) override { Log << "FocusedRowOnly " + View; }
   QVariant DatiValue(const QString& Field) const override { return Dati.value(Field); }
   void SetDatiValue(const QString& Field, const QVariant& Value) override {
     Dati[Field] = Value;
@@ -407,6 +408,7 @@ TEST_F(NavigationLogicTest, AccountingDocumentsOfAStage) {
     Logic.LinkClick(QString::fromLatin1(c.Link));
     EXPECT_EQ(Logic.Value("cxGridDOCCONTABILE", NavProperty::Tag), QVariant(c.Sal));
     EXPECT_TRUE(Host.Log.contains(QStringLiteral("RangeDocContabile %1").arg(c.Sal)));
+    EXPECT_TRUE(Host.Log.contains(QStringLiteral("FocusedRowOnly cxGridDOCCONTABILEDBTableView1")));
     EXPECT_EQ(Host.DropTarget, QStringLiteral("cxGridDOCALLEGATI"));
     EXPECT_EQ(Host.Page, QStringLiteral("cxTabSheetDOCCONTABILE"));
   }
@@ -450,8 +452,10 @@ TEST_F(NavigationLogicTest, OtherLinksReachTheirWork) {
   Host.CilasTabShown = 0;
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemCILAS"));
   EXPECT_EQ(Logic.cTabellaCILAS(), QStringLiteral("CILASMODELLO"));
+  Host.Log.clear();
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemCOMMITTENTI"));
   EXPECT_EQ(Host.DropTarget, QStringLiteral("cxGridSOGALLEGATI"));
+  EXPECT_TRUE(Host.Log.contains(QStringLiteral("FocusedRowOnly cxGridSOGGETTIDBTableView1")));
   EXPECT_EQ(Visible("dxLayoutGroupDETTAGLIOSOGGETTO"), QVariant(false));
   Host.Log.clear();
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemNONESISTE"));
