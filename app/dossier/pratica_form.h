@@ -17,6 +17,10 @@
 //   cTabellaCILAS      cCILASTableName       the CILAS table on show
 //   aSegnalibri        aTbPos                the saved table positions
 //
+// The navigation bar's links run NavigationLogic over a NavigationHost of
+// this window; the economic summary and allocation pages (EconomicPages)
+// have grid models of their own, rebound per stage by those links.
+//
 // Built here: the pages with their grids and named controls, the picture
 // dialogs (a PDF page or picture, a DXF drawing) for picture fields, the display
 // state the logic sets (S.A.L. progress, link captions, detail groups,
