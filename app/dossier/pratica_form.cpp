@@ -26,6 +26,9 @@
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
 #include "app/dossier/ncd_import_logic.h"
+#include "app/dossier/economic_pages.h"
+#include "app/dossier/navigation_host.h"
+#include "app/dossier/navigation_logic.h"
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
@@ -41,6 +44,7 @@
 #include "app/ui/nav_bar.h"
 #include "app/ui/skin.h"
 #include "app/ui/vertical_grid.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/data_source.h"
 
 namespace arv {
@@ -99,6 +103,45 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   WireCommands();
   faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
   popupFaq_ = InstallFaqMenu(*this, *faq_);
+  economic_ = new EconomicPages(
+      *this, [this](const QString& Name) { return logic_.DataSource(Name); },
+      [this](DatasetTableModel* Model, const QString& Source) { models_.push_back({Model, Source}); });
+  WireNavigation();
+}
+
+void TPraticaForm::WireNavigation() {
+  PraticaDocument& doc = logic_.Document();
+  navigationHost_ = std::make_unique<NavigationHost>(*this, doc, *this, Display(), logic_.Events());
+  navigation_ = std::make_unique<NavigationLogic>(services_, *navigationHost_, &doc.cCheckListTableName,
+                                                  &doc.cCILASTableName);
+  NavigationHost::Handlers& on = navigationHost_->On;
+  on.InterventionsWizard = [this](const QString& Sender) {
+    PraticaActionList& actions = commands_->Actions();
+    actions.RunHandler(actions.At(actions.IndexOf(QStringLiteral("ActionWizardInterventi"))).Handler,
+                       CommandSender{Sender});
+  };
+  on.SalPage = [this](const QString& Sender) {
+    commands_->Actions().RunHandler(QStringLiteral("ActionStampaSAL1SUPERBONUSExecute"), CommandSender{Sender});
+  };
+  on.SubjectAfterScroll = [this] { building_->Logic().CorvaneTableAfterScroll(logic_.Document().CorvaneTableSOGGETTI); };
+  on.SetTabSheetDatiEnergetici = [this] { building_->Logic().SetTabSheetDatiEnergetici(); };
+  logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
+  // The stage the operations menu offers to copy is the one on show.
+  commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
+  connect(navBar_, &NavBar::GroupExpanded, this, [this](const QString& Group) { navigation_->SalGroupExpanded(Group); });
+}
+
+void TPraticaForm::NavigateTo(const QString& Link) {
+  try {
+    navigation_->LinkClick(Link);
+  } catch (const std::exception& error) {
+    ShowError(services_, QString::fromUtf8(error.what()));
+  }
+  const char* page = PageOfLink(Link.toLatin1().constData());
+  if (page != nullptr && CurrentPage() == Latin(page))
+    acceptedLink_ = Link;
+  else
+    navBar_->SelectLink(acceptedLink_);
 }
 
 void TPraticaForm::WireCommands() {
@@ -125,15 +168,6 @@ void TPraticaForm::WireCommands() {
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
-  // The S.A.L. links run the page's handler after showing it.
-  connect(navBar_, &NavBar::LinkClicked, this, [this](const QString& Link) {
-    if (!Link.startsWith(QLatin1String("dxNavBar1ItemSALSB"))) return;
-    try {
-      commands_->Actions().RunHandler(QStringLiteral("ActionStampaSAL1SUPERBONUSExecute"), CommandSender{Link});
-    } catch (const std::exception& error) {
-      ShowError(services_, QString::fromUtf8(error.what()));
-    }
-  });
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }

@@ -17,6 +17,10 @@
 //   cTabellaCILAS      cCILASTableName       the CILAS table on show
 //   aSegnalibri        aTbPos                the saved table positions
 //
+// The navigation bar's links run NavigationLogic over a NavigationHost of
+// this window; the economic summary and allocation pages (EconomicPages)
+// have grid models of their own, rebound per stage by those links.
+//
 // Built here: the pages with their grids and named controls, the picture
 // dialogs (a PDF page or picture, a DXF drawing) for picture fields, the display
 // state the logic sets (S.A.L. progress, link captions, detail groups,
@@ -47,6 +51,9 @@ namespace arv {
 class BuildingPages;
 class DatasetTableModel;
 class FaqSheetsLogic;
+class EconomicPages;
+class NavigationHost;
+class NavigationLogic;
 class IDocumentServices;
 class NavBar;
 class PrintCommandsLogic;
@@ -103,6 +110,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   PrintCommandsLogic& Prints() { return *prints_; }
   // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
   QMenu* PopupMenuFAQ() const { return popupFaq_; }
+  // The navigation bar's links (navigation_logic.h) over the window
+  // (navigation_host.h); the economic and allocation pages they bind.
+  NavigationLogic& Navigation() { return *navigation_; }
+  NavigationHost& NavigationSide() { return *navigationHost_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -155,6 +166,11 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // Fills the handler seams whose work exists: the companion's requests
   // and the grid export.
   void WireCommands();
+  // The navigation over its host, with the work of the window's other parts.
+  void WireNavigation();
+  // A link click; what it raises is shown. A refused link does not stay
+  // marked in the bar.
+  void NavigateTo(const QString& Link);
 
   AppContext& context_;
   IAppServices& services_;
@@ -176,6 +192,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   RebuildTemplateMenus rebuildTemplateMenus_;
   std::unique_ptr<FaqSheetsLogic> faq_;
   QMenu* popupFaq_ = nullptr;
+  EconomicPages* economic_ = nullptr;
+  std::unique_ptr<NavigationHost> navigationHost_;
+  std::unique_ptr<NavigationLogic> navigation_;
+  QString acceptedLink_;  // the link of the page on show
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

@@ -291,9 +291,11 @@ TEST_F(BuildingPagesTest, ASingleUnitEnergyPageHidesTheUnitsTab) {
   EXPECT_FALSE(detail->isTabVisible(1));
   EXPECT_EQ(detail->currentIndex(), 0);
   Grab(form, QStringLiteral("dati-energetici"));
-  // A condominium shows the units tab and its strip again.
+  // A condominium (which needs a unit to open the page) shows the units tab
+  // and its strip again.
   QTest::mouseClick(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemDATIGENERALI")), Qt::LeftButton);
   ChooseType(form, 1);
+  PostAUnit(form.Document());
   QTest::mouseClick(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemDATIENERGETICI")), Qt::LeftButton);
   EXPECT_TRUE(building->isTabVisible(1));
   EXPECT_FALSE(building->tabBar()->isHidden());
