@@ -23,6 +23,8 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/import_commands_form.h"
+#include "app/dossier/import_commands_logic.h"
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
@@ -32,6 +34,7 @@
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
+#include "app/ui/dossier_importers.h"
 #include "app/ui/field_value_model.h"
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
@@ -120,6 +123,9 @@ void TPraticaForm::WireCommands() {
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
+  importers_ = MakeDossierImporters(context_, services_, this);
+  imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());
+  WireImportCommands(*commands_, *imports_, *this, context_, services_);
   // The S.A.L. links run the page's handler after showing it.
   connect(navBar_, &NavBar::LinkClicked, this, [this](const QString& Link) {
     if (!Link.startsWith(QLatin1String("dxNavBar1ItemSALSB"))) return;
