@@ -1,5 +1,6 @@
 #include "app/imports/program_dossier_importers.h"
 
+#include "app/imports/elenco_soggetti_form.h"
 #include "app/imports/importa_txt_form.h"
 
 namespace arv {
@@ -7,6 +8,10 @@ namespace arv {
 void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                                                const QString& DestinationTable) {
   arv::ImportTextWizard(context_, services_, Source, Destination, DestinationTable, parent_);
+}
+
+void ProgramDossierImporters::ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) {
+  arv::ShowSubjectList(services_, Subjects, DataFolder, parent_);
 }
 
 std::unique_ptr<IDossierImporters> MakeProgramDossierImporters(AppContext& Context, IAppServices& Services,

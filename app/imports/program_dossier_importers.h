@@ -1,7 +1,7 @@
 // ProgramDossierImporters: the importers of this layer as a dossier window
-// reaches them (IDossierImporters): the text and clipboard import wizard.
-// The other importers are not built yet; Has() denies them, so that their
-// commands stay disabled.
+// reaches them (IDossierImporters): the text and clipboard import wizard and
+// the fee program's subject list. The other importers are not built yet;
+// Has() denies them, so that their commands stay disabled.
 //
 // MakeProgramDossierImporters is the maker the program installs
 // (SetDossierImportersMaker).
@@ -22,10 +22,14 @@ class ProgramDossierImporters : public IDossierImporters {
   ProgramDossierImporters(AppContext& Context, IAppServices& Services, QWidget* Parent)
       : context_(Context), services_(Services), parent_(Parent) {}
 
-  bool Has(DossierImporter Which) const override { return Which == DossierImporter::TextWizard; }
+  bool Has(DossierImporter Which) const override {
+    return Which == DossierImporter::TextWizard || Which == DossierImporter::SubjectList;
+  }
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;
+  // Shows TElencoSoggettiForm modally over DataFolder's clients.
+  void ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) override;
 
  private:
   AppContext& context_;

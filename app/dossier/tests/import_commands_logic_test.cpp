@@ -10,6 +10,7 @@
 
 #include "app/store/message_boxes.h"
 #include "engine/dataset/dataset_errors.h"
+#include "fee_program_fixture.h"
 #include "import_commands_fixture.h"
 
 namespace arv {
@@ -290,19 +291,7 @@ TEST_P(FeeProgramCases, KeyFolderSettingsAndList) {
   if (c.SystemFolder) Dir(QStringLiteral("kevo/system"));
   if (c.DataFolder) Dir(QStringLiteral("kevo/DATI"));
   QByteArray damaged;
-  if (c.Settings > 0) {
-    corvane::TCorvaneTable settings(nullptr);
-    settings.SetDatabaseName(system.toStdString());
-    settings.SetTableName("SETTAGGI");
-    settings.FieldDefs().Clear();
-    settings.FieldDefs().Add("DATABASE", corvane::ftString, 250);
-    settings.CreateTable();
-    settings.Open();
-    settings.Append();
-    settings.FieldByName("DATABASE")->SetAsString(data.toStdString());
-    settings.Post();
-    settings.Close();
-  }
+  if (c.Settings > 0) MakeFeeProgramSettings(system.toStdString(), data.toStdString());
   const QStringList files = QDir(system).entryList({QStringLiteral("SETTAGGI.*")}, QDir::Files);
   if (c.Settings == 2) {
     ASSERT_FALSE(files.isEmpty());

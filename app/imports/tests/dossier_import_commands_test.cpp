@@ -1,23 +1,28 @@
 // The dossier window's import commands with the program's importers of this
 // layer: the text wizard over a file or the clipboard, the register of
-// professionals as a picker, and the commands whose importers do not exist
-// yet staying disabled. With ARV_GRAB_DIR set the test leaves pictures of
-// the wizard and the picker there.
+// professionals as a picker, the fee program's subject list, and the
+// commands whose importers do not exist yet staying disabled. With
+// ARV_GRAB_DIR set the test leaves pictures of the wizard, the picker and
+// the menu there.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/pratica_commands.h"
+#include "app/imports/elenco_soggetti_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/testing/modal_waiter.h"
+#include "app/ui/dataset_table_model.h"
 #include "app/ui/dossier_importers.h"
 #include "app/ui/professionals_register.h"
+#include "fee_program_fixture.h"
 #include "open_window_fixture.h"
 
 namespace arv {
@@ -47,11 +52,11 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4"})
+                           "ActionExportPQ4", "ActionImportazioneKPL"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
   for (const char* name : {"ActionImportaVisuraPDF", "ActionImportaVUDA", "ActionImportaPGX",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5", "ActionImportazioneKPL"})
+                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
   EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
@@ -108,6 +113,36 @@ TEST_F(DossierImportCommandsTest, CodeTwentyFiveOpensTheRegisterAsAPickerForTheP
   // On another page the command opens nothing.
   form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
   form->Commands().Actions().Execute(24);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DossierImportCommandsTest, TheFeeProgramsClientsAreChosenFromItsSubjectList) {
+  const std::string system = Root / "kevo";
+  const std::string data = Root / "kevo/DATI";
+  std::filesystem::create_directories(data);
+  MakeFeeProgramSettings(system, data);
+  MakeFeeProgramClients(data);
+  {
+    QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("SOFTWARE/Zelcor/kevoPARCELLELT/SystemPath"), QString::fromStdString(system));
+  }
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int before = subjects.RecordCount();
+  int clients = -1;
+  bool disabled = false;
+  OnModal<TElencoSoggettiForm>([&](TElencoSoggettiForm& List) {
+    clients = List.Logic().Clients().RecordCount();
+    disabled = subjects.ControlsDisabled();
+    QTest::keyClicks(List.Grid(), QStringLiteral("edil"));
+    GrabInto(List, QStringLiteral("import_commands_subject_list"));
+    List.OkButton()->click();
+  });
+  form->Pratica()->Trafficator(71, QString());
+  EXPECT_EQ(clients, 3);
+  EXPECT_TRUE(disabled);
+  EXPECT_FALSE(subjects.ControlsDisabled());
+  EXPECT_EQ(subjects.RecordCount(), before + 1);
+  EXPECT_EQ(form->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"))->rowCount(), before + 1);
   EXPECT_EQ(Messages(), QStringList());
 }
 
