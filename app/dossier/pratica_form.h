@@ -46,6 +46,7 @@ namespace arv {
 
 class BuildingPages;
 class DatasetTableModel;
+class FaqSheetsLogic;
 class IDocumentServices;
 class IDossierImporters;
 class ImportCommandsLogic;
@@ -105,6 +106,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The import commands, over the program's importers
   // (MakeDossierImporters).
   ImportCommandsLogic& Imports() { return *imports_; }
+  // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
+  QMenu* PopupMenuFAQ() const { return popupFaq_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -178,6 +181,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool unitColumnsDisplay_ = false;
   std::unique_ptr<BuildingPages> building_;
   RebuildTemplateMenus rebuildTemplateMenus_;
+  std::unique_ptr<FaqSheetsLogic> faq_;
+  QMenu* popupFaq_ = nullptr;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created
