@@ -23,6 +23,8 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/import_commands_form.h"
+#include "app/dossier/import_commands_logic.h"
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
 #include "app/dossier/ncd_import_logic.h"
@@ -38,6 +40,7 @@
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
+#include "app/ui/dossier_importers.h"
 #include "app/ui/field_value_model.h"
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
@@ -168,6 +171,9 @@ void TPraticaForm::WireCommands() {
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
+  importers_ = MakeDossierImporters(context_, services_, this);
+  imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());
+  WireImportCommands(*commands_, *imports_, *this, context_, services_);
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }

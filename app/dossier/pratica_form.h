@@ -55,6 +55,8 @@ class EconomicPages;
 class NavigationHost;
 class NavigationLogic;
 class IDocumentServices;
+class IDossierImporters;
+class ImportCommandsLogic;
 class NavBar;
 class PrintCommandsLogic;
 class PraticaCommands;
@@ -108,6 +110,9 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
+  // The import commands, over the program's importers
+  // (MakeDossierImporters).
+  ImportCommandsLogic& Imports() { return *imports_; }
   // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
   QMenu* PopupMenuFAQ() const { return popupFaq_; }
   // The navigation bar's links (navigation_logic.h) over the window
@@ -184,6 +189,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   PraticaCommands* commands_ = nullptr;
   std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<PrintCommandsLogic> prints_;
+  std::unique_ptr<IDossierImporters> importers_;
+  std::unique_ptr<ImportCommandsLogic> imports_;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;

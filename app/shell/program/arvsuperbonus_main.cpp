@@ -26,6 +26,7 @@
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
+#include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterAllocationReports(context);
