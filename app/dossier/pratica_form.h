@@ -50,6 +50,7 @@ class IDocumentServices;
 class NavBar;
 class PrintCommandsLogic;
 class PraticaCommands;
+class PraticaRecordCommands;
 struct ControlSpec;
 
 class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPraticaView, private PraticaWindowDisplay {
@@ -100,6 +101,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
+  // The record-editing commands and the attachment lists.
+  PraticaRecordCommands& Records() { return *records_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -119,7 +122,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // PraticaCommands); a code outside it raises EDossierCommand.
   void Trafficator(int nAction, const QString& cFileName) override;
   void PopupMenuOPERAZIONIPopup() override;
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
+  void MenuItemALLINEAMENTOALLEGATOClick() override;
   // The base-text and check-list chooser (pratica_form_choosers.cpp).
   QString ChooseBaseText() override;
   QString ChooseChecklistModel(bool New) override;
@@ -163,6 +166,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
+  PraticaRecordCommands* records_ = nullptr;
   std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<PrintCommandsLogic> prints_;
   std::vector<BoundModel> models_;  // one per data source
