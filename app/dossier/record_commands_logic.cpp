@@ -72,6 +72,13 @@ QList<int> SelectedIds(TDataSet& Table, QItemSelectionModel* Selection) {
   return ids;
 }
 
+// DuplicateRecord with the dataset's grids held until the copy has its
+// order (see AppendUnit).
+bool SettledDuplicate(TDataSet& Table) {
+  ControlsDisabled disabled(Table);
+  return DuplicateRecord(Table);
+}
+
 // The grid rows of the check list by IDUNICO, for the order helpers.
 class CheckListOrder : public IOrderedGridRows {
  public:
@@ -244,7 +251,10 @@ void RecordCommandsLogic::Clipboard(int Code) {
     if (!here.empty() && subjects.BookmarkValid(here)) subjects.GotoBookmark(here);
   } else if (Code == 3) {
     if (!clipboard->Active()) return;
-    for (clipboard->First(); !clipboard->Eof(); clipboard->Next()) CopyRecordFields(*clipboard, subjects, true, true);
+    {
+      ControlsDisabled disabled(subjects);
+      for (clipboard->First(); !clipboard->Eof(); clipboard->Next()) CopyRecordFields(*clipboard, subjects, true, true);
+    }
     SelectFocusedOnly(kSubjectsGrid);
   }
 }
@@ -254,11 +264,11 @@ void RecordCommandsLogic::Clipboard(int Code) {
 void RecordCommandsLogic::Duplicate() {
   const QString page = view_.CurrentPage();
   if (page == QLatin1String(kPageSubjects)) {
-    if (DuplicateRecord(*doc_.CorvaneTableSOGGETTI)) SelectFocusedOnly(kSubjectsGrid);
+    if (SettledDuplicate(*doc_.CorvaneTableSOGGETTI)) SelectFocusedOnly(kSubjectsGrid);
   } else if (page == QLatin1String(kPageUnits)) {
     const int64_t tipologia = Integer(*doc_.CorvaneTableDATI, "TIPOLOGIA");
     if ((tipologia != 1 && tipologia != 4) || !UnitCountAllowed()) return;
-    if (DuplicateRecord(*doc_.CorvaneTableUNITA)) SelectFocusedOnly(kUnitsGrid);
+    if (SettledDuplicate(*doc_.CorvaneTableUNITA)) SelectFocusedOnly(kUnitsGrid);
   } else if (page == QLatin1String(kPageCheckList)) {
     PropertyGridModel* grid = view_.CheckListGrid();
     TDataSet* table = doc_.CorvaneTableCHECKLIST;
@@ -283,6 +293,7 @@ void RecordCommandsLogic::Duplicate() {
     }
     const QString description = Text(table, "DESCRIZIONE");
     {
+      ControlsDisabled disabled(table);
       CopyOnAppendScope copy(table);
       table.Insert();
       SetText(table, "DESCRIZIONE", QStringLiteral("Copia di ") + description);
@@ -296,7 +307,7 @@ void RecordCommandsLogic::Duplicate() {
       if (LocateInteger(table, "IDUNICO", id)) table.Delete();
     }
   } else if (page == QLatin1String(kPageDocuments)) {
-    if (DuplicateRecord(*doc_.CorvaneTableDOCCONTABILE)) SelectFocusedOnly(kDocumentsGrid);
+    if (SettledDuplicate(*doc_.CorvaneTableDOCCONTABILE)) SelectFocusedOnly(kDocumentsGrid);
   }
 }
 
@@ -309,6 +320,9 @@ void RecordCommandsLogic::AppendUnit(bool Insert) {
   if ((tipologia == 2 || tipologia == 3) && count > 0) return;
   if (!UnitCountAllowed()) return;
   PostIfEditing(&units);
+  // The grids follow once the record has its place: a grid that reads the
+  // rows between the post and the order would move the dataset.
+  ControlsDisabled disabled(units);
   int64_t order = 0;
   if (Insert && !units.IsEmpty()) order = ShiftRecordOrder(units, "ORDINE", 1);
   units.Append();
@@ -379,17 +393,21 @@ void RecordCommandsLogic::Append(bool Insert) {
       return;
     }
     TDataSet& subjects = *doc_.CorvaneTableSOGGETTI;
-    subjects.Append();
-    SetText(subjects, "NATURA", QStringLiteral("PERSONA FISICA"));
-    SetText(subjects, "COGNOME-RAGSOC", QStringLiteral("Nuovo soggetto"));
-    subjects.FieldByName("CALCCODICE")->SetAsBoolean(true);
-    SetText(subjects, "NAZIONEDIRES", QStringLiteral("italiana"));
-    subjects.Post();
+    {
+      ControlsDisabled disabled(subjects);
+      subjects.Append();
+      SetText(subjects, "NATURA", QStringLiteral("PERSONA FISICA"));
+      SetText(subjects, "COGNOME-RAGSOC", QStringLiteral("Nuovo soggetto"));
+      subjects.FieldByName("CALCCODICE")->SetAsBoolean(true);
+      SetText(subjects, "NAZIONEDIRES", QStringLiteral("italiana"));
+      subjects.Post();
+    }
     SelectFocusedOnly(kSubjectsGrid);
   } else if (page == QLatin1String(kPageCheckList)) {
     AppendCheckListRow(Insert);
   } else if (page == QLatin1String(kPageMembers)) {
     TDataSet& members = *doc_.CorvaneTableORGANIGRAMMA;
+    ControlsDisabled disabled(members);
     members.Append();
     AssignOrderFromId(members, "IDUNICO", "ORDINE");
   } else if (page == QLatin1String(kPageRegister)) {
@@ -413,6 +431,7 @@ void RecordCommandsLogic::Append(bool Insert) {
     corvane::TDateTime when = 0;
     ItalianFormat::TryEncodeDate(now.date().year(), now.date().month(), now.date().day(), when);
     when += now.time().msecsSinceStartOfDay() / 86400000.0;
+    ControlsDisabled disabled(documents);
     documents.Append();
     documents.FieldByName("IDSAL")->SetAsInteger(view_.DocumentStage());
     documents.FieldByName("DATA")->SetAsDateTime(when);

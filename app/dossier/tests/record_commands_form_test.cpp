@@ -63,12 +63,27 @@ TEST_F(RecordCommandsFormTest, UnitsAreAppendedAndDeletedOnTheDataPage) {
   DatasetTableModel* grid = form->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->rowCount(), before + 2);
+  // Each new unit is the current one when it takes its order: the last.
+  for (units.First(); !units.Eof(); units.Next())
+    EXPECT_EQ(units.FieldByName("ORDINE")->AsInteger(), units.FieldByName("IDUNICO")->AsInteger());
+  units.Last();
+  EXPECT_EQ(grid->CurrentRow(), grid->rowCount() - 1);
   Grab(*form, QStringLiteral("unita-appendi"));
+  // The frame's bar copy of "Inserisci" inserts before the current unit.
+  units.First();
+  const int first = units.FieldByName("ORDINE")->AsInteger();
+  PraticaActionList& actions = form->Commands().Actions();
+  actions.Execute(actions.IndexOf(QStringLiteral("ActionAppendi")), CommandSender{QStringLiteral("btnOP_INSERISCI")});
+  EXPECT_EQ(units.RecordCount(), before + 3);
+  EXPECT_EQ(units.FieldByName("ORDINE")->AsInteger(), first);
+  const int inserted = units.FieldByName("IDUNICO")->AsInteger();
+  units.First();
+  EXPECT_EQ(units.FieldByName("IDUNICO")->AsInteger(), inserted);
   Services.QueueAnswer(ModalResult::Yes);
   Run("ActionElimina");
   EXPECT_EQ(Messages().last(), QStringLiteral("Eliminare l'unità immobiliare selezionata?"));
-  EXPECT_EQ(units.RecordCount(), before + 1);
-  EXPECT_EQ(grid->rowCount(), before + 1);
+  EXPECT_EQ(units.RecordCount(), before + 2);
+  EXPECT_EQ(grid->rowCount(), before + 2);
 }
 
 TEST_F(RecordCommandsFormTest, ASubjectsAttachmentIsListedOpenedAndMoved) {
