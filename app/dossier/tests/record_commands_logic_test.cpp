@@ -312,6 +312,53 @@ TEST_F(RecordCommandsTest, DeletingAUnitAsksFirst) {
   EXPECT_EQ(Messages(), QStringList(2, QStringLiteral("Eliminare l'unità immobiliare selezionata?")));
 }
 
+TEST_F(RecordCommandsTest, UnitSearchRunsOnTheUnitsPageWithAUnit) {
+  OpenDossier& d = Open(NewDossier());
+  d.dialogs.Found = true;
+  d.view.Page = QStringLiteral("cxTabSheetDATI");
+  d.logic->FindUnit();
+  EXPECT_EQ(d.dialogs.Calls, QStringList());
+  Units(*d.doc, 1, 2);
+  d.view.Page = QStringLiteral("cxTabSheetSOGGETTI");
+  d.logic->FindUnit();
+  EXPECT_EQ(d.dialogs.Calls, QStringList());
+  d.view.Page = QStringLiteral("cxTabSheetDATI");
+  d.logic->FindUnit();
+  EXPECT_EQ(d.dialogs.Calls, QStringList{QStringLiteral("FindUnit")});
+}
+
+TEST_F(RecordCommandsTest, OrganisationChartMembersAreAppendedDetailedAndDeleted) {
+  OpenDossier& d = Open(NewDossier());
+  auto& members = *d.doc->CorvaneTableORGANIGRAMMA;
+  d.view.Page = QStringLiteral("cxTabSheetORGANIGRAMMA");
+  d.view.AddGrid(QString::fromLatin1(kMembersGrid), members);
+  const int before = members.RecordCount();
+  d.logic->Append(false);
+  ASSERT_EQ(members.RecordCount(), before + 1);
+  EXPECT_EQ(members.State(), corvane::dsBrowse);
+  const int id = members.FieldByName("IDUNICO")->AsInteger();
+  EXPECT_EQ(members.FieldByName("ORDINE")->AsInteger(), id);
+  // The advanced editor, except for the drafting professional.
+  d.logic->ViewDetail();
+  EXPECT_EQ(d.dialogs.Calls, QStringList{QStringLiteral("EditMember")});
+  members.Edit();
+  members.FieldByName("TECNICOREDATTORE")->SetAsBoolean(true);
+  members.Post();
+  ASSERT_TRUE(LocateInteger(members, "IDUNICO", id));
+  d.dialogs.Calls.clear();
+  d.logic->ViewDetail();
+  EXPECT_EQ(d.dialogs.Calls, QStringList());
+  d.view.Select(QString::fromLatin1(kMembersGrid), members, {id});
+  Services.QueueAnswer(ModalResult::No);
+  d.logic->Delete();
+  EXPECT_EQ(members.RecordCount(), before + 1);
+  Services.QueueAnswer(ModalResult::Yes);
+  d.logic->Delete();
+  EXPECT_EQ(members.RecordCount(), before);
+  EXPECT_FALSE(LocateInteger(members, "IDUNICO", id));
+  EXPECT_EQ(Messages(), QStringList(2, QStringLiteral("Eliminare il soggetto selezionato?")));
+}
+
 // ---- subjects and accounting documents
 
 TEST_F(RecordCommandsTest, NewSubjectIsANaturalPersonAndTheOnlySelectedRow) {
