@@ -180,10 +180,12 @@ bool PraticaRecordCommands::TextEditorClipboard(int Code) {
 }
 
 int PraticaRecordCommands::DocumentStage() const {
-  // The navigation sets the S.A.L. on show as the grid's tag.
-  const auto* grid = window_.findChild<QWidget*>(QStringLiteral("cxGridDOCCONTABILE"));
-  const int tag = grid != nullptr ? grid->property("Tag").toInt() : 0;
-  return tag >= 1 && tag <= 3 ? tag : 1;
+  // The navigation sets the S.A.L. on show as the grid's tag (on the grid
+  // or on its view).
+  for (const char* name : {"cxGridDOCCONTABILE", kDocumentsGrid})
+    if (const auto* grid = window_.findChild<QWidget*>(Latin(name)))
+      if (const int tag = grid->property("Tag").toInt(); tag >= 1 && tag <= 3) return tag;
+  return 1;
 }
 
 bool PraticaRecordCommands::InputQuery(const QString& Caption, const QString& Prompt, QString& Value) {

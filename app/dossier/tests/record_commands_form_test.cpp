@@ -145,6 +145,20 @@ TEST_F(RecordCommandsFormTest, ASubjectsAttachmentIsListedOpenedAndMoved) {
   EXPECT_EQ(Files(QStringLiteral("$SOG$*")), QStringList());
 }
 
+TEST_F(RecordCommandsFormTest, ANewAccountingDocumentTakesTheGridsStage) {
+  form->ShowPage(QStringLiteral("cxTabSheetDOCCONTABILE"));
+  corvane::TCorvaneTable& documents = *form->Document().CorvaneTableDOCCONTABILE;
+  // No stage set: the first S.A.L.; the navigation's tag: its stage.
+  Run("ActionAppendi");
+  ASSERT_EQ(documents.RecordCount(), 1);
+  EXPECT_EQ(documents.FieldByName("IDSAL")->AsInteger(), 1);
+  Child<QTableView>("cxGridDOCCONTABILEDBTableView1")->setProperty("Tag", 3);
+  Run("ActionAppendi");
+  ASSERT_EQ(documents.RecordCount(), 2);
+  EXPECT_EQ(documents.FieldByName("IDSAL")->AsInteger(), 3);
+  EXPECT_EQ(documents.FieldByName("TIPO")->AsInteger(), 1);
+}
+
 TEST_F(RecordCommandsFormTest, TheRegisterPageListsTheDossiersDocuments) {
   QFile file(form->Document().cArchivioPath + QStringLiteral("/Relazione tecnica.docx"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
