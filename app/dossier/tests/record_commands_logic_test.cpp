@@ -457,6 +457,37 @@ TEST_F(RecordCommandsTest, SubjectListsItsOwnFilesAndMovesTheStampPosition) {
   EXPECT_EQ(d.logic->FocusedStampPosition(), StampPosition::None);
 }
 
+TEST_F(RecordCommandsTest, TheDialogPathReplacesTheSameOwnersSameNamedPdf) {
+  const QString folder = NewDossier();
+  OpenDossier& d = Open(folder);
+  Subjects(*d.doc, {QStringLiteral("Alfa"), QStringLiteral("Beta")});
+  auto& subjects = *d.doc->CorvaneTableSOGGETTI;
+  d.view.Page = QStringLiteral("cxTabSheetSOGGETTI");
+  d.view.Focus = QString::fromLatin1(kSubjectAttachments);
+  const auto attach = [&](int Owner, const QByteArray& Content) {
+    QFile source(sources.path() + QStringLiteral("/delega.pdf"));
+    EXPECT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(Content);
+    source.close();
+    ASSERT_TRUE(LocateInteger(subjects, "IDUNICO", Owner));
+    Services.QueueFile(source.fileName());
+    d.logic->Append(false);
+  };
+  const auto content = [&](const char* Name) {
+    QFile file(folder + u'/' + QString::fromLatin1(Name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  attach(1, "prima");
+  attach(2, "altra");
+  attach(1, "seconda");
+  EXPECT_EQ(Files(folder, QStringLiteral("$SOG$*")),
+            (QStringList{QStringLiteral("$SOG$00001-delega.pdf"), QStringLiteral("$SOG$00002-delega.pdf")}));
+  EXPECT_EQ(content("$SOG$00001-delega.pdf"), QByteArray("seconda"));
+  EXPECT_EQ(content("$SOG$00002-delega.pdf"), QByteArray("altra"));
+  EXPECT_EQ(subjects.RecordCount(), 2);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
 TEST_F(RecordCommandsTest, RenamingAnAttachmentKeepsOwnerPositionAndExtension) {
   const QString folder = NewDossier();
   Touch(folder, QStringLiteral("$SOG$00001-[AD]-contratto.PDF"));
