@@ -34,6 +34,7 @@
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
+#include "app/dossier/pratica_record_commands.h"
 #include "app/dossier/print_commands_form.h"
 #include "app/dossier/print_commands_logic.h"
 #include "app/store/document_services.h"
@@ -100,8 +101,10 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setStretchFactor(1, 1);
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
+  records_ = new PraticaRecordCommands(*this, Context, logic_.Document(), Services);
   building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
-                                              [this](const QString& Name) { return logic_.DataSource(Name); });
+                                              [this](const QString& Name) { return logic_.DataSource(Name); },
+                                              &records_->Logic());
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
   faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
@@ -166,8 +169,10 @@ void TPraticaForm::WireCommands() {
   // check list on show.
   actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
                      [this](const CommandSender&) { ChooseChecklistModel(false); });
+  records_->Install(*commands_);
   documents_ = MakeDocumentServices(context_, services_, this);
   prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
+  prints_->LoadDocumentRegister = [this] { records_->Logic().LoadDocumentRegister(); };
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
@@ -180,11 +185,18 @@ void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands
 
 void TPraticaForm::PopupMenuOPERAZIONIPopup() { commands_->PopupMenuOPERAZIONIPopup(); }
 
+void TPraticaForm::MenuItemALLINEAMENTOALLEGATOClick() {
+  if (QAction* positions = MenuItemALLINEAMENTOALLEGATO(); positions && positions->menu())
+    records_->TickStampPosition(*positions->menu());
+}
+
 QAction* TPraticaForm::MenuItemALLINEAMENTOALLEGATO() { return commands_->MenuItem(Latin(kMenuItemAllineamentoAllegato)); }
 
 bool TPraticaForm::RunMenuItem(QAction* Item, const QString& Sender) { return commands_->RunMenuItem(Item, Sender); }
 
 TPraticaForm::~TPraticaForm() {
+  // The pages go before the lists would follow them.
+  disconnect(pages_, nullptr, records_, nullptr);
   logic_.FormDestroy();
   UnbindModels();
   // The bound editors leave their data sources while these still exist.

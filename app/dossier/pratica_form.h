@@ -60,6 +60,7 @@ class ImportCommandsLogic;
 class NavBar;
 class PrintCommandsLogic;
 class PraticaCommands;
+class PraticaRecordCommands;
 struct ControlSpec;
 
 class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPraticaView, private PraticaWindowDisplay {
@@ -113,6 +114,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The import commands, over the program's importers
   // (MakeDossierImporters).
   ImportCommandsLogic& Imports() { return *imports_; }
+  // The record-editing commands and the attachment lists.
+  PraticaRecordCommands& Records() { return *records_; }
   // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
   QMenu* PopupMenuFAQ() const { return popupFaq_; }
   // The navigation bar's links (navigation_logic.h) over the window
@@ -138,7 +141,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // PraticaCommands); a code outside it raises EDossierCommand.
   void Trafficator(int nAction, const QString& cFileName) override;
   void PopupMenuOPERAZIONIPopup() override;
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
+  void MenuItemALLINEAMENTOALLEGATOClick() override;
   // The base-text and check-list chooser (pratica_form_choosers.cpp).
   QString ChooseBaseText() override;
   QString ChooseChecklistModel(bool New) override;
@@ -187,6 +190,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
+  PraticaRecordCommands* records_ = nullptr;
   std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<PrintCommandsLogic> prints_;
   std::unique_ptr<IDossierImporters> importers_;
