@@ -16,7 +16,8 @@ constexpr std::array<PrefixEntry, 4> kPrefixes = {{{StampPosition::TopLeft, "[AS
                                                    {StampPosition::BottomLeft, "[BS]-"},
                                                    {StampPosition::BottomRight, "[BD]-"}}};
 
-constexpr std::array<const char*, 4> kTableExtensions = {"DAT", "IDX", "BLB", "LCK"};
+// JNL: the commit journal that stays beside an open table.
+constexpr std::array<const char*, 5> kTableExtensions = {"DAT", "IDX", "BLB", "LCK", "JNL"};
 constexpr std::array<const char*, 3> kIssuedSal = {"_SAL1.PDF", "_SAL2.PDF", "_SALFINALE.PDF"};
 
 }  // namespace

@@ -56,7 +56,8 @@ bool IsAttachmentTag(const QString& Tag);
 // "$SMB$", any other "$BFC$".
 QString CheckListAttachmentTag(const QString& CheckListTable);
 // A file of the document register: not a table file (".DAT", ".IDX",
-// ".BLB", ".LCK", no extension, compared without case), not an attachment
+// ".BLB", ".LCK", a commit journal ".JNL", no extension, compared without
+// case), not an attachment
 // (a name beginning with a tag, with case) and not an issued S.A.L.
 // ("_SAL1.PDF", "_SAL2.PDF", "_SALFINALE.PDF", without case).
 bool IsDocumentRegisterFile(const QString& FileName);

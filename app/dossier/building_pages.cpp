@@ -1,6 +1,5 @@
 #include "app/dossier/building_pages.h"
 
-#include <QAbstractProxyModel>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +26,7 @@
 #include "app/store/record_helpers.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/field_binder.h"
-#include "app/ui/nav_bar.h"
+#include "app/ui/grid_helpers.h"
 #include "app/ui/pratica_window_display.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -36,7 +35,6 @@ namespace arv {
 namespace {
 
 constexpr const char* kCaptionLabel = "arvCaption";
-constexpr const char* kHiddenFields = "arvHiddenFields";
 constexpr const char* kUnitsView = "cxGridUNITADBTableView1";
 
 QString Utf8(const char* Text) { return QString::fromUtf8(Text); }
@@ -174,38 +172,6 @@ QGroupBox* Group(const char* Name, const char* Caption, QWidget* Parent = nullpt
 
 QBoxLayout* BoxOf(QWidget* Widget) { return qobject_cast<QBoxLayout*>(Widget->layout()); }
 
-DatasetTableModel* ModelOfView(QTableView* View) {
-  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(View->model()))
-    return qobject_cast<DatasetTableModel*>(proxy->sourceModel());
-  return qobject_cast<DatasetTableModel*>(View->model());
-}
-
-// Hides the columns of the fields in the view's kHiddenFields, again each
-// time the model is read anew.
-void ApplyHiddenColumns(QTableView* View) {
-  DatasetTableModel* model = ModelOfView(View);
-  if (model == nullptr) return;
-  const QStringList hidden = View->property(kHiddenFields).toStringList();
-  for (int c = 0; c < model->columnCount(); ++c) {
-    const corvane::TField* field = model->FieldAt(c);
-    View->setColumnHidden(c, field != nullptr && hidden.contains(QString::fromStdString(field->FieldName())));
-  }
-}
-
-void SetColumnShown(QTableView* View, const QString& Field, bool Shown) {
-  QStringList hidden = View->property(kHiddenFields).toStringList();
-  const bool hooked = View->property(kHiddenFields).isValid();
-  hidden.removeAll(Field);
-  if (!Shown) hidden << Field;
-  View->setProperty(kHiddenFields, hidden);
-  if (!hooked)
-    if (DatasetTableModel* model = ModelOfView(View)) {
-      QObject::connect(model, &QAbstractItemModel::modelReset, View, [View] { ApplyHiddenColumns(View); });
-      QObject::connect(model, &QAbstractItemModel::columnsInserted, View, [View] { ApplyHiddenColumns(View); });
-    }
-  ApplyHiddenColumns(View);
-}
-
 // Moves the widget Name of Layout into a new tab page of Tabs.
 void MoveIntoTab(QWidget* Widget, QTabWidget* Tabs, const QString& Caption) {
   auto* page = new QWidget;
@@ -243,14 +209,6 @@ BuildingPages::BuildingPages(QWidget& Window, PraticaDocument& Doc, IAppServices
   // page shown smaller than its layout clips.
   if (auto* main = Window.findChild<QStackedWidget*>(QStringLiteral("cxPageControlMAIN")))
     for (int i = 0; i < main->count(); ++i) main->widget(i)->setMinimumSize(1, 1);
-  // The preparations of the pages these links show, after the page is on show.
-  if (auto* bar = Window.findChild<NavBar*>(QString::fromLatin1(kNavigationBar)))
-    connect(bar, &NavBar::LinkClicked, this, [this](const QString& Link) {
-      logic_.Guarded([this, &Link] {
-        if (Link == QLatin1String("dxNavBar1ItemDATIENERGETICI")) logic_.SetTabSheetDatiEnergetici();
-        if (Link == QLatin1String("dxNavBar1ItemCOMMITTENTI")) logic_.CorvaneTableAfterScroll(doc_.CorvaneTableSOGGETTI);
-      });
-    });
 }
 
 BuildingPages::~BuildingPages() = default;
@@ -359,7 +317,7 @@ void BuildingPages::BuildDataPage() {
   footer->setObjectName(QString::fromLatin1(kUnitsView) + QStringLiteral("Footer"));
   footer->setFrameShape(QFrame::StyledPanel);
   BoxOf(units->parentWidget())->insertWidget(BoxOf(units->parentWidget())->indexOf(units) + 1, footer);
-  if (DatasetTableModel* model = ModelOfView(static_cast<QTableView*>(units))) {
+  if (DatasetTableModel* model = DatasetModelOf(static_cast<QTableView*>(units))) {
     connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFooter(); });
@@ -388,7 +346,7 @@ void BuildingPages::BuildDataPage() {
 void BuildingPages::UpdateFooter() {
   auto* view = window_.findChild<QTableView*>(QString::fromLatin1(kUnitsView));
   auto* footer = window_.findChild<QLabel*>(QString::fromLatin1(kUnitsView) + QStringLiteral("Footer"));
-  DatasetTableModel* model = view != nullptr ? ModelOfView(view) : nullptr;
+  DatasetTableModel* model = view != nullptr ? DatasetModelOf(view) : nullptr;
   if (footer == nullptr || model == nullptr) return;
   QStringList parts;
   for (const char* name : {"MILLESIMI", "MILLESIMIIMPIANTI"}) {
@@ -599,9 +557,9 @@ void BuildingPages::ApplyPageSetting(const PageSetting& Setting) {
     QString field = name.mid(at + 6);
     // The caps column shows the field of the maximum admissible expense.
     if (field == QLatin1String("TOTSPESA")) field = QStringLiteral("SPESAAMMISSIBILEMAX");
-    if (Setting.Property == PageProperty::Visible) SetColumnShown(view, field, on);
+    if (Setting.Property == PageProperty::Visible) SetGridColumnShown(view, field, on);
     if (Setting.Property == PageProperty::Caption)
-      if (DatasetTableModel* model = ModelOfView(view)) model->SetCaption(field, Setting.Value.toString());
+      if (DatasetTableModel* model = DatasetModelOf(view)) model->SetCaption(field, Setting.Value.toString());
     return;
   }
   switch (Setting.Property) {

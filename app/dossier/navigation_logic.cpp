@@ -108,7 +108,12 @@ std::span<const char* const> EconomicEditSuffixes() { return kEditSuffixes; }
 
 QString EconomicEditName(const QString& Suffix) { return QStringLiteral("cxDBCurrencyEdit") + Suffix; }
 
-NavigationLogic::NavigationLogic(IAppServices& Services, INavigationHost& Host) : services_(Services), host_(Host) {}
+NavigationLogic::NavigationLogic(IAppServices& Services, INavigationHost& Host, QString* CheckListTableName,
+                                 QString* CilasTableName)
+    : services_(Services),
+      host_(Host),
+      checkListTable_(CheckListTableName != nullptr ? *CheckListTableName : ownCheckListTable_),
+      cilasTable_(CilasTableName != nullptr ? *CilasTableName : ownCilasTable_) {}
 
 QVariant NavigationLogic::Value(const QString& Object, NavProperty Property) const {
   const auto found = state_.find({Object, Property});
@@ -121,7 +126,7 @@ void NavigationLogic::Set(const QString& Object, NavProperty Property, const QVa
 }
 
 QString NavigationLogic::BoundStagePrefix() const {
-  const QString field = Value(QString::fromLatin1(kStageColumn), NavProperty::Field).toString();
+  const QString field = host_.ColumnField(QString::fromLatin1(kStageColumn));
   for (const char* prefix : kStagePrefixes)
     if (field == QString::fromLatin1(prefix) + QStringLiteral("IMPONIBILE")) return QString::fromLatin1(prefix);
   return QString::fromLatin1(kStagePrefixes[3]);
@@ -169,6 +174,7 @@ void NavigationLogic::LinkClick(const QString& Link) {
     case LinkWork::Subjects:
       host_.ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
       Set(QStringLiteral("dxLayoutGroupDETTAGLIOSOGGETTO"), NavProperty::Visible, host_.HasCurrentSubject());
+      host_.SelectFocusedRowOnly(QStringLiteral("cxGridSOGGETTIDBTableView1"));
       host_.SetDropTarget(QStringLiteral("cxGridSOGALLEGATI"));
       host_.SubjectAfterScroll();
       break;
@@ -231,6 +237,7 @@ void NavigationLogic::LinkClick(const QString& Link) {
       Set(QStringLiteral("cxGridDOCCONTABILE"), NavProperty::Tag, link->Stage);
       host_.SetDocContabileRange(link->Stage);
       Set(QStringLiteral("dxLayoutGroupDETTAGLIODOCCONTABILE"), NavProperty::Visible, host_.HasCurrentDocContabile());
+      host_.SelectFocusedRowOnly(QStringLiteral("cxGridDOCCONTABILEDBTableView1"));
       host_.SetDropTarget(QStringLiteral("cxGridDOCALLEGATI"));
       host_.ShowPage(QStringLiteral("cxTabSheetDOCCONTABILE"));
       break;

@@ -7,8 +7,8 @@
 // stage's fields their grids and editors are bound to. The logic keeps the
 // page state (component, property) -> value and hands every change to the
 // host, which applies it by component name; BoundStagePrefix() reads the
-// stage back from the binding of the summary's taxable-amount column, so
-// no caller keeps a copy of its own.
+// stage back from the host's binding of the summary's taxable-amount
+// column, so no caller keeps a copy of its own.
 //
 // A refused Sismabonus or facade-bonus question restores the previous
 // check-list table name, so the list on show keeps its name.
@@ -60,6 +60,9 @@ class INavigationHost {
  public:
   virtual ~INavigationHost() = default;
   virtual void ApplyNavSetting(const NavSetting& Setting) = 0;
+  // The field the grid column Column ("<view>Column<NAME>") is bound to;
+  // empty for none.
+  virtual QString ColumnField(const QString& Column) const = 0;
   virtual QString CurrentPage() const = 0;
   virtual void ShowPage(const QString& Page) = 0;
   virtual void Focus(const QString& Control) = 0;
@@ -67,6 +70,8 @@ class INavigationHost {
   virtual void SetDropTarget(const QString& Grid) = 0;
   // Expands every group of the grid views named.
   virtual void ExpandGrid(const QString& View) = 0;
+  // Leaves only the focused row of the grid view selected.
+  virtual void SelectFocusedRowOnly(const QString& View) = 0;
 
   // DATI's field Field; null when DATI is closed or the field is null.
   virtual QVariant DatiValue(const QString& Field) const = 0;
@@ -122,8 +127,11 @@ inline constexpr const char* kSalGroups[] = {"dxNavBar1GroupDATIECONOMICISAL1", 
 
 class NavigationLogic {
  public:
+  // The check-list and CILAS table names live in CheckListTableName and
+  // CilasTableName (the document's), or in the logic when not given.
   // REQUIRES: the arguments outlive the logic.
-  NavigationLogic(IAppServices& Services, INavigationHost& Host);
+  NavigationLogic(IAppServices& Services, INavigationHost& Host, QString* CheckListTableName = nullptr,
+                  QString* CilasTableName = nullptr);
 
   // dxNavBar1LinkClick with the item named Link; an unknown link does nothing.
   void LinkClick(const QString& Link);
@@ -159,8 +167,9 @@ class NavigationLogic {
   IAppServices& services_;
   INavigationHost& host_;
   std::map<StateKey, QVariant> state_;
-  QString checkListTable_;
-  QString cilasTable_;
+  QString ownCheckListTable_, ownCilasTable_;
+  QString& checkListTable_;
+  QString& cilasTable_;
 };
 
 }  // namespace arv

@@ -23,24 +23,32 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/import_commands_form.h"
+#include "app/dossier/import_commands_logic.h"
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
 #include "app/dossier/ncd_import_logic.h"
+#include "app/dossier/economic_pages.h"
+#include "app/dossier/navigation_host.h"
+#include "app/dossier/navigation_logic.h"
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
+#include "app/dossier/pratica_record_commands.h"
 #include "app/dossier/print_commands_form.h"
 #include "app/dossier/print_commands_logic.h"
 #include "app/store/document_services.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
+#include "app/ui/dossier_importers.h"
 #include "app/ui/field_value_model.h"
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
 #include "app/ui/nav_bar.h"
 #include "app/ui/skin.h"
 #include "app/ui/vertical_grid.h"
+#include "engine/dataset/corvane_table.h"
 #include "engine/dataset/data_source.h"
 
 namespace arv {
@@ -93,12 +101,53 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setStretchFactor(1, 1);
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
+  records_ = new PraticaRecordCommands(*this, Context, logic_.Document(), Services);
   building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
-                                              [this](const QString& Name) { return logic_.DataSource(Name); });
+                                              [this](const QString& Name) { return logic_.DataSource(Name); },
+                                              &records_->Logic());
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
   faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
   popupFaq_ = InstallFaqMenu(*this, *faq_);
+  economic_ = new EconomicPages(
+      *this, [this](const QString& Name) { return logic_.DataSource(Name); },
+      [this](DatasetTableModel* Model, const QString& Source) { models_.push_back({Model, Source}); });
+  WireNavigation();
+}
+
+void TPraticaForm::WireNavigation() {
+  PraticaDocument& doc = logic_.Document();
+  navigationHost_ = std::make_unique<NavigationHost>(*this, doc, *this, Display(), logic_.Events());
+  navigation_ = std::make_unique<NavigationLogic>(services_, *navigationHost_, &doc.cCheckListTableName,
+                                                  &doc.cCILASTableName);
+  NavigationHost::Handlers& on = navigationHost_->On;
+  on.InterventionsWizard = [this](const QString& Sender) {
+    PraticaActionList& actions = commands_->Actions();
+    actions.RunHandler(actions.At(actions.IndexOf(QStringLiteral("ActionWizardInterventi"))).Handler,
+                       CommandSender{Sender});
+  };
+  on.SalPage = [this](const QString& Sender) {
+    commands_->Actions().RunHandler(QStringLiteral("ActionStampaSAL1SUPERBONUSExecute"), CommandSender{Sender});
+  };
+  on.SubjectAfterScroll = [this] { building_->Logic().CorvaneTableAfterScroll(logic_.Document().CorvaneTableSOGGETTI); };
+  on.SetTabSheetDatiEnergetici = [this] { building_->Logic().SetTabSheetDatiEnergetici(); };
+  logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
+  // The stage the operations menu offers to copy is the one on show.
+  commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
+  connect(navBar_, &NavBar::GroupExpanded, this, [this](const QString& Group) { navigation_->SalGroupExpanded(Group); });
+}
+
+void TPraticaForm::NavigateTo(const QString& Link) {
+  try {
+    navigation_->LinkClick(Link);
+  } catch (const std::exception& error) {
+    ShowError(services_, QString::fromUtf8(error.what()));
+  }
+  const char* page = PageOfLink(Link.toLatin1().constData());
+  if (page != nullptr && CurrentPage() == Latin(page))
+    acceptedLink_ = Link;
+  else
+    navBar_->SelectLink(acceptedLink_);
 }
 
 void TPraticaForm::WireCommands() {
@@ -120,31 +169,34 @@ void TPraticaForm::WireCommands() {
   // check list on show.
   actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
                      [this](const CommandSender&) { ChooseChecklistModel(false); });
+  records_->Install(*commands_);
   documents_ = MakeDocumentServices(context_, services_, this);
   prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
+  prints_->LoadDocumentRegister = [this] { records_->Logic().LoadDocumentRegister(); };
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
-  // The S.A.L. links run the page's handler after showing it.
-  connect(navBar_, &NavBar::LinkClicked, this, [this](const QString& Link) {
-    if (!Link.startsWith(QLatin1String("dxNavBar1ItemSALSB"))) return;
-    try {
-      commands_->Actions().RunHandler(QStringLiteral("ActionStampaSAL1SUPERBONUSExecute"), CommandSender{Link});
-    } catch (const std::exception& error) {
-      ShowError(services_, QString::fromUtf8(error.what()));
-    }
-  });
+  importers_ = MakeDossierImporters(context_, services_, this);
+  imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());
+  WireImportCommands(*commands_, *imports_, *this, context_, services_);
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }
 
 void TPraticaForm::PopupMenuOPERAZIONIPopup() { commands_->PopupMenuOPERAZIONIPopup(); }
 
+void TPraticaForm::MenuItemALLINEAMENTOALLEGATOClick() {
+  if (QAction* positions = MenuItemALLINEAMENTOALLEGATO(); positions && positions->menu())
+    records_->TickStampPosition(*positions->menu());
+}
+
 QAction* TPraticaForm::MenuItemALLINEAMENTOALLEGATO() { return commands_->MenuItem(Latin(kMenuItemAllineamentoAllegato)); }
 
 bool TPraticaForm::RunMenuItem(QAction* Item, const QString& Sender) { return commands_->RunMenuItem(Item, Sender); }
 
 TPraticaForm::~TPraticaForm() {
+  // The pages go before the lists would follow them.
+  disconnect(pages_, nullptr, records_, nullptr);
   logic_.FormDestroy();
   UnbindModels();
   // The bound editors leave their data sources while these still exist.

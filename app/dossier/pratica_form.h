@@ -17,6 +17,10 @@
 //   cTabellaCILAS      cCILASTableName       the CILAS table on show
 //   aSegnalibri        aTbPos                the saved table positions
 //
+// The navigation bar's links run NavigationLogic over a NavigationHost of
+// this window; the economic summary and allocation pages (EconomicPages)
+// have grid models of their own, rebound per stage by those links.
+//
 // Built here: the pages with their grids and named controls, the picture
 // dialogs (a PDF page or picture, a DXF drawing) for picture fields, the display
 // state the logic sets (S.A.L. progress, link captions, detail groups,
@@ -47,10 +51,16 @@ namespace arv {
 class BuildingPages;
 class DatasetTableModel;
 class FaqSheetsLogic;
+class EconomicPages;
+class NavigationHost;
+class NavigationLogic;
 class IDocumentServices;
+class IDossierImporters;
+class ImportCommandsLogic;
 class NavBar;
 class PrintCommandsLogic;
 class PraticaCommands;
+class PraticaRecordCommands;
 struct ControlSpec;
 
 class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPraticaView, private PraticaWindowDisplay {
@@ -101,8 +111,17 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
+  // The import commands, over the program's importers
+  // (MakeDossierImporters).
+  ImportCommandsLogic& Imports() { return *imports_; }
+  // The record-editing commands and the attachment lists.
+  PraticaRecordCommands& Records() { return *records_; }
   // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
   QMenu* PopupMenuFAQ() const { return popupFaq_; }
+  // The navigation bar's links (navigation_logic.h) over the window
+  // (navigation_host.h); the economic and allocation pages they bind.
+  NavigationLogic& Navigation() { return *navigation_; }
+  NavigationHost& NavigationSide() { return *navigationHost_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -122,7 +141,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // PraticaCommands); a code outside it raises EDossierCommand.
   void Trafficator(int nAction, const QString& cFileName) override;
   void PopupMenuOPERAZIONIPopup() override;
-  void MenuItemALLINEAMENTOALLEGATOClick() override {}
+  void MenuItemALLINEAMENTOALLEGATOClick() override;
   // The base-text and check-list chooser (pratica_form_choosers.cpp).
   QString ChooseBaseText() override;
   QString ChooseChecklistModel(bool New) override;
@@ -155,6 +174,11 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // Fills the handler seams whose work exists: the companion's requests
   // and the grid export.
   void WireCommands();
+  // The navigation over its host, with the work of the window's other parts.
+  void WireNavigation();
+  // A link click; what it raises is shown. A refused link does not stay
+  // marked in the bar.
+  void NavigateTo(const QString& Link);
 
   AppContext& context_;
   IAppServices& services_;
@@ -166,8 +190,11 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupOperazioni_ = nullptr;
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
+  PraticaRecordCommands* records_ = nullptr;
   std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<PrintCommandsLogic> prints_;
+  std::unique_ptr<IDossierImporters> importers_;
+  std::unique_ptr<ImportCommandsLogic> imports_;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;
@@ -176,6 +203,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   RebuildTemplateMenus rebuildTemplateMenus_;
   std::unique_ptr<FaqSheetsLogic> faq_;
   QMenu* popupFaq_ = nullptr;
+  EconomicPages* economic_ = nullptr;
+  std::unique_ptr<NavigationHost> navigationHost_;
+  std::unique_ptr<NavigationLogic> navigation_;
+  QString acceptedLink_;  // the link of the page on show
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

@@ -91,6 +91,10 @@ bool PraticaFormLogic::TrayHelperCommand(int Code) {
 }
 
 void PraticaFormLogic::LinkClick(const QString& Link) {
+  if (Navigate) {
+    Navigate(Link);
+    return;
+  }
   if (const char* page = PageOfLink(Link.toLatin1().constData())) view_.ShowPage(QString::fromLatin1(page));
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,8 +71,10 @@ class PraticaFormLogic {
   // in DATI without marking the dossier modified.
   void InizializzaDocumento(const QString& Caption);
   // The page of Link (a dxNavBar1Item* name); an unknown link changes
-  // nothing.
+  // nothing. With Navigate set, Navigate does the click instead.
   void LinkClick(const QString& Link);
+  std::function<void(const QString& Link)> Navigate;
+  FrameWindowEvents& Events() { return events_; }
   // Commands 14, 15, 29 and 80: asks the companion's tray helper for data
   // through the frame's Context.TrayHelperRequests, after posting every
   // table and showing the receiving page. True when the request was sent;

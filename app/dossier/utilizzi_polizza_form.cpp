@@ -26,7 +26,7 @@ TUtilizziPolizzaForm::TUtilizziPolizzaForm(AppContext& Context, IAppServices& Se
   model_ = new DatasetTableModel(&logic_.Table(), this);
   grid_->setModel(model_);
   BindCurrentRow(*model_, *grid_->selectionModel());
-  for (const char* hidden : {"ORDINE", "IDUNICO"}) grid_->setColumnHidden(model_->ColumnOf(QLatin1String(hidden)), true);
+  for (const char* hidden : {"ORDINE", "IDUNICO"}) SetGridColumnShown(grid_, QLatin1String(hidden), false);
   grid_->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(grid_, 1);
   footer_ = new QLabel(this);
@@ -83,17 +83,7 @@ TUtilizziPolizzaForm::TUtilizziPolizzaForm(AppContext& Context, IAppServices& Se
 }
 
 void TUtilizziPolizzaForm::Run(void (UtilizziPolizzaLogic::*Command)(), bool SelectFocused) {
-  // The grid lets go of the table meanwhile: a reload between a command's
-  // post and its order update would move the table off the new row.
-  model_->SetDataSet(nullptr);
-  try {
-    (logic_.*Command)();
-  } catch (...) {
-    model_->SetDataSet(&logic_.Table());
-    throw;
-  }
-  model_->SetDataSet(&logic_.Table());
-  for (const char* hidden : {"ORDINE", "IDUNICO"}) grid_->setColumnHidden(model_->ColumnOf(QLatin1String(hidden)), true);
+  (logic_.*Command)();
   Refresh();
   if (SelectFocused) SelectFocusedRowOnly(*grid_->selectionModel());
 }

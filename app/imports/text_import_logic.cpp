@@ -65,7 +65,9 @@ TextImportLogic::TextImportLogic(AppContext& Context, IAppServices& Services, QS
       destinationTable_(std::move(DestinationTable)),
       lines_(MemoryTable("MEMORY_TABLE1")),
       split_(MemoryTable("MEMORY_TABLE2")),
-      campi_(MemoryTable("CAMPI")) {}
+      campi_(MemoryTable("CAMPI")) {
+  ClipboardText = [&Services] { return Services.ClipboardText(); };
+}
 
 TextImportLogic::~TextImportLogic() {
   Drop(lines_.get());

@@ -19,6 +19,7 @@
 #include "app/imports/text_import_rules.h"
 #include "app/store/app_context.h"
 #include "app/store/app_services.h"
+#include "app/ui/dossier_importers.h"
 
 namespace corvane {
 class TCorvaneTable;
@@ -26,8 +27,6 @@ class TDataSet;
 }  // namespace corvane
 
 namespace arv {
-
-inline constexpr const char* kClipboardSource = "#CLIPBOARD";
 
 class TextImportLogic {
  public:
@@ -39,7 +38,8 @@ class TextImportLogic {
   TextImportLogic(const TextImportLogic&) = delete;
   TextImportLogic& operator=(const TextImportLogic&) = delete;
 
-  // The clipboard's text, for the source "#CLIPBOARD".
+  // The clipboard's text, for the source "#CLIPBOARD" (by default the
+  // services' clipboard).
   std::function<QString()> ClipboardText;
 
   // Reads the source into MEMORY_TABLE1 and the definition file into the

@@ -85,6 +85,7 @@ class TMainForm::SplashGuardServices : public IAppServices {
   bool StartProgram(const QString& Program, const QStringList& Arguments) override {
     return inner_.StartProgram(Program, Arguments);
   }
+  QString ClipboardText() override { return inner_.ClipboardText(); }
 
  private:
   IAppServices& inner_;

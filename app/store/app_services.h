@@ -112,6 +112,9 @@ class IAppServices {
   // Starts Program with Arguments, detached and without a shell; false when
   // it could not start.
   virtual bool StartProgram(const QString& Program, const QStringList& Arguments);
+  // The clipboard's plain text; empty when it holds none (the default, for
+  // services without a clipboard).
+  virtual QString ClipboardText();
 };
 
 // Shows the busy cursor for the lifetime of the guard.

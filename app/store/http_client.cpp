@@ -193,4 +193,6 @@ bool IAppServices::StartProgram(const QString& Program, const QStringList& Argum
   return QProcess::startDetached(Program, Arguments);
 }
 
+QString IAppServices::ClipboardText() { return {}; }
+
 }  // namespace arv

@@ -105,4 +105,9 @@ bool FakeAppServices::StartProgram(const QString& Program, const QStringList& Ar
   return startSucceeds_;
 }
 
+QString FakeAppServices::ClipboardText() {
+  Record(QStringLiteral("ClipboardText"));
+  return clipboard_;
+}
+
 }  // namespace arv

@@ -75,6 +75,9 @@ class FakeAppServices : public IAppServices {
   // starts. Answers SetStartSucceeds' value.
   bool StartProgram(const QString& Program, const QStringList& Arguments) override;
   void SetStartSucceeds(bool Succeeds) { startSucceeds_ = Succeeds; }
+  // Recorded; answers the text SetClipboardText set (empty at first).
+  QString ClipboardText() override;
+  void SetClipboardText(const QString& Text) { clipboard_ = Text; }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -90,6 +93,7 @@ class FakeAppServices : public IAppServices {
   int busyDepth_ = 0;
   std::optional<SystemFacts> facts_;
   bool startSucceeds_ = true;
+  QString clipboard_;
 };
 
 }  // namespace arv

@@ -94,9 +94,15 @@ void DatasetTableModel::Reload() {
 
 std::vector<TField*> DatasetTableModel::VisibleFields() const {
   std::vector<TField*> fields;
-  if (TDataSet* ds = DataSet())
-    for (TField* f : ds->Fields())
-      if (f->Visible()) fields.push_back(f);
+  TDataSet* ds = DataSet();
+  if (ds == nullptr) return fields;
+  if (!columns_.empty()) {
+    for (const GridColumn& column : columns_)
+      fields.push_back(column.FieldName.isEmpty() ? nullptr : ds->FindField(column.FieldName.toStdString()));
+    return fields;
+  }
+  for (TField* f : ds->Fields())
+    if (f->Visible()) fields.push_back(f);
   return fields;
 }
 
@@ -107,8 +113,8 @@ DatasetTableModel::Row DatasetTableModel::ReadCurrent(const std::vector<TField*>
   TDataSet* ds = DataSet();
   if (ds->State() != corvane::dsInsert) row.Bookmark = ds->Bookmark();
   for (TField* f : Fields) {
-    row.Display << FromEngine(f->DisplayText());
-    row.Edit << FromEngine(f->Text());
+    row.Display << (f != nullptr ? FromEngine(f->DisplayText()) : QString());
+    row.Edit << (f != nullptr ? FromEngine(f->Text()) : QString());
   }
   return row;
 }
@@ -227,13 +233,23 @@ void DatasetTableModel::OnStateChanged() {
     endInsertRows();
   } else if (!inserting && insertedRow_) {
     // Posted or cancelled. The dataset is not settled yet: the change it
-    // announces next reads the rows again.
+    // announces next reads the rows again. A view whose current row goes
+    // with the removed one must not move the dataset off its record.
+    struct Settling {
+      bool& Flag;
+      explicit Settling(bool& F) : Flag(F) { Flag = true; }
+      ~Settling() { Flag = false; }
+    } settling(settling_);
     beginRemoveRows(QModelIndex(), int(rows_.size()), int(rows_.size()));
     insertedRow_ = false;
     endRemoveRows();
     return;
   } else if (Editing()) {
     live_ = ReadCurrent();
+  } else if (!columns_.empty() && VisibleFields() != fields_) {
+    // An edit ended after a column was bound anew.
+    Reload();
+    return;
   }
   UpdateCurrentRow();
   OnRecordChanged();
@@ -299,18 +315,21 @@ bool DatasetTableModel::setData(const QModelIndex& Index, const QVariant& Value,
 QVariant DatasetTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Role != Qt::DisplayRole) return {};
   if (Orientation == Qt::Vertical) return Section + 1;
+  if (Section < 0 || Section >= int(fields_.size())) return {};
+  if (const auto caption = captions_.find(ColumnKey(Section).toUpper().toStdString()); caption != captions_.end())
+    return caption->second;
   TField* field = FieldAt(Section);
-  if (field == nullptr) return {};
-  if (const auto caption = captions_.find(field->FieldName()); caption != captions_.end()) return caption->second;
-  return FromEngine(field->DisplayLabel());
+  if (!columns_.empty() && !columns_[size_t(Section)].Caption.isEmpty()) return columns_[size_t(Section)].Caption;
+  return field != nullptr ? FromEngine(field->DisplayLabel()) : columns_[size_t(Section)].Name;
 }
 
-void DatasetTableModel::SetCaption(const QString& FieldName, const QString& Caption) {
+void DatasetTableModel::SetCaption(const QString& Key, const QString& Caption) {
+  const std::string key = Key.toUpper().toStdString();
   if (Caption.isEmpty())
-    captions_.erase(FieldName.toStdString());
+    captions_.erase(key);
   else
-    captions_[FieldName.toStdString()] = Caption;
-  const int column = ColumnOf(FieldName);
+    captions_[key] = Caption;
+  const int column = ColumnOf(Key);
   if (column >= 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
@@ -318,10 +337,37 @@ TField* DatasetTableModel::FieldAt(int Column) const {
   return Column >= 0 && Column < int(fields_.size()) ? fields_[size_t(Column)] : nullptr;
 }
 
-int DatasetTableModel::ColumnOf(const QString& FieldName) const {
+QString DatasetTableModel::ColumnKey(int Column) const {
+  if (Column < 0 || Column >= int(fields_.size())) return {};
+  if (!columns_.empty()) return columns_[size_t(Column)].Name;
+  return FromEngine(fields_[size_t(Column)]->FieldName());
+}
+
+int DatasetTableModel::ColumnOf(const QString& Key) const {
   for (int c = 0; c < int(fields_.size()); ++c)
-    if (FromEngine(fields_[size_t(c)]->FieldName()).compare(FieldName, Qt::CaseInsensitive) == 0) return c;
+    if (ColumnKey(c).compare(Key, Qt::CaseInsensitive) == 0) return c;
   return -1;
+}
+
+void DatasetTableModel::SetColumns(std::vector<GridColumn> Columns) {
+  columns_ = std::move(Columns);
+  if (!Editing()) Reload();
+}
+
+void DatasetTableModel::BindColumn(const QString& Column, const QString& FieldName) {
+  for (GridColumn& column : columns_)
+    if (column.Name.compare(Column, Qt::CaseInsensitive) == 0) {
+      if (column.FieldName == FieldName) return;
+      column.FieldName = FieldName;
+      if (!Editing()) Reload();
+      return;
+    }
+}
+
+QString DatasetTableModel::ColumnFieldName(const QString& Column) const {
+  for (const GridColumn& column : columns_)
+    if (column.Name.compare(Column, Qt::CaseInsensitive) == 0) return column.FieldName;
+  return {};
 }
 
 corvane::TBookmark DatasetTableModel::BookmarkAt(int Row) const {
@@ -334,6 +380,7 @@ int DatasetTableModel::RowOf(const corvane::TBookmark& Bookmark) const {
 }
 
 void DatasetTableModel::GoToRow(int Row) {
+  if (settling_) return;
   const corvane::TBookmark b = BookmarkAt(Row);
   if (!b.empty() && DataSet() != nullptr) MoveCurrent([&] { DataSet()->GotoBookmark(b); });
 }

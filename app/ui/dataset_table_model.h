@@ -1,8 +1,11 @@
 // DatasetTableModel: a QAbstractTableModel over a dataset of the dataset
 // layer, for the grids of the program. One row per record, in the dataset's
 // order (a filtered dataset shows only the records it accepts); one column
-// per visible field, headed by its display label; a closed dataset shows
-// no rows and no columns. The display role is the
+// per visible field, headed by its display label, unless the model is given
+// columns of its own (SetColumns): then each column has a name and shows the
+// field it is bound to, which BindColumn changes (a grid shared by the
+// stages of a dossier shows the fields of the stage on show). A closed
+// dataset shows no rows and no columns. The display role is the
 // field's display text (its OnGetText decides), the edit role its text; an
 // edit goes to the record, is put in edit state, set through the field's
 // text and posted.
@@ -35,6 +38,16 @@ class DatasetTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // A column of its own: Name identifies it ("IMPONIBILE"), FieldName is
+  // the field it shows (empty or not in the dataset: none, its cells are
+  // empty and not editable), Caption its header (empty: the field's display
+  // label, or the name when unbound).
+  struct GridColumn {
+    QString Name;
+    QString FieldName;
+    QString Caption;
+  };
+
   explicit DatasetTableModel(corvane::TDataSet* DataSet = nullptr, QObject* Parent = nullptr);
   ~DatasetTableModel() override;
 
@@ -51,18 +64,35 @@ class DatasetTableModel : public QAbstractTableModel {
   // The edit-role text of a cell, without a QVariant (for scans of every
   // row); empty outside the rows and columns.
   const QString& EditText(int RowIndex, int Column) const;
-  // The field shown in Column; nullptr outside the columns.
+  // The field shown in Column; nullptr outside the columns and for an
+  // unbound column.
   corvane::TField* FieldAt(int Column) const;
-  int ColumnOf(const QString& FieldName) const;
-  // The header of the column of FieldName reads Caption instead of the
-  // field's display label, also after the dataset is opened again; an
-  // empty Caption gives the label back.
-  void SetCaption(const QString& FieldName, const QString& Caption);
+  // The column whose key is Key (case-insensitive); -1 for none.
+  int ColumnOf(const QString& Key) const;
+  // What names a column: its own name, or its field's name when the model
+  // shows the visible fields. Empty outside the columns.
+  QString ColumnKey(int Column) const;
+  // The header of the column of Key reads Caption instead of the column's
+  // own caption or field's display label, also after the dataset is opened
+  // again; an empty Caption gives those back.
+  void SetCaption(const QString& Key, const QString& Caption);
+
+  // Shows Columns in their order instead of the visible fields; an empty
+  // list gives the visible fields back. The rows are read again.
+  void SetColumns(std::vector<GridColumn> Columns);
+  // Binds the own column Column to FieldName (empty: to no field) and reads
+  // the rows again; an unknown column changes nothing. While the dataset is
+  // being edited the rows follow when the edit ends.
+  void BindColumn(const QString& Column, const QString& FieldName);
+  // The field name the own column Column is bound to; empty for none and
+  // for an unknown column.
+  QString ColumnFieldName(const QString& Column) const;
   // The row of the dataset's current record; -1 when none.
   int CurrentRow() const { return currentRow_; }
   corvane::TBookmark BookmarkAt(int Row) const;
   int RowOf(const corvane::TBookmark& Bookmark) const;
-  // Makes the record of Row current (posting a pending edit first).
+  // Makes the record of Row current (posting a pending edit first); does
+  // nothing while the row of an ended insert is being removed.
   // REQUIRES: 0 <= Row < rowCount() and Row is not the inserted row.
   void GoToRow(int Row);
   // Runs Move, which only changes the dataset's current record (a locate,
@@ -119,8 +149,10 @@ class DatasetTableModel : public QAbstractTableModel {
   bool insertedRow_ = false;
   bool reloading_ = false;
   bool moving_ = false;
+  bool settling_ = false;  // the inserted row is being removed
   QString lastError_;
-  std::unordered_map<std::string, QString> captions_;
+  std::unordered_map<std::string, QString> captions_;  // by upper-case key
+  std::vector<GridColumn> columns_;                     // own columns; empty: the visible fields
 };
 
 // Keeps a view's current index and the dataset's current record together:

@@ -103,6 +103,8 @@ class FrameWindowEvents {
   virtual void SaveWindowAs(IDossierWindow* Window) { SaveWindow(Window); }
   // Shows an error that a window's own event could not pass on.
   virtual void ReportError(const std::exception& Error) = 0;
+  // The frame's height in pixels; 0 when the frame does not tell it.
+  virtual int FrameHeight() const { return 0; }
 };
 
 // Makes a dossier window in Area, added to it and shown, that tells Events

@@ -165,6 +165,14 @@ void FieldBinding::Commit() {
   modified_ = false;
 }
 
+void FieldBinding::SetFieldName(const std::string& FieldName) {
+  if (FieldName == fieldName_) return;
+  Commit();
+  modified_ = false;
+  fieldName_ = FieldName;
+  Refresh();
+}
+
 void FieldBinding::Write() {
   corvane::TField* field = Field();
   const FlagScope showing(showing_);

@@ -78,6 +78,11 @@ class FieldBinding : public QObject {
   void Commit();
   // Shows the field's value again; a pending change is dropped.
   void Refresh();
+  // Ties the editor to the field FieldName of the same dataset instead: a
+  // pending change goes to the old field first (its conversion errors pass
+  // on, and the editor stays on the old field), then the editor shows the
+  // new one.
+  void SetFieldName(const std::string& FieldName);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -1,5 +1,6 @@
 #include "app/ui/grid_helpers.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -9,6 +10,42 @@
 #include "app/store/record_helpers.h"
 
 namespace arv {
+
+namespace {
+
+constexpr const char* kHiddenColumns = "arvHiddenColumns";
+
+// Hides the columns whose keys are in the view's kHiddenColumns.
+void ApplyHiddenColumns(QTableView* View) {
+  const DatasetTableModel* model = DatasetModelOf(View);
+  if (model == nullptr) return;
+  const QStringList hidden = View->property(kHiddenColumns).toStringList();
+  for (int c = 0; c < model->columnCount(); ++c)
+    View->setColumnHidden(c, hidden.contains(model->ColumnKey(c), Qt::CaseInsensitive));
+}
+
+}  // namespace
+
+DatasetTableModel* DatasetModelOf(const QAbstractItemView* View) {
+  if (View == nullptr) return nullptr;
+  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(View->model()))
+    return qobject_cast<DatasetTableModel*>(proxy->sourceModel());
+  return qobject_cast<DatasetTableModel*>(View->model());
+}
+
+void SetGridColumnShown(QTableView* View, const QString& Key, bool Shown) {
+  const bool hooked = View->property(kHiddenColumns).isValid();
+  QStringList hidden = View->property(kHiddenColumns).toStringList();
+  hidden.removeAll(Key);
+  if (!Shown) hidden << Key;
+  View->setProperty(kHiddenColumns, hidden);
+  if (!hooked)
+    if (DatasetTableModel* model = DatasetModelOf(View)) {
+      QObject::connect(model, &QAbstractItemModel::modelReset, View, [View] { ApplyHiddenColumns(View); });
+      QObject::connect(model, &QAbstractItemModel::columnsInserted, View, [View] { ApplyHiddenColumns(View); });
+    }
+  ApplyHiddenColumns(View);
+}
 
 QList<int> SelectedRows(const QItemSelectionModel& Selection) {
   std::set<int> rows;

@@ -1,5 +1,6 @@
 // Helpers for the data grids of the windows: deleting the selected records
-// after a confirmation, keeping only the focused row selected, and asking
+// after a confirmation, keeping only the focused row selected, columns
+// hidden by name across reloads, and asking
 // whether the keyboard focus is in a data grid. A data grid is an item view
 // over a DatasetTableModel; its selection model holds the selected and the
 // focused (current) row.
@@ -38,6 +39,13 @@ void SelectFocusedRowOnly(QItemSelectionModel& Selection);
 // posted when the cell is left); fitting its columns to their contents
 // reads the first 50 rows.
 QTableView* NewDataGrid(QWidget* Parent);
+
+// The DatasetTableModel View shows, also under a proxy; nullptr for none.
+DatasetTableModel* DatasetModelOf(const QAbstractItemView* View);
+
+// Shows or hides the column of Key (DatasetTableModel::ColumnKey) in
+// View, also each time the model is read anew.
+void SetGridColumnShown(QTableView* View, const QString& Key, bool Shown);
 
 // True when the focus is in a data grid or in an editor inside one and,
 // when View is given, that grid is View.

@@ -1,6 +1,7 @@
 #include "app/ui/qt_app_services.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,11 @@ QList<ProcessInfo> ListProcesses(const QString& ProcFolder) {
     out.append(info);
   }
   return out;
+}
+
+QString QtAppServices::ClipboardText() {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard != nullptr ? clipboard->text() : QString();
 }
 
 }  // namespace arv

@@ -48,6 +48,8 @@ class QtAppServices : public IAppServices {
   void EndBusyCursor() override;
   // ReadLinuxSystemFacts with the primary screen's size.
   SystemFacts GetSystemFacts() override;
+  // The application clipboard's plain text.
+  QString ClipboardText() override;
 
  private:
   QWidget* parent_;

@@ -75,6 +75,7 @@ TEST_P(DocumentRegisterFilter, ListsOnlyRegisterFiles) {
 INSTANTIATE_TEST_SUITE_P(Files, DocumentRegisterFilter,
                          ::testing::Values(RegisterCase{"DATI.DAT", false}, RegisterCase{"unita.idx", false},
                                            RegisterCase{"A.BLB", false}, RegisterCase{"B.LCK", false},
+                                           RegisterCase{"DATI.dat.jnl", false},
                                            RegisterCase{"LEGGIMI", false}, RegisterCase{"fine.", false},
                                            RegisterCase{"$DOC$00001-f.PDF", false},
                                            RegisterCase{"_SAL2.PDF", false}, RegisterCase{"_sal1.pdf", false},

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -220,16 +221,25 @@ TEST_F(BuildingPagesTest, TheSubjectsNatureChoosesItsDetailPage) {
   const QString folder = NewDossier();
   Append(folder, "SOGGETTI", {{{"COGNOME-RAGSOC", "Alfa S.r.l."}, {"NATURA", "PERSONA GIURIDICA"}},
                               {{"COGNOME-RAGSOC", "Conti"}, {"NATURA", "PERSONA FISICA"}}});
+  // Alfa is subject 1.
+  const QString delega = folder + QStringLiteral("/$SOG$00001-delega.PDF");
+  QFile file(delega);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
   TPraticaForm& form = Open(folder);
   QTest::mouseClick(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemCOMMITTENTI")), Qt::LeftButton);
   auto* pages = Child<QStackedWidget>(form, "cxPageControlDETTAGLIOSOGGETTO");
   corvane::TCorvaneTable& subjects = *form.Document().CorvaneTableSOGGETTI;
   ASSERT_TRUE(subjects.Locate("COGNOME-RAGSOC", corvane::TVariant(std::string("Alfa S.r.l.")), {}));
   EXPECT_EQ(pages->currentIndex(), 1);
-  EXPECT_EQ(form.Building().AttachmentListerStandIn().Calls.last(),
-            "cxGridSOGALLEGATITableView1 " + QString::number(subjects.FieldByName("IDUNICO")->AsInteger()) + " $SOG$");
+  // The subject's own files are listed: shown name, then the full path.
+  auto* list = Child<QTableView>(form, "cxGridSOGALLEGATITableView1");
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("delega.PDF"));
+  EXPECT_EQ(list->model()->index(0, 1).data().toString(), delega);
   ASSERT_TRUE(subjects.Locate("COGNOME-RAGSOC", corvane::TVariant(std::string("Conti")), {}));
   EXPECT_EQ(pages->currentIndex(), 0);
+  EXPECT_EQ(list->model()->rowCount(), 0);
   // The nature combo turns the subject into a company.
   auto* natura = Child<QComboBox>(form, "cxDBComboBoxNATURA");
   EXPECT_EQ(natura->currentText(), QStringLiteral("PERSONA FISICA"));
@@ -291,9 +301,11 @@ TEST_F(BuildingPagesTest, ASingleUnitEnergyPageHidesTheUnitsTab) {
   EXPECT_FALSE(detail->isTabVisible(1));
   EXPECT_EQ(detail->currentIndex(), 0);
   Grab(form, QStringLiteral("dati-energetici"));
-  // A condominium shows the units tab and its strip again.
+  // A condominium (which needs a unit to open the page) shows the units tab
+  // and its strip again.
   QTest::mouseClick(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemDATIGENERALI")), Qt::LeftButton);
   ChooseType(form, 1);
+  PostAUnit(form.Document());
   QTest::mouseClick(form.dxNavBar1()->Link(QStringLiteral("dxNavBar1ItemDATIENERGETICI")), Qt::LeftButton);
   EXPECT_TRUE(building->isTabVisible(1));
   EXPECT_FALSE(building->tabBar()->isHidden());

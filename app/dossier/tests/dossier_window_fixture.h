@@ -47,7 +47,9 @@ class RecordingFrame : public FrameWindowEvents {
   void SaveWindow(IDossierWindow* Window) override { Save(Window, QStringLiteral("Salva")); }
   void SaveWindowAs(IDossierWindow* Window) override { Save(Window, QStringLiteral("Salva con nome")); }
   void ReportError(const std::exception& Error) override { Errors << QString::fromUtf8(Error.what()); }
+  int FrameHeight() const override { return Height; }
 
+  int Height = 0;  // 0: not told
   SaveOutcome Outcome = SaveOutcome::Clean;
   QStringList Saves, Errors;
   std::vector<IDossierWindow*> Created, Destroyed;

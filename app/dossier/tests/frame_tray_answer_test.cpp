@@ -4,8 +4,9 @@
 // With no dossier window active (none open, or a dialog over the frame)
 // the answer goes to the register's import instead. The window's requests
 // (commands 14, 15, 29, 80) reach a helper's socket by the protocol its
-// version chooses. With ARV_GRAB_DIR set the answer cases leave a picture
-// of the frame there.
+// version chooses; a helper started after the frame is found by the
+// detection that the start question asks for. With ARV_GRAB_DIR set the
+// answer cases leave a picture of the frame there.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -20,7 +21,9 @@
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/main_form.h"
 #include "app/store/tests/tray_tables_fixture.h"
+#include "app/store/message_boxes.h"
 #include "app/store/tray_helper_import.h"
+#include "app/store/tray_helper_request.h"
 #include "app/ui/dataset_table_model.h"
 #include "frame_fixture.h"
 #include "tray_peer.h"
@@ -232,6 +235,73 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"TechnicianByRegisteredName", "1.0.7.9", 15, "CALL_KQ7_TO_DIVIZIZOROR_SINGLE",
                                 "cxTabSheetTECNICO", "CALL_DIVIZIZOROR_TO_KQ7_SINGLE\n", "-999", 0, "Neri", 0}),
     [](const testing::TestParamInfo<RequestCase>& Info) { return std::string(Info.param.Name); });
+
+}  // namespace
+}  // namespace arv
+
+namespace arv {
+namespace {
+
+// The helper is not running when the frame starts; it comes up before the
+// command, so that only the detection the start question asks for finds it.
+struct RedetectCase {
+  const char* Name;
+  int Code;
+  ModalResult Answer;  // to the start question
+  const char* Line;    // what the helper receives; empty: nothing
+  const char* Page;    // the window's page afterwards; empty: unchanged
+};
+
+class FrameTrayRedetectCases : public FrameTrayAnswerTest, public testing::WithParamInterface<RedetectCase> {};
+
+TEST_P(FrameTrayRedetectCases, TheStartQuestionDetectsTheHelperAgain) {
+  const RedetectCase& c = GetParam();
+  TMainForm form(*context, services, companion);
+  TPraticaForm* window = StartWithDossier(form);
+  ASSERT_NE(window, nullptr);
+  const QString pageBefore = window->ActivePageName();
+  QTemporaryDir bin;
+  const QString exe = bin.path() + QStringLiteral("/ZERAZOZUVIRAVUVAR.EXE");
+  QFile(exe).open(QIODevice::WriteOnly);
+  services.SetProcesses({ProcessInfo{4243, QStringLiteral("ZERAZOZUVIRAVUVAR.EXE"), exe}});
+  QLocalServer helper;
+  ASSERT_TRUE(helper.listen(context->TempPath + QStringLiteral("/ZERAZOZUVIRAVUVAR.EXE-4243")));
+  services.QueueAnswer(c.Answer);
+
+  window->Pratica()->Trafficator(c.Code, QString());
+
+  EXPECT_EQ(Messages(), QStringList{WithFinalPeriod(QString::fromUtf8(kTrayHelperNotRunning))});
+  EXPECT_EQ(window->ActivePageName(), *c.Page != '\0' ? QString::fromLatin1(c.Page) : pageBefore);
+  if (*c.Line == '\0') {
+    EXPECT_FALSE(helper.hasPendingConnections() || helper.waitForNewConnection(300));
+  } else {
+    ASSERT_TRUE(helper.hasPendingConnections() || helper.waitForNewConnection(5000));
+    QLocalSocket* request = helper.nextPendingConnection();
+    while (!request->canReadLine() && request->waitForReadyRead(5000)) {
+    }
+    EXPECT_EQ(QString::fromLatin1(request->readLine().trimmed()),
+              QString::fromLatin1(c.Line) + u' ' + companion.SocketPath());
+  }
+  services.QueueAnswer(ModalResult::No);
+  EXPECT_TRUE(form.close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FrameTrayRedetectCases,
+    testing::Values(RedetectCase{"TechnicianAfterOk", 15, ModalResult::Ok, "32770", "cxTabSheetTECNICO"},
+                    RedetectCase{"ChartMemberAfterOk", 29, ModalResult::Ok, "32769", "cxTabSheetORGANIGRAMMA"},
+                    RedetectCase{"CancelSendsNothing", 14, ModalResult::Cancel, "", ""}),
+    [](const testing::TestParamInfo<RedetectCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_F(FrameTrayAnswerTest, AWholeChartNeedsANewerHelperEvenWhenNoneRuns) {
+  TMainForm form(*context, services, companion);
+  TPraticaForm* window = StartWithDossier(form);
+  ASSERT_NE(window, nullptr);
+  window->Pratica()->Trafficator(80, QString());
+  EXPECT_EQ(Messages(), QStringList{WithFinalPeriod(QString::fromUtf8(kTrayHelperOutdated))});
+  services.QueueAnswer(ModalResult::No);
+  EXPECT_TRUE(form.close());
+}
 
 }  // namespace
 }  // namespace arv

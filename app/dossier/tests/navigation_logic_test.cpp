@@ -17,7 +17,11 @@ namespace {
 
 class RecordingHost : public INavigationHost {
  public:
-  void ApplyNavSetting(const NavSetting& Setting) override { Applied++; Q_UNUSED(Setting); }
+  void ApplyNavSetting(const NavSetting& Setting) override {
+    Applied++;
+    if (Setting.Property == NavProperty::Field) Fields[Setting.Object] = Setting.Value.toString();
+  }
+  QString ColumnField(const QString& Column) const override { return Fields.value(Column); }
   QString CurrentPage() const override { return Page; }
   void ShowPage(const QString& Value) override {
     Page = Value;
@@ -26,6 +30,7 @@ class RecordingHost : public INavigationHost {
   void Focus(const QString& Control) override { Log << "Focus " + Control; }
   void SetDropTarget(const QString& Grid) override { DropTarget = Grid; }
   void ExpandGrid(const QString& View) override { Log << "Expand " + View; }
+  void SelectFocusedRowOnly(const QString& View) override { Log << "FocusedRowOnly " + View; }
   QVariant DatiValue(const QString& Field) const override { return Dati.value(Field); }
   void SetDatiValue(const QString& Field, const QVariant& Value) override {
     Dati[Field] = Value;
@@ -65,6 +70,7 @@ class RecordingHost : public INavigationHost {
   int Height = 1000;
   int CilasTabShown = 0;
   int Applied = 0;
+  QHash<QString, QString> Fields;  // the bindings applied
   QStringList Log;
 };
 
@@ -278,6 +284,29 @@ TEST_F(NavigationLogicTest, BoundStagePrefixFallsBackToTheFinalStage) {
   // The allocation page does not move the summary's binding.
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemRIPARTIZIONESPESESAL2"));
   EXPECT_EQ(Logic.BoundStagePrefix(), QStringLiteral("SAL1"));
+  // The binding is read from the host, compared whole.
+  const QString column = QString::fromLatin1(kStageColumn);
+  for (const char* field : {"SAL1IMPONIBILEX", "sal1imponibile", "SAL2ALIQUOTAIVA", ""}) {
+    Host.Fields[column] = QString::fromLatin1(field);
+    EXPECT_EQ(Logic.BoundStagePrefix(), QStringLiteral("SALFINALE")) << field;
+    EXPECT_EQ(Logic.BoundStage(), 4) << field;
+  }
+  Host.Fields[column] = QStringLiteral("PREVENTIVOIMPONIBILE");
+  EXPECT_EQ(Logic.BoundStage(), 1);
+}
+
+TEST_F(NavigationLogicTest, TableNamesLiveWhereTheOwnerKeepsThem) {
+  QString checkList = QStringLiteral("ECOBONUS"), cilas;
+  NavigationLogic logic(Services, Host, &checkList, &cilas);
+  Services.QueueAnswer(ModalResult::No);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCHECKLISTSISMA"));
+  EXPECT_EQ(checkList, QStringLiteral("ECOBONUS"));
+  Services.QueueAnswer(ModalResult::Yes);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCHECKLISTFACCIATE"));
+  EXPECT_EQ(checkList, QStringLiteral("BONUSFACCIATE"));
+  EXPECT_EQ(&logic.cCheckListTableName(), &checkList);
+  logic.LinkClick(QStringLiteral("dxNavBar1ItemCILAS"));
+  EXPECT_EQ(cilas, QStringLiteral("CILASMODELLO"));
 }
 
 struct ModeCase {
@@ -379,6 +408,7 @@ TEST_F(NavigationLogicTest, AccountingDocumentsOfAStage) {
     Logic.LinkClick(QString::fromLatin1(c.Link));
     EXPECT_EQ(Logic.Value("cxGridDOCCONTABILE", NavProperty::Tag), QVariant(c.Sal));
     EXPECT_TRUE(Host.Log.contains(QStringLiteral("RangeDocContabile %1").arg(c.Sal)));
+    EXPECT_TRUE(Host.Log.contains(QStringLiteral("FocusedRowOnly cxGridDOCCONTABILEDBTableView1")));
     EXPECT_EQ(Host.DropTarget, QStringLiteral("cxGridDOCALLEGATI"));
     EXPECT_EQ(Host.Page, QStringLiteral("cxTabSheetDOCCONTABILE"));
   }
@@ -422,8 +452,10 @@ TEST_F(NavigationLogicTest, OtherLinksReachTheirWork) {
   Host.CilasTabShown = 0;
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemCILAS"));
   EXPECT_EQ(Logic.cTabellaCILAS(), QStringLiteral("CILASMODELLO"));
+  Host.Log.clear();
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemCOMMITTENTI"));
   EXPECT_EQ(Host.DropTarget, QStringLiteral("cxGridSOGALLEGATI"));
+  EXPECT_TRUE(Host.Log.contains(QStringLiteral("FocusedRowOnly cxGridSOGGETTIDBTableView1")));
   EXPECT_EQ(Visible("dxLayoutGroupDETTAGLIOSOGGETTO"), QVariant(false));
   Host.Log.clear();
   Logic.LinkClick(QStringLiteral("dxNavBar1ItemNONESISTE"));

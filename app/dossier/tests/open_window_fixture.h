@@ -22,7 +22,9 @@ class OpenWindowTest : public DossierWindowTest {
     area->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
     form = static_cast<TPraticaForm*>(MakePraticaForm(Context, Services, Frame, *area));
-    form->Document().cArchivioPath = NewDossier();
+    const QString folder = NewDossier();
+    FillDossier(folder);
+    form->Document().cArchivioPath = folder;
     form->Document().cNomeFilePraticaKQ = QStringLiteral("/pratiche/Condominio Aurora.KQ7");
     form->SetCaption(QStringLiteral("Condominio Aurora"));
     form->InizializzaDocumento();
@@ -31,6 +33,8 @@ class OpenWindowTest : public DossierWindowTest {
     area.reset();
     DossierWindowTest::TearDown();
   }
+  // Writes the dossier's first records into its folder before it opens.
+  virtual void FillDossier(const QString& Folder) { (void)Folder; }
   template <typename T = QWidget>
   T* Child(const char* Name) const {
     return form->findChild<T*>(QLatin1String(Name));

@@ -61,13 +61,14 @@ TEST_F(PraticaCommandsTest, ActionList1HoldsTheCataloguesActionsWithTheirCaption
     EXPECT_EQ(action, form->Commands().Action(QLatin1String(spec.Name)));
     EXPECT_EQ(action->text(), QString::fromUtf8(spec.Caption));
   }
-  // The companion's requests and the grid export have their work; the
-  // record commands wait for theirs.
+  // The companion's requests, the grid export and the record commands have
+  // their work, with the menu items bound to them; the CILAS print waits
+  // for its own.
   EXPECT_TRUE(Child<QAction>("ActionImportazioneKEVO")->isEnabled());
   EXPECT_TRUE(Child<QAction>("ActionEsportaGridXLS")->isEnabled());
-  EXPECT_FALSE(Child<QAction>("ActionTaglia")->isEnabled());
+  EXPECT_TRUE(Child<QAction>("ActionTaglia")->isEnabled());
   EXPECT_FALSE(Child<QAction>("ActionStampaCILAS")->isEnabled());
-  EXPECT_FALSE(Child<QAction>("MenuItemDUPLICA")->isEnabled());
+  EXPECT_TRUE(Child<QAction>("MenuItemDUPLICA")->isEnabled());
   // The frame's checked group: the four positions, checkable.
   QAction* positions = form->MenuItemALLINEAMENTOALLEGATO();
   ASSERT_NE(positions, nullptr);

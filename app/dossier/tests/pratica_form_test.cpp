@@ -165,9 +165,12 @@ TEST_F(PraticaFormTest, TheFourteenPagesHoldTheirGridsOnTheNamedDataSources) {
     EXPECT_EQ(model, form.GridModel(QString::fromLatin1(g.View)));
     EXPECT_EQ(view->contextMenuPolicy() == Qt::CustomContextMenu, g.Menu) << g.View;
   }
-  // The grids of one data source share its model; DATI and the professional
+  // The grids of one data source share its model, except the economic
+  // pages', whose columns each stage binds anew; DATI and the professional
   // show as field lists.
   EXPECT_EQ(form.GridModel(QStringLiteral("cxGridINTERVENTIDBTableView1")),
+            form.GridModel(QStringLiteral("cxGridINTERVENTI_MAXDBTableView1")));
+  EXPECT_NE(form.GridModel(QStringLiteral("cxGridINTERVENTIDBTableView1")),
             form.GridModel(QStringLiteral("cxGridINTERVENTI_QESALDBTableView1")));
   EXPECT_EQ(form.GridModel(QStringLiteral("arvFieldListDATI"))->DataSet(), doc.CorvaneTableDATI);
   EXPECT_EQ(form.GridModel(QStringLiteral("arvFieldListPROFESSIONISTA"))->DataSet(), doc.CorvaneTablePROFESSIONISTA);
@@ -291,6 +294,8 @@ TEST_F(PraticaFormTest, TheStageTotalsChooseTheExpandedSalGroupAndTheProgress) {
   Append(folder, "INTERVENTI",
          {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"DESCRIZIONE", "Cappotto"}, {"CAMPO", "ECOBONUS1"},
            {"PREVENTIVOIMPONIBILE", "1000"}, {"SAL1IMPONIBILE", "400"}, {"SAL2IMPONIBILE", "800"}}});
+  // A condominium opens its interventions page once it has a unit.
+  Append(folder, "UNITA", {{{"ORDINE", "1"}, {"DESCRIZIONE", "Alloggio A"}}});
   TPraticaForm& form = Open(folder);
   NavBar& bar = *form.dxNavBar1();
   EXPECT_FALSE(bar.Group(QString::fromLatin1(kNavGroupSal1))->Expanded());

@@ -11,6 +11,7 @@
 #include "app/dossier/utilizzi_polizza_form.h"
 #include "app/store/app_context.h"
 #include "app/testing/fake_app_services.h"
+#include "app/ui/dataset_table_model.h"
 #include "engine/dataset/corvane_table.h"
 #include "engine_fixture.h"
 
@@ -85,6 +86,28 @@ TEST_F(UtilizziTest, DuplicaCopiesTheCurrentRowAsTheLast) {
   logic.Table().First();
   logic.Duplica();
   EXPECT_EQ(Rows(logic), (QStringList{QStringLiteral("A=1500.5"), QStringLiteral("B=-"), QStringLiteral("A=1500.5")}));
+}
+
+TEST_F(UtilizziTest, DuplicaUnderAGridOrdersTheCopyNotTheOriginal) {
+  UtilizziPolizzaLogic logic(Services, QStringLiteral("A\t1500,5\r\nB\r\nC\t3"));
+  DatasetTableModel grid(&logic.Table());
+  QTableView view;
+  view.setModel(&grid);
+  BindCurrentRow(grid, *view.selectionModel());
+  view.show();
+  for (int row : {0, 1}) {
+    logic.Table().First();
+    logic.Table().MoveBy(row);
+    logic.Duplica();
+    // The copy is current, and it is the one whose order became its id.
+    corvane::TCorvaneTable& t = logic.Table();
+    EXPECT_EQ(t.FieldByName("ORDINE")->AsInteger(), t.FieldByName("IDUNICO")->AsInteger()) << row;
+    EXPECT_EQ(grid.CurrentRow(), grid.rowCount() - 1) << row;
+  }
+  EXPECT_EQ(Rows(logic), (QStringList{QStringLiteral("A=1500.5"), QStringLiteral("B=-"), QStringLiteral("C=3"),
+                                      QStringLiteral("A=1500.5"), QStringLiteral("B=-")}));
+  EXPECT_EQ(grid.rowCount(), 5);
+  EXPECT_EQ(grid.data(grid.index(4, grid.ColumnOf(QStringLiteral("CODICE")))).toString(), QStringLiteral("B"));
 }
 
 TEST_F(UtilizziTest, FormShowsRowsAndSumAndAnnullaWritesNothing) {

@@ -26,9 +26,11 @@
 #include "app/documents/viewer/picture_viewer_form.h"
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/print/print_form.h"
+#include "app/documents/sal/sal_emission.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
+#include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
 #include "app/shell/frame_services.h"
@@ -132,10 +134,12 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterTechnicalFeesTable();
   arv::RegisterAllocationReports(context);
+  arv::RegisterSalReports(context);
   arv::RegisterAsseverationReports();
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));

@@ -247,6 +247,39 @@ TEST_F(DatasetTableModelTest, AViewAndTheDataSetShareTheCurrentRow) {
   EXPECT_TRUE(view.selectionModel()->isRowSelected(2, QModelIndex()));
 }
 
+// Under a view that follows the current row, the end of an insert must not
+// move the dataset: a post stays on the new record (the order a duplicate
+// gets is then written into the copy), a cancel on the record it came from.
+TEST_F(DatasetTableModelTest, TheEndOfAnInsertUnderAViewKeepsTheDataSetsRecord) {
+  DatasetTableModel model(&DS);
+  QTableView view;
+  view.setModel(&model);
+  BindCurrentRow(model, *view.selectionModel());
+  view.show();
+  const struct {
+    bool Post;
+    int From;  // the row the insert starts on
+    int Id;    // the record current afterwards
+  } cases[] = {{true, 1, 9}, {false, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Post ? "post" : "cancel");
+    DS.First();
+    DS.MoveBy(c.From);
+    DS.Insert();
+    ASSERT_EQ(view.currentIndex().row(), model.rowCount() - 1);
+    DS.FieldByName("ID")->SetAsInteger(9);
+    DS.FieldByName("NOME")->SetAsString("Nuovo");
+    if (c.Post)
+      DS.Post();
+    else
+      DS.Cancel();
+    EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), c.Id);
+    EXPECT_EQ(model.CurrentRow(), c.From);
+    EXPECT_EQ(view.currentIndex().row(), c.From);
+  }
+  EXPECT_EQ(Column(model, 1), (QStringList{"Rossi", "Nuovo", "Bianchi", "Verdi", "Neri"}));
+}
+
 TEST_F(DatasetTableModelTest, ADataSetDestroyedFirstLeavesAnEmptyModel) {
   auto ds = std::make_unique<TMemoryDataSet>();
   ds->AddColumn("NOME", corvane::ftString, 10);
@@ -286,6 +319,85 @@ TEST_F(DatasetTableModelTest, TypingInTheViewsEditorPostsTheRecord) {
   EXPECT_EQ(DS.FieldByName("ID")->AsInteger(), 2);
   EXPECT_DOUBLE_EQ(DS.FieldByName("IMPORTO")->AsFloat(), 99.5);
   EXPECT_EQ(model.data(cell, Qt::EditRole).toString(), QStringLiteral("99.5"));
+}
+
+using GridColumn = DatasetTableModel::GridColumn;
+
+TEST_F(DatasetTableModelTest, OwnColumnsShowTheFieldsTheyAreBoundTo) {
+  DatasetTableModel model(&DS);
+  model.SetColumns({{"ID", "ID", ""}, {"IMPORTO", "IMPORTO", "Importo"}, {"ALTRO", "", ""}});
+  ASSERT_EQ(model.columnCount(), 3);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Importo"));
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("ALTRO"));  // unbound: its name
+  EXPECT_EQ(Column(model, 2), (QStringList{"", "", "", ""}));
+  EXPECT_EQ(model.FieldAt(2), nullptr);
+  EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.setData(model.index(0, 2), QStringLiteral("x")));
+  EXPECT_EQ(model.ColumnOf("importo"), 1);
+  EXPECT_EQ(model.ColumnKey(2), QStringLiteral("ALTRO"));
+
+  // A hidden field can be bound; the column keeps its name and caption.
+  DS.Next();
+  DS.Edit();
+  DS.FieldByName("NASCOSTO")->SetAsInteger(7);
+  DS.Post();
+  model.BindColumn("IMPORTO", "NASCOSTO");
+  EXPECT_EQ(model.ColumnFieldName("IMPORTO"), QStringLiteral("NASCOSTO"));
+  EXPECT_EQ(model.FieldAt(1), DS.FieldByName("NASCOSTO"));
+  EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("7"));
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Importo"));
+  model.BindColumn("ALTRO", "NOME");
+  EXPECT_EQ(Column(model, 2), (QStringList{"Rossi", "Bianchi", "Verdi", "Neri"}));
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Cognome"));
+  model.SetCaption("altro", QStringLiteral("Nominativo"));
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nominativo"));
+
+  // An edit of a rebound cell goes to the field it shows now.
+  ASSERT_TRUE(model.setData(model.index(3, 2), QStringLiteral("Grigi")));
+  EXPECT_EQ(*DS.Rows[3].Values[1], "Grigi");
+
+  // Unknown columns and unchanged bindings read nothing again.
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  model.BindColumn("MANCANTE", "NOME");
+  model.BindColumn("ALTRO", "NOME");
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(model.ColumnFieldName("MANCANTE"), QString());
+
+  // Closed and opened again, the columns keep their bindings.
+  DS.Close();
+  EXPECT_EQ(model.columnCount(), 0);
+  DS.Open();
+  ASSERT_EQ(model.columnCount(), 3);
+  EXPECT_EQ(model.data(model.index(3, 2)).toString(), QStringLiteral("Grigi"));
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nominativo"));
+
+  // No own columns: the visible fields again.
+  model.SetColumns({});
+  EXPECT_EQ(model.columnCount(), 4);  // fields made anew on open are all visible
+  EXPECT_EQ(model.ColumnKey(1), QStringLiteral("NOME"));
+}
+
+TEST_F(DatasetTableModelTest, ARebindingDuringAnEditShowsOnceTheEditEnds) {
+  DatasetTableModel model(&DS);
+  model.SetColumns({{"VALORE", "NOME", ""}});
+  for (const bool post : {true, false}) {
+    SCOPED_TRACE(post ? "post" : "cancel");
+    DS.First();
+    DS.Edit();
+    DS.FieldByName("NOME")->SetAsString(post ? "Rosa" : "Rossi");
+    model.BindColumn("VALORE", post ? "IMPORTO" : "NOME");
+    // Every row stays on show meanwhile.
+    ASSERT_EQ(model.rowCount(), 4);
+    if (post)
+      DS.Post();
+    else
+      DS.Cancel();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.FieldAt(0), DS.FieldByName(post ? "IMPORTO" : "NOME"));
+    EXPECT_EQ(model.EditText(1, 0), post ? QStringLiteral("21") : QStringLiteral("Bianchi"));
+  }
+  EXPECT_EQ(*DS.Rows[0].Values[1], "Rosa");
 }
 
 }  // namespace

@@ -164,6 +164,43 @@ TEST_F(FieldBinderTest, TextThatIsNoNumberIsRefusedAndKept) {
   EXPECT_EQ(Importo->text(), QStringLiteral("dodici"));
 }
 
+TEST_F(FieldBinderTest, ABindingMovedToAnotherFieldWritesThePendingChangeFirst) {
+  FieldBinding* binding = FieldBinding::Of(Importo);
+  Importo->setFocus();
+  Importo->selectAll();
+  QTest::keyClicks(Importo, QStringLiteral("12,75"));
+  binding->SetFieldName("QUANTITA");
+  EXPECT_EQ(Text("IMPORTO"), "12.75");
+  EXPECT_EQ(binding->Field(), T.FieldByName("QUANTITA"));
+  EXPECT_FALSE(binding->Modified());
+  EXPECT_EQ(Importo->text(), QStringLiteral("2,5"));
+  // Typing now goes to the new field; the old one follows no more.
+  Importo->selectAll();
+  QTest::keyClicks(Importo, QStringLiteral("7"));
+  Other->setFocus();
+  EXPECT_EQ(T.FieldByName("QUANTITA")->AsFloat(), 7);
+  EXPECT_EQ(Text("IMPORTO"), "12.75");
+  T.Post();
+  T.Next();
+  EXPECT_EQ(Importo->text(), QStringLiteral("0"));
+  // A field the dataset lacks: the editor shows nothing.
+  binding->SetFieldName("MANCANTE");
+  EXPECT_EQ(binding->Field(), nullptr);
+  EXPECT_EQ(Importo->text(), QString());
+}
+
+TEST_F(FieldBinderTest, ABadPendingValueKeepsTheBindingOnItsField) {
+  FieldBinding* binding = FieldBinding::Of(Importo);
+  Importo->setFocus();
+  Importo->selectAll();
+  QTest::keyClicks(Importo, QStringLiteral("dodici"));
+  EXPECT_THROW(binding->SetFieldName("QUANTITA"), corvane::EConvertError);
+  EXPECT_EQ(binding->FieldName(), "IMPORTO");
+  EXPECT_TRUE(binding->Modified());
+  EXPECT_EQ(Importo->text(), QStringLiteral("dodici"));
+  EXPECT_EQ(T.FieldByName("QUANTITA")->AsFloat(), 2.5);
+}
+
 TEST_F(FieldBinderTest, BindingsAndHintCommandsAreFoundOnTheEditor) {
   EXPECT_EQ(FieldBinding::Of(Other), nullptr);
   const FieldBinding* binding = FieldBinding::Of(Data);

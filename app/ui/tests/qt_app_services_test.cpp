@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -82,6 +83,16 @@ TEST(QtAppServices, TheClockIsTheLocalTime) {
   const QDateTime now = services.Now();
   EXPECT_GE(now, before);
   EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+}
+
+TEST(QtAppServices, TheClipboardAnswersItsPlainText) {
+  QtAppServices services;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  EXPECT_EQ(services.ClipboardText(), QString());
+  clipboard->setText(QStringLiteral("Rossi;Mario\r\nBianchi;Anna"));
+  EXPECT_EQ(services.ClipboardText(), QStringLiteral("Rossi;Mario\r\nBianchi;Anna"));
+  clipboard->clear();
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "app/dossier/import_commands_form.h"
+
+#include <QWidget>
+
+#include "app/dossier/import_commands_logic.h"
+#include "app/dossier/pratica_commands.h"
+#include "app/dossier/pratica_form.h"
+#include "app/ui/professionals_register.h"
+
+namespace arv {
+
+void WireImportCommands(PraticaCommands& Commands, ImportCommandsLogic& Logic, TPraticaForm& Window,
+                        AppContext& Context, IAppServices& Services) {
+  TPraticaForm* window = &Window;
+  Logic.FreezeDataLayout = [window](bool Frozen) {
+    if (auto* layout = window->findChild<QWidget*>(QStringLiteral("dxLayoutControlDATI")))
+      layout->setUpdatesEnabled(!Frozen);
+  };
+  Logic.EconomicStage = [&Commands] {
+    return StageOfTaxableField(Commands.EconomicStageField ? Commands.EconomicStageField() : QString());
+  };
+  Logic.CurrentPage = [window] { return window->CurrentPage(); };
+  if (ProfessionalsRegisterAvailable())
+    Logic.OpenRegister = [window, &Context, &Services](corvane::TDataSet* Target) {
+      OpenProfessionalsRegister(Context, Services, Target, window);
+    };
+  PraticaActionList& actions = Commands.Actions();
+  for (int code : ImportCommandsLogic::Codes()) {
+    if (!Logic.Enabled(code)) continue;
+    ImportCommandsLogic* logic = &Logic;
+    actions.SetHandler(actions.At(code - 1).Handler, [logic, code](const CommandSender&) { logic->Run(code); });
+  }
+}
+
+}  // namespace arv

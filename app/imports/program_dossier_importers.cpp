@@ -1,0 +1,22 @@
+#include "app/imports/program_dossier_importers.h"
+
+#include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_txt_form.h"
+
+namespace arv {
+
+void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
+                                               const QString& DestinationTable) {
+  arv::ImportTextWizard(context_, services_, Source, Destination, DestinationTable, parent_);
+}
+
+void ProgramDossierImporters::ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) {
+  arv::ShowSubjectList(services_, Subjects, DataFolder, parent_);
+}
+
+std::unique_ptr<IDossierImporters> MakeProgramDossierImporters(AppContext& Context, IAppServices& Services,
+                                                               QWidget* Parent) {
+  return std::make_unique<ProgramDossierImporters>(Context, Services, Parent);
+}
+
+}  // namespace arv

@@ -1,0 +1,43 @@
+// ProgramDossierImporters: the importers of this layer as a dossier window
+// reaches them (IDossierImporters): the text and clipboard import wizard and
+// the fee program's subject list. The other importers are not built yet;
+// Has() denies them, so that their commands stay disabled.
+//
+// MakeProgramDossierImporters is the maker the program installs
+// (SetDossierImportersMaker).
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <memory>
+
+#include "app/ui/dossier_importers.h"
+
+namespace arv {
+
+class ProgramDossierImporters : public IDossierImporters {
+ public:
+  // Parent: the window the wizard belongs to. REQUIRES: the arguments
+  // outlive the importers.
+  ProgramDossierImporters(AppContext& Context, IAppServices& Services, QWidget* Parent)
+      : context_(Context), services_(Services), parent_(Parent) {}
+
+  bool Has(DossierImporter Which) const override {
+    return Which == DossierImporter::TextWizard || Which == DossierImporter::SubjectList;
+  }
+  // Shows TImportaTXTForm modally over Source.
+  void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
+                        const QString& DestinationTable) override;
+  // Shows TElencoSoggettiForm modally over DataFolder's clients.
+  void ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) override;
+
+ private:
+  AppContext& context_;
+  IAppServices& services_;
+  QWidget* parent_;
+};
+
+std::unique_ptr<IDossierImporters> MakeProgramDossierImporters(AppContext& Context, IAppServices& Services,
+                                                               QWidget* Parent);
+
+}  // namespace arv

@@ -1,0 +1,150 @@
+// The dossier window's import commands with the program's importers of this
+// layer: the text wizard over a file or the clipboard, the register of
+// professionals as a picker, the fee program's subject list, and the
+// commands whose importers do not exist yet staying disabled. With
+// ARV_GRAB_DIR set the test leaves pictures of the wizard, the picker and
+// the menu there.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+
+#include "app/dossier/import_commands_logic.h"
+#include "app/dossier/pratica_commands.h"
+#include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_txt_form.h"
+#include "app/imports/program_dossier_importers.h"
+#include "app/imports/tabella_professionisti_form.h"
+#include "app/testing/modal_waiter.h"
+#include "app/ui/dataset_table_model.h"
+#include "app/ui/dossier_importers.h"
+#include "app/ui/professionals_register.h"
+#include "fee_program_fixture.h"
+#include "open_window_fixture.h"
+
+namespace arv {
+namespace {
+
+void GrabInto(QWidget& Widget, const QString& Name) {
+  if (const QString grabs = qEnvironmentVariable("ARV_GRAB_DIR"); !grabs.isEmpty())
+    Widget.grab().save(grabs + u'/' + Name + QStringLiteral(".png"));
+}
+
+// A window made after the program's importers and register were installed.
+class DossierImportCommandsTest : public OpenWindowTest {
+ protected:
+  void SetUp() override {
+    SetDossierImportersMaker(MakeProgramDossierImporters);
+    SetProfessionalsRegisterOpener(ShowProfessionalsRegister);
+    OpenWindowTest::SetUp();
+  }
+  void TearDown() override {
+    OpenWindowTest::TearDown();
+    SetDossierImportersMaker({});
+    SetProfessionalsRegisterOpener({});
+  }
+  bool ActionEnabled(const char* Name) const { return Child<QAction>(Name)->isEnabled(); }
+};
+
+TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
+  for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
+                           "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
+                           "ActionExportPQ4", "ActionImportazioneKPL"})
+    EXPECT_TRUE(ActionEnabled(name)) << name;
+  for (const char* name : {"ActionImportaVisuraPDF", "ActionImportaVUDA", "ActionImportaPGX",
+                           "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
+                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
+    EXPECT_FALSE(ActionEnabled(name)) << name;
+  // The page buttons and the operations menu follow their actions.
+  EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
+  form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
+  QMenu* menu = form->PopupMenuOPERAZIONI();
+  menu->popup(form->mapToGlobal(QPoint(200, 120)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QAction* text = form->Commands().MenuItem(QStringLiteral("MenuItemIMPORTATXTSOGGETTI"));
+  QAction* survey = form->Commands().MenuItem(QStringLiteral("MenuItemIMPORTAVISURAPDF"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(survey, nullptr);
+  EXPECT_TRUE(text->isVisible() && text->isEnabled());
+  EXPECT_TRUE(survey->isVisible() && !survey->isEnabled());
+  GrabInto(*menu, QStringLiteral("import_commands_subjects_menu"));
+  menu->hide();
+}
+
+TEST_F(DossierImportCommandsTest, WithoutImportersTheTextCommandsStayDisabled) {
+  SetDossierImportersMaker({});
+  auto* bare = static_cast<TPraticaForm*>(MakePraticaForm(Context, Services, Frame, *area));
+  EXPECT_FALSE(bare->findChild<QAction*>(QStringLiteral("ActionImportazioneTXT_IMMOBILI"))->isEnabled());
+  EXPECT_TRUE(bare->findChild<QAction*>(QStringLiteral("ActionExportPQ4"))->isEnabled());
+  bare->Discard();
+}
+
+TEST_F(DossierImportCommandsTest, TheClipboardOpensTheWizardOnItsLinesAndCancelImportsNothing) {
+  Services.SetClipboardText(QStringLiteral("Rossi;Mario;RSSMRA80A01H501U\r\n\r\nBianchi;Anna;BNCNNA85B41F205X\r\n"));
+  const int subjects = form->Document().CorvaneTableSOGGETTI->RecordCount();
+  int lines = -1;
+  QString destination;
+  OnModal<TImportaTXTForm>([&](TImportaTXTForm& Wizard) {
+    lines = Wizard.Logic().Lines().RecordCount();
+    destination = Wizard.windowTitle();
+    GrabInto(Wizard, QStringLiteral("import_commands_clipboard_wizard"));
+    Wizard.reject();
+  });
+  form->Pratica()->Trafficator(75, QString());
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(destination, QStringLiteral("Importazione guidata testo"));
+  EXPECT_EQ(form->Document().CorvaneTableSOGGETTI->RecordCount(), subjects);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DossierImportCommandsTest, CodeTwentyFiveOpensTheRegisterAsAPickerForThePageOnShow) {
+  form->ShowPage(QStringLiteral("cxTabSheetTECNICO"));
+  bool picking = false;
+  OnModal<TTabellaProfessionistiForm>([&](TTabellaProfessionistiForm& Register) {
+    picking = Register.Logic().Picking();
+    GrabInto(Register, QStringLiteral("import_commands_register_picker"));
+    Register.reject();
+  });
+  form->Commands().Actions().Execute(24);
+  EXPECT_TRUE(picking);
+  // On another page the command opens nothing.
+  form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
+  form->Commands().Actions().Execute(24);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DossierImportCommandsTest, TheFeeProgramsClientsAreChosenFromItsSubjectList) {
+  const std::string system = Root / "kevo";
+  const std::string data = Root / "kevo/DATI";
+  std::filesystem::create_directories(data);
+  MakeFeeProgramSettings(system, data);
+  MakeFeeProgramClients(data);
+  {
+    QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("SOFTWARE/Zelcor/kevoPARCELLELT/SystemPath"), QString::fromStdString(system));
+  }
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int before = subjects.RecordCount();
+  int clients = -1;
+  bool disabled = false;
+  OnModal<TElencoSoggettiForm>([&](TElencoSoggettiForm& List) {
+    clients = List.Logic().Clients().RecordCount();
+    disabled = subjects.ControlsDisabled();
+    QTest::keyClicks(List.Grid(), QStringLiteral("edil"));
+    GrabInto(List, QStringLiteral("import_commands_subject_list"));
+    List.OkButton()->click();
+  });
+  form->Pratica()->Trafficator(71, QString());
+  EXPECT_EQ(clients, 3);
+  EXPECT_TRUE(disabled);
+  EXPECT_FALSE(subjects.ControlsDisabled());
+  EXPECT_EQ(subjects.RecordCount(), before + 1);
+  EXPECT_EQ(form->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"))->rowCount(), before + 1);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+}  // namespace
+}  // namespace arv
