@@ -226,7 +226,9 @@ TEST_P(Closing, ChiudiAsksTheCloseBoxOnlyForAChangedText) {
     Logic->ChiudiClick();
   EXPECT_EQ(Services.DialogTexts(), c.Answer ? QStringList{QStringLiteral("Salvare le modifiche?")} : QStringList{});
   EXPECT_EQ(FileBytes() != QByteArray(kText), c.Saved);
-  if (c.Saved) EXPECT_TRUE(ReadRtf(FileBytes()).Text().startsWith(QStringLiteral("XDelega")));
+  if (c.Saved) {
+    EXPECT_TRUE(ReadRtf(FileBytes()).Text().startsWith(QStringLiteral("XDelega")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Closing,
