@@ -23,6 +23,9 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/faq_sheets_logic.h"
+#include "app/dossier/faq_sheets_menu.h"
+#include "app/dossier/ncd_import_logic.h"
 #include "app/dossier/picture_dialogs.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form_layout.h"
@@ -94,6 +97,8 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
                                               [this](const QString& Name) { return logic_.DataSource(Name); });
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
+  faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
+  popupFaq_ = InstallFaqMenu(*this, *faq_);
 }
 
 void TPraticaForm::WireCommands() {
@@ -352,8 +357,9 @@ void TPraticaForm::ApriTutto() {
 
 void TPraticaForm::ChiudiTutto() { logic_.Document().ChiudiTutto(); }
 
-// Filling a dossier from a companion's data file comes with its own issue.
-void TPraticaForm::CaricaDatiFromNCD(const QString&) {}
+void TPraticaForm::CaricaDatiFromNCD(const QString& cFileNCD) {
+  NcdImport(context_, services_, logic_.Document()).CaricaDatiFromNCD(cFileNCD);
+}
 
 void TPraticaForm::Discard() {
   UnbindModels();

@@ -46,6 +46,7 @@ namespace arv {
 
 class BuildingPages;
 class DatasetTableModel;
+class FaqSheetsLogic;
 class IDocumentServices;
 class NavBar;
 class PrintCommandsLogic;
@@ -100,6 +101,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The print actions and the S.A.L. page, over the program's document
   // services (MakeDocumentServices).
   PrintCommandsLogic& Prints() { return *prints_; }
+  // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
+  QMenu* PopupMenuFAQ() const { return popupFaq_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -171,6 +174,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   bool unitColumnsDisplay_ = false;
   std::unique_ptr<BuildingPages> building_;
   RebuildTemplateMenus rebuildTemplateMenus_;
+  std::unique_ptr<FaqSheetsLogic> faq_;
+  QMenu* popupFaq_ = nullptr;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

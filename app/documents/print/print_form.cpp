@@ -115,6 +115,8 @@ void TStampaForm::BuildOptionsTab() {
     auto* place = new QLineEdit(l.Place, options);
     form->addRow(QStringLiteral("Data di stampa:"), date);
     form->addRow(QStringLiteral("Luogo di stampa:"), place);
+    connect(date, &QDateEdit::dateChanged, this, [this](const QDate& Date) { logic_.SetPrintDate(Date.startOfDay()); });
+    connect(place, &QLineEdit::textChanged, this, [this](const QString& Text) { logic_.SetPlace(Text); });
   }
   if (l.SalDateItem) {
     auto* date = new QDateEdit(options);

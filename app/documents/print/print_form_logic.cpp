@@ -48,19 +48,18 @@ TDateTime Today(IAppServices& Services) {
   return date;
 }
 
-// The entry Name of Folder, found without regard to case; Folder/Name when none.
+struct Variable {
+  QString Name, Value;
+};
+
+}  // namespace
+
 QString EntryNoCase(const QString& Folder, const QString& Name) {
   const QDir dir(Folder);
   for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
     if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
   return dir.filePath(Name);
 }
-
-struct Variable {
-  QString Name, Value;
-};
-
-}  // namespace
 
 QString FrontispieceFieldText(const corvane::TField& Field) {
   if (Field.IsNull()) return {};

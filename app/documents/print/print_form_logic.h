@@ -68,6 +68,10 @@ QString FrontispieceFieldText(const corvane::TField& Field);
 // characters become "_" and leading dots go.
 QString SafeFileTitle(const QString& Title);
 
+// The entry Name of Folder, found without regard to case; Folder/Name
+// when there is none.
+QString EntryNoCase(const QString& Folder, const QString& Name);
+
 class PrintFormLogic {
  public:
   // REQUIRES: Services and Window outlive the logic; Window's session is
@@ -91,6 +95,11 @@ class PrintFormLogic {
   // and posts it. Engine errors pass on.
   const PrintLayout& FormShow();
   const PrintLayout& Layout() const { return layout_; }
+  // The place and date of printing as the form's editors hold them.
+  void SetPlace(const QString& Place) { layout_.Place = Place; }
+  void SetPrintDate(const QDateTime& Date) { layout_.PrintDate = Date; }
+  const QString& SystemPath() const { return systemPath_; }
+  const QString& TempPath() const { return tempPath_; }
   bool RowFound() const { return rowFound_; }
 
   corvane::TCorvaneTable& CorvaneTableGESTIONESTAMPE() { return *gestioneStampe_; }

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "app/documents/allocation/allocation_reports.h"
+#include "app/documents/asseverations/asseveration_composer.h"
 #include "app/documents/basetexts/compose_base_text_form.h"
 #include "app/documents/basetexts/compose_base_text_logic.h"
 #include "app/documents/reports/economic_summary_report.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterAllocationReports(context);
+  arv::RegisterAsseverationReports();
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
   });
