@@ -53,7 +53,14 @@ QByteArray PaintPdf(const DocumentLayout& Layout, const std::vector<int>& Pages,
   return bytes;
 }
 
+PdfExporter::WriteFault& Fault() {
+  static PdfExporter::WriteFault fault;
+  return fault;
+}
+
 }  // namespace
+
+void PdfExporter::SetWriteFault(WriteFault Value) { Fault() = std::move(Value); }
 
 PdfInfo PdfInfo::FromSettings(const QString& Title) {
   const QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
@@ -84,7 +91,9 @@ QString PdfExporter::Write(const DocumentLayout& Layout, const std::vector<int>&
   if (bytes.isEmpty()) return error;
   QSaveFile file(Path);
   if (!file.open(QIODevice::WriteOnly)) return error;
-  if (file.write(bytes) != bytes.size()) {
+  const qint64 half = bytes.size() / 2;
+  if (file.write(bytes.constData(), half) != half || !file.flush() || (Fault() && Fault()(Path)) ||
+      file.write(bytes.constData() + half, bytes.size() - half) != bytes.size() - half) {
     file.cancelWriting();
     return error;
   }

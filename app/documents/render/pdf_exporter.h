@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "app/documents/render/page_layout.h"
@@ -31,6 +32,12 @@ class PdfExporter {
                        const PdfInfo& Info);
   // The number of pages Write gives.
   static int PageCount(const RtfDocument& Document);
+
+  // Tests stop a write half-way with it: called with the target path once
+  // the first half of the bytes is in the temporary file; true fails the
+  // write there. Empty: none.
+  using WriteFault = std::function<bool(const QString& Path)>;
+  static void SetWriteFault(WriteFault Fault);
 };
 
 }  // namespace arv

@@ -22,6 +22,7 @@
 #include "app/documents/basetexts/compose_base_text_logic.h"
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/print/print_form.h"
+#include "app/documents/sal/sal_emission.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterAllocationReports(context);
+  arv::RegisterSalReports(context);
   arv::RegisterAsseverationReports();
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
