@@ -18,7 +18,6 @@
 #include "app/dossier/ricerca_immobile_form.h"
 #include "app/store/pratica_document.h"
 #include "app/ui/item_dialog.h"
-#include "app/ui/professionals_register.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
@@ -110,7 +109,6 @@ void PraticaRecordCommands::Install(PraticaCommands& Commands) {
   set("ActionSpostaSuExecute",
       [&logic](const CommandSender& S) { logic.Move(!S.Name.toUpper().contains(QLatin1String("GIU"))); });
   set("ActionRinominaExecute", [&logic](const CommandSender&) { logic.Rename(); });
-  set("ActionAppendiArchivioExecute", [&logic](const CommandSender&) { logic.TakeFromRegister(); });
   set("ActionVisualizzaEditorExecute", [&logic](const CommandSender&) { logic.ViewDetail(); });
   set("ActionRicercaImmobileExecute", [&logic](const CommandSender&) { logic.FindUnit(); });
   set("ActionInserisciArchivioProfessionistaExecute", [&logic](const CommandSender&) { logic.IntoRegister(); });
@@ -201,10 +199,6 @@ bool PraticaRecordCommands::EditOtherIntervention(int64_t Id, int64_t UnitId) {
 
 bool PraticaRecordCommands::FindUnit(corvane::TCorvaneDataSet& Units) {
   return arv::FindUnit(services_, Units, &window_);
-}
-
-void PraticaRecordCommands::ShowProfessionalsRegister(corvane::TDataSet& Target) {
-  OpenProfessionalsRegister(context_, services_, &Target, &window_);
 }
 
 }  // namespace arv

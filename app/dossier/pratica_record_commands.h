@@ -75,7 +75,6 @@ class PraticaRecordCommands : public QObject, public IRecordCommandsView, public
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
   bool EditOtherIntervention(int64_t Id, int64_t UnitId) override;
   bool FindUnit(corvane::TCorvaneDataSet& Units) override;
-  void ShowProfessionalsRegister(corvane::TDataSet& Target) override;
   void EditMember() override {}
 
  private:

@@ -115,12 +115,6 @@ bool RecordingRecordDialogs::FindUnit(corvane::TCorvaneDataSet&) {
   return Found;
 }
 
-void RecordingRecordDialogs::ShowProfessionalsRegister(corvane::TDataSet& Target) {
-  const auto* table = dynamic_cast<const corvane::TCorvaneTable*>(&Target);
-  Calls << QStringLiteral("ShowProfessionalsRegister ") +
-               (table != nullptr ? QString::fromStdString(table->TableName()) : QString());
-}
-
 // ---- RecordCommandsLogic
 
 RecordCommandsLogic::RecordCommandsLogic(AppContext& Context, PraticaDocument& Doc, IAppServices& Services,
@@ -563,14 +557,6 @@ void RecordCommandsLogic::Rename() {
 }
 
 // ---- registers, detail, search
-
-void RecordCommandsLogic::TakeFromRegister() {
-  const QString page = view_.CurrentPage();
-  if (page == QLatin1String(kPageProfessional))
-    dialogs_.ShowProfessionalsRegister(*doc_.CorvaneTablePROFESSIONISTA);
-  else if (page == QLatin1String(kPageMembers))
-    dialogs_.ShowProfessionalsRegister(*doc_.CorvaneTableORGANIGRAMMA);
-}
 
 void RecordCommandsLogic::IntoRegister() {
   TDataSet& professional = *doc_.CorvaneTablePROFESSIONISTA;

@@ -106,8 +106,6 @@ class IRecordDialogs {
   virtual bool EditOtherIntervention(int64_t Id, int64_t UnitId) = 0;
   // The unit search on Units; true when it found one (Units stays on it).
   virtual bool FindUnit(corvane::TCorvaneDataSet& Units) = 0;
-  // The professionals register as a picker into Target.
-  virtual void ShowProfessionalsRegister(corvane::TDataSet& Target) = 0;
   // The advanced editor of the current organisation-chart member.
   virtual void EditMember() = 0;
 };
@@ -118,7 +116,6 @@ class RecordingRecordDialogs : public IRecordDialogs {
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
   bool EditOtherIntervention(int64_t Id, int64_t UnitId) override;
   bool FindUnit(corvane::TCorvaneDataSet& Units) override;
-  void ShowProfessionalsRegister(corvane::TDataSet& Target) override;
   void EditMember() override { Calls << QStringLiteral("EditMember"); }
 
   QStringList Calls;
@@ -143,7 +140,6 @@ class RecordCommandsLogic : public IAttachmentLister {
   void Delete();
   void Move(bool Up);
   void Rename();
-  void TakeFromRegister();
   void ViewDetail();
   void FindUnit();
   void IntoRegister();

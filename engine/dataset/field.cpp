@@ -1,6 +1,7 @@
 #include "engine/dataset/field.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "engine/dataset/dataset.h"
 #include "engine/dataset/dataset_errors.h"
 #include "engine/dataset/dataset_messages.h"
+#include "engine/storage/win1252.h"
 
 namespace corvane {
 namespace {
@@ -401,10 +403,37 @@ TField* CreateFieldOfType(TComponent* AOwner, TFieldType DataType) {
   }
 }
 
+namespace {
+
+// Renames of any field anywhere; an index built before a rename is stale.
+std::atomic<uint64_t> gFieldRenames{0};
+
+// The form under which SameText finds two names equal: Windows-1252 bytes up
+// to the first NUL, upper-cased with the fixed table.
+std::string FoldedFieldName(const std::string& Name) {
+  std::string folded = Utf8ToWin1252(Name);
+  if (const size_t nul = folded.find('\0'); nul != std::string::npos) folded.resize(nul);
+  for (char& c : folded) c = char(AnsiUpperChar(uint8_t(c)));
+  return folded;
+}
+
+}  // namespace
+
+void TField::SetFieldName(const std::string& Value) {
+  FFieldName = Value;
+  gFieldRenames.fetch_add(1, std::memory_order_relaxed);
+}
+
 TField* TFields::FindField(const std::string& FieldName) const {
-  for (TField* f : FList)
-    if (SameText(f->FieldName(), FieldName)) return f;
-  return nullptr;
+  const uint64_t renames = gFieldRenames.load(std::memory_order_relaxed);
+  if (!FIndexed || FIndexRenames != renames) {
+    FIndexByName.clear();
+    for (size_t i = 0; i < FList.size(); ++i) FIndexByName.emplace(FoldedFieldName(FList[i]->FieldName()), int(i));
+    FIndexRenames = renames;
+    FIndexed = true;
+  }
+  const auto it = FIndexByName.find(FoldedFieldName(FieldName));
+  return it == FIndexByName.end() ? nullptr : FList[size_t(it->second)];
 }
 
 TField* TFields::FieldByName(const std::string& FieldName) const {
@@ -425,6 +454,7 @@ int TFields::IndexOf(const TField* Field) const {
 }
 
 void TFields::Add(TField* Field) {
+  FIndexed = false;
   FList.push_back(Field);
   Field->FDataSet = FDataSet;
 }
@@ -432,6 +462,7 @@ void TFields::Add(TField* Field) {
 void TFields::Remove(TField* Field) {
   auto it = std::find(FList.begin(), FList.end(), Field);
   if (it == FList.end()) return;
+  FIndexed = false;
   FList.erase(it);
   Field->FDataSet = nullptr;
 }

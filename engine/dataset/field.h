@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dataset/component.h"
@@ -61,7 +62,7 @@ class TField : public TComponent {
   void SetDataSet(TDataSet* Value);
 
   const std::string& FieldName() const { return FFieldName; }
-  void SetFieldName(const std::string& Value) { FFieldName = Value; }
+  void SetFieldName(const std::string& Value);
   int FieldNo() const { return FFieldNo; }
   void SetFieldNo(int Value) { FFieldNo = Value; }
   TFieldKind FieldKind() const { return FFieldKind; }
@@ -335,7 +336,9 @@ class TGraphicField : public TBlobField {
 TField* CreateFieldOfType(TComponent* AOwner, TFieldType DataType);
 bool HasFieldClass(TFieldType DataType);
 
-// The fields of a dataset in their order. Does not own them.
+// The fields of a dataset in their order. Does not own them. Look-ups by
+// name go through an index of the names' case-folded forms, rebuilt after
+// the list changes or any field is renamed.
 class TFields {
  public:
   explicit TFields(TDataSet* ADataSet) : FDataSet(ADataSet) {}
@@ -357,6 +360,11 @@ class TFields {
  private:
   TDataSet* FDataSet;
   std::vector<TField*> FList;
+  // Position of the first field of each folded name; valid while FIndexed
+  // and no field was renamed since FIndexRenames.
+  mutable std::unordered_map<std::string, int> FIndexByName;
+  mutable uint64_t FIndexRenames = 0;
+  mutable bool FIndexed = false;
 };
 
 // The fields named in a ";"-separated list, in order; raises EDatabaseError

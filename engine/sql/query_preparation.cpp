@@ -612,8 +612,7 @@ void TPreparedQuery::MakeResultObject() {
     table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
     FResultErrorTableName = "query (" + table_name + ")";
   } else if (name.empty()) {
-    const std::string path = session.PrivateDirectory();
-    FResultDataDirectory = static_cast<TDataDirectory*>(session.OpenDataDirectory(path, path, false, false, false));
+    FResultDataDirectory = static_cast<TDataDirectory*>(session.OpenPrivateDataDirectory());
     table_name = StripDataFileExtension(FResultDataDirectory->GetTempDataTableName(), FStatement.DataFileExtension());
     FResultErrorTableName = "query (" + table_name + ")";
   } else if (const size_t delimiter = name.find_last_of('\\'); delimiter != std::string::npos) {

@@ -113,6 +113,11 @@ void TDataDirectory::Reset(bool ResetCursors) {
   }
 }
 
+bool TDataDirectory::Idle() const {
+  return !FInTransaction && FDataTableList.empty() && FDataCursorList.empty() && FQueryStatementList.empty() &&
+         FTransactionDataTableList.empty();
+}
+
 // --- Members ---
 
 void TDataDirectory::AddDataCursor(TDataDirectoryMember* Cursor) {

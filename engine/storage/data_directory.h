@@ -122,6 +122,7 @@ class TDataDirectory : public TDataDirectoryBase {
   // Frees the callback object, rolls back an open transaction, resets the
   // statements and, with ResetCursors, the cursors and the tables.
   void Reset(bool ResetCursors) override;
+  bool Idle() const override;
 
   // --- Members ---
   // Removals of unlisted objects, and all removals while the directory
@@ -225,7 +226,10 @@ class TDataDirectory : public TDataDirectoryBase {
   // Raises 11013 for a refused name (IsAcceptableTableName), a directory
   // part or a table file (a symbolic link) that leads out of the folder;
   // else the name the list files it under.
-  std::string CheckedListName(const std::string& name, bool is_temporary) const;
+  // check_files false leaves out the look for table files that are links
+  // out of the folder (CheckTableFiles), for a table whose files are open.
+  std::string CheckedListName(const std::string& name, bool is_temporary, bool check_files = true) const;
+  void CheckTableFiles(const std::string& name, const std::string& list_name, bool is_temporary) const;
   // Whether the temporary table name is in use here or has a file.
   bool TempTableNameTaken(const std::string& name);
   // The table a rename or delete works on: the listed one (refused with

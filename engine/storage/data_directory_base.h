@@ -44,6 +44,9 @@ class TDataDirectoryBase : public THandleObject {
   // The database directory resets its transaction, statements and (when
   // asked) cursors and tables, and re-points the hooks of its members.
   virtual void Reset(bool ResetCursors) {}
+  // True when closing it now would lose nothing: no transaction, member or
+  // table is left. The session may then keep it for its next use.
+  virtual bool Idle() const { return false; }
   virtual void CheckCallbacks(void* NewClientData) {}
   // A remote directory's identifier on the server and its read-only mark,
   // from the server's answer to the open request; 0 locally.

@@ -75,27 +75,32 @@ std::unique_ptr<TDirectoryTable> TDataDirectory::NewDataTable(const std::string&
 // Every table name from SQL, stored data or the cursor API reaches the files
 // through here: "..", an absolute path outside the folder or a link out of it
 // is refused before any file is touched.
-std::string TDataDirectory::CheckedListName(const std::string& name, bool is_temporary) const {
+std::string TDataDirectory::CheckedListName(const std::string& name, bool is_temporary, bool check_files) const {
   if (!IsAcceptableTableName(name))
     RaiseError(CORVANE_OSEACCES,
                {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
   const TDataEngineSettings& settings = DataEngine().Settings();
   std::string list_name =
       DataTableListName(name, is_temporary ? settings.DataTempExtension : settings.DataExtension);
-  // A directory part that leads out of the folder, and a table file that is
-  // a link leading out of it, are refused too.
-  // The temporary name just found free has no file in the folder at all.
-  if (!InMemory() && !IsRemote() && !(is_temporary && !FFreeTempName.empty() && list_name == FFreeTempName)) {
-    const std::string trimmed = TrimmedName(name);
-    const bool has_directory = trimmed.find_first_of("/\\") != std::string::npos;
-    if ((has_directory && !IsPathInsideFolder(Directory(), trimmed)) ||
-        !AreTableFilesInsideFolder(Directory(), list_name,
-                                   {is_temporary ? settings.DataTempExtension : settings.DataExtension,
-                                    is_temporary ? settings.IndexTempExtension : settings.IndexExtension,
-                                    is_temporary ? settings.BlobTempExtension : settings.BlobExtension}))
-      RaiseError(CORVANE_OSEACCES, {.DatabaseName = ProperDataDirectoryName(), .TableName = trimmed});
-  }
+  // A directory part that leads out of the folder is refused too.
+  const std::string trimmed = TrimmedName(name);
+  if (!InMemory() && !IsRemote() && trimmed.find_first_of("/\\") != std::string::npos &&
+      !IsPathInsideFolder(Directory(), trimmed))
+    RaiseError(CORVANE_OSEACCES, {.DatabaseName = ProperDataDirectoryName(), .TableName = trimmed});
+  if (check_files) CheckTableFiles(name, list_name, is_temporary);
   return list_name;
+}
+
+// A table file that is a link leading out of the folder is refused. The
+// temporary name just found free has no file in the folder at all.
+void TDataDirectory::CheckTableFiles(const std::string& name, const std::string& list_name, bool is_temporary) const {
+  if (InMemory() || IsRemote() || (is_temporary && !FFreeTempName.empty() && list_name == FFreeTempName)) return;
+  const TDataEngineSettings& settings = DataEngine().Settings();
+  if (!AreTableFilesInsideFolder(Directory(), list_name,
+                                 {is_temporary ? settings.DataTempExtension : settings.DataExtension,
+                                  is_temporary ? settings.IndexTempExtension : settings.IndexExtension,
+                                  is_temporary ? settings.BlobTempExtension : settings.BlobExtension}))
+    RaiseError(CORVANE_OSEACCES, {.DatabaseName = ProperDataDirectoryName(), .TableName = TrimmedName(name)});
 }
 
 void TDataDirectory::InsertDataTable(std::unique_ptr<TDirectoryTable> table) {
@@ -162,11 +167,14 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
                                                bool IsExclusive, bool IsTemporary,
                                                bool IsResultSet, bool IsSourceTable,
                                                bool IsSystemOpen, bool DoHeaderChecks) {
-  const std::string name = CheckedListName(ExistingTableName, IsTemporary);
+  const std::string name = CheckedListName(ExistingTableName, IsTemporary, false);
   const bool client = IsClientUser(IsResultSet, IsSourceTable);
   const bool joins = FInTransaction && !FRestrictedTransaction && !IsResultSet;
   size_t index = 0;
-  if (FindTablePosition(name, index)) {
+  const bool listed = FindTablePosition(name, index);
+  // A table in use has its files open: no file is reached by name again.
+  if (!listed || FDataTableList[index]->UseCount() == 0) CheckTableFiles(ExistingTableName, name, IsTemporary);
+  if (listed) {
     TDirectoryTable* table = FDataTableList[index].get();
     if (IsSystemOpen) return table;
     if (table->UseCount() > 0 || table->InTransaction() || KeepTablesOpen()) {

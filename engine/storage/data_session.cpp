@@ -1,6 +1,7 @@
 #include "engine/storage/data_session.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
@@ -55,6 +56,7 @@ TDataSession::~TDataSession() {
   FRemoteClient.reset();
   FIsRemote = false;
   SetPassword("");
+  FKeptPrivateDirectory = nullptr;
   FDataDirectories.FreeObjects();
   DeleteAllPasswords();
   FRemovedPasswords.clear();
@@ -68,6 +70,11 @@ std::string TDataSession::PrivateDirectory() const {
   // The engine's first use of the folder clears what killed statements left.
   FDataEngine.TempTableSweep().SweepOnce(FDataEngine, path);
   return path;
+}
+
+void TDataSession::SetPrivateDirectory(const std::string& value) {
+  if (value != FPrivateDirectory) ReleaseKeptPrivateDirectory();
+  FPrivateDirectory = value;
 }
 
 void TDataSession::SetInsideEngine(bool value) {
@@ -241,17 +248,38 @@ void TDataSession::CloseDataDirectory(TDataDirectoryBase* existing_data_director
   if (!directory || DataDirectory(directory->Handle()) != directory) return;
   if (directory->UseCount() == 0) return;
   directory->DecUseCount();
+  if (directory == FKeptPrivateDirectory && directory->UseCount() == 1) {
+    if (directory->Idle()) return;
+    FKeptPrivateDirectory = nullptr;
+    directory->DecUseCount();
+  }
   if (directory->UseCount() > 0 || directory->Resetting()) return;
   FDataDirectories.RemoveObject(directory, false);
   if (IsRemote() && !no_remote_call) CloseRemoteDataDirectory(directory->RemoteID());
   delete directory;
 }
 
+TDataDirectoryBase* TDataSession::OpenPrivateDataDirectory() {
+  const std::string path = PrivateDirectory();
+  TDataDirectoryBase* directory = OpenDataDirectory(path, path, false, false, false);
+  if (IsRemote() || directory == FKeptPrivateDirectory) return directory;
+  ReleaseKeptPrivateDirectory();
+  directory->IncUseCount();
+  FKeptPrivateDirectory = directory;
+  return directory;
+}
+
+void TDataSession::ReleaseKeptPrivateDirectory() {
+  TDataDirectoryBase* kept = std::exchange(FKeptPrivateDirectory, nullptr);
+  if (kept && DataDirectory(kept->Handle()) == kept) CloseDataDirectory(kept, true);
+}
+
 uint32_t TDataSession::DataDirectoryCount() const {
   uint32_t count = 0;
   int32_t handle = 0;
   THandleObject* object = nullptr;
-  while (FDataDirectories.NextObject(handle, object)) ++count;
+  while (FDataDirectories.NextObject(handle, object))
+    if (object != FKeptPrivateDirectory || FKeptPrivateDirectory->UseCount() > 1) ++count;
   return count;
 }
 

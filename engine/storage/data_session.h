@@ -108,7 +108,7 @@ class TDataSession {
   // The first call for a folder removes the temporary tables that killed
   // processes left there (TTempTableSweep).
   std::string PrivateDirectory() const;
-  void SetPrivateDirectory(const std::string& value) { FPrivateDirectory = value; }
+  void SetPrivateDirectory(const std::string& value);
   int32_t SessionLastAutoInc() const { return FSessionLastAutoInc; }
   void SetSessionLastAutoInc(int32_t value) { FSessionLastAutoInc = value; }
   // True on a server engine for a session that does not run inside an
@@ -283,6 +283,13 @@ class TDataSession {
   // removed and freed. Nothing for a directory that is not the session's or
   // not in use.
   void CloseDataDirectory(TDataDirectoryBase* existing_data_directory, bool no_remote_call);
+  // The private directory opened as OpenDataDirectory opens it, for a
+  // statement's result. A local session keeps it (its lock file open) after
+  // its last use is closed while it is idle, so that the next statement does
+  // not open the folder again; a close that leaves it busy, a new private
+  // directory or the session's end frees it as before.
+  TDataDirectoryBase* OpenPrivateDataDirectory();
+  // The directories in use (one kept idle for the private folder does not count).
   uint32_t DataDirectoryCount() const;
   bool HasOpenDirectories() const { return DataDirectoryCount() > 0; }
   // Resets every open directory (with its cursors and tables when asked).
@@ -374,6 +381,9 @@ class TDataSession {
   std::vector<std::unique_ptr<TDataPassword>> FRemovedPasswords;  // a stack
 
   THandleObjects FDataDirectories{kMaxSessionDataDirectories, false};
+  // The private directory kept for the next statement; one use of its count.
+  TDataDirectoryBase* FKeptPrivateDirectory = nullptr;
+  void ReleaseKeptPrivateDirectory();
   TDataDirectoryFactory FDataDirectoryFactory;
 
   void* FGetPathClientData = nullptr;

@@ -25,6 +25,7 @@ void TDataSession::SetDefaultRemoteClientFactory(TRemoteClientFactory factory) {
 
 void TDataSession::SetIsRemote(bool value) {
   if (Connected() || value == FIsRemote) return;
+  ReleaseKeptPrivateDirectory();
   FIsRemote = value;
   if (!value) FRemoteClient.reset();
 }

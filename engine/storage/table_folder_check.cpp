@@ -116,8 +116,9 @@ bool ResolveTableFolder(const std::string& Folder, const std::string& DirectoryP
   std::string folder = NormalizeOSFileName(Folder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::string path = part.empty() ? folder : (part.front() == '/' ? part : folder + "/" + part);
-  if (!IsPathInsideFolder(folder, path)) return false;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
+  // The folder itself needs no look at the file system.
+  if (path != folder && !IsPathInsideFolder(folder, path)) return false;
   Resolved = path + "/";
   return true;
 }

@@ -46,7 +46,7 @@ class RecordCommandsFormTest : public OpenWindowTest {
 TEST_F(RecordCommandsFormTest, TheEditingActionsAreEnabled) {
   for (const char* name : {"ActionTaglia", "ActionCopia", "ActionIncolla", "ActionDuplica", "ActionAppendi",
                            "ActionInserisci", "ActionElimina", "ActionSpostaSu", "ActionSpostaGiu", "ActionRinomina",
-                           "ActionAppendiArchivio", "ActionVisualizzaEditor", "ActionRicercaImmobile",
+                           "ActionVisualizzaEditor", "ActionRicercaImmobile",
                            "ActionInserisciArchivioProfessionista"})
     EXPECT_TRUE(form->Commands().Action(QString::fromLatin1(name))->isEnabled()) << name;
   for (const StampPositionItem& item : kStampPositionItems)

@@ -675,22 +675,6 @@ TEST_F(RecordCommandsTest, IntoTheRegisterAsksWhenTheFiscalCodeIsThere) {
   EXPECT_EQ(Messages().last(), copied);
 }
 
-TEST_F(RecordCommandsTest, TakeFromTheRegisterFillsTheTableOfThePage) {
-  OpenDossier& d = Open(NewDossier());
-  const std::pair<const char*, const char*> pages[] = {{"cxTabSheetTECNICO", "PROFESSIONISTA"},
-                                                       {"cxTabSheetORGANIGRAMMA", "ORGANIGRAMMA"},
-                                                       {"cxTabSheetSOGGETTI", nullptr}};
-  for (const auto& [page, table] : pages) {
-    d.dialogs.Calls.clear();
-    d.view.Page = QString::fromLatin1(page);
-    d.logic->TakeFromRegister();
-    const QStringList expected =
-        table != nullptr ? QStringList{QStringLiteral("ShowProfessionalsRegister ") + QString::fromLatin1(table)}
-                         : QStringList();
-    EXPECT_EQ(d.dialogs.Calls, expected) << page;
-  }
-}
-
 // ---- interventions
 
 TEST_F(RecordCommandsTest, SuperbonusInterventionsAreRefusedAndAnOtherCopyNeedsItsDetail) {

@@ -65,6 +65,11 @@ TEST_F(TableFolderCheckTest, DirectoryPartsResolveAgainstTheFolderNotTheWorkingD
   EXPECT_EQ(resolved, Db + "/sub/");
   EXPECT_TRUE(ResolveTableFolder(Db + "/", "", resolved));
   EXPECT_EQ(resolved, Db + "/");
+  // The folder itself, however its delimiters are written.
+  for (const std::string& itself : {Db, Db + "/", Db + "\\", Db + "//"}) {
+    EXPECT_TRUE(ResolveTableFolder(Db, itself, resolved)) << itself;
+    EXPECT_EQ(resolved, Db + "/") << itself;
+  }
   EXPECT_TRUE(ResolveTableFolder(Db, Db + "/sub", resolved));
   EXPECT_EQ(resolved, Db + "/sub/");
   for (const char* refused : {"..", "..\\..", "c:", "c:\\data", "sub/..", "Link", "/tmp"})
