@@ -149,7 +149,7 @@ void NavigationLogic::SalGroupExpanded(const QString& Group) {
 
 bool NavigationLogic::CheckUnitsPresent() {
   const int type = TypeOf(host_.DatiValue(QStringLiteral("TIPOLOGIA")));
-  if ((type == 1 || type == 4) && host_.UnitCount() == 0) {
+  if (type != 2 && type != 3 && host_.UnitCount() == 0) {
     ShowInfo(services_, QString::fromUtf8(kUnitsMissingMessage));
     return false;
   }

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/checklist_holder.h"
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/faq_sheets_logic.h"
@@ -131,6 +132,7 @@ void TPraticaForm::WireNavigation() {
   };
   on.SubjectAfterScroll = [this] { building_->Logic().CorvaneTableAfterScroll(logic_.Document().CorvaneTableSOGGETTI); };
   on.SetTabSheetDatiEnergetici = [this] { building_->Logic().SetTabSheetDatiEnergetici(); };
+  on.FillChecklistHolder = [this](const QString& Table) { arv::FillChecklistHolder(logic_.Document(), Table); };
   logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
   // The stage the operations menu offers to copy is the one on show.
   commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
@@ -175,6 +177,7 @@ void TPraticaForm::WireCommands() {
   prints_->LoadDocumentRegister = [this] { records_->Logic().LoadDocumentRegister(); };
   prints_->CurrentPage = [this] { return CurrentPage(); };
   prints_->ShowPage = [this](const QString& Page) { ShowPage(Page); };
+  prints_->FillChecklistHolder = [this](const QString& Table) { arv::FillChecklistHolder(logic_.Document(), Table); };
   WirePrintCommands(*commands_, *prints_, *this, [this] { return CurrentPage(); });
   importers_ = MakeDossierImporters(context_, services_, this);
   imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());

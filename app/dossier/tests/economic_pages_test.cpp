@@ -286,7 +286,7 @@ TEST_F(EconomicPagesTest, ARefusedSismabonusQuestionKeepsThePageAndTheList) {
   Click("dxNavBar1ItemCHECKLISTSISMA");
   EXPECT_EQ(doc.cCheckListTableName, QStringLiteral("SISMABONUS"));
   EXPECT_EQ(form->NavigationSide().Pending().mid(before),
-            (QStringList{"SaveCheckListGrid ECOBONUS", "FillChecklistHolder SISMABONUS", "LoadCheckListGrid SISMABONUS"}));
+            (QStringList{"SaveCheckListGrid ECOBONUS", "LoadCheckListGrid SISMABONUS"}));
   EXPECT_EQ(form->ActivePageName(), QStringLiteral("cxTabSheetCHECKLIST"));
   EXPECT_EQ(form->NavigationSide().DropTarget(), QStringLiteral("cxGridCHLALLEGATI"));
 }

@@ -165,15 +165,21 @@ TEST_P(UnitsCheckTest, BuildingOfTypeFourWithoutUnits) {
 INSTANTIATE_TEST_SUITE_P(Links, UnitsCheckTest, ::testing::ValuesIn(kUnitsCases));
 
 TEST_F(NavigationLogicTest, UnitsCheckPassesForOtherTypes) {
-  for (const QVariant& type : {QVariant(2), QVariant(3), QVariant()}) {
+  for (const QVariant& type : {QVariant(2), QVariant(3)}) {
     Host.Dati[QStringLiteral("TIPOLOGIA")] = type;
     Host.Units = 0;
     EXPECT_TRUE(Logic.CheckUnitsPresent());
   }
-  Host.Dati[QStringLiteral("TIPOLOGIA")] = 1;
-  EXPECT_FALSE(Logic.CheckUnitsPresent());
-  Host.Units = 3;
-  EXPECT_TRUE(Logic.CheckUnitsPresent());
+  // Only types 2 and 3 pass without units; a dossier without a type needs them too.
+  for (const QVariant& type : {QVariant(1), QVariant(4), QVariant()}) {
+    Host.Dati[QStringLiteral("TIPOLOGIA")] = type;
+    Host.Units = 0;
+    EXPECT_FALSE(Logic.CheckUnitsPresent());
+    Host.Units = 1;
+    EXPECT_TRUE(Logic.CheckUnitsPresent());
+  }
+  ASSERT_EQ(Services.Dialogs().size(), 3u);
+  for (const auto& dialog : Services.Dialogs()) EXPECT_EQ(dialog.Text, QString::fromUtf8(kUnitsMissingMessage) + ".");
 }
 
 TEST_F(NavigationLogicTest, SalGroupsAreAnAccordion) {

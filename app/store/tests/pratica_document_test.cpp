@@ -337,6 +337,11 @@ TEST_F(IdentityDocumentText, ReadsAsASentence) {
        "Passaporto n. YA7 rilasciato da Questura di Milano in data 03/04/2019 con scadenza il 03/04/2029"},
       {"Patente auto", "U1", "", "03/04/2019", "03/04/2029", "Patente auto n. U1",
        "Patente auto n. U1 con scadenza il 03/04/2029"},
+      {"PassaPorto", "YA8", "Questura di Lecce", "10/05/2019", "", "PassaPorto n. YA8 rilasciato da Questura di Lecce in data 10/05/2019",
+       "PassaPorto n. YA8 rilasciato da Questura di Lecce in data 10/05/2019"},
+      {"Passaporto elettronico", "YA9", "Questura", "10/05/2019", "",
+       "Passaporto elettronico n. YA9 rilasciata da Questura in data 10/05/2019",
+       "Passaporto elettronico n. YA9 rilasciata da Questura in data 10/05/2019"},
       {"Patente auto", "", "MCTC", "03/04/2019", "03/04/2029", "", ""},
       {"", "U1", "MCTC", "03/04/2019", "", "", ""},
   };
