@@ -20,7 +20,9 @@ class Evaluation {
   explicit Evaluation(const QString& Text) : text_(Text) {}
 
   double Run() {
-    const double value = Expression();
+    double value = Expression();
+    // Every step keeps its figures finite; this is the last guard.
+    if (!std::isfinite(value)) value = Error(QStringLiteral("Overflow"));
     if (!failed_) {
       SkipSpaces();
       if (!AtEnd()) {
@@ -186,16 +188,21 @@ class Evaluation {
     if (order < -37) return 0;
     return A / B;
   }
-  // sign(A) * e^(B ln |A|). A base 0 gives 0 for a positive exponent, 1 for
-  // 0 and a division error for a negative one; a result beyond the double
-  // range is an overflow.
+  // e^(B ln |A|), negated for a negative base with an odd whole exponent;
+  // a negative base with a fractional exponent has no real power. A base 0
+  // gives 0 for a positive exponent, 1 for 0 and a division error for a
+  // negative one; a result beyond the double range is an overflow.
   double Power(double A, double B, const QString& Overflow = QStringLiteral("Overflow nel calcolare la potenza")) {
     if (A == 0) {
       if (B > 0) return 0;
       if (B == 0) return 1;
       return Error(QStringLiteral("Di divisione per zero"));
     }
-    const double value = std::copysign(std::exp(B * std::log(std::fabs(A))), A);
+    double value = std::exp(B * std::log(std::fabs(A)));
+    if (A < 0) {
+      if (std::trunc(B) != B) return Error(Overflow);
+      if (std::fmod(B, 2) != 0) value = -value;
+    }
     if (!std::isfinite(value)) return Error(Overflow);
     return value;
   }
@@ -374,8 +381,30 @@ bool EvaluateFormula(const QString& Text, double& Value, int& ErrorPosition, QSt
   return ErrorPosition == 0;
 }
 
+bool EvaluateFormula(const QString& Text, double& Value, bool& Failed, QString& ErrorText) {
+  int position = 0;
+  Failed = !EvaluateFormula(Text, Value, position, ErrorText);
+  return !Failed;
+}
+
 QString FormulaNumberText(double Value) {
-  return QString::number(Value, 'g', 15).replace(u'.', kDecimal);
+  if (!std::isfinite(Value)) return QStringLiteral("0");
+  // 15 significant digits, then written out without an exponent.
+  const QString scientific = QString::number(std::fabs(Value), 'e', 14);
+  const qsizetype e = scientific.indexOf(u'e');
+  QString digits = scientific.left(e).remove(u'.');
+  const int exponent = scientific.mid(e + 1).toInt();
+  while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+  if (digits == u"0") return QStringLiteral("0");
+  QString text;
+  if (exponent < 0) {
+    text = QStringLiteral("0") + kDecimal + QString(-exponent - 1, u'0') + digits;
+  } else if (digits.size() <= exponent + 1) {
+    text = digits + QString(exponent + 1 - digits.size(), u'0');
+  } else {
+    text = digits.left(exponent + 1) + kDecimal + digits.mid(exponent + 1);
+  }
+  return Value < 0 ? u'-' + text : text;
 }
 
 QString SubstituteFormulaReferences(const QString& Formula,
@@ -391,7 +420,13 @@ QString SubstituteFormulaReferences(const QString& Formula,
     const QString digits = Formula.mid(at + 2, end - at - 2);
     std::optional<double> value;
     if (!digits.isEmpty() && digits.size() <= 18) value = ValueOf(digits.toLongLong());
-    out += value ? FormulaNumberText(*value) : Formula.mid(at, end - at);
+    // A negative value goes in brackets so that it reads as one factor.
+    if (!value)
+      out += Formula.mid(at, end - at);
+    else if (*value < 0)
+      out += u'(' + FormulaNumberText(*value) + u')';
+    else
+      out += FormulaNumberText(*value);
     i = end;
   }
   out += Formula.mid(i);

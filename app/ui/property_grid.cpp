@@ -295,7 +295,16 @@ PropertyGrid::PropertyGrid(QWidget* Parent) : QTreeView(Parent), delegate_(new D
       }
     dirty();
   });
-  connect(&model_, &QAbstractItemModel::modelReset, this, dirty);
+  // A reset (a whole tree built inside one model update) prepares every row
+  // as its insertion would have.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this, dirty] {
+    for (const QString& name : model_.RowNames()) {
+      const QModelIndex at = model_.IndexOf(name);
+      PrepareRow(at);
+      if (at.parent().isValid()) expand(at.parent());
+    }
+    dirty();
+  });
   connect(&model_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex&, const QModelIndex&, const QList<int>& Roles) {
             if (Roles.size() == 1 && Roles.front() == Qt::SizeHintRole) return;
@@ -311,18 +320,19 @@ PropertyGrid::~PropertyGrid() = default;
 
 void PropertyGrid::RowsAdded(const QModelIndex& Parent, int First, int Last) {
   rowsDirty_ = true;
-  for (int row = First; row <= Last; ++row) {
-    const QModelIndex at = model_.index(row, 0, Parent);
-    const QString name = model_.NameOf(at);
-    if (model_.IsCategoryRow(name)) {
-      setFirstColumnSpanned(row, Parent, true);
-      expand(at);
-    } else if (model_.Editor(name).Kind == GridEditorKind::CheckGroup) {
-      openPersistentEditor(model_.index(row, 1, Parent));
-    }
-  }
+  for (int row = First; row <= Last; ++row) PrepareRow(model_.index(row, 0, Parent));
   if (Parent.isValid()) expand(Parent);
   LayoutChanged();
+}
+
+void PropertyGrid::PrepareRow(const QModelIndex& At) {
+  const QString name = model_.NameOf(At);
+  if (model_.IsCategoryRow(name)) {
+    setFirstColumnSpanned(At.row(), At.parent(), true);
+    expand(At);
+  } else if (model_.Editor(name).Kind == GridEditorKind::CheckGroup) {
+    openPersistentEditor(model_.index(At.row(), 1, At.parent()));
+  }
 }
 
 void PropertyGrid::SetReadOnly(bool Value) {

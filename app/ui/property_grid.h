@@ -74,6 +74,8 @@ class PropertyGrid : public QTreeView, public IVerticalGridRows {
   class Delegate;
   friend class Delegate;
   void RowsAdded(const QModelIndex& Parent, int First, int Last);
+  // Spans and expands a category row, opens a check group's boxes.
+  void PrepareRow(const QModelIndex& At);
   QString NameAt(int Row) const;
   int Depth(const QString& Name) const;
 

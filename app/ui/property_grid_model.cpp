@@ -58,11 +58,11 @@ bool PropertyGridModel::Add(std::unique_ptr<Row> R, const QString& Parent) {
   }
   auto& list = parent ? parent->Children : top_;
   const int at = int(list.size());
-  beginInsertRows(IndexOfRow(parent, 0), at, at);
+  if (updating_ == 0) beginInsertRows(IndexOfRow(parent, 0), at, at);
   R->Parent = parent;
   byName_.insert(R->Name, R.get());
   list.push_back(std::move(R));
-  endInsertRows();
+  if (updating_ == 0) endInsertRows();
   return true;
 }
 
@@ -85,10 +85,18 @@ bool PropertyGridModel::AddEditorRow(const QString& Name, const QString& Caption
 }
 
 void PropertyGridModel::Clear() {
-  beginResetModel();
+  if (updating_ == 0) beginResetModel();
   top_.clear();
   byName_.clear();
-  endResetModel();
+  if (updating_ == 0) endResetModel();
+}
+
+void PropertyGridModel::BeginUpdate() {
+  if (updating_++ == 0) beginResetModel();
+}
+
+void PropertyGridModel::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0) endResetModel();
 }
 
 bool PropertyGridModel::HasRow(const QString& Name) const { return Find(Name) != nullptr; }

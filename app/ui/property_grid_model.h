@@ -70,6 +70,10 @@ class PropertyGridModel : public QAbstractItemModel {
   bool AddEditorRow(const QString& Name, const QString& Caption, const QVariant& Value, const GridRowEditor& Editor,
                     const QString& Parent = {});
   void Clear();
+  // Between BeginUpdate and EndUpdate (they nest) the model announces no
+  // row of its own: EndUpdate resets the views once for the whole change.
+  void BeginUpdate();
+  void EndUpdate();
 
   bool HasRow(const QString& Name) const;
   bool IsCategoryRow(const QString& Name) const;
@@ -130,6 +134,7 @@ class PropertyGridModel : public QAbstractItemModel {
   std::vector<std::unique_ptr<Row>> top_;
   QHash<QString, Row*> byName_;
   bool readOnly_ = false;
+  int updating_ = 0;
 };
 
 }  // namespace arv
