@@ -13,7 +13,7 @@ packages=(
   libreoffice-writer-nogui
   libqpdf-dev libxlsxwriter-dev
   fonts-liberation2 fonts-crosextra-carlito
-  libpoppler-cpp-dev poppler-utils
+  libpoppler-cpp-dev poppler-utils qpdf
   libdxflib-dev
   python3 time
   locales
