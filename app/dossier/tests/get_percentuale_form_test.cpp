@@ -30,6 +30,8 @@ TEST(GetPercentualeForm, CaptionControlsAndQuestion) {
   EXPECT_EQ(form.cxButtonSI->text(), QStringLiteral("Si"));
   EXPECT_EQ(form.cxButtonNO->text(), QStringLiteral("No"));
   EXPECT_DOUBLE_EQ(form.nResult, 0);
+  if (const QString folder = qEnvironmentVariable("ARV_GRAB_DIR"); !folder.isEmpty())
+    form.grab().save(folder + QStringLiteral("/get_percentuale.png"));
 }
 
 // Typed into the spin edit, then "Si": the result.
