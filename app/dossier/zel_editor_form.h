@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "app/dossier/spell_checker.h"
+#include "app/ui/spell_checker.h"
 #include "app/dossier/zel_editor_logic.h"
 
 class QPlainTextEdit;

@@ -3,7 +3,7 @@
 // only when the text may be edited and enabled only while it differs from
 // the text passed in; "Annulla" answers the text passed in. The form
 // checks Italian spelling as the user types when the dictionary is present
-// (spell_checker.h).
+// (app/ui/spell_checker.h).
 //
 // EditLongText is the entry the dossier window and the dialogs call.
 //

@@ -51,6 +51,7 @@ void FrameDocumentServices::ComposeBaseText(PraticaDocument& Window, const QStri
 }
 
 void FrameDocumentServices::ShowPicture(const QByteArray& Picture) {
+  if (inner_) return inner_->ShowPicture(Picture);
   DocumentServicesStandIn::ShowPicture(Picture);
   QPixmap pixmap;
   if (!pixmap.loadFromData(Picture)) return;

@@ -1,8 +1,9 @@
 // The frame's tool windows of the "Strumenti" menu, each shown modally and
 // freed: the general settings, the municipalities table and the fee
 // calculator; and FrameDocumentServices, the document services of the
-// frame: it shows a picture in a plain modal window and hands every other
-// call to the document subsystem's services (MakeDocumentServices).
+// frame: it hands every call to the document subsystem's services
+// (MakeDocumentServices) and, without them, shows a picture in a plain modal
+// window.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -22,11 +23,10 @@ class IDossierWindow;
 
 class FrameDocumentServices : public DocumentServicesStandIn {
  public:
-  // Inner: where the calls other than ShowPicture go; null: the stand-in's
-  // own recording.
+  // Inner: where the calls go; null: the stand-in's own recording.
   FrameDocumentServices(IAppServices& Services, QWidget* Parent, std::unique_ptr<IDocumentServices> Inner = nullptr);
   ~FrameDocumentServices() override;
-  // Records the picture, then shows it in a modal window.
+  // Without Inner: records the picture, then shows it in a modal window.
   void ShowPicture(const QByteArray& Picture) override;
   void EditBaseText(const QString& FileName) override;
   void PrintFeesReport(PraticaDocument* Window, bool Ecobonus, bool Sismabonus, QString& FileName,

@@ -13,7 +13,7 @@
 #include <QTextLayout>
 #include <ostream>
 
-#include "app/dossier/spell_checker.h"
+#include "app/ui/spell_checker.h"
 #include "app/dossier/zel_editor_form.h"
 
 namespace arv {

@@ -20,6 +20,10 @@
 #include "app/documents/asseverations/asseveration_composer.h"
 #include "app/documents/basetexts/compose_base_text_form.h"
 #include "app/documents/basetexts/compose_base_text_logic.h"
+#include "app/documents/editor/base_text_editor_form.h"
+#include "app/documents/fees/fees_annex_report.h"
+#include "app/documents/fees/fees_report.h"
+#include "app/documents/viewer/picture_viewer_form.h"
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/print/print_form.h"
 #include "app/documents/sal/sal_emission.h"
@@ -102,6 +106,14 @@ class ProgramDocumentServices : public arv::PrintFormDocumentServices {
   void ComposeBaseText(arv::PraticaDocument& Window, const QString& BaseText) override {
     arv::ComposeBaseText(services_, Window, context_.SystemPath, BaseText, parent_);
   }
+  void EditBaseText(const QString& FileName) override {
+    arv::EditBaseText(services_, FileName, context_.SystemPath, context_.CommonPath, parent_);
+  }
+  void PrintFeesReport(arv::PraticaDocument* Window, bool Ecobonus, bool Sismabonus, QString& FileName,
+                       int Units) override {
+    FileName = arv::PrintFeesReport(services_, context_.SystemPath, context_.TempPath, Window, Ecobonus, Sismabonus, Units);
+  }
+  void ShowPicture(const QByteArray& Picture) override { arv::ShowPicture(Picture, parent_); }
 
  private:
   arv::AppContext& context_;
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
+  arv::RegisterTechnicalFeesTable();
   arv::RegisterAllocationReports(context);
   arv::RegisterSalReports(context);
   arv::RegisterAsseverationReports();

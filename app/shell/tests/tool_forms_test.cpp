@@ -234,7 +234,7 @@ class LoggingDocumentServices : public DocumentServicesStandIn {
   QStringList& log_;
 };
 
-TEST_F(ToolFormsTest, TheFramesDocumentServicesHandAllButThePictureViewerToTheInstalledOnes) {
+TEST_F(ToolFormsTest, TheFramesDocumentServicesHandEveryCallToTheInstalledOnes) {
   QStringList log;
   FrameDocumentServices frame(services, nullptr, std::make_unique<LoggingDocumentServices>(services, log));
   RecordingPraticaWindow window;
@@ -246,11 +246,11 @@ TEST_F(ToolFormsTest, TheFramesDocumentServicesHandAllButThePictureViewerToTheIn
   EXPECT_EQ(frame.ShowPrintForm(doc, 7), QStringLiteral("/t/stampa.pdf"));
   EXPECT_EQ(frame.PrintSismabonusForm(doc, 2), QStringLiteral("/t/sisma.pdf"));
   frame.ComposeBaseText(doc, QStringLiteral("/t/Base.RTF"));
-  frame.ShowPicture(QByteArray("no picture"));  // not a picture: recorded, nothing shown
+  frame.ShowPicture(QByteArray("no picture"));
   EXPECT_EQ(fees, QStringLiteral("/t/compensi.pdf"));
   EXPECT_EQ(log, (QStringList{"EditBaseText /t/Lettera.RTF", "PrintFeesReport 3", "Emission 2", "ShowPrintForm 7",
-                              "PrintSismabonusForm 2", "ComposeBaseText /t/Base.RTF"}));
-  EXPECT_EQ(frame.ShownPictures.size(), 1u);
+                              "PrintSismabonusForm 2", "ComposeBaseText /t/Base.RTF", "ShowPicture"}));
+  EXPECT_TRUE(frame.ShownPictures.empty());
   EXPECT_TRUE(frame.EditedBaseTexts.empty());
 }
 

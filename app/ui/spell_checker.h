@@ -11,7 +11,8 @@
 // ("dell'edificio", "l’impianto").
 //
 // SpellHighlighter marks the refused words of a text document as the user
-// types, with the red wavy underline.
+// types, with the red wavy underline; the names of placeholders between
+// dollar signs ("$DATI-SOGGETTO$") are not checked.
 //
 // Threads: one thread per checker.
 #pragma once

@@ -1,4 +1,4 @@
-#include "app/dossier/spell_checker.h"
+#include "app/ui/spell_checker.h"
 
 #include <hunspell.hxx>
 
@@ -64,8 +64,21 @@ SpellHighlighter::SpellHighlighter(const SpellChecker& Checker, QTextDocument* D
 QList<QPair<int, int>> SpellHighlighter::WrongWords(const QString& Text) const {
   QList<QPair<int, int>> wrong;
   if (!checker_.Present()) return wrong;
+  // Placeholder names ("$DATI-SOGGETTO$") are not words of the text.
+  static const QRegularExpression placeholder(QStringLiteral("\\$[^\\s$]+\\$"));
+  QList<QPair<int, int>> names;
+  for (auto it = placeholder.globalMatch(Text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    names.append({int(match.capturedStart()), int(match.capturedEnd())});
+  }
+  const auto inName = [&names](int At) {
+    for (const auto& [from, to] : names)
+      if (At >= from && At < to) return true;
+    return false;
+  };
   for (auto it = word_.globalMatch(Text); it.hasNext();) {
     const QRegularExpressionMatch match = it.next();
+    if (inName(int(match.capturedStart()))) continue;
     if (!checker_.WordAccepted(match.captured()))
       wrong.append({int(match.capturedStart()), int(match.capturedLength())});
   }
