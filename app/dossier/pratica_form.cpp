@@ -26,6 +26,8 @@
 #include "app/dossier/checklist_holder.h"
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
+#include "app/dossier/get_percentuale_form.h"
+#include "app/dossier/stage_amounts_logic.h"
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
 #include "app/dossier/ncd_import_logic.h"
@@ -182,6 +184,22 @@ void TPraticaForm::WireCommands() {
   importers_ = MakeDossierImporters(context_, services_, this);
   imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());
   WireImportCommands(*commands_, *imports_, *this, context_, services_);
+  WireStageAmounts();
+}
+
+// Take amounts and zero amounts on the economic summary page; the check-list
+// branch of the take-from commands is not built, so they do nothing there.
+void TPraticaForm::WireStageAmounts() {
+  stageAmounts_ = std::make_unique<StageAmountsLogic>(logic_.Document(), services_);
+  stageAmounts_->AskPercentage = [this](const QString& Words) { return AskPercentage(Words, this); };
+  const auto onEconomicPage = [this] { return CurrentPage() == QStringLiteral("cxTabSheetQUADROECONOMICOSAL"); };
+  PraticaActionList& actions = commands_->Actions();
+  actions.SetHandler(QStringLiteral("ActionCopiaDaProgettoExecute"), [this, onEconomicPage](const CommandSender& Sender) {
+    if (onEconomicPage()) stageAmounts_->CopyAmounts(Sender.Name, commands_->EconomicStageField());
+  });
+  actions.SetHandler(QStringLiteral("ActionAzzeraImportiExecute"), [this, onEconomicPage](const CommandSender&) {
+    if (onEconomicPage()) stageAmounts_->ZeroAmounts(commands_->EconomicStageField());
+  });
 }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }

@@ -57,6 +57,7 @@ class NavigationLogic;
 class IDocumentServices;
 class IDossierImporters;
 class ImportCommandsLogic;
+class StageAmountsLogic;
 class NavBar;
 class PrintCommandsLogic;
 class PraticaCommands;
@@ -174,6 +175,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // Fills the handler seams whose work exists: the companion's requests
   // and the grid export.
   void WireCommands();
+  void WireStageAmounts();
   // The navigation over its host, with the work of the window's other parts.
   void WireNavigation();
   // A link click; what it raises is shown. A refused link does not stay
@@ -195,6 +197,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::unique_ptr<PrintCommandsLogic> prints_;
   std::unique_ptr<IDossierImporters> importers_;
   std::unique_ptr<ImportCommandsLogic> imports_;
+  std::unique_ptr<StageAmountsLogic> stageAmounts_;
   std::vector<BoundModel> models_;  // one per data source
   std::vector<QTableView*> views_;   // the grids over them
   bool shown_ = false;
