@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/dossier/import_commands_logic.h"
+#include "app/dossier/navigation_logic.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/dossier/pratica_form.h"
 #include "app/ui/professionals_register.h"
@@ -16,9 +17,7 @@ void WireImportCommands(PraticaCommands& Commands, ImportCommandsLogic& Logic, T
     if (auto* layout = window->findChild<QWidget*>(QStringLiteral("dxLayoutControlDATI")))
       layout->setUpdatesEnabled(!Frozen);
   };
-  Logic.EconomicStage = [&Commands] {
-    return StageOfTaxableField(Commands.EconomicStageField ? Commands.EconomicStageField() : QString());
-  };
+  Logic.EconomicStage = [window] { return window->Navigation().BoundStage(); };
   Logic.CurrentPage = [window] { return window->CurrentPage(); };
   if (ProfessionalsRegisterAvailable())
     Logic.OpenRegister = [window, &Context, &Services](corvane::TDataSet* Target) {

@@ -169,13 +169,6 @@ QString SuffixOf(const QString& DefaultExtension) {
   return first;
 }
 
-int StageOfTaxableField(const QString& Field) {
-  constexpr const char* kFields[] = {"PREVENTIVOIMPONIBILE", "SAL1IMPONIBILE", "SAL2IMPONIBILE"};
-  for (int i = 0; i < 3; ++i)
-    if (Field == QLatin1String(kFields[i])) return i + 1;
-  return 4;
-}
-
 QStringList SafetyCodesOf(const QString& Campo, int AgencyCode) {
   if (Campo == QLatin1String("ECOBONUS1")) return {QStringLiteral("1")};
   if (Campo == QLatin1String("ECOBONUS2")) return {QStringLiteral("2")};

@@ -87,10 +87,6 @@ QString QtFilterOf(const QString& WindowsFilter);
 // "*.KQ7" gives "KQ7"; "*.VUDA;*.VUDAX" its first, "VUDA".
 QString SuffixOf(const QString& DefaultExtension);
 
-// The stage of the economic summary's taxable column bound to Field:
-// PREVENTIVOIMPONIBILE 1, SAL1IMPONIBILE 2, SAL2IMPONIBILE 3, else 4.
-int StageOfTaxableField(const QString& Field);
-
 // The lines an INTERVENTI record gives the site-safety program, by its
 // CAMPO and its CODICEINTERVENTOADE (null: 0).
 QStringList SafetyCodesOf(const QString& Campo, int AgencyCode);

@@ -354,18 +354,11 @@ TEST_F(ImportCommandsTest, TheClipboardGoesToTheWizard) {
 
 // ---- the stage of the bill of quantities; the energy certificate
 
-TEST(StageOfTaxableField, ByTheBoundField) {
-  const std::pair<const char*, int> cases[] = {{"PREVENTIVOIMPONIBILE", 1}, {"SAL1IMPONIBILE", 2},
-                                               {"SAL2IMPONIBILE", 3},       {"SALFINALEIMPONIBILE", 4},
-                                               {"IMPONIBILE", 4},           {"", 4}};
-  for (const auto& [field, stage] : cases) EXPECT_EQ(StageOfTaxableField(QString::fromLatin1(field)), stage) << field;
-}
-
 TEST_F(ImportCommandsTest, BillOfQuantitiesTakesTheStageOnShowAndEnergyCertificateTheWindow) {
-  QString bound = QStringLiteral("SAL2IMPONIBILE");
-  logic->EconomicStage = [&] { return StageOfTaxableField(bound); };
+  int bound = 3;
+  logic->EconomicStage = [&] { return bound; };
   logic->Run(30);
-  bound = QStringLiteral("ALTROIMPONIBILE");
+  bound = 4;
   logic->Run(30);
   logic->Run(18);
   EXPECT_EQ(importers.Calls,
