@@ -86,6 +86,7 @@ class CheckListWindowTest : public OpenWindowTest {
   }
   static QString Category(int Id) { return CategoryRowName(kChecklistRows, Id); }
   static QString Editor(int Id) { return EditorRowName(kChecklistRows, Id); }
+  QString RowOf(int Id) const { return Rows().HasRow(Editor(Id)) ? Editor(Id) : Category(Id); }
 
   ScriptedItemDialogs Dialogs;
 };
@@ -179,6 +180,30 @@ TEST_F(CheckListWindowTest, TheCategoryAndEntryItemsAppendAndInsert) {
   EXPECT_EQ(Rows().RowNames(), tree);
   EXPECT_EQ(Rows().Caption(category), QStringLiteral("Documenti strutturali"));
   EXPECT_EQ(Dialogs.Asked, (QStringList{QStringLiteral("voce"), QStringLiteral("categoria"), QStringLiteral("categoria")}));
+}
+
+TEST_F(CheckListWindowTest, TheRecordCommandsWorkOnTheGridRows) {
+  OpenSismabonus();
+  Grid().SetFocusedRow(Editor(3));
+  form->Commands().Action(QStringLiteral("ActionDuplica"))->trigger();
+  const QString copy = Grid().FocusedRowName();
+  ASSERT_NE(copy, Editor(3));
+  EXPECT_EQ(Rows().Caption(copy), Rows().Caption(Editor(3)));
+  EXPECT_EQ(Rows().ParentName(copy), Category(1));
+  const int64_t id = GridRowId(kChecklistRows, copy);
+  EXPECT_EQ(Stored("SISMABONUS", int(id), "ETICHETTA"), "Progetto strutturale dell'intervento");
+
+  // Deleting a category takes its rows with it, after the question.
+  Grid().SetFocusedRow(Category(8));
+  Services.ClearCalls();
+  Services.QueueAnswer(ModalResult::Yes);
+  form->Commands().Action(QStringLiteral("ActionElimina"))->trigger();
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Eliminare la categoria selezionata?")});
+  for (int row : {8, 9, 10, 11}) EXPECT_FALSE(Rows().HasRow(RowOf(row))) << row;
+  corvane::TCorvaneTable table(nullptr);
+  OpenDossierTable(table, nullptr, form->Document().cArchivioPath.toStdString(), "SISMABONUS", "", false);
+  EXPECT_FALSE(LocateInteger(table, "IDUNICO", 9));
+  table.Close();
 }
 
 TEST_F(CheckListWindowTest, AnotherModelReplacesTheListOnlyOnYes) {
