@@ -9,6 +9,7 @@
 #include "app/store/message_boxes.h"
 #include "attachments_test_pdfs.h"
 #include "pdf_probe.h"
+#include "poppler_pages.h"
 #include "print_form_fixture.h"
 
 namespace arv {
@@ -16,6 +17,7 @@ namespace {
 
 using namespace testing_attachments;
 namespace probe = testing_pdf;
+namespace poppler_pages = testing_poppler;
 
 // Kind 9 on the print form: the options of its GESTIONESTAMPE row, the
 // seed's frontispiece, the dossier's ALLEGATI.
@@ -59,14 +61,34 @@ TEST_F(AttachmentsPrintTest, StampaRunsTheDossierWithTheRowsOptionsAndOpensIt) {
   EXPECT_EQ(Opened(), QStringList{output});
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
   // The chapter page over the frontispiece's first page, then both stamped pages.
-  const int pages = probe::PdfPageCount(output);
-  ASSERT_GE(pages, 3);
-  const QStringList texts = probe::Text(output).split(QLatin1Char('\f'));
-  EXPECT_TRUE(texts.value(pages - 3).contains(QStringLiteral("A. SOGGETTI")));
-  EXPECT_TRUE(texts.value(pages - 3).contains(QStringLiteral("A.1 - Rossi Mario")));
-  EXPECT_TRUE(texts.value(pages - 2).contains(QStringLiteral("CartaUno")));
-  EXPECT_TRUE(texts.value(pages - 2).contains(QStringLiteral("A.1 - Pag. 1")));
-  EXPECT_TRUE(texts.value(pages - 1).contains(QStringLiteral("A.1 - Pag. 2")));
+  const std::vector<poppler_pages::PdfPage> pages = poppler_pages::ReadPages(output);
+  ASSERT_GE(pages.size(), 3u);
+  const poppler_pages::PdfPage& chapter = pages[pages.size() - 3];
+  EXPECT_TRUE(chapter.Text.contains(QStringLiteral("A. SOGGETTI")));
+  EXPECT_TRUE(chapter.Text.contains(QStringLiteral("A.1 - Rossi Mario")));
+  // The title centred in the box at 15, 130 mm (180 mm wide).
+  const poppler_pages::PageWord* letter = poppler_pages::FindWord(chapter, QStringLiteral("A."));
+  const poppler_pages::PageWord* title = poppler_pages::FindWord(chapter, QStringLiteral("SOGGETTI"));
+  ASSERT_NE(letter, nullptr);
+  ASSERT_NE(title, nullptr);
+  const double mm = 72.0 / 25.4;
+  EXPECT_GE(title->Top, 130 * mm - 1);
+  EXPECT_LE(title->Top + title->Height, 160 * mm);
+  EXPECT_NEAR((letter->Left + title->Left + title->Width) / 2, (15 + 90) * mm, 3);
+  for (size_t n : {pages.size() - 2, pages.size() - 1}) {
+    const poppler_pages::PdfPage& page = pages[n];
+    const int number = int(n - (pages.size() - 2)) + 1;
+    EXPECT_TRUE(page.Text.contains(number == 1 ? QStringLiteral("CartaUno") : QStringLiteral("CartaDue")));
+    EXPECT_TRUE(page.Text.contains(QStringLiteral("A.1 - Pag. %1").arg(number))) << page.Text.toStdString();
+    // No prefix: the stamp sits in the box at the bottom right of 595 x 842.
+    const poppler_pages::PageWord* stamp = poppler_pages::FindWord(page, QStringLiteral("ALLEGATO"));
+    ASSERT_NE(stamp, nullptr) << n;
+    EXPECT_NEAR(page.Width, 595, 0.5);
+    EXPECT_GE(stamp->Left, 495);
+    EXPECT_LE(stamp->Left + stamp->Width, 585);
+    EXPECT_GE(stamp->Top, 782);
+    EXPECT_LE(stamp->Top + stamp->Height, 832);
+  }
   // FONTNAME is embedded for the chapter page.
   bool embedded = false;
   for (const probe::FontRow& font : probe::Fonts(output))
