@@ -29,6 +29,7 @@
 #include "app/documents/sal/sal_emission.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
+#include "app/interventions/cilas_page.h"
 #include "app/interventions/interventions_builder.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
+  arv::SetCilasPageMaker(arv::MakeProgramCilasPage);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterTechnicalFeesTable();
