@@ -1,7 +1,6 @@
 #include "app/interventions/cilas_filler.h"
 
 #include <QHash>
-#include <memory>
 #include <set>
 
 #include "app/store/app_services.h"
@@ -126,8 +125,6 @@ void WriteAnnexOwner(ICilasAnswers& Out, int Tipologia, const CilasPerson& P, Ci
   WriteCilasBlock(Out, CilasBlock::Owner, P, Rules);
 }
 
-CilasPerson SubjectAt(TDataSet& Subjects) { return CilasPerson::OfSubject(Subjects); }
-
 // The key after " ~ " of a picker line.
 int64_t KeyOfLine(const QString& Line) {
   const qsizetype at = Line.lastIndexOf(QStringLiteral(" ~ "));
@@ -238,7 +235,7 @@ bool CilasFiller::FillTables(TCorvaneTable& Cilas, bool Force) {
         main.SetAnswer(CilasText(77), Text(*units, "SUB"));
       }
       subjects->First();
-      if (!subjects->Eof()) WriteCilasBlock(main, CilasBlock::Holder, SubjectAt(*subjects), CilasRules::FullFill);
+      if (!subjects->Eof()) WriteCilasBlock(main, CilasBlock::Holder, CilasPerson::OfSubject(*subjects), CilasRules::FullFill);
     }
   }
 
@@ -256,7 +253,7 @@ bool CilasFiller::FillTables(TCorvaneTable& Cilas, bool Force) {
     for (size_t i = 1; i < owners.size(); ++i) {
       subjects->GotoBookmark(owners[i]);
       openCopy("TESTO_1");
-      WriteAnnexOwner(annex, tipologia, SubjectAt(*subjects), CilasRules::FullFill);
+      WriteAnnexOwner(annex, tipologia, CilasPerson::OfSubject(*subjects), CilasRules::FullFill);
       ++n;
     }
   }
@@ -350,9 +347,9 @@ void CilasFiller::MenuItemPROGARCHClick(const QString& Sender, int Tab, ICilasAn
       subjects->First();
     }
     if (mainForm)
-      WriteCilasBlock(Answers, CilasBlock::Holder, SubjectAt(*subjects), CilasRules::ContextMenu);
+      WriteCilasBlock(Answers, CilasBlock::Holder, CilasPerson::OfSubject(*subjects), CilasRules::ContextMenu);
     else
-      WriteAnnexOwner(Answers, tipologia, SubjectAt(*subjects), CilasRules::ContextMenu);
+      WriteAnnexOwner(Answers, tipologia, CilasPerson::OfSubject(*subjects), CilasRules::ContextMenu);
     return;
   }
 

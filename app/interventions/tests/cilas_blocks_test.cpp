@@ -195,5 +195,16 @@ TEST_F(CilasModels, HoldEveryFieldTheFillWrites) {
   for (int box : {18, 69, 194, 195, 196}) EXPECT_EQ(annex.at(CilasCheck(box).toStdString()).Tipo, 3) << box;
 }
 
+TEST(CilasChart, TheShippedChartHoldsEveryRoleTheFillLooksUp) {
+  corvane::TCorvaneTable t(nullptr);
+  OpenDossierTable(t, nullptr, ARV_SEED_DIR, "ORGANIGRAMMA", "", false);
+  std::set<QString> roles;
+  for (t.First(); !t.Eof(); t.Next()) roles.insert(QString::fromStdString(t.FieldByName("QUALIFICA")->AsString()).toUpper());
+  t.Close();
+  for (const char* role : {"AMMINISTRATORE DI CONDOMINIO", "PROGETTISTA ARCHITETTONICO", "PROGETTISTA STRUTTURALE",
+                           "DIRETTORE LAVORI ARCHITETTONICO", "DIRETTORE LAVORI STRUTTURALE", "IMPRESA"})
+    EXPECT_EQ(roles.count(QString::fromLatin1(role)), 1u) << role;
+}
+
 }  // namespace
 }  // namespace arv
