@@ -25,6 +25,7 @@
 #include "app/dossier/building_pages.h"
 #include "app/dossier/checklist_page_binding.h"
 #include "app/dossier/checklist_holder.h"
+#include "app/dossier/cilas_page_widgets.h"
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/get_percentuale_form.h"
@@ -114,6 +115,8 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
                                               &records_->Logic());
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
+  cilas_ = std::make_unique<CilasPageWidgets>(*this, logic_.Document(), Context, Services, *popupOperazioni_);
+  cilas_->Install(*commands_);
   faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
   popupFaq_ = InstallFaqMenu(*this, *faq_);
   economic_ = new EconomicPages(
@@ -141,6 +144,11 @@ void TPraticaForm::WireNavigation() {
   on.FillChecklistHolder = [this](const QString& Table) { arv::FillChecklistHolder(logic_.Document(), Table); };
   on.SaveCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().SalvaCheckList(logic_.Document()); };
   on.LoadCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().CaricaCheckList(logic_.Document()); };
+  if (cilas_->Work() != nullptr) {
+    on.SaveCilasGrid = [this] { cilas_->Save(); };
+    on.FillCilasFromDossier = [this](bool Force) { cilas_->Fill(Force); };
+    on.LoadCilasGrid = [this](const QString&, int Tab) { cilas_->Load(Tab); };
+  }
   logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
   // The stage the operations menu offers to copy is the one on show.
   commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
@@ -231,6 +239,7 @@ TPraticaForm::~TPraticaForm() {
   disconnect(pages_, nullptr, records_, nullptr);
   logic_.FormDestroy();
   UnbindModels();
+  cilas_.reset();
   // The bound editors leave their data sources while these still exist.
   delete widget();
   building_.reset();
@@ -459,6 +468,14 @@ void TPraticaForm::Discard() {
   UnbindModels();
   logic_.Discard();
   close();
+}
+
+void TPraticaForm::RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) {
+  if (cilas_) cilas_->Rebuild(Table, PageIndex);
+}
+
+void TPraticaForm::StoreCILASGrid() {
+  if (cilas_) cilas_->Save();
 }
 
 void TPraticaForm::SetRestoredBounds(const QRect& Bounds) { setGeometry(Bounds); }

@@ -51,6 +51,7 @@ namespace arv {
 
 class BuildingPages;
 class CheckListPageBinding;
+class CilasPageWidgets;
 class DatasetTableModel;
 class FaqSheetsLogic;
 class EconomicPages;
@@ -127,6 +128,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // (navigation_host.h); the economic and allocation pages they bind.
   NavigationLogic& Navigation() { return *navigation_; }
   NavigationHost& NavigationSide() { return *navigationHost_; }
+  // The CILAS page (cilas_page_widgets.h).
+  CilasPageWidgets& Cilas() { return *cilas_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -159,7 +162,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   void FieldTECNICOREDATTOREChange(corvane::TField* Sender) override;
   void RebuildCheckListGrid(corvane::TDataSet& Table) override;
   void WriteCheckListGrid(corvane::TDataSet& Table) override;
-  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
+  void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) override;
+  void StoreCILASGrid() override;
   void SetSalProgress(double Position, const QString& Text) override;
   void SetNavItemCaption(SalNavItem Item, const QString& Caption) override;
   void SetUnitColumnsDisplay(bool On) override { unitColumnsDisplay_ = On; }
@@ -216,6 +220,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::unique_ptr<NavigationHost> navigationHost_;
   std::unique_ptr<NavigationLogic> navigation_;
   QString acceptedLink_;  // the link of the page on show
+  std::unique_ptr<CilasPageWidgets> cilas_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

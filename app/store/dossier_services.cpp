@@ -46,7 +46,10 @@ void DossierServicesStandIn::CaricaCILAS(PraticaDocument& Doc, int PageIndex) {
     Doc.Window().RebuildCILASGrid(*Doc.CorvaneTableCILAS, PageIndex);
 }
 
-void DossierServicesStandIn::SalvaCILAS(PraticaDocument& Doc) { PostAndClose(*Doc.CorvaneTableCILAS); }
+void DossierServicesStandIn::SalvaCILAS(PraticaDocument& Doc) {
+  Doc.Window().StoreCILASGrid();
+  PostAndClose(*Doc.CorvaneTableCILAS);
+}
 
 void DossierServicesStandIn::RegenerateInterventions(PraticaDocument& Doc) {
   ++Regenerations;

@@ -41,6 +41,8 @@ class DossierServicesStandIn : public IDossierServices {
   // is posted. The table stays open for the page's further edits.
   void SalvaCheckList(PraticaDocument& Doc) override;
   void CaricaCILAS(PraticaDocument& Doc, int PageIndex) override;
+  // The window stores its CILAS grid (StoreCILASGrid), then the table is
+  // posted and closed.
   void SalvaCILAS(PraticaDocument& Doc) override;
   // Counts the call and runs the installed interventions rebuild, whose
   // errors pass on; without one only counts.

@@ -108,6 +108,9 @@ class IPraticaWindow {
   virtual void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) = 0;
   // The current page index of the CILAS page group.
   virtual int CILASPageIndex() = 0;
+  // The CILAS grid's answers written back to the table cCILASTableName
+  // (before the window's tables close); nothing without a CILAS page.
+  virtual void StoreCILASGrid() {}
 };
 
 }  // namespace arv
