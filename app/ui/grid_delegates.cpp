@@ -90,6 +90,13 @@ void DecimalSpinDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Mode
   Model->setData(Index, QString::number(spin->value(), 'f', decimals_), Qt::EditRole);
 }
 
+QString DecimalSpinDelegate::displayText(const QVariant& Value, const QLocale& Locale) const {
+  bool ok = false;
+  const double value = Value.toString().toDouble(&ok);
+  if (!ok) return QStyledItemDelegate::displayText(Value, Locale);
+  return value == 0 ? QString() : QLocale(QLocale::Italian, QLocale::Italy).toString(value, 'f', decimals_);
+}
+
 QWidget* ReadOnlyCellDelegate::createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const {
   return nullptr;
 }

@@ -44,6 +44,9 @@ class DecimalSpinDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
   void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
   void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
+  // A value still in the field's own form ("4.5") shows in the Italian one
+  // ("4,50"), 0 as an empty cell; other texts show as they are.
+  QString displayText(const QVariant& Value, const QLocale& Locale) const override;
 
  private:
   int decimals_;

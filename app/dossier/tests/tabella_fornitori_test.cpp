@@ -25,6 +25,7 @@
 #include "engine/storage/tests/test_folder.h"
 #include "engine_fixture.h"
 #include "frame_fixture.h"
+#include "open_window_fixture.h"
 
 namespace arv {
 namespace {
@@ -183,6 +184,21 @@ TEST_F(FrameSuppliersTest, TheFramesItemOpensTheTableForEditingOnceTheOpenerIsSe
   EXPECT_TRUE(shown);
   EXPECT_TRUE(Messages().isEmpty());
   EXPECT_TRUE(form.close());
+}
+
+// The dossier window answers the supplier chosen in its system folder's table.
+using DossierWindowSuppliersTest = OpenWindowTest;
+
+TEST_F(DossierWindowSuppliersTest, TheWindowOpensTheTableInChooseMode) {
+  bool select = false;
+  OnModal<TTabellaFornitoriForm>([&select](TTabellaFornitoriForm& Table) {
+    select = Table.Logic().Select();
+    Table.AddButton()->click();
+    Table.OkButton()->click();
+  });
+  EXPECT_EQ(form->Pratica()->ShowSuppliersTable(true), QStringLiteral("Nuovo fornitore\t"));
+  EXPECT_TRUE(select);
+  EXPECT_EQ(Messages(), QStringList());
 }
 
 }  // namespace

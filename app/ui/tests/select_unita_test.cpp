@@ -197,6 +197,8 @@ TEST_F(SelectUnitaTest, ATickedUnitWithoutPowerKeepsTheDialogOpenOnEveryWayOfClo
   // The message box adds the final period.
   const QString refusal = QString::fromUtf8("Indicare i kW di potenza per tutte le unità selezionate.");
 
+  if (const QString grabs = qEnvironmentVariable("ARV_GRAB_DIR"); !grabs.isEmpty())
+    form.grab().save(grabs + QStringLiteral("/select_unita_kw.png"));
   form.CloseButton()->click();
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(services.DialogTexts(), QStringList{refusal});
