@@ -153,7 +153,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The base-text and check-list chooser (pratica_form_choosers.cpp).
   QString ChooseBaseText() override;
   QString ChooseChecklistModel(bool New) override;
-  QString ShowSuppliersTable(bool) override { return {}; }
+  // The suppliers table (pratica_form_pickers.cpp).
+  QString ShowSuppliersTable(bool Select) override;
   bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
   bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
   void OnTwainAcquire(const QByteArray&) override {}

@@ -146,5 +146,25 @@ TEST_F(DossierImportCommandsTest, TheFeeProgramsClientsAreChosenFromItsSubjectLi
   EXPECT_EQ(Messages(), QStringList());
 }
 
+TEST_F(DossierImportCommandsTest, AFeeProgramFolderWithoutSubjectsShowsTheErrorAndAppendsNothing) {
+  const std::string system = Root / "kevo";
+  const std::string data = Root / "kevo/DATI";
+  std::filesystem::create_directories(data);
+  MakeFeeProgramSettings(system, data);
+  {
+    QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("SOFTWARE/Zelcor/kevoPARCELLELT/SystemPath"), QString::fromStdString(system));
+  }
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int before = subjects.RecordCount();
+  Child<QAction>("ActionImportazioneKPL")->trigger();
+  const QStringList messages = Messages();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.at(0).contains(QStringLiteral("SOGGETTI"), Qt::CaseInsensitive)) << messages.at(0).toStdString();
+  EXPECT_EQ(subjects.RecordCount(), before);
+  EXPECT_FALSE(subjects.ControlsDisabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 }  // namespace
 }  // namespace arv
