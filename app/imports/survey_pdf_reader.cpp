@@ -87,6 +87,23 @@ QString WholeRunText(const QString& Line) {
 
 // ---- the building register (CF)
 
+// "CF" or "CT" for a line that names a register, else empty.
+QString RegisterKindOf(const QString& Upper) {
+  if (Upper.contains(QLatin1String("CATASTO DEI FABBRICATI")) || Upper.contains(QLatin1String("CATASTO FABBRICATI")))
+    return QStringLiteral("CF");
+  if ((Upper.contains(QLatin1String("CATASTO DEI TERRENI")) || Upper.contains(QLatin1String("CATASTO TERRENI"))) &&
+      !Upper.contains(QLatin1String("COL CATASTO TERRENI")))
+    return QStringLiteral("CT");
+  return {};
+}
+
+// A line that opens the other register ends the unit or parcel being read.
+bool OpensOtherRegister(const QString& Line, const char* Kind) {
+  const QString kind = RegisterKindOf(Line.toUpper());
+  return !kind.isEmpty() && kind != QLatin1String(Kind);
+}
+
+
 struct FirstLayoutState {
   QString Comune, Section, Kind, CodeLetter, Address;
 };
@@ -147,6 +164,7 @@ qsizetype ReadBuildingUnit(const QStringList& Lines, qsizetype Start, TCorvaneTa
   qsizetype i = Start + 1;
   for (; i < Lines.size() && !SurveyLineIn(Lines.at(i), 114, 122, 6); ++i) {
     const QString& line = Lines.at(i);
+    if (OpensOtherRegister(line, "CF")) break;
     const QString text = SurveyLastField(line);
     if (SurveyLineIn(line, 34, 42, 5) || SurveyLineIn(line, 68, 76, 2)) continue;
     if (SurveyLineIn(line, 162, 172, 3)) {
@@ -244,6 +262,7 @@ qsizetype ReadLandParcel(const QStringList& Lines, qsizetype Start, const LandCo
   qsizetype i = Start + 1;
   for (; i < Lines.size() && !SurveyLineIn(Lines.at(i), C.EndLow, C.EndHigh, 5); ++i) {
     const QString& line = Lines.at(i);
+    if (OpensOtherRegister(line, "CT")) break;
     const QString text = SurveyLastField(line);
     qint64 n = 0;
     double amount = 0;
@@ -315,14 +334,14 @@ void ReadMunicipality(const QString& Line, const QString& Upper, FirstLayoutStat
 }
 
 void ReadRegisterKind(const QString& Upper, FirstLayoutState& State) {
-  if (Upper.contains(QLatin1String("CATASTO DEI FABBRICATI")) || Upper.contains(QLatin1String("CATASTO FABBRICATI"))) {
-    State.Kind = QStringLiteral("CF");
+  const QString kind = RegisterKindOf(Upper);
+  if (kind == QLatin1String("CF")) {
+    State.Kind = kind;
     State.CodeLetter.clear();
     const qsizetype code = Upper.indexOf(QLatin1String("(CODICE"));
     if (!State.Section.isEmpty() && code >= 0 && code + 12 < Upper.size()) State.CodeLetter = Upper.mid(code + 12, 1);
-  } else if ((Upper.contains(QLatin1String("CATASTO DEI TERRENI")) || Upper.contains(QLatin1String("CATASTO TERRENI"))) &&
-             !Upper.contains(QLatin1String("COL CATASTO TERRENI"))) {
-    State.Kind = QStringLiteral("CT");
+  } else if (kind == QLatin1String("CT")) {
+    State.Kind = kind;
   }
 }
 

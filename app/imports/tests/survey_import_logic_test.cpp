@@ -217,6 +217,8 @@ TEST_F(SurveyImportLogicTest, WorkbookSheetsBlocksAndAmounts) {
   const QString path = Context.TempPath + QStringLiteral("/Visure.XLSX");
   EXPECT_EQ(opened_, (QStringList{path}));
   EXPECT_TRUE(QFile::exists(path));
+  if (const QString grabs = qEnvironmentVariable("ARV_GRAB_DIR"); !grabs.isEmpty())
+    QFile::copy(path, grabs + QStringLiteral("/Visure.XLSX"));
   const TSpreadsheet book = SurveyWorkbook(logic.Units());
   ASSERT_EQ(book.SheetCount(), 2);
   TSpreadsheet copy = book;

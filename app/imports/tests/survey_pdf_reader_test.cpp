@@ -192,6 +192,21 @@ TEST_F(SurveyReaderTest, AddressPiecesLabelsAndVariations) {
             (QStringList{"1|VIA ROMA piano T", "2|VIA DEL CORSO 3", "3|", "4|"}));
 }
 
+// The last building unit's lines end where the land register begins: its
+// parcels' figures are not the unit's.
+TEST_F(SurveyReaderTest, TheOtherRegistersHeadingEndsAUnit) {
+  SurveyPdfBuilder pdf;
+  pdf.Municipality(QStringLiteral("PISA (Codice G702)")).Heading(QStringLiteral("Catasto Fabbricati"));
+  pdf.Building({"1", "", "12", "345", "", "", "A/2", "3", "", "", ""});
+  pdf.Heading(QStringLiteral("Catasto Terreni"));
+  pdf.Land({"5", "118", "", "", "SEMINATIVO", "1", "", "", "Euro 10,50", ""});
+  pdf.Heading(QStringLiteral("Catasto Fabbricati"));
+  pdf.Building({"2", "", "13", "7", "", "", "C/2", "1", "", "", ""});
+  SurveyImportLogic& logic = Read(pdf.Pages());
+  EXPECT_EQ(Rows(logic.Units(), {"CATASTO", "FOGLIO", "MAPPALE", "CONSISTENZA", "RENDITA"}),
+            (QStringList{"CF|12|345||", "CT|5|118|001.00.00|10.5", "CF|13|7||"}));
+}
+
 TEST_F(SurveyReaderTest, LandParcelsSumSurfacesAndIncomes) {
   // The seed's SEZCT with a row of the test's own: one section of PISA.
   {
