@@ -5,7 +5,8 @@
 // `pdftotext -bbox` writing the word boxes of the same file (a whole run:
 // start, load, extract, write). Both in the same run on the same file;
 // "peak_kib" is the peak resident set of this process for ours and of the
-// tool (under GNU time) for the peer's.
+// tool (under GNU time) for the peer's. "text_only" is our extraction
+// without the parse, against the same peer run.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,9 +15,12 @@
 #include <string>
 
 #include "app/imports/survey_import_logic.h"
+#include "app/imports/survey_pdf_reader.h"
+#include "app/imports/survey_pdf_text.h"
 #include "app/store/app_context.h"
 #include "bench/bench_app_support.h"
 #include "bench/bench_main.h"
+#include "engine/dataset/corvane_table.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
 
 namespace {
@@ -70,6 +74,18 @@ void Survey_Ours(benchmark::State& state) {
   state.counters["peak_kib"] = PeakMemoryKiB();
 }
 
+// The extraction alone: run lines of every page, normalised.
+void SurveyText_Ours(benchmark::State& state) {
+  Input& in = Shared();
+  ResetPeakMemory();
+  for (auto _ : state) {
+    const QStringList lines = arv::NormaliseSurveyLines(arv::SurveyPdfText(in.Pdf));
+    if (lines.size() < kPages * kUnitsPerPage) std::abort();
+    benchmark::DoNotOptimize(lines.size());
+  }
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
 void Survey_Pdftotext(benchmark::State& state) {
   Input& in = Shared();
   const std::string report = in.Folder.Path() + "/peak.txt", out = in.Folder.Path() + "/visura.html";
@@ -88,3 +104,5 @@ void Survey_Pdftotext(benchmark::State& state) {
 
 BENCHMARK(Survey_Ours)->Name("survey_pdf_100p/corvane")->Unit(benchmark::kMillisecond);
 BENCHMARK(Survey_Pdftotext)->Name("survey_pdf_100p/pdftotext")->Unit(benchmark::kMillisecond);
+BENCHMARK(SurveyText_Ours)->Name("survey_pdf_100p_text_only/corvane")->Unit(benchmark::kMillisecond);
+BENCHMARK(Survey_Pdftotext)->Name("survey_pdf_100p_text_only/pdftotext")->Unit(benchmark::kMillisecond);
