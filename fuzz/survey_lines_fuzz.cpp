@@ -1,6 +1,8 @@
 // Feeds arbitrary text to the survey PDF reader as run lines (one page,
 // lines split at CR LF or LF), so that every look at a neighbouring line or
-// inside a line meets short, empty and odd lines. Any answer is valid; a
+// inside a line meets short, empty and odd lines. An odd first byte puts
+// the practice-number line first, so that the second layout's parsers read
+// the rest. Any answer is valid; a
 // crash, an overread or an exception out of the reader is not.
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +44,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static arv::AppContext context;
   static QuietServices services;
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  if (size < 1) return 0;
+  QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+  if (data[0] & 1) text.prepend(QStringLiteral("40.00,40.00,0,0,\"Helvetica\",\"NUMERO PRATICA: T1\"\n"));
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
   try {
     arv::SurveyImportLogic logic(context, services, QStringLiteral("fuzz.pdf"), nullptr, nullptr, false, 1, false);

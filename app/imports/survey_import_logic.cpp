@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/imports/survey_pdf_text.h"
+#include "app/imports/survey_second_layout.h"
 #include "app/imports/survey_tables.h"
 #include "app/imports/survey_workbook.h"
 #include "app/store/document_texts.h"
@@ -100,8 +101,22 @@ bool SurveyImportLogic::ReadLines(const QStringList& PageTexts) {
     const QStringList lines = NormaliseSurveyLines(PageTexts);
     SurveyReadContext context{services_, context_.CorvaneTableCOMUNI,
                               [this](const QString& Name) { return SectionCode(Name); }};
-    ParseFirstLayoutUnits(lines, *units_, context);
-    ParseFirstLayoutHolders(lines, *holders_, context);
+    if (IsSecondSurveyLayout(lines)) {
+      if (ParseSecondLayoutUnits(lines, *units_)) {
+        for (units_->First(); !units_->Eof(); units_->Next()) {
+          units_->Edit();
+          units_->FieldByName("IMPORT")->SetAsBoolean(true);
+          units_->FieldByName("DIVENDO")->SetAsInteger(1);
+          units_->FieldByName("DIVORE")->SetAsInteger(1);
+          SetText(*units_, "DIRITTO", QString::fromLatin1(kSurveyFullOwnership));
+          units_->Post();
+        }
+      }
+      if (ParseSecondLayoutHolders(lines, *holders_)) CompleteSecondLayoutHolders(*holders_, context);
+    } else {
+      ParseFirstLayoutUnits(lines, *units_, context);
+      ParseFirstLayoutHolders(lines, *holders_, context);
+    }
   }
   Summary(result);
   if (result && lXLS_) ExportSurveyWorkbook();

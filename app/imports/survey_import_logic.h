@@ -1,6 +1,6 @@
 // SurveyImportLogic: the cadastral survey import dialog (TImportaVisureForm)
 // without its widgets. Read() fills the memory tables IMMOBILIVISURA and
-// IMMOBILISOGGETTI from a survey PDF (the first text layout) and shows the
+// IMMOBILISOGGETTI from a survey PDF (either text layout) and shows the
 // summary; the user ticks rows (IMPORT) in the two grids; Insert() appends
 // the ticked units to the dossier's UNITA (merged rows to the GRAFFATI of
 // the unit current then) and the ticked holders to its SOGGETTI, skipping

@@ -381,6 +381,20 @@ bool HolderCodeKnown(TCorvaneTable& Holders, const QString& Code) {
 
 }  // namespace
 
+void SetHolderBirth(TCorvaneTable& Holders, const QString& Code, SurveyReadContext& Context) {
+  QString town, province, sex;
+  TDateTime birth = 0;
+  try {
+    DecodeFiscalCodeBirth(Context.Services, Context.Comuni, Code, town, province, sex, birth);
+  } catch (const std::exception&) {
+    return;  // an undecodable code keeps its holder, without birth data
+  }
+  Holders.FieldByName("DDINAS")->SetAsDateTime(birth);
+  SetText(Holders, "LDINAS", town);
+  SetText(Holders, "PDINAS", province);
+  SetText(Holders, "SESSO", sex == QLatin1String("1") ? QStringLiteral("MASCHILE") : QStringLiteral("FEMMINILE"));
+}
+
 QStringList NormaliseSurveyLines(const QStringList& PageTexts) {
   QString all;
   for (const QString& page : PageTexts) all += QStringLiteral("\r\n") + page;
@@ -470,19 +484,7 @@ void ParseFirstLayoutHolders(const QStringList& Lines, TCorvaneTable& Holders, S
     SetText(Holders, "COGNOME", surname.trimmed());
     SetText(Holders, "NOME", name.trimmed());
     SetText(Holders, "CODICEFISCALE", code);
-    if (code.size() == 16 && !IsNumber(code)) {
-      QString town, province, sex;
-      TDateTime birth = 0;
-      try {
-        DecodeFiscalCodeBirth(Context.Services, Context.Comuni, code, town, province, sex, birth);
-        Holders.FieldByName("DDINAS")->SetAsDateTime(birth);
-        SetText(Holders, "LDINAS", town);
-        SetText(Holders, "PDINAS", province);
-        SetText(Holders, "SESSO", sex == QLatin1String("1") ? QStringLiteral("MASCHILE") : QStringLiteral("FEMMINILE"));
-      } catch (const std::exception&) {
-        // An undecodable code keeps its holder, without birth data.
-      }
-    }
+    if (code.size() == 16 && !IsNumber(code)) SetHolderBirth(Holders, code, Context);
     Holders.FieldByName("IMPORT")->SetAsBoolean(true);
     Holders.Post();
   }

@@ -47,6 +47,10 @@ struct SurveyReadContext {
   std::function<QString(const QString& Name)> SectionCode;
 };
 
+// DDINAS, LDINAS, PDINAS and SESSO of the current holder from Code; a code
+// that DecodeFiscalCodeBirth refuses leaves them as they are.
+void SetHolderBirth(corvane::TCorvaneTable& Holders, const QString& Code, SurveyReadContext& Context);
+
 // The first layout's units into Units (IMMOBILIVISURA, open).
 void ParseFirstLayoutUnits(const QStringList& Lines, corvane::TCorvaneTable& Units, SurveyReadContext& Context);
 // The first layout's holders into Holders (IMMOBILISOGGETTI, open). A code

@@ -306,7 +306,9 @@ TEST_F(SurveyImportLogicTest, EntryOpensTheDialogOnlyWhenSomethingWasRead) {
     EXPECT_EQ(dialogs, c.Dialogs) << c.Path.toStdString();
     const QString message = QString::fromUtf8(c.Message);
     EXPECT_EQ(Messages(), message.isEmpty() ? QStringList() : QStringList{message}) << c.Path.toStdString();
-    if (c.Dialogs > 0) EXPECT_EQ(unitsAfter, 1);
+    if (c.Dialogs > 0) {
+      EXPECT_EQ(unitsAfter, 1);
+    }
   }
   EXPECT_EQ(Dossier("UNITA").RecordCount(), 0);
   // Without a units table the dialog never shows.
