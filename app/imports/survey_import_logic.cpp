@@ -1,12 +1,14 @@
 #include "app/imports/survey_import_logic.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <exception>
 
 #include "app/imports/survey_pdf_text.h"
 #include "app/imports/survey_second_layout.h"
+#include "app/imports/survey_xml_reader.h"
 #include "app/imports/survey_tables.h"
 #include "app/imports/survey_workbook.h"
 #include "app/store/document_texts.h"
@@ -83,12 +85,33 @@ SurveyImportLogic::~SurveyImportLogic() {
 }
 
 bool SurveyImportLogic::Read() {
+  if (QFileInfo(fileName_).suffix().toUpper() == QLatin1String("XML")) return ReadXml();
   QStringList pages;
   {
     BusyCursor busy(services_);
     pages = PdfText ? PdfText(fileName_) : QStringList();
   }
   return ReadLines(pages);
+}
+
+bool SurveyImportLogic::ReadXml() {
+  caption_ = QString::fromUtf8(kSurveyXmlCaption);
+  holdersCreated_ = false;
+  DropSurveyTable(holders_.get());
+  bool result = false;
+  {
+    BusyCursor busy(services_);
+    QFile file(fileName_);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    result = ReadSurveyXml(bytes, *units_, context_.CorvaneTableCOMUNI);
+  }
+  if (!result) {
+    ShowInfo(services_, QString::fromUtf8(kSurveyNoData));
+    return false;
+  }
+  if (lXLS_) ExportSurveyWorkbook();
+  units_->First();
+  return true;
 }
 
 bool SurveyImportLogic::ReadLines(const QStringList& PageTexts) {

@@ -54,7 +54,12 @@ class SurveyImportLogic {
 
   // Reads the file (busy cursor) and shows the summary; with lXLS and a
   // result, writes and opens the workbook. True when something was found.
+  // The extension chooses the reader: ".XML" ReadXml, any other the PDF.
   bool Read();
+  // An ".XML" file: ReadSurveyXml into the units only (no holders table),
+  // the XML caption, no summary; "Nessun dato disponibile nel file
+  // selezionato" when nothing was read, also in silent mode.
+  bool ReadXml();
   // Read's work over run lines already extracted (tests, fuzzing).
   bool ReadLines(const QStringList& PageTexts);
 
