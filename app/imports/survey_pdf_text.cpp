@@ -58,13 +58,18 @@ QString PageText(const poppler::page& Page) {
     w.Text = FromUString(box.text());
     if (!w.Text.isEmpty()) words.push_back(std::move(w));
   }
-  // Rows from the top, then from the left; words whose baselines lie within
-  // a fraction of the font size share a row.
-  std::stable_sort(words.begin(), words.end(), [](const Word& A, const Word& B) {
-    const double tolerance = std::max(0.5, std::min(A.FontSize, B.FontSize) * 0.1);
-    if (std::fabs(A.Baseline - B.Baseline) > tolerance) return A.Baseline < B.Baseline;
-    return A.Box.left() < B.Box.left();
-  });
+  // Rows from the top, then from the left: words sorted by baseline form a
+  // row while their baseline stays within a fraction of the font size of
+  // the row's first word; each row is then sorted by its left edges.
+  std::stable_sort(words.begin(), words.end(), [](const Word& A, const Word& B) { return A.Baseline < B.Baseline; });
+  for (size_t start = 0; start < words.size();) {
+    const double tolerance = std::max(0.5, words[start].FontSize * 0.1);
+    size_t end = start + 1;
+    while (end < words.size() && words[end].Baseline - words[start].Baseline <= tolerance) ++end;
+    std::stable_sort(words.begin() + std::ptrdiff_t(start), words.begin() + std::ptrdiff_t(end),
+                     [](const Word& A, const Word& B) { return A.Box.left() < B.Box.left(); });
+    start = end;
+  }
   std::vector<Run> runs;
   for (const Word& w : words) {
     if (!runs.empty() && SameRun(runs.back(), w, w.FontSize)) {

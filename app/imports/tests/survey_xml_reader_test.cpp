@@ -86,6 +86,20 @@ TEST_F(SurveyXmlTest, BuildingUnitsWithMergedIdentifications) {
   EXPECT_EQ(Dossier("UNITA").RecordCount(), 2);
 }
 
+TEST_F(SurveyXmlTest, MunicipalityNamesComeFromTheMunicipalitiesByCode) {
+  corvane::TCorvaneTable comuni(nullptr);
+  comuni.SetDatabaseName(System());
+  comuni.SetTableName("COMUNI");
+  comuni.Open();
+  Context.CorvaneTableCOMUNI = &comuni;
+  ASSERT_TRUE(Import(Survey(BuildingGroup("G702", Building(Identification("1", "2", "3"), "1", "")) +
+                            BuildingGroup("Z999", Building(Identification("4", "5", "6"), "1", "")))));
+  Context.CorvaneTableCOMUNI = nullptr;
+  ASSERT_EQ(rows_.size(), 2);
+  EXPECT_TRUE(rows_[0].startsWith(QStringLiteral("PISA|CF|"))) << rows_[0].toStdString();
+  EXPECT_TRUE(rows_[1].startsWith(QStringLiteral("Z999|CF|"))) << rows_[1].toStdString();
+}
+
 TEST_F(SurveyXmlTest, LandParcelsOneRowPerClassification) {
   const QByteArray parcel = "<v:ImmobileTerreni>" + Identification("5", "118", "") + LandClass("AA", "2", "", "7") +
                             LandClass("AB", "1", "5", "") + "</v:ImmobileTerreni>";
