@@ -23,7 +23,8 @@
 // columns, where the engine parses the text each time), visto and other
 // expenses, then the category fees by the sums of the category works and
 // the row totals. Tables interventi (idunico INTEGER PRIMARY KEY, index on
-// campo), spese (idunico INTEGER PRIMARY KEY) and dati (one row), with the
+// campo), spese (idunico INTEGER PRIMARY KEY), dati and sums (the category
+// works sums of the second pass; one row each), with the
 // library defaults: page_size 4096, cache_size -2000 (2 MiB), journal_mode
 // DELETE, synchronous FULL, no memory mapping.
 //
@@ -179,15 +180,22 @@ std::string StageStatements(int Stage) {
          s + " / works_" + s + " END FROM dati) ELSE visto_" + s + " END, altre_" + s +
          " = CASE WHEN ok THEN (SELECT CASE WHEN works_" + s + " > 0 THEN altre_" + s + " * spese.v_" + s + " / works_" +
          s + " END FROM dati) ELSE altre_" + s + " END;";
-  // Second pass: the category fees by the sums of the category works.
-  sql += "UPDATE spese SET ";
+  // Second pass: the sums of the category works first (one row of their
+  // own), then the category fees by them.
+  sql += "UPDATE sums SET ";
+  for (int c = 0; c < 4; ++c)
+    for (const std::string kind : {"", "iva"}) {
+      const std::string col = std::string(kCodesOfCategories[c]) + kind + "_" + s;
+      sql += std::string(c || !kind.empty() ? ", " : "") + col + " = (SELECT SUM(" + col + ") FROM spese)";
+    }
+  sql += "; UPDATE spese SET ";
   for (int c = 0; c < 4; ++c) {
     const std::string cat = kCodesOfCategories[c];
     for (const std::string kind : {"", "iva"}) {
       const std::string col = cat + kind + "_" + s;
-      sql += std::string(c || !kind.empty() ? ", " : "") + "spese" + col + " = (SELECT CASE WHEN t > 0 THEN spese." +
-             col + " * (SELECT fee" + kind + std::to_string(c) + "_" + s + " FROM dati) / t END FROM (SELECT SUM(" + col +
-             ") AS t FROM spese))";
+      sql += std::string(c || !kind.empty() ? ", " : "") + "spese" + col + " = (SELECT CASE WHEN sums." + col +
+             " > 0 THEN spese." + col + " * dati.fee" + kind + std::to_string(c) + "_" + s + " / sums." + col +
+             " END FROM sums, dati)";
     }
   }
   sql += "; UPDATE spese SET prof_" + s + " = COALESCE(speseEDI_" + s + ", 0) + COALESCE(speseTER_" + s +
@@ -219,6 +227,11 @@ struct SqliteDossier {
     SqliteExec(File.Db, (works + "); CREATE INDEX interventi_campo ON interventi (campo);").c_str());
     SqliteExec(File.Db, (spese + ");").c_str());
     SqliteExec(File.Db, (dati + "); INSERT INTO dati (id) VALUES (1);").c_str());
+    std::string sums = "CREATE TABLE sums (id INTEGER PRIMARY KEY";
+    for (const std::string s : kSqlStages)
+      for (const char* cat : kCodesOfCategories)
+        for (const std::string kind : {"", "iva"}) sums += std::string(", ") + cat + kind + "_" + s + " REAL";
+    SqliteExec(File.Db, (sums + "); INSERT INTO sums (id) VALUES (1);").c_str());
     std::string load = "BEGIN;";
     for (int code = 0; code < kCodes; ++code) {
       for (int unit = 0; unit < UnitsOf(code); ++unit) {

@@ -12,9 +12,9 @@
 // and unit-part cursors are open and filtered as the window has them. One
 // run is the command: both cursors, DATI and the expense rows written in
 // one transaction of the dossier's database with the amount handlers
-// detached, then the amount engine once for S.A.L. 1 ("corvane"). The run
-// "writes" replaces the amount engine by nothing: the bulk writes alone, the
-// peer of the SQLite statements.
+// detached, then the amount engine once for S.A.L. 1 ("StageAmountsCopy").
+// "StageAmountsCopyWrites" replaces the amount engine by nothing: the bulk
+// writes alone, what the SQLite statements do.
 //
 // Peer: SQLite in one BEGIN/COMMIT, the same column updates as UPDATE
 // statements: interventi (imp_s1, iva_s1 = project x 0.5, aliq_s1 copied),
@@ -209,7 +209,7 @@ void ProjectIntoSal1_Sqlite(benchmark::State& state) {
 }
 
 BENCHMARK(ProjectIntoSal1_Corvane)->Name("StageAmountsCopy/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ProjectIntoSal1Writes_Corvane)->Name("StageAmountsCopy/writes")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProjectIntoSal1Writes_Corvane)->Name("StageAmountsCopyWrites/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ProjectIntoSal1_Sqlite)->Name("StageAmountsCopy/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -168,6 +168,9 @@ TImputazioneSpeseForm::TImputazioneSpeseForm(AppContext& Context, IAppServices& 
                                    return logic_.AmountsEditable();
                                  }));
   Grid->horizontalHeader()->setSectionResizeMode(Model->ColumnOf(QStringLiteral("DESCRIZIONE")), QHeaderView::Stretch);
+  for (auto [column, width] : {std::pair{"GRUPPO", 130}, std::pair{"IDUNITA", 170}, std::pair{"CATEGORIETARIFFARIO", 250},
+                               std::pair{"SPESEIMPONIBILE", 130}, std::pair{"SPESEIVA", 130}})
+    Grid->setColumnWidth(Model->ColumnOf(QLatin1String(column)), width);
   Grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(Grid, 1);
   Footer = new QLabel(this);
