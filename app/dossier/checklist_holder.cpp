@@ -44,18 +44,20 @@ void FillChecklistHolder(corvane::TDataSet& Dati, corvane::TCorvaneTable& Subjec
   {
     corvane::TCorvaneTable list(nullptr);
     OpenDossierTable(list, Session, folder, Table.toStdString(), "CodIndex", false);
-    for (int key = 2; key <= 4; ++key) {
-      if (!list.FindKey({corvane::TVariant(int64_t{key})})) continue;
-      list.Edit();
-      corvane::TField* answer = list.FieldByName("RISPOSTA");
-      if (answers[key - 2].empty())
-        answer->Clear();
-      else
-        answer->SetAsString(answers[key - 2]);
-      list.Post();
-    }
+    for (int key = 2; key <= 4; ++key) SetChecklistAnswer(list, key, answers[key - 2]);
   }
   if (Shown != nullptr && Shown->Active()) Shown->Refresh();
+}
+
+void SetChecklistAnswer(corvane::TCorvaneTable& List, int Key, const std::string& Answer) {
+  if (!List.FindKey({corvane::TVariant(int64_t{Key})})) return;
+  List.Edit();
+  corvane::TField* answer = List.FieldByName("RISPOSTA");
+  if (Answer.empty())
+    answer->Clear();
+  else
+    answer->SetAsString(Answer);
+  List.Post();
 }
 
 }  // namespace arv

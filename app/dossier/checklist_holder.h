@@ -26,4 +26,9 @@ void FillChecklistHolder(corvane::TDataSet& Dati, corvane::TCorvaneTable& Subjec
                          corvane::TCorvaneSession* Session, const std::string& Folder, const QString& Table,
                          corvane::TDataSet* Shown);
 
+// The answer (RISPOSTA) of the row with key Key of List (open on index
+// "CodIndex") set and posted; an empty Answer clears it. A missing row is
+// skipped.
+void SetChecklistAnswer(corvane::TCorvaneTable& List, int Key, const std::string& Answer);
+
 }  // namespace arv

@@ -155,6 +155,8 @@ class NavigationLogic {
   const std::map<StateKey, QVariant>& State() const { return state_; }
   // The value last set; invalid when never set.
   QVariant Value(const QString& Object, NavProperty Property) const;
+  // The economic page's mode caption from MODALITARIPARTIZIONESPESE again.
+  void ShowExpenseMode() { ModeLabel(); }
 
  private:
   void Set(const QString& Object, NavProperty Property, const QVariant& Value);

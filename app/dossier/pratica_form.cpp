@@ -29,6 +29,7 @@
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/get_percentuale_form.h"
+#include "app/dossier/imputazione_spese_form.h"
 #include "app/dossier/stage_amounts_logic.h"
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
@@ -202,19 +203,36 @@ void TPraticaForm::WireCommands() {
   WireStageAmounts();
 }
 
-// Take amounts and zero amounts on the economic summary page; the check-list
-// branch of the take-from commands is not built, so they do nothing there.
+// Take amounts and zero amounts on the economic summary page, for the stage
+// the navigation has bound there; on the check-list page the take-from
+// commands fill the check list's answers.
 void TPraticaForm::WireStageAmounts() {
   stageAmounts_ = std::make_unique<StageAmountsLogic>(logic_.Document(), services_);
   stageAmounts_->AskPercentage = [this](const QString& Words) { return AskPercentage(Words, this); };
   const auto onEconomicPage = [this] { return CurrentPage() == QStringLiteral("cxTabSheetQUADROECONOMICOSAL"); };
   PraticaActionList& actions = commands_->Actions();
   actions.SetHandler(QStringLiteral("ActionCopiaDaProgettoExecute"), [this, onEconomicPage](const CommandSender& Sender) {
-    if (onEconomicPage()) stageAmounts_->CopyAmounts(Sender.Name, commands_->EconomicStageField());
+    if (onEconomicPage())
+      stageAmounts_->CopyAmounts(Sender.Name, navigation_->BoundStage());
+    else if (CurrentPage() == QStringLiteral("cxTabSheetCHECKLIST"))
+      stageAmounts_->CopyToCheckList(Sender.Name);
   });
   actions.SetHandler(QStringLiteral("ActionAzzeraImportiExecute"), [this, onEconomicPage](const CommandSender&) {
-    if (onEconomicPage()) stageAmounts_->ZeroAmounts(commands_->EconomicStageField());
+    if (onEconomicPage()) stageAmounts_->ZeroAmounts(navigation_->BoundStage());
   });
+  // "Modalità di ripartizione delle spese": the imputation of the stage on
+  // show, then that stage recomputed and the mode caption shown again.
+  if (auto* button = findChild<QPushButton*>(QStringLiteral("cxButtonRIPARTIZIONESPESEPERCENTUALE")))
+    connect(button, &QPushButton::clicked, this, [this] {
+      const int stage = navigation_->BoundStage();
+      try {
+        ShowExpenseImputation(context_, services_, logic_.Document(), stage, this);
+        logic_.Document().CalcolaTotaliInterventi(stage, false, false);
+      } catch (const std::exception& error) {
+        ShowError(services_, QString::fromUtf8(error.what()));
+      }
+      navigation_->ShowExpenseMode();
+    });
 }
 
 void TPraticaForm::RebuildCheckListGrid(corvane::TDataSet& Table) { checkList_->Rebuild(Table); }

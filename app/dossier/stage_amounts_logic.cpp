@@ -1,10 +1,15 @@
 #include "app/dossier/stage_amounts_logic.h"
 
+#include <QDir>
+#include <QFile>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/dossier/checklist_holder.h"
+#include "app/dossier/print_commands_logic.h"
+#include "app/store/dossier_services.h"
 #include "app/store/dossier_tables.h"
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
@@ -65,6 +70,15 @@ std::span<const char* const> RatesOf(const char* Table) {
   for (const StageColumns& c : kCopied)
     if (std::string_view(c.Table) == Table) return c.Rates;
   return {};
+}
+
+double AmountOf(const corvane::TField* Field) { return Field->IsNull() ? 0.0 : Field->AsFloat(); }
+
+// The print action whose emission question names the S.A.L. of stage nTipo.
+const PrintActionSpec* EmissionOfStage(int nTipo) {
+  for (const PrintActionSpec& spec : kPrintActionSpecs)
+    if (spec.EmissionFile != nullptr && spec.Stage == nTipo) return &spec;
+  return nullptr;
 }
 
 int64_t RecordId(TCorvaneTable& Table) {
@@ -142,11 +156,7 @@ const StageWords& StageOfPrefix(const QString& Prefix) {
   return kStages[3];
 }
 
-const StageWords& TargetStage(const QString& TaxableFieldName) {
-  for (int i = 0; i < 3; ++i)
-    if (TaxableFieldName.startsWith(QLatin1String(kStages[i].Prefix))) return kStages[i];
-  return kStages[3];
-}
+const StageWords& TargetStage(int BoundStage) { return BoundStage >= 1 && BoundStage <= 3 ? kStages[BoundStage - 1] : kStages[3]; }
 
 const StageWords& SourceStage(const QString& SenderName) {
   for (const SourceSender& s : kSenders)
@@ -238,8 +248,8 @@ bool StageAmountsLogic::Run(const StageWords& Target, const RowWriter& Intervent
   return error.isEmpty();
 }
 
-bool StageAmountsLogic::CopyAmounts(const QString& SenderName, const QString& TaxableFieldName) {
-  const StageWords& target = TargetStage(TaxableFieldName);
+bool StageAmountsLogic::CopyAmounts(const QString& SenderName, int BoundStage) {
+  const StageWords& target = TargetStage(BoundStage);
   const StageWords& source = SourceStage(SenderName);
   const double percentage = AskPercentage ? AskPercentage(QString::fromLatin1(source.Words)) : 0.0;
   const double factor = percentage / 100.0;
@@ -251,8 +261,8 @@ bool StageAmountsLogic::CopyAmounts(const QString& SenderName, const QString& Ta
   return Run(target, copier("INTERVENTI"), copier("DATI"), copier("SPESEPERINTERVENTO"));
 }
 
-bool StageAmountsLogic::ZeroAmounts(const QString& TaxableFieldName) {
-  const StageWords& target = TargetStage(TaxableFieldName);
+bool StageAmountsLogic::ZeroAmounts(int BoundStage) {
+  const StageWords& target = TargetStage(BoundStage);
   if (!AskYesNo(services_, QStringLiteral("Azzerare gli importi ") + QString::fromLatin1(target.Words) + u'?',
                 MsgDlgBtn::No))
     return false;
@@ -264,6 +274,51 @@ bool StageAmountsLogic::ZeroAmounts(const QString& TaxableFieldName) {
   };
   static constexpr const char* kTaxable[] = {"IMPONIBILE"};
   return Run(target, clearer(kTaxable), clearer(kDatiZeroed), clearer(kExpenseScaled));
+}
+
+bool StageAmountsLogic::CopyToCheckList(const QString& SenderName) {
+  PraticaDocument& doc = document_;
+  const StageWords& source = SourceStage(SenderName);
+  const int stage = StageOfFieldName(source.Prefix);
+  if (stage < 2 || doc.cCheckListTableName.isEmpty()) return false;
+  if (const PrintActionSpec* emission = EmissionOfStage(stage);
+      emission != nullptr &&
+      !QFile::exists(QDir(doc.cArchivioPath).filePath(QString::fromLatin1(emission->EmissionFile))) &&
+      !AskYesNo(services_, EmissionCheckQuestion(emission->EmissionName), MsgDlgBtn::No))
+    return false;
+  doc.DossierServices().SalvaCheckList(doc);
+
+  const std::string folder = doc.cArchivioPath.toStdString(), prefix = source.Prefix;
+  double pc = 0, pp = 0, s = 0, d = 0;
+  {
+    TCorvaneTable sworn(nullptr);
+    OpenDossierTable(sworn, doc.CorvaneSessionPRATICA, folder, "ASSEVERAZIONI", "", false);
+    for (sworn.First(); !sworn.Eof(); sworn.Next()) {
+      const corvane::TField* unit = sworn.FieldByName("IDUNITA");
+      if (!unit->IsNull() && unit->AsLargeInt() != 0) continue;
+      pc = AmountOf(sworn.FieldByName("PARTICOMUNI-SAL"));
+      pp = AmountOf(sworn.FieldByName("PARTIPRIVATE-SAL"));
+      break;
+    }
+    TCorvaneTable works(nullptr);
+    OpenDossierTable(works, doc.CorvaneSessionPRATICA, folder, "INTERVENTI", "", false);
+    for (works.First(); !works.Eof(); works.Next()) {
+      if (works.FieldByName("CAMPO")->AsString() != "SISMABONUS") continue;
+      for (const char* c : {"IMPONIBILE", "IVA", "SPESEIMPONIBILE", "SPESEIVA"}) s += AmountOf(works.FieldByName(prefix + c));
+      d = AmountOf(works.FieldByName(prefix + "DETRAZIONEAMMESSA"));
+      break;
+    }
+  }
+  const bool ecobonus = doc.cCheckListTableName.compare(QLatin1String("ECOBONUS"), Qt::CaseInsensitive) == 0;
+  const std::array<QString, 4> answers = CheckListAnswers(ecobonus, pc, pp, s, d);
+  {
+    TCorvaneTable list(nullptr);
+    OpenDossierTable(list, doc.CorvaneSessionPRATICA, folder, doc.cCheckListTableName.toStdString(), "CodIndex", false);
+    for (int item = 6; item <= 9; ++item) SetChecklistAnswer(list, item, answers[item - 6].toStdString());
+  }
+  if (doc.CorvaneTableCHECKLIST != nullptr && doc.CorvaneTableCHECKLIST->Active()) doc.CorvaneTableCHECKLIST->Refresh();
+  doc.DossierServices().CaricaCheckList(doc);
+  return true;
 }
 
 }  // namespace arv

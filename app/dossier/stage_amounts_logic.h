@@ -1,7 +1,9 @@
 // Copying one stage's amounts into another by a percentage of works, and
 // clearing a stage: the stage names and words, the columns each command
 // writes, the percentage question, and the bulk writes over the window's
-// cursors and SPESEPERINTERVENTO in one transaction of its database.
+// cursors and SPESEPERINTERVENTO in one transaction of its database. On the
+// check-list page the take-from commands write an S.A.L.'s amounts into the
+// answers 6 to 9 of the check list on show instead.
 //
 // Threads: the user-interface thread of the dossier window.
 #pragma once
@@ -31,9 +33,9 @@ std::span<const StageWords> Stages();
 // The stage of Prefix; the final S.A.L. for any other.
 const StageWords& StageOfPrefix(const QString& Prefix);
 
-// The target: the stage whose prefix begins the field name of the economic
-// page's taxable column ("PREVENTIVO", "SAL1", "SAL2"), else "SALFINALE".
-const StageWords& TargetStage(const QString& TaxableFieldName);
+// The target: the stage the economic page is bound to (1 to 4, as the
+// navigation's BoundStage gives it); any other number: the final S.A.L.
+const StageWords& TargetStage(int BoundStage);
 // The source by sender: the take-from action names, or a bar button whose
 // name contains "OP_PROGETTO", "OP_SAL1", "OP_SAL2", "OP_SALFINALE" (upper
 // case, in that order); any other sender: the final S.A.L.
@@ -72,12 +74,18 @@ class StageAmountsLogic {
   // Runs before each post of the bulk writes (tests inject faults here).
   std::function<void(const char* Table)> BeforePost;
 
-  // Take amounts (codes 57 to 60) on the economic page whose taxable column
-  // is TaxableFieldName. False when the user declined or a post failed
-  // (then nothing is written and the error is shown).
-  bool CopyAmounts(const QString& SenderName, const QString& TaxableFieldName);
+  // Take amounts (codes 57 to 60) on the economic page bound to stage
+  // BoundStage. False when the user declined or a post failed (then nothing
+  // is written and the error is shown).
+  bool CopyAmounts(const QString& SenderName, int BoundStage);
   // Zero amounts (code 61) of the target stage.
-  bool ZeroAmounts(const QString& TaxableFieldName);
+  bool ZeroAmounts(int BoundStage);
+  // Take amounts on the check-list page: the S.A.L. of SenderName into the
+  // answers 6 to 9 of the check list Document.cCheckListTableName, between
+  // saving the grid and loading it again. Asks first when the S.A.L. has
+  // not been issued. False when declined, when the source is the project
+  // or no check list is on show. Engine errors pass on.
+  bool CopyToCheckList(const QString& SenderName);
 
  private:
   using RowWriter = std::function<void(corvane::TDataSet& Table)>;

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/store/http_client.h"
 #include "app/store/system_facts.h"
@@ -115,6 +116,12 @@ class IAppServices {
   // The clipboard's plain text; empty when it holds none (the default, for
   // services without a clipboard).
   virtual QString ClipboardText();
+  // An input box with Caption, Prompt and Value prefilled. Its OK accepts
+  // only a text Valid accepts (any text when Valid is empty). True with
+  // Value set on OK, false (Value unchanged) on cancel; the default, for
+  // services without a user, cancels.
+  virtual bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                          const std::function<bool(const QString&)>& Valid);
 };
 
 // Shows the busy cursor for the lifetime of the guard.

@@ -195,4 +195,8 @@ bool IAppServices::StartProgram(const QString& Program, const QStringList& Argum
 
 QString IAppServices::ClipboardText() { return {}; }
 
+bool IAppServices::InputQuery(const QString&, const QString&, QString&, const std::function<bool(const QString&)>&) {
+  return false;
+}
+
 }  // namespace arv

@@ -110,4 +110,20 @@ QString FakeAppServices::ClipboardText() {
   return clipboard_;
 }
 
+bool FakeAppServices::InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                                 const std::function<bool(const QString&)>& Valid) {
+  Record(QStringLiteral("InputQuery"), QStringList{Caption, Prompt, Value}.join(u'\n'));
+  while (!inputs_.isEmpty()) {
+    const std::optional<QString> answer = inputs_.dequeue();
+    if (!answer) return false;
+    if (Valid && !Valid(*answer)) {
+      Record(QStringLiteral("InputRefused"), *answer);
+      continue;
+    }
+    Value = *answer;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace arv

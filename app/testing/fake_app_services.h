@@ -78,6 +78,14 @@ class FakeAppServices : public IAppServices {
   // Recorded; answers the text SetClipboardText set (empty at first).
   QString ClipboardText() override;
   void SetClipboardText(const QString& Text) { clipboard_ = Text; }
+  // Recorded (Text: caption, prompt and the prefilled value, one a line).
+  // Answers the queued inputs in order: a text the validator refuses is
+  // recorded as "InputRefused" and the next one is tried, as a user typing
+  // again; a queued cancel, or none left, cancels.
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                  const std::function<bool(const QString&)>& Valid) override;
+  void QueueInput(const QString& Text) { inputs_.enqueue(Text); }
+  void QueueInputCancel() { inputs_.enqueue(std::nullopt); }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -94,6 +102,7 @@ class FakeAppServices : public IAppServices {
   std::optional<SystemFacts> facts_;
   bool startSucceeds_ = true;
   QString clipboard_;
+  QQueue<std::optional<QString>> inputs_;
 };
 
 }  // namespace arv

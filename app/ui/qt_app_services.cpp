@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -178,6 +180,25 @@ QList<ProcessInfo> ListProcesses(const QString& ProcFolder) {
 QString QtAppServices::ClipboardText() {
   const QClipboard* clipboard = QGuiApplication::clipboard();
   return clipboard != nullptr ? clipboard->text() : QString();
+}
+
+bool QtAppServices::InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                               const std::function<bool(const QString&)>& Valid) {
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(Caption);
+  dialog.setLabelText(Prompt);
+  dialog.setTextValue(Value);
+  if (Valid) {
+    const auto check = [&dialog, &Valid](const QString& Text) {
+      if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setEnabled(Valid(Text));
+    };
+    QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, check);
+    check(Value);
+  }
+  if (dialog.exec() != QDialog::Accepted || (Valid && !Valid(dialog.textValue()))) return false;
+  Value = dialog.textValue();
+  return true;
 }
 
 }  // namespace arv

@@ -50,6 +50,9 @@ class QtAppServices : public IAppServices {
   SystemFacts GetSystemFacts() override;
   // The application clipboard's plain text.
   QString ClipboardText() override;
+  // QInputDialog whose OK is enabled only while Valid accepts the text.
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                  const std::function<bool(const QString&)>& Valid) override;
 
  private:
   QWidget* parent_;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <map>
 #include <stdexcept>
 
+#include "app/store/dossier_services.h"
 #include "app/testing/fake_app_services.h"
 #include "engine/dataset/corvane_database.h"
 #include "stage_totals_fixture.h"
@@ -27,19 +31,17 @@ TEST(StageAmountsNames, SourceBySender) {
   for (const auto& c : cases) EXPECT_STREQ(SourceStage(QString::fromLatin1(c.Sender)).Prefix, c.Prefix) << c.Sender;
 }
 
-TEST(StageAmountsNames, TargetByTaxableField) {
+TEST(StageAmountsNames, TargetByBoundStage) {
   const struct {
-    const char* Field;
+    int Stage;
     const char* Prefix;
     const char* Words;
-  } cases[] = {{"PREVENTIVOIMPONIBILE", "PREVENTIVO", "di progetto"},
-               {"SAL1IMPONIBILE", "SAL1", "del S.A.L. n. 1"},
-               {"SAL2IMPONIBILE", "SAL2", "del S.A.L. n. 2"},
-               {"SALFINALEIMPONIBILE", "SALFINALE", "del S.A.L. finale"},
-               {"", "SALFINALE", "del S.A.L. finale"}};
+  } cases[] = {{1, "PREVENTIVO", "di progetto"},     {2, "SAL1", "del S.A.L. n. 1"},
+               {3, "SAL2", "del S.A.L. n. 2"},       {4, "SALFINALE", "del S.A.L. finale"},
+               {0, "SALFINALE", "del S.A.L. finale"}, {5, "SALFINALE", "del S.A.L. finale"}};
   for (const auto& c : cases) {
-    EXPECT_STREQ(TargetStage(QString::fromLatin1(c.Field)).Prefix, c.Prefix) << c.Field;
-    EXPECT_STREQ(TargetStage(QString::fromLatin1(c.Field)).Words, c.Words) << c.Field;
+    EXPECT_STREQ(TargetStage(c.Stage).Prefix, c.Prefix) << c.Stage;
+    EXPECT_STREQ(TargetStage(c.Stage).Words, c.Words) << c.Stage;
   }
 }
 
@@ -166,7 +168,7 @@ class StageAmountsTest : public StageTotalsTest {
 };
 
 TEST_F(StageAmountsTest, FortyPercentOfTheFirstSalIntoTheFinalStage) {
-  ASSERT_TRUE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL1"), QStringLiteral("SALFINALEIMPONIBILE")));
+  ASSERT_TRUE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL1"), 4));
   EXPECT_EQ(Asked, QStringList{QStringLiteral("del S.A.L. n. 1")});
   const std::vector<std::vector<std::string>> expected = {
       {"400.00", "10.00", "40.00"}, {"100.00", "22.00", "22.00"}, {"40.00", "10.00", "4.00"},
@@ -206,7 +208,7 @@ TEST_F(StageAmountsTest, FortyPercentOfTheFirstSalIntoTheFinalStage) {
 
 TEST_F(StageAmountsTest, ProductsAreStoredByTheFieldsRule) {
   Percentage = 33.33;
-  ASSERT_TRUE(Logic->CopyAmounts(QStringLiteral("btnOP_SAL1"), QStringLiteral("SAL2IMPONIBILE")));
+  ASSERT_TRUE(Logic->CopyAmounts(QStringLiteral("btnOP_SAL1"), 3));
   // 1000 and 250 x 0,3333 as the two-decimal BCD fields keep the products
   // written unrounded: 333,3 and 83,325 -> 83,33.
   std::vector<int64_t> scaled;
@@ -219,7 +221,7 @@ TEST_F(StageAmountsTest, ProductsAreStoredByTheFieldsRule) {
 TEST_F(StageAmountsTest, NoInThePercentageDialogWritesNothing) {
   const std::vector<std::string> before = StageSnapshot("SALFINALE");
   Percentage = 0;
-  EXPECT_FALSE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL2"), QStringLiteral("SALFINALEIMPONIBILE")));
+  EXPECT_FALSE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL2"), 4));
   EXPECT_EQ(Asked, QStringList{QStringLiteral("del S.A.L. n. 2")});
   EXPECT_EQ(StageSnapshot("SALFINALE"), before);
   EXPECT_TRUE(Runs.empty());
@@ -235,7 +237,7 @@ TEST_F(StageAmountsTest, ZeroingTheSecondSalKeepsRatesAndVat) {
     }
   Doc->CorvaneTableINTERVENTIUNITA->First();
   Services.QueueAnswer(ModalResult::Yes);
-  ASSERT_TRUE(Logic->ZeroAmounts(QStringLiteral("SAL2IMPONIBILE")));
+  ASSERT_TRUE(Logic->ZeroAmounts(3));
   ASSERT_EQ(Services.Dialogs().size(), 1u);
   EXPECT_EQ(Services.Dialogs()[0].Text, QStringLiteral("Azzerare gli importi del S.A.L. n. 2?"));
   EXPECT_EQ(Services.Dialogs()[0].DefaultButton, MsgDlgBtn::No);
@@ -251,7 +253,7 @@ TEST_F(StageAmountsTest, ZeroingTheSecondSalKeepsRatesAndVat) {
 TEST_F(StageAmountsTest, ZeroingAnsweredNoChangesNothing) {
   const std::vector<std::string> before = StageSnapshot("SALFINALE");
   Services.QueueAnswer(ModalResult::No);
-  EXPECT_FALSE(Logic->ZeroAmounts(QStringLiteral("SALFINALEIMPONIBILE")));
+  EXPECT_FALSE(Logic->ZeroAmounts(4));
   EXPECT_EQ(StageSnapshot("SALFINALE"), before);
   EXPECT_TRUE(Runs.empty());
 }
@@ -272,7 +274,7 @@ TEST_F(StageAmountsTest, AFailedPostRollsTheWholeCopyBack) {
     };
     Runs.clear();
     Services.ClearCalls();
-    EXPECT_FALSE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL1"), QStringLiteral("SALFINALEIMPONIBILE")));
+    EXPECT_FALSE(Logic->CopyAmounts(QStringLiteral("ActionCopiaDaSAL1"), 4));
     EXPECT_EQ(StageSnapshot("SALFINALE"), before);
     EXPECT_EQ(Services.DialogTexts(), QStringList{QStringLiteral("Disco pieno.")});
     EXPECT_EQ(Runs, std::vector<int>{4});
@@ -286,6 +288,148 @@ TEST_F(StageAmountsTest, AFailedPostRollsTheWholeCopyBack) {
     Doc->CorvaneTableINTERVENTIUNITA->Cancel();
     EXPECT_EQ(Changes, std::vector<int>{4});
   }
+}
+
+// The check-list branch over ECOBONUS and SISMABONUS tables of the folder:
+// the services record the grid's save and load, and what the table holds
+// when the grid is loaded again.
+class StageAmountsCheckListTest : public StageTotalsTest {
+ protected:
+  class RecordingServices : public DossierServicesStandIn {
+   public:
+    explicit RecordingServices(StageAmountsCheckListTest& Test) : test_(Test) {}
+    void CaricaCheckList(PraticaDocument& Doc) override {
+      test_.Log.push_back("CaricaCheckList");
+      test_.Loaded = test_.Answers(Doc.cCheckListTableName.toStdString());
+      DossierServicesStandIn::CaricaCheckList(Doc);
+    }
+    void SalvaCheckList(PraticaDocument& Doc) override {
+      test_.Log.push_back("SalvaCheckList");
+      DossierServicesStandIn::SalvaCheckList(Doc);
+    }
+
+   private:
+    StageAmountsCheckListTest& test_;
+  };
+
+  void SetUp() override {
+    StageTotalsTest::SetUp();
+    for (const char* list : {"ECOBONUS", "SISMABONUS"}) {
+      Run(std::string("CREATE TABLE ") + list + " (IDUNICO INTEGER, RISPOSTA VARCHAR(80), PRIMARY KEY (IDUNICO))");
+      Run(std::string("CREATE INDEX CodIndex ON ") + list + " (IDUNICO)");
+      for (int key = 5; key <= 10; ++key)
+        Run(std::string("INSERT INTO ") + list + " VALUES (" + std::to_string(key) + ", 'prima')");
+    }
+    Doc->SetDossierServices(&Recorder);
+    Logic = std::make_unique<StageAmountsLogic>(*Doc, Services);
+    Logic->CalcolaTotaliInterventi = [this](int nTipo) { Runs.push_back(nTipo); };
+  }
+  void TearDown() override {
+    Logic.reset();
+    StageTotalsTest::TearDown();
+  }
+  // The sworn statement of the common parts (after one of a unit, which
+  // comes first and must be passed over).
+  void AddSwornStatement(double Comuni, double Private) {
+    auto sworn = FixtureTable("ASSEVERAZIONI");
+    for (auto [sal, unit, amount] : {std::tuple{0, 3, 999.0}, std::tuple{1, 0, 0.0}}) {
+      sworn->Append();
+      Write(*sworn, {{"IDSAL", int32_t(sal)}, {"IDUNITA", int32_t(unit)}});
+      Write(*sworn, {{"PARTICOMUNI-SAL", unit == 0 ? Comuni : amount}, {"PARTIPRIVATE-SAL", unit == 0 ? Private : amount}});
+      sworn->Post();
+    }
+  }
+  std::map<int, std::string> Answers(const std::string& List) {
+    auto table = FixtureTable(List);
+    std::map<int, std::string> answers;
+    for (table->First(); !table->Eof(); table->Next())
+      answers[table->FieldByName("IDUNICO")->AsInteger()] = table->FieldByName("RISPOSTA")->AsString();
+    return answers;
+  }
+  void Issue(const char* File) {
+    QFile pdf(QDir(Doc->cArchivioPath).filePath(QString::fromLatin1(File)));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  }
+  static std::map<int, std::string> Expected(std::array<const char*, 4> Items) {
+    std::map<int, std::string> answers{{5, "prima"}, {10, "prima"}};
+    for (int i = 0; i < 4; ++i) answers[i + 6] = Items[static_cast<size_t>(i)];
+    return answers;
+  }
+
+  RecordingServices Recorder{*this};
+  FakeAppServices Services;
+  std::unique_ptr<StageAmountsLogic> Logic;
+  std::vector<std::string> Log;
+  std::map<int, std::string> Loaded;
+  std::vector<int> Runs;
+};
+
+TEST_F(StageAmountsCheckListTest, EcobonusAnswersFromTheSworn) {
+  const struct {
+    double PC, PP;
+    std::array<const char*, 4> Items;
+  } cases[] = {{0, 333.33, {"", "333,33", "333,33", "366,66"}}, {2000, 1000, {"2000", "1000", "3000", "3300"}}};
+  Issue("_SAL1.PDF");
+  Doc->cCheckListTableName = QStringLiteral("ECOBONUS");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.PC);
+    Run("DELETE FROM ASSEVERAZIONI");
+    AddSwornStatement(c.PC, c.PP);
+    Log.clear();
+    ASSERT_TRUE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaSAL1")));
+    EXPECT_EQ(Answers("ECOBONUS"), Expected(c.Items));
+    // Saved before, loaded after the answers were written.
+    EXPECT_EQ(Log, (std::vector<std::string>{"SalvaCheckList", "CaricaCheckList"}));
+    EXPECT_EQ(Loaded, Expected(c.Items));
+    EXPECT_TRUE(Doc->CorvaneTableCHECKLIST->Active());
+  }
+  EXPECT_TRUE(Services.Dialogs().empty());
+  EXPECT_TRUE(Runs.empty());
+  // The other list is not touched.
+  EXPECT_EQ(Answers("SISMABONUS"), Expected({"prima", "prima", "prima", "prima"}));
+}
+
+TEST_F(StageAmountsCheckListTest, SismabonusAnswersFromItsIntervention) {
+  Issue("_SAL1.PDF");
+  Doc->cCheckListTableName = QStringLiteral("SISMABONUS");
+  AddSwornStatement(0, 500);
+  AddIntervention("ECOBONUS1", 0, {{"SAL1IMPONIBILE", 7000.0}, {"SAL1DETRAZIONEAMMESSA", 9000.0}});
+  ASSERT_TRUE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaSAL1")));
+  EXPECT_EQ(Answers("SISMABONUS"), Expected({"", "500", "500", "550"}));
+  AddIntervention("SISMABONUS", 0,
+                  {{"SAL1IMPONIBILE", 1000.0}, {"SAL1IVA", 100.0}, {"SAL1SPESEIMPONIBILE", 200.0},
+                   {"SAL1SPESEIVA", 44.0}, {"SAL1DETRAZIONEAMMESSA", 1200.0}, {"SAL2IMPONIBILE", 50.0}});
+  ASSERT_TRUE(Logic->CopyToCheckList(QStringLiteral("btnOP_SAL1")));
+  EXPECT_EQ(Answers("SISMABONUS"), Expected({"1344", "500", "1844", "1750"}));
+}
+
+TEST_F(StageAmountsCheckListTest, AnUnissuedSalIsAskedFirst) {
+  Doc->cCheckListTableName = QStringLiteral("ECOBONUS");
+  AddSwornStatement(2000, 1000);
+  const std::map<int, std::string> before = Answers("ECOBONUS");
+  Services.QueueAnswer(ModalResult::No);
+  EXPECT_FALSE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaSAL2")));
+  ASSERT_EQ(Services.Dialogs().size(), 1u);
+  EXPECT_EQ(Services.Dialogs()[0].Text,
+            QStringLiteral("Attenzione non è stato ancora emesso il \"S.A.L. Superbonus n. 2\". Gli importi potrebbero "
+                           "non corrispondere a quanto contabilizzato. Proseguire ugualmente?"));
+  EXPECT_EQ(Services.Dialogs()[0].DefaultButton, MsgDlgBtn::No);
+  EXPECT_EQ(Answers("ECOBONUS"), before);
+  EXPECT_TRUE(Log.empty());
+
+  Services.ClearCalls();
+  Services.QueueAnswer(ModalResult::Yes);
+  EXPECT_TRUE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaSALFinale")));
+  EXPECT_EQ(Services.DialogTexts().size(), 1);
+  EXPECT_TRUE(Services.DialogTexts()[0].contains(QStringLiteral("S.A.L. Superbonus finale")));
+  EXPECT_EQ(Answers("ECOBONUS"), Expected({"2000", "1000", "3000", "3300"}));
+
+  // The project is no source for a check list; nor is anything without one.
+  Services.ClearCalls();
+  EXPECT_FALSE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaProgetto")));
+  Doc->cCheckListTableName.clear();
+  EXPECT_FALSE(Logic->CopyToCheckList(QStringLiteral("ActionCopiaDaSAL1")));
+  EXPECT_TRUE(Services.Dialogs().empty());
 }
 
 }  // namespace

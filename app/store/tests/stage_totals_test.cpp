@@ -303,15 +303,21 @@ TEST_P(CodeExpensesTest, UnitRowsShareTheirCodesAmountsAndCommonRowsTakeThemWhol
   RunStage(1);
 
   // TRAINATI2's row: TOTALE 200 + 600 = 800, so 200 x 80 / 800, 200 x 17.60 / 800, ...
+  // In mode 2 the Superbonus rows are charged by their category shares,
+  // which none has here (and DATI holds no category fees): 0 each.
+  const Rows typed = {{"20.00", "4.40"}, {"60.00", "13.20"}, {"300.00", "66.00"}, {"-", "-"}, {"-", "-"},
+                      {"40.00", "8.80"}};
+  const Rows byCategories = {{"0.00", "0.00"}, {"0.00", "0.00"}, {"0.00", "0.00"}, {"0.00", "0.00"}, {"-", "-"},
+                             {"40.00", "8.80"}};
   EXPECT_EQ(StoredRows(*Doc->CorvaneTableINTERVENTI, "PREVENTIVO", {"SPESEIMPONIBILE", "SPESEIVA"}),
-            (Rows{{"20.00", "4.40"}, {"60.00", "13.20"}, {"300.00", "66.00"}, {"-", "-"}, {"-", "-"},
-                  {"40.00", "8.80"}}));
-  // Mode 2 first adds the codes' missing rows (amounts empty) and drops the
-  // stale one; the others leave the rows alone.
+            mode == 2 ? byCategories : typed);
+  // Mode 2 first adds the codes' missing rows and drops the stale one, then
+  // computes the Superbonus rows and keeps the "ALTRO|" row as typed; the
+  // others leave the rows alone.
   const Texts kept = {altroKey + " 0.00 40.00 8.80", "TRAINATI2 800.00 80.00 17.60", "TRAINATI5 0.00 7.00 1.00",
                       "TRAINATICOMUNI1 1000.00 300.00 66.00"};
-  const Texts synced = {"TRAINATI4 - - -", "TRAINATICOMUNI3 - - -", altroKey + " 0.00 40.00 8.80",
-                        "TRAINATI2 800.00 80.00 17.60", "TRAINATICOMUNI1 1000.00 300.00 66.00"};
+  const Texts synced = {"TRAINATI4 - 0.00 0.00", "TRAINATICOMUNI3 - 0.00 0.00", altroKey + " 0.00 40.00 8.80",
+                        "TRAINATI2 800.00 0.00 0.00", "TRAINATICOMUNI1 1000.00 0.00 0.00"};
   EXPECT_EQ(ExpenseRows("PREVENTIVO"), mode == 2 ? synced : kept);
 }
 
