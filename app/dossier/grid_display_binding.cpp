@@ -11,7 +11,9 @@
 #include "app/dossier/grid_display_rules.h"
 #include "app/store/dossier_tables.h"
 #include "app/store/pratica_document.h"
+#include "app/store/record_helpers.h"
 #include "app/ui/dataset_table_model.h"
+#include "app/ui/grid_footer.h"
 #include "app/ui/grid_helpers.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -78,6 +80,30 @@ Style StyleOf(const StyleRules& Rules, TDataSet& Record, const QString& Key) {
   return style;
 }
 
+// Columns of rates, which have no sum.
+constexpr const char* kUnsummed[] = {"ALIQUOTAIVA", "PERCLAVORI"};
+
+// The footer of Column: the sum of an amount column (thousandths with
+// MILLESIMIDECIMALI decimals), "" for other columns and for a sum of 0.
+QString FooterSum(const DatasetTableModel& Model, PraticaDocument& Doc, int Column) {
+  const TField* field = Model.FieldAt(Column);
+  if (field == nullptr) return {};
+  const auto type = field->DataType();
+  if (type != corvane::ftFloat && type != corvane::ftCurrency && type != corvane::ftBCD) return {};
+  const QString key = Model.ColumnKey(Column);
+  for (const char* rate : kUnsummed)
+    if (key.compare(QLatin1String(rate), Qt::CaseInsensitive) == 0) return {};
+  double sum = 0;
+  for (int row = 0; row < Model.rowCount(); ++row) sum += LenientTextToFloat(Model.EditText(row, Column).toStdString());
+  const bool thousandths = key.startsWith(QStringLiteral("MILLESIMI"), Qt::CaseInsensitive);
+  int decimals = 2;
+  TDataSet* dati = Doc.CorvaneTableDATI;
+  if (thousandths && dati != nullptr && dati->Active())
+    if (const TField* places = dati->FindField("MILLESIMIDECIMALI"); places != nullptr && !places->IsNull())
+      decimals = places->AsInteger();
+  return FooterText(QVariant(sum), thousandths, decimals);
+}
+
 }  // namespace
 
 void InstallGridDisplayRules(QWidget& Window, PraticaDocument& Doc, std::function<bool()> UnitColumnsDisplay) {
@@ -120,9 +146,13 @@ void InstallGridDisplayRules(QWidget& Window, PraticaDocument& Doc, std::functio
       case GridDisplayRule::TotalRowBold: styles[model].TotalRowBold = true; break;
       case GridDisplayRule::QualificaBold: styles[model].QualificaBold = true; break;
       case GridDisplayRule::TechnicalReadOnly: styles[model].TechnicalReadOnly = true; break;
-      // Our grids group no rows, and the footers are the pages' own.
-      case GridDisplayRule::GroupBold:
-      case GridDisplayRule::FooterSum: break;
+      case GridDisplayRule::FooterSum:
+        // The units grid's thousandths have a footer of the building page.
+        if (view->objectName() != QLatin1String("cxGridUNITADBTableView1"))
+          new GridFooter(*view, [model, &Doc](int Column) { return FooterSum(*model, Doc, Column); });
+        break;
+      // Our grids group no rows.
+      case GridDisplayRule::GroupBold: break;
     }
   }
   for (const auto& [model, rules] : styles)

@@ -1,7 +1,8 @@
 // Puts the display rules of GridDisplayRules() on the grids of a dossier
 // window: for every (view, column, rule) entry whose view is a grid over a
 // DatasetTableModel, the model gets the rule as a text rule, a style rule or
-// its row-number column. Grids that share a model share its rules.
+// its row-number column, and a view with footer sums gets a GridFooter of
+// the sums of its amount columns. Grids that share a model share its rules.
 //
 // Threads: the user-interface thread.
 #pragma once

@@ -14,6 +14,8 @@
 
 #include "app/dossier/economic_hint_popup.h"
 #include "app/dossier/signature_picture.h"
+#include "app/store/italian_format.h"
+#include "app/ui/grid_footer.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/nav_bar.h"
 #include "engine/dataset/corvane_table.h"
@@ -39,7 +41,8 @@ class GridDisplayWindowTest : public OpenWindowTest {
       units.push_back({{"ORDINE", std::to_string(units.size() + 1)},
                        {"DESCRIZIONE", std::string("Alloggio ") + name},
                        {"FOGLIO", "3"},
-                       {"MAPPALE", "77"}});
+                       {"MAPPALE", "77"},
+                       {"MILLESIMI", "250"}});
     Append(Folder, "UNITA", units);
     Append(Folder, "INTERVENTI",
            {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"CAMPO", "ALTRO"}, {"CODICEINTERVENTOADE", "1"},
@@ -203,6 +206,47 @@ TEST_F(GridDisplayWindowTest, TheHintOfTheEconomicGridsLastsThreeSecondsOfTheClo
   EXPECT_TRUE(QTest::qWaitFor([&] { return hint.Popup()->isVisible(); }, 2000));
   EXPECT_EQ(hint.Text(), QStringLiteral("Preventivo lavori impresa: 800,00\r\nSpesa massima ammissibile: -"));
   EXPECT_EQ(Messages(), QStringList());
+}
+
+// Footers: the sums of the amount columns, "" for a sum of 0 and for rates;
+// thousandths with DATI.MILLESIMIDECIMALI decimals.
+TEST_F(GridDisplayWindowTest, TheFootersSumTheAmountColumns) {
+  auto* caps = form->findChild<GridFooter*>(QStringLiteral("cxGridINTERVENTI_MAXDBTableView1Footer"));
+  ASSERT_NE(caps, nullptr);
+  const DatasetTableModel* model = form->GridModel(QStringLiteral("cxGridINTERVENTI_MAXDBTableView1"));
+  const auto footer = [&](GridFooter* Footer, const DatasetTableModel* Model, const char* Key) {
+    return Footer->TextAt(Model->ColumnOf(QString::fromLatin1(Key)));
+  };
+  EXPECT_EQ(footer(caps, model, "PREVENTIVOIMPONIBILE"), ItalianFormat::CurrencyText() + QStringLiteral(" 1.000,00"));
+  EXPECT_EQ(footer(caps, model, "SAL2IMPONIBILE"), QString());
+  EXPECT_EQ(footer(caps, model, "DESCRIZIONE"), QString());
+
+  const char* allocation = "cxGridUNITA_RIPARTIZIONEDBTableView1";
+  auto* units = form->findChild<GridFooter*>(QString::fromLatin1(allocation) + QStringLiteral("Footer"));
+  ASSERT_NE(units, nullptr);
+  const DatasetTableModel* unitsModel = form->GridModel(QString::fromLatin1(allocation));
+  const struct {
+    const char* Decimals;
+    const char* Expected;
+  } cases[] = {{"3", "1.000,000"}, {"0", "1.000"}};
+  for (const auto& c : cases) {
+    corvane::TCorvaneTable& dati = *form->Document().CorvaneTableDATI;
+    dati.Edit();
+    dati.FieldByName("MILLESIMIDECIMALI")->SetAsString(c.Decimals);
+    dati.Post();
+    units->Refresh();
+    EXPECT_EQ(footer(units, unitsModel, "MILLESIMI"), QString::fromLatin1(c.Expected)) << c.Decimals;
+  }
+  EXPECT_EQ(footer(units, unitsModel, "MILLESIMIIMPIANTI"), QString());
+  // An edit in the grid shows in the footer.
+  corvane::TCorvaneTable& rows = *form->Document().CorvaneTableUNITA;
+  rows.First();
+  rows.Edit();
+  rows.FieldByName("MILLESIMI")->SetAsFloat(500);
+  rows.Post();
+  EXPECT_EQ(footer(units, unitsModel, "MILLESIMI"), QStringLiteral("1.250"));
+  form->ShowPage(QStringLiteral("cxTabSheetRIPARTIZIONESPESE"));
+  Grab(*form, QStringLiteral("ripartizione-footer"));
 }
 
 // FIRMA shows a stored BMP as a bitmap and a stored JPEG as a JPEG.
