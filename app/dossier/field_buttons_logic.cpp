@@ -102,6 +102,29 @@ void FieldButtonsLogic::AccountingSubjects() {
   SetText(documents, "SOGGETTITESTO", texts);
 }
 
+void FieldButtonsLogic::IdentityDocument(bool Card) {
+  if (!Dialogs.IdentityDocument) return;
+  TDataSet& table = Card ? Subjects() : *doc_.CorvaneTablePROFESSIONISTA;
+  corvane::TField* field = table.FieldByName(Card ? "TIPODOCCCF" : "TIPODOC");
+  // The editor shows the document kind itself, not the sentence.
+  struct Detached {
+    corvane::TField& Field;
+    corvane::TField::TFieldGetTextEvent Saved;
+    explicit Detached(corvane::TField& F) : Field(F), Saved(std::move(F.OnGetText)) { Field.OnGetText = nullptr; }
+    ~Detached() { Field.OnGetText = std::move(Saved); }
+  } detached(*field);
+  Dialogs.IdentityDocument(table, !Card);
+}
+
+void FieldButtonsLogic::OrgChartMember() {
+  TDataSet& members = *doc_.CorvaneTableORGANIGRAMMA;
+  if (Dialogs.OrgChartMember && !members.IsEmpty()) Dialogs.OrgChartMember(members);
+}
+
+void FieldButtonsLogic::BeneficiariesButton() {
+  if (Dialogs.Beneficiaries && !doc_.CorvaneTableUNITA->IsEmpty()) Dialogs.Beneficiaries();
+}
+
 bool FieldButtonsLogic::UnitsDoubleClick(const QString& Column) {
   if (!Dialogs.Beneficiaries || Column.compare(QLatin1String(kBeneficiariesColumn), Qt::CaseInsensitive) != 0)
     return false;

@@ -10,6 +10,10 @@
 //   Supplier            DOCCONTABILE.FORNITORE and FORNITORE_PIVA
 //   AccountingSubjects  DOCCONTABILE.IDSOGGETTI and SOGGETTITESTO (left in
 //                       edit: the user's save posts them)
+//   IdentityDocument    the identity-document editor: the subject's
+//                       fiscal-code card or the professional's document,
+//                       with the field's sentence detached meanwhile
+//   OrgChartMember      the organisation-chart member's editor
 //   UnitsDoubleClick    the beneficiaries picker, on "Soggetti beneficiari"
 //   AllocationMode      the expense imputation of the stage on show, the
 //                       stage recomputed, and the caption of the mode
@@ -45,6 +49,9 @@ struct FieldButtonDialogs {
   // "key=text" lines replaced by the chosen keys; true when confirmed.
   std::function<bool(QStringList& Values, const QString& Caption)> MultiChoice;
   std::function<void()> Beneficiaries;
+  // The identity-document editor over Table (document or card mode).
+  std::function<void(corvane::TDataSet& Table, bool DocumentMode)> IdentityDocument;
+  std::function<void(corvane::TDataSet& Members)> OrgChartMember;
   // The expense-imputation dialog of a stage (1 project ... 4 final).
   std::function<void(int Stage)> ExpenseImputation;
 };
@@ -63,6 +70,12 @@ class FieldButtonsLogic {
   void PolicyUses();
   void Supplier();
   void AccountingSubjects();
+  // Card: the subject's fiscal-code card (TIPODOCCCF), else the
+  // professional's document (TIPODOC).
+  void IdentityDocument(bool Card);
+  void OrgChartMember();
+  // The beneficiaries field's button.
+  void BeneficiariesButton();
   // Column: the key of the units grid's focused column. True when the
   // picker opened.
   bool UnitsDoubleClick(const QString& Column);

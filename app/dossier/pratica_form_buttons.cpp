@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 
 #include "app/dossier/field_buttons_logic.h"
 #include "app/dossier/list_pickers_form.h"
 #include "app/dossier/particelle_graffate_form.h"
 #include "app/dossier/pratica_form.h"
+#include "app/dossier/record_detail_form.h"
 #include "app/dossier/signature_picture.h"
 #include "app/dossier/utilizzi_polizza_form.h"
 #include "app/dossier/zel_editor_logic.h"
@@ -29,6 +31,15 @@ void TPraticaForm::WireFieldButtons() {
     return EditPolicyUses(context_, services_, Utilizzo, Importo, this);
   };
   dialogs.Suppliers = [this] { return ShowSuppliersTable(true); };
+  dialogs.IdentityDocument = [this](corvane::TDataSet& Table, bool DocumentMode) {
+    EditIdentityDocument(context_, services_, Table, DocumentMode, this);
+    // After the card, the subjects grid.
+    if (!DocumentMode)
+      if (auto* subjects = findChild<QTableView*>(QStringLiteral("cxGridSOGGETTIDBTableView1"))) subjects->setFocus();
+  };
+  dialogs.OrgChartMember = [this](corvane::TDataSet& Members) {
+    EditOrgChartMember(context_, services_, Members, this);
+  };
   dialogs.MultiChoice = [this](QStringList& Values, const QString& Caption) {
     return SelectManyFromList(Values, true, Caption, this);
   };
@@ -44,6 +55,11 @@ void TPraticaForm::WireFieldButtons() {
       if (const DatasetTableModel* model = DatasetModelOf(units))
         fieldButtons_->UnitsDoubleClick(model->ColumnKey(Index.column()));
     });
+
+  // A page that comes on show takes the focus.
+  connect(pages_, &QStackedWidget::currentChanged, this, [this](int Index) {
+    if (QWidget* page = pages_->widget(Index)) page->setFocus();
+  });
 
   if (auto* button = findChild<QPushButton*>(QStringLiteral("cxButtonRIPARTIZIONESPESEPERCENTUALE"))) {
     button->setText(QString::fromUtf8("Modalità di ripartizione delle spese"));

@@ -238,5 +238,52 @@ TEST_F(FieldButtonsTest, TheAllocationModeImputesTheStageOnShowAndNamesTheMode) 
   EXPECT_EQ(Messages(), QStringList());
 }
 
+// The identity-document editor: the subject's card in card mode, the
+// professional's document in document mode; meanwhile the field shows its
+// own text, afterwards the sentence again.
+TEST_F(FieldButtonsTest, TheIdentityDocumentEditorSeesTheKindNotTheSentence) {
+  TDataSet& subjects = *Doc().CorvaneTableSOGGETTI;
+  subjects.Append();
+  subjects.FieldByName("COGNOME-RAGSOC")->SetAsString("Rossi");
+  subjects.FieldByName("TIPODOCCCF")->SetAsString("Carta d'identità");
+  subjects.FieldByName("NUMDOCCCF")->SetAsString("CA12345");
+  subjects.Post();
+  TDataSet& professional = *Doc().CorvaneTablePROFESSIONISTA;
+  if (professional.IsEmpty()) {
+    professional.Append();
+    professional.Post();
+  }
+  professional.Edit();
+  professional.FieldByName("TIPODOC")->SetAsString("Patente auto");
+  professional.FieldByName("NUMDOC")->SetAsString("U1234");
+  professional.Post();
+  const struct {
+    bool Card;
+    TDataSet* Table;
+    const char* Field;
+    const char* Sentence;
+    const char* Kind;
+  } cases[] = {{true, &subjects, "TIPODOCCCF", "Carta d'identità n. CA12345", "Carta d'identità"},
+               {false, &professional, "TIPODOC", "Patente auto n. U1234", "Patente auto"}};
+  FieldButtonsLogic logic(Doc());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    EXPECT_EQ(c.Table->FieldByName(c.Field)->DisplayText(), c.Sentence);
+    TDataSet* seen = nullptr;
+    bool documentMode = false;
+    std::string during;
+    logic.Dialogs.IdentityDocument = [&](TDataSet& Table, bool DocumentMode) {
+      seen = &Table;
+      documentMode = DocumentMode;
+      during = Table.FieldByName(c.Field)->DisplayText();
+    };
+    logic.IdentityDocument(c.Card);
+    EXPECT_EQ(seen, c.Table);
+    EXPECT_EQ(documentMode, !c.Card);
+    EXPECT_EQ(during, c.Kind);
+    EXPECT_EQ(c.Table->FieldByName(c.Field)->DisplayText(), c.Sentence);
+  }
+}
+
 }  // namespace
 }  // namespace arv
