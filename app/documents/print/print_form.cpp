@@ -105,6 +105,15 @@ void TStampaForm::BuildOptionsTab() {
     auto* every = new QCheckBox(QStringLiteral("Stampa identificativo allegati su ogni pagina"), options);
     rowBinder_->BindCheck(id, "STAMPAIDALLEGATO");
     rowBinder_->BindCheck(every, "STAMPAIDALLEGATOEVERYPAGE");
+    id->setObjectName(QStringLiteral("cxDBCheckBoxSTAMPAIDALLEGATO"));
+    every->setObjectName(QStringLiteral("cxDBCheckBoxSTAMPAIDALLEGATOEVERYPAGE"));
+    // Every page is offered only while the id is stamped; clearing the id
+    // clears it.
+    every->setEnabled(id->isChecked());
+    connect(id, &QCheckBox::toggled, every, [every](bool Checked) {
+      every->setEnabled(Checked);
+      if (!Checked) every->setChecked(false);
+    });
     form->addRow(id);
     form->addRow(every);
   }

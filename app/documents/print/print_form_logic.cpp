@@ -282,15 +282,10 @@ QString PrintFormLogic::WriteOutput(int ItemIndex, bool OpenAfter) {
       written = writable && WriteCellsToSpreadsheet(ProgramExcelCells().ExcelCells, path);
       error = QString::fromLatin1(kXlsxWriteError);
       break;
-    case 0: {
-      TerPdfConverter converter(Toc1);
-      const PdfInfo info = PdfInfo::FromSettings(cTitoloStampa);
-      const int id = converter.TerPdcStart(path, info.Author, info.Producer, info.Title, info.Subject, info.Keywords,
-                                           services_.Now(), services_.Now(), 4);
-      written = id >= 1 && converter.TerPdcPrintPage(id, -1) && converter.TerPdcEnd(id);
+    case 0:
+      written = WriteToc1Pdf(path);
       error = QString::fromLatin1(kPdfWriteError);
       break;
-    }
     default:
       written = writable && Toc1.SaveTerFile(path);
       error = QString::fromLatin1(kRtfWriteError);
@@ -305,6 +300,14 @@ QString PrintFormLogic::WriteOutput(int ItemIndex, bool OpenAfter) {
       return services_.OpenFile(File) ? kShellOpenSucceeded : kShellNoAssociation;
     });
   return path;
+}
+
+bool PrintFormLogic::WriteToc1Pdf(const QString& Path) {
+  TerPdfConverter converter(Toc1);
+  const PdfInfo info = PdfInfo::FromSettings(cTitoloStampa);
+  const int id = converter.TerPdcStart(Path, info.Author, info.Producer, info.Title, info.Subject, info.Keywords,
+                                       services_.Now(), services_.Now(), 4);
+  return id >= 1 && converter.TerPdcPrintPage(id, -1) && converter.TerPdcEnd(id);
 }
 
 QString PrintFormLogic::FrontispiecePath() const {

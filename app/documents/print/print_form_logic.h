@@ -128,6 +128,11 @@ class PrintFormLogic {
   // the caret then stands at the top of a new section in FONTNAME.
   // Raises std::runtime_error naming the file when it cannot be read.
   void InsertFrontispiece(bool SectionBreak, bool WithPicture);
+  // Converts Toc1's document into the PDF file Path with the document
+  // information of the settings and cTitoloStampa; false when it could not
+  // be written.
+  bool WriteToc1Pdf(const QString& Path);
+  IAppServices& Services() const { return services_; }
   // The sums of Prefix + "SPESEIMPONIBILE" and Prefix + "SPESEIVA" over the
   // dossier's SPESEPERINTERVENTO rows whose CAMPO begins with "ALTRO".
   void SumOtherExpenses(const QString& Prefix, double& Taxable, double& Vat);

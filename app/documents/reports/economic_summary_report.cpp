@@ -7,6 +7,7 @@
 #include "app/documents/print/print_form_logic.h"
 #include "app/documents/print/print_kinds.h"
 #include "app/documents/print/report_routines.h"
+#include "app/documents/reports/report_title.h"
 #include "app/documents/ter_toolkit.h"
 #include "app/store/dossier_predicates.h"
 #include "app/store/dossier_tables.h"
@@ -135,24 +136,12 @@ class EconomicSummary {
     WriteTerCell(ter_, Table, Row, Column, Width, Text, align, Kind == kCaptionCell ? 1 : 2, kBorder, kBorder, kBorder,
                  kBorder, kRowHeight, 0, 0);
   }
-  void Styles(bool On) {
-    SetTerStyle(ter_, kTerStyleBold, On);
-    SetTerStyle(ter_, kTerStyleUnderline, On);
-  }
   void Breaks(int Count) { InsertLineBreaks(ter_, CurrentParagraphId(ter_), Count); }
   void AfterTable(int Count) {
     ter_.TerPosAfterTable(true, false);
     Breaks(Count);
   }
-  void TitleParagraph(const QString& Text, int LineBreaks) {
-    Styles(true);
-    SetTerFontAndSize(ter_, font_, size_ + 7);
-    int paragraph = CurrentParagraphId(ter_);
-    WriteTerParagraph(ter_, paragraph, Text, 1, 0);
-    SetTerFontAndSize(ter_, font_, size_);
-    Styles(false);
-    Breaks(LineBreaks);
-  }
+  void TitleParagraph(const QString& Text, int LineBreaks) { WriteTitleBlock(ter_, font_, size_, Text, LineBreaks); }
 
   // The taxable, VAT and total amounts of the professional expenses of
   // the stage Prefix.

@@ -27,6 +27,10 @@
 #include "app/documents/reports/economic_summary_report.h"
 #include "app/documents/print/print_form.h"
 #include "app/documents/sal/sal_emission.h"
+#include "app/documents/attachments/attachments_print.h"
+#include "app/documents/bundle/dossier_bundle.h"
+#include "app/documents/reports/checklist_report.h"
+#include "app/documents/reports/spending_caps_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/interventions/interventions_builder.h"
@@ -141,6 +145,10 @@ int main(int argc, char** argv) {
   arv::RegisterAllocationReports(context);
   arv::RegisterSalReports(context);
   arv::RegisterAsseverationReports();
+  arv::RegisterChecklistReport();
+  arv::RegisterSpendingCapsReport();
+  arv::RegisterDossierBundle();
+  arv::RegisterAttachmentsDossier();
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
   });

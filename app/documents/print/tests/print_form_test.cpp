@@ -90,6 +90,30 @@ TEST_F(PrintFormTest, ChoosingWordAndPrintingWritesTheRtfAndClosesTheForm) {
   EXPECT_EQ(Logic->CorvaneTableGESTIONESTAMPE().FieldByName("TITOLO2")->AsString(), "Villa Rossi");
 }
 
+TEST_F(PrintFormTest, UntickingTheAttachmentIdClearsAndDisablesEveryPage) {
+  SetRow(9, {{"STAMPAIDALLEGATO", "true"}, {"STAMPAIDALLEGATOEVERYPAGE", "true"}});
+  PrintFormLogic logic(Services, *Doc, QString::fromStdString(System()), QString::fromStdString(Temp()), 9);
+  TStampaForm form(logic, Services, nullptr);
+  form.show();
+  auto* id = form.findChild<QCheckBox*>(QStringLiteral("cxDBCheckBoxSTAMPAIDALLEGATO"));
+  auto* every = form.findChild<QCheckBox*>(QStringLiteral("cxDBCheckBoxSTAMPAIDALLEGATOEVERYPAGE"));
+  ASSERT_NE(id, nullptr);
+  ASSERT_NE(every, nullptr);
+  EXPECT_EQ(id->text(), QStringLiteral("Stampa identificativo allegati"));
+  EXPECT_EQ(every->text(), QStringLiteral("Stampa identificativo allegati su ogni pagina"));
+  EXPECT_TRUE(every->isChecked());
+  EXPECT_TRUE(every->isEnabled());
+  id->click();
+  EXPECT_FALSE(every->isChecked());
+  EXPECT_FALSE(every->isEnabled());
+  corvane::TCorvaneTable& row = logic.CorvaneTableGESTIONESTAMPE();
+  EXPECT_FALSE(row.FieldByName("STAMPAIDALLEGATO")->AsBoolean());
+  EXPECT_FALSE(row.FieldByName("STAMPAIDALLEGATOEVERYPAGE")->AsBoolean());
+  id->click();
+  EXPECT_TRUE(every->isEnabled());
+  EXPECT_FALSE(every->isChecked());
+}
+
 TEST_F(PrintFormTest, AFailedPrintKeepsTheFormOpenWithStampaDisabled) {
   ASSERT_TRUE(QFile::remove(FrontispieceFile()));
   SetRow(11, {{"FRONTESPIZIO", "true"}});
