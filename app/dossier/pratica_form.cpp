@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/checklist_page_binding.h"
 #include "app/dossier/checklist_holder.h"
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
@@ -44,6 +45,7 @@
 #include "app/dossier/print_commands_form.h"
 #include "app/dossier/print_commands_logic.h"
 #include "app/store/document_services.h"
+#include "app/store/dossier_services.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
@@ -52,6 +54,7 @@
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
 #include "app/ui/nav_bar.h"
+#include "app/ui/property_grid.h"
 #include "app/ui/skin.h"
 #include "app/ui/vertical_grid.h"
 #include "engine/dataset/corvane_table.h"
@@ -108,6 +111,7 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
   records_ = new PraticaRecordCommands(*this, Context, logic_.Document(), Services);
+  checkList_ = new CheckListPageBinding(*this, logic_.Document(), Services, records_->Logic());
   building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
                                               [this](const QString& Name) { return logic_.DataSource(Name); },
                                               &records_->Logic());
@@ -141,6 +145,8 @@ void TPraticaForm::WireNavigation() {
   on.SubjectAfterScroll = [this] { building_->Logic().CorvaneTableAfterScroll(logic_.Document().CorvaneTableSOGGETTI); };
   on.SetTabSheetDatiEnergetici = [this] { building_->Logic().SetTabSheetDatiEnergetici(); };
   on.FillChecklistHolder = [this](const QString& Table) { arv::FillChecklistHolder(logic_.Document(), Table); };
+  on.SaveCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().SalvaCheckList(logic_.Document()); };
+  on.LoadCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().CaricaCheckList(logic_.Document()); };
   logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
   // The stage the operations menu offers to copy is the one on show.
   commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
@@ -180,6 +186,7 @@ void TPraticaForm::WireCommands() {
   actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
                      [this](const CommandSender&) { ChooseChecklistModel(false); });
   records_->Install(*commands_);
+  checkList_->Install(*commands_);
   documents_ = MakeDocumentServices(context_, services_, this);
   prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
   prints_->LoadDocumentRegister = [this] { records_->Logic().LoadDocumentRegister(); };
@@ -207,6 +214,10 @@ void TPraticaForm::WireStageAmounts() {
     if (onEconomicPage()) stageAmounts_->ZeroAmounts(commands_->EconomicStageField());
   });
 }
+
+void TPraticaForm::RebuildCheckListGrid(corvane::TDataSet& Table) { checkList_->Rebuild(Table); }
+
+void TPraticaForm::WriteCheckListGrid(corvane::TDataSet& Table) { checkList_->Write(Table); }
 
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }
 
@@ -272,6 +283,7 @@ void TPraticaForm::BuildPages() {
       } else {
         controls->addWidget(widget, control.Kind == ControlKind::Grid || control.Kind == ControlKind::FieldList ||
                                             control.Kind == ControlKind::VerticalGrid ||
+                                            control.Kind == ControlKind::PropertyGrid ||
                                             control.Kind == ControlKind::PdfViewer
                                         ? 1
                                         : 0);
@@ -335,6 +347,15 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
       widget->hide();
       break;
     case ControlKind::VerticalGrid: widget = new VerticalGridView(Parent); break;
+    case ControlKind::PropertyGrid: {
+      auto* grid = new PropertyGrid(Parent);
+      grid->SetHeaderWidth(360);
+      grid->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(grid, &QWidget::customContextMenuRequested, this,
+              [this, grid](const QPoint& At) { popupOperazioni_->popup(grid->viewport()->mapToGlobal(At)); });
+      widget = grid;
+      break;
+    }
     case ControlKind::Button: {
       // Without their commands yet: disabled, and those without a caption
       // of their own (their glyphs come with their commands) hidden.

@@ -34,7 +34,12 @@ void DossierServicesStandIn::CaricaCheckList(PraticaDocument& Doc) {
     Doc.Window().RebuildCheckListGrid(*Doc.CorvaneTableCHECKLIST);
 }
 
-void DossierServicesStandIn::SalvaCheckList(PraticaDocument& Doc) { PostAndClose(*Doc.CorvaneTableCHECKLIST); }
+void DossierServicesStandIn::SalvaCheckList(PraticaDocument& Doc) {
+  corvane::TCorvaneTable* table = Doc.CorvaneTableCHECKLIST;
+  if (table == nullptr || !table->Active()) return;
+  PostIfEditing(table);
+  Doc.Window().WriteCheckListGrid(*table);
+}
 
 void DossierServicesStandIn::CaricaCILAS(PraticaDocument& Doc, int PageIndex) {
   if (OpenShownTable(Doc, *Doc.CorvaneTableCILAS, Doc.cCILASTableName))

@@ -33,6 +33,7 @@
 #include "app/documents/reports/spending_caps_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
+#include "app/interventions/checklist_page.h"
 #include "app/interventions/interventions_builder.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
+  arv::SetCheckListPageMaker(arv::MakeProgramCheckListPage);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterTechnicalFeesTable();
