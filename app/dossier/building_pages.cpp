@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/dossier/grid_display_rules.h"
 #include "app/dossier/pratica_view.h"
 #include "app/store/italian_format.h"
 #include "app/store/message_boxes.h"
@@ -354,10 +355,16 @@ void BuildingPages::UpdateFooter() {
     if (column < 0) continue;
     double total = 0;
     for (int row = 0; row < model->rowCount(); ++row) total += LenientTextToFloat(model->EditText(row, column).toStdString());
+    // The thousandths with DATI.MILLESIMIDECIMALI decimals (unset: the
+    // field's own); a total of 0 shows no figure.
     const corvane::TField* field = model->FieldAt(column);
-    const int decimals = field->DataType() == corvane::ftBCD ? field->Size() : 2;
+    int decimals = field->DataType() == corvane::ftBCD ? field->Size() : 2;
+    corvane::TDataSet* dati = doc_.CorvaneTableDATI;
+    if (dati != nullptr && dati->Active())
+      if (const corvane::TField* places = dati->FindField("MILLESIMIDECIMALI"); places != nullptr && !places->IsNull())
+        decimals = places->AsInteger();
     parts << model->headerData(column, Qt::Horizontal).toString() + QStringLiteral(": ") +
-                 ItalianFormat::FormatFloat(total, FloatFormat::Number, 18, decimals);
+                 FooterText(QVariant(total), true, decimals);
   }
   footer->setText(parts.join(QStringLiteral("    ")));
 }

@@ -66,6 +66,7 @@ std::vector<Column> EconomicColumns(bool Units) {
 
 std::vector<Column> UnitsAllocationColumns() {
   std::vector<Column> columns = {
+      {"RECNO", QString(), "#"},
       {"DESCRIZIONE", "DESCRIZIONE", "Descrizione"},
       {"MILLESIMI", "MILLESIMI", "Millesimi involucro"},
       {"MILLESIMIIMPIANTI", "MILLESIMIIMPIANTI", "Millesimi impianti"},

@@ -34,7 +34,10 @@
 #include "app/dossier/faq_sheets_logic.h"
 #include "app/dossier/faq_sheets_menu.h"
 #include "app/dossier/ncd_import_logic.h"
+#include "app/dossier/economic_hint_popup.h"
 #include "app/dossier/economic_pages.h"
+#include "app/dossier/field_buttons_logic.h"
+#include "app/dossier/grid_display_binding.h"
 #include "app/dossier/navigation_host.h"
 #include "app/dossier/navigation_logic.h"
 #include "app/dossier/picture_dialogs.h"
@@ -123,6 +126,9 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   economic_ = new EconomicPages(
       *this, [this](const QString& Name) { return logic_.DataSource(Name); },
       [this](DatasetTableModel* Model, const QString& Source) { models_.push_back({Model, Source}); });
+  InstallGridDisplayRules(*this, logic_.Document(), [this] { return unitColumnsDisplay_; });
+  economicHint_ = new EconomicHintPopup(*this, services_);
+  WireFieldButtons();
   WireNavigation();
 }
 

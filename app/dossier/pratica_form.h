@@ -55,6 +55,8 @@ class CilasPageWidgets;
 class DatasetTableModel;
 class FaqSheetsLogic;
 class EconomicPages;
+class EconomicHintPopup;
+class FieldButtonsLogic;
 class NavigationHost;
 class NavigationLogic;
 class IDocumentServices;
@@ -130,6 +132,10 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   NavigationHost& NavigationSide() { return *navigationHost_; }
   // The CILAS page (cilas_page_widgets.h).
   CilasPageWidgets& Cilas() { return *cilas_; }
+  // The field buttons and their dialogs (field_buttons_logic.h).
+  FieldButtonsLogic& FieldButtons() { return *fieldButtons_; }
+  // The hint of the economic grids (economic_hint_popup.h).
+  EconomicHintPopup& EconomicHint() { return *economicHint_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -186,6 +192,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // and the grid export.
   void WireCommands();
   void WireStageAmounts();
+  // The field buttons over their dialogs (pratica_form_buttons.cpp).
+  void WireFieldButtons();
   // The navigation over its host, with the work of the window's other parts.
   void WireNavigation();
   // A link click; what it raises is shown. A refused link does not stay
@@ -218,6 +226,8 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::unique_ptr<FaqSheetsLogic> faq_;
   QMenu* popupFaq_ = nullptr;
   EconomicPages* economic_ = nullptr;
+  EconomicHintPopup* economicHint_ = nullptr;
+  std::unique_ptr<FieldButtonsLogic> fieldButtons_;
   std::unique_ptr<NavigationHost> navigationHost_;
   std::unique_ptr<NavigationLogic> navigation_;
   QString acceptedLink_;  // the link of the page on show

@@ -1,5 +1,7 @@
 #include "app/ui/dataset_table_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <set>
 
 #include "app/store/record_helpers.h"
@@ -12,6 +14,8 @@ using corvane::TField;
 namespace {
 
 QString FromEngine(const std::string& Text) { return QString::fromStdString(Text); }
+
+std::string KeyIndex(const QString& Key) { return Key.toUpper().toStdString(); }
 
 // Datasets being walked by a model's reload: the deDataSetChange that the
 // walk's EnableControls sends to every link of the dataset is not a change.
@@ -81,7 +85,9 @@ void DatasetTableModel::Reload() {
   live_ = std::move(next.Live);
   const int last = int(fields_.size()) - 1;
   for (size_t r = 0; r < rows_.size(); ++r) {
-    if (next.Rows[r].Display == rows_[r].Display && next.Rows[r].Edit == rows_[r].Edit) continue;
+    if (next.Rows[r].Display == rows_[r].Display && next.Rows[r].Edit == rows_[r].Edit &&
+        next.Rows[r].Style == rows_[r].Style)
+      continue;
     rows_[r] = std::move(next.Rows[r]);
     if (last >= 0) emit dataChanged(index(int(r), 0), index(int(r), last));
   }
@@ -101,6 +107,7 @@ std::vector<TField*> DatasetTableModel::VisibleFields() const {
       fields.push_back(column.FieldName.isEmpty() ? nullptr : ds->FindField(column.FieldName.toStdString()));
     return fields;
   }
+  if (LeadingRowNumber()) fields.push_back(nullptr);
   for (TField* f : ds->Fields())
     if (f->Visible()) fields.push_back(f);
   return fields;
@@ -112,8 +119,16 @@ DatasetTableModel::Row DatasetTableModel::ReadCurrent(const std::vector<TField*>
   Row row;
   TDataSet* ds = DataSet();
   if (ds->State() != corvane::dsInsert) row.Bookmark = ds->Bookmark();
-  for (TField* f : Fields) {
-    row.Display << (f != nullptr ? FromEngine(f->DisplayText()) : QString());
+  const bool keyed = !textRules_.empty() || styleRule_ != nullptr;
+  for (size_t c = 0; c < Fields.size(); ++c) {
+    TField* f = Fields[c];
+    QString display = f != nullptr ? FromEngine(f->DisplayText()) : QString();
+    if (keyed) {
+      const QString key = KeyOf(Fields, int(c));
+      if (const auto rule = textRules_.find(KeyIndex(key)); rule != textRules_.end()) display = rule->second(*ds, display);
+      if (styleRule_ != nullptr) row.Style.push_back(styleRule_(*ds, key));
+    }
+    row.Display << display;
     row.Edit << (f != nullptr ? FromEngine(f->Text()) : QString());
   }
   return row;
@@ -159,6 +174,7 @@ DatasetTableModel::Snapshot DatasetTableModel::Read() {
     }
   } walk(this, ds);
   const corvane::TBookmark here = ds->Bookmark();
+  if (beforeRead_ != nullptr) beforeRead_();
   {
     ControlsDisabled disabled(*ds);
     ds->First();
@@ -265,18 +281,67 @@ int DatasetTableModel::columnCount(const QModelIndex& Parent) const {
 
 QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.column() >= int(fields_.size()) || Index.row() >= rowCount()) return {};
-  if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
-  const bool live = Editing() && Index.row() == (insertedRow_ ? int(rows_.size()) : currentRow_);
-  const Row& row = live ? live_ : rows_[size_t(Index.row())];
-  if (Index.column() >= row.Display.size()) return {};
-  return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
+  const Row& row = *RowAt(Index.row());
+  switch (Role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      if (IsRowNumberColumn(Index.column())) return QString::number(Index.row() + 1);
+      if (Index.column() >= row.Display.size()) return {};
+      return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
+    case Qt::FontRole:
+      if (StyleAt(Index.row(), Index.column()).Bold) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (StyleAt(Index.row(), Index.column()).ReadOnly) return QColor(0xE8, 0xE8, 0xE8);
+      return {};
+    default:
+      return {};
+  }
 }
+
+const DatasetTableModel::Row* DatasetTableModel::RowAt(int RowIndex) const {
+  const bool live = Editing() && RowIndex == (insertedRow_ ? int(rows_.size()) : currentRow_);
+  return live ? &live_ : &rows_[size_t(RowIndex)];
+}
+
+DatasetTableModel::CellStyle DatasetTableModel::StyleAt(int RowIndex, int Column) const {
+  if (RowIndex < 0 || Column < 0 || Column >= int(fields_.size()) || RowIndex >= rowCount()) return {};
+  const Row& row = *RowAt(RowIndex);
+  return size_t(Column) < row.Style.size() ? row.Style[size_t(Column)] : CellStyle{};
+}
+
+bool DatasetTableModel::IsRowNumberColumn(int Column) const {
+  return !rowNumberKey_.isEmpty() && ColumnKey(Column).compare(rowNumberKey_, Qt::CaseInsensitive) == 0;
+}
+
+void DatasetTableModel::SetCellText(const QString& Key, CellTextRule Rule) {
+  if (Rule == nullptr)
+    textRules_.erase(KeyIndex(Key));
+  else
+    textRules_[KeyIndex(Key)] = std::move(Rule);
+  if (!Editing()) Reload();
+}
+
+void DatasetTableModel::SetCellStyle(CellStyleRule Rule) {
+  styleRule_ = std::move(Rule);
+  if (!Editing()) Reload();
+}
+
+void DatasetTableModel::SetRowNumberColumn(const QString& Key) {
+  rowNumberKey_ = Key;
+  if (!Editing()) Reload();
+}
+
+void DatasetTableModel::SetBeforeRead(std::function<void()> Prepare) { beforeRead_ = std::move(Prepare); }
 
 const QString& DatasetTableModel::EditText(int RowIndex, int Column) const {
   static const QString none;
   if (RowIndex < 0 || Column < 0 || Column >= int(fields_.size()) || RowIndex >= rowCount()) return none;
-  const bool live = Editing() && RowIndex == (insertedRow_ ? int(rows_.size()) : currentRow_);
-  const Row& row = live ? live_ : rows_[size_t(RowIndex)];
+  const Row& row = *RowAt(RowIndex);
   return Column < row.Edit.size() ? row.Edit[Column] : none;
 }
 
@@ -285,7 +350,8 @@ Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& Index) const {
   Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
   TField* field = FieldAt(Index.column());
   TDataSet* ds = DataSet();
-  if (field != nullptr && ds != nullptr && !field->ReadOnly() && !field->Calculated() && ds->CanModify())
+  if (field != nullptr && ds != nullptr && !field->ReadOnly() && !field->Calculated() && ds->CanModify() &&
+      !StyleAt(Index.row(), Index.column()).ReadOnly)
     f |= Qt::ItemIsEditable;
   return f;
 }
@@ -319,6 +385,7 @@ QVariant DatasetTableModel::headerData(int Section, Qt::Orientation Orientation,
   if (const auto caption = captions_.find(ColumnKey(Section).toUpper().toStdString()); caption != captions_.end())
     return caption->second;
   TField* field = FieldAt(Section);
+  if (LeadingRowNumber() && Section == 0) return QStringLiteral("#");
   if (!columns_.empty() && !columns_[size_t(Section)].Caption.isEmpty()) return columns_[size_t(Section)].Caption;
   return field != nullptr ? FromEngine(field->DisplayLabel()) : columns_[size_t(Section)].Name;
 }
@@ -337,10 +404,13 @@ TField* DatasetTableModel::FieldAt(int Column) const {
   return Column >= 0 && Column < int(fields_.size()) ? fields_[size_t(Column)] : nullptr;
 }
 
-QString DatasetTableModel::ColumnKey(int Column) const {
-  if (Column < 0 || Column >= int(fields_.size())) return {};
-  if (!columns_.empty()) return columns_[size_t(Column)].Name;
-  return FromEngine(fields_[size_t(Column)]->FieldName());
+QString DatasetTableModel::ColumnKey(int Column) const { return KeyOf(fields_, Column); }
+
+QString DatasetTableModel::KeyOf(const std::vector<TField*>& Fields, int Column) const {
+  if (Column < 0 || Column >= int(Fields.size())) return {};
+  if (!columns_.empty()) return size_t(Column) < columns_.size() ? columns_[size_t(Column)].Name : QString();
+  if (Fields[size_t(Column)] == nullptr) return rowNumberKey_;
+  return FromEngine(Fields[size_t(Column)]->FieldName());
 }
 
 int DatasetTableModel::ColumnOf(const QString& Key) const {

@@ -18,6 +18,12 @@
 // fields' live values, an inserted record a last extra row; a model given a
 // dataset in edit shows the edited record alone until the edit ends).
 //
+// A grid may install display rules, which the model calls while the dataset
+// is on the row's record (so they may read any field of it): a text rule
+// per column key for the display role, a style rule for bold and read-only
+// cells, and a row-number column showing the 1-based position in the
+// model's order (also of a filtered dataset).
+//
 // Threads: the user-interface thread, which owns the dataset.
 #pragma once
 
@@ -103,6 +109,29 @@ class DatasetTableModel : public QAbstractTableModel {
   // dataChanged for the rows whose texts changed.
   void Reload();
 
+  // ---- display rules
+  // The display text of the column of Key: Rule gets the dataset on the
+  // row's record and the field's display text. A null Rule removes it.
+  using CellTextRule = std::function<QString(corvane::TDataSet& Record, const QString& Display)>;
+  void SetCellText(const QString& Key, CellTextRule Rule);
+  // The style of each cell of a row, asked with the dataset on the row's
+  // record and the column's key. A bold cell shows in a bold font; a
+  // read-only cell is not editable and shows greyed.
+  struct CellStyle {
+    bool Bold = false;
+    bool ReadOnly = false;
+    bool operator==(const CellStyle&) const = default;
+  };
+  using CellStyleRule = std::function<CellStyle(corvane::TDataSet& Record, const QString& Key)>;
+  void SetCellStyle(CellStyleRule Rule);
+  // The column of Key shows the row's 1-based position. A model showing the
+  // visible fields gets a first unbound column of that key, headed "#".
+  void SetRowNumberColumn(const QString& Key);
+  // Runs before the rows are walked (a rule's look-up table may refresh).
+  void SetBeforeRead(std::function<void()> Prepare);
+  // Bold and read-only of a cell as the style rule gave them.
+  CellStyle StyleAt(int RowIndex, int Column) const;
+
   // The message of the last edit that failed (empty after one that worked).
   const QString& LastError() const { return lastError_; }
 
@@ -116,6 +145,7 @@ class DatasetTableModel : public QAbstractTableModel {
   struct Row {
     corvane::TBookmark Bookmark;
     QStringList Display, Edit;
+    std::vector<CellStyle> Style;  // empty: no style rule
   };
 
   struct Snapshot {
@@ -136,6 +166,10 @@ class DatasetTableModel : public QAbstractTableModel {
   void OnRecordChanged();
   void OnStateChanged();
   int ComputeCurrentRow() const;
+  const Row* RowAt(int RowIndex) const;
+  QString KeyOf(const std::vector<corvane::TField*>& Fields, int Column) const;
+  bool IsRowNumberColumn(int Column) const;
+  bool LeadingRowNumber() const { return columns_.empty() && !rowNumberKey_.isEmpty(); }
   void UpdateCurrentRow();
   bool Editing() const;
 
@@ -153,6 +187,10 @@ class DatasetTableModel : public QAbstractTableModel {
   QString lastError_;
   std::unordered_map<std::string, QString> captions_;  // by upper-case key
   std::vector<GridColumn> columns_;                     // own columns; empty: the visible fields
+  std::unordered_map<std::string, CellTextRule> textRules_;  // by upper-case key
+  CellStyleRule styleRule_;
+  QString rowNumberKey_;
+  std::function<void()> beforeRead_;
 };
 
 // Keeps a view's current index and the dataset's current record together:

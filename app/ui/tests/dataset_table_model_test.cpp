@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -398,6 +399,102 @@ TEST_F(DatasetTableModelTest, ARebindingDuringAnEditShowsOnceTheEditEnds) {
     EXPECT_EQ(model.EditText(1, 0), post ? QStringLiteral("21") : QStringLiteral("Bianchi"));
   }
   EXPECT_EQ(*DS.Rows[0].Values[1], "Rosa");
+}
+
+// The row-number column: a first "#" column over the visible fields, or an
+// own column of that key; the 1-based position in the model's order, also
+// after a filter, never editable.
+TEST_F(DatasetTableModelTest, TheRowNumberColumnCountsTheRowsShown) {
+  DatasetTableModel model(&DS);
+  model.SetRowNumberColumn(QStringLiteral("RECNO"));
+  ASSERT_EQ(model.columnCount(), 4);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
+  EXPECT_EQ(model.ColumnKey(0), QStringLiteral("RECNO"));
+  EXPECT_EQ(model.ColumnOf(QStringLiteral("NOME")), 2);
+  EXPECT_EQ(model.FieldAt(0), nullptr);
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_EQ(Column(model, 0), (QStringList{"1", "2", "3", "4"}));
+  DS.OnFilterRecord = [](corvane::TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() != 2; };
+  DS.SetFiltered(true);
+  EXPECT_EQ(Column(model, 2), (QStringList{"Rossi", "Verdi", "Neri"}));
+  EXPECT_EQ(Column(model, 0), (QStringList{"1", "2", "3"}));
+
+  DatasetTableModel own(&DS);
+  own.SetColumns({{"RECNO", QString(), "N."}, {"NOME", "NOME", QString()}});
+  own.SetRowNumberColumn(QStringLiteral("recno"));
+  ASSERT_EQ(own.columnCount(), 2);
+  EXPECT_EQ(own.headerData(0, Qt::Horizontal).toString(), QStringLiteral("N."));
+  EXPECT_EQ(Column(own, 0), (QStringList{"1", "2", "3"}));
+}
+
+// A text rule sees the dataset on the row's record: here NOME shows the
+// record's ID beside it; the edit role keeps the field's text, and an edit
+// shows the rule's text of the new value.
+TEST_F(DatasetTableModelTest, ATextRuleReadsTheRowsRecord) {
+  DatasetTableModel model(&DS);
+  model.SetCellText(QStringLiteral("nome"), [](corvane::TDataSet& Record, const QString& Display) {
+    return Display + QStringLiteral(" #") + QString::number(Record.FieldByName("ID")->AsInteger());
+  });
+  EXPECT_EQ(Column(model, 1), (QStringList{"Rossi #1", "Bianchi #2", "Verdi #3", "Neri #4"}));
+  EXPECT_EQ(Column(model, 1, Qt::EditRole), (QStringList{"Rossi", "Bianchi", "Verdi", "Neri"}));
+  ASSERT_TRUE(model.setData(model.index(2, 1), QStringLiteral("Gialli")));
+  EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("Gialli #3"));
+  DS.Last();
+  DS.Edit();
+  DS.FieldByName("NOME")->SetAsString("Viola");
+  EXPECT_EQ(model.data(model.index(3, 1)).toString(), QStringLiteral("Viola #4"));
+  DS.Cancel();
+  model.SetCellText(QStringLiteral("NOME"), nullptr);
+  EXPECT_EQ(model.data(model.index(3, 1)).toString(), QStringLiteral("Neri"));
+}
+
+// The style rule: bold cells come in a bold font, read-only cells are not
+// editable and greyed, the others keep the view's font and colours.
+TEST_F(DatasetTableModelTest, AStyleRuleMakesCellsBoldOrReadOnly) {
+  DatasetTableModel model(&DS);
+  model.SetCellStyle([](corvane::TDataSet& Record, const QString& Key) {
+    DatasetTableModel::CellStyle style;
+    style.Bold = Record.FieldByName("ID")->AsInteger() == 2;
+    style.ReadOnly = Record.FieldByName("ID")->AsInteger() >= 3 && Key == QStringLiteral("IMPORTO");
+    return style;
+  });
+  const struct {
+    int Row, Column;
+    bool Bold, ReadOnly;
+  } cases[] = {{0, 1, false, false}, {1, 0, true, false}, {1, 2, true, false}, {2, 2, false, true}, {3, 1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Row << "," << c.Column);
+    const QModelIndex index = model.index(c.Row, c.Column);
+    EXPECT_EQ(model.data(index, Qt::FontRole).isValid(), c.Bold);
+    if (c.Bold) {
+      EXPECT_TRUE(model.data(index, Qt::FontRole).value<QFont>().bold());
+    }
+    EXPECT_EQ(model.data(index, Qt::BackgroundRole).isValid(), c.ReadOnly);
+    EXPECT_EQ(bool(model.flags(index) & Qt::ItemIsEditable), !c.ReadOnly);
+    EXPECT_EQ(model.StyleAt(c.Row, c.Column).ReadOnly, c.ReadOnly);
+  }
+  const QString before = model.EditText(2, 2);
+  EXPECT_FALSE(model.setData(model.index(2, 2), QStringLiteral("1")));
+  EXPECT_EQ(model.EditText(2, 2), before);
+  EXPECT_EQ(DS.State(), corvane::dsBrowse);
+}
+
+// The look-up preparation runs once per walk of the rows, before it.
+TEST_F(DatasetTableModelTest, TheBeforeReadHookRunsBeforeEachWalk) {
+  DatasetTableModel model(&DS);
+  int calls = 0;
+  int rowsSeen = -1;
+  model.SetBeforeRead([&] {
+    ++calls;
+    rowsSeen = model.rowCount();
+  });
+  model.Reload();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(rowsSeen, 4);
+  DS.OnFilterRecord = [](corvane::TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() > 3; };
+  DS.SetFiltered(true);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(model.rowCount(), 1);
 }
 
 }  // namespace
