@@ -86,6 +86,7 @@ class TMainForm::SplashGuardServices : public IAppServices {
     return inner_.StartProgram(Program, Arguments);
   }
   QString ClipboardText() override { return inner_.ClipboardText(); }
+  IScanner* Scanner() override { return inner_.Scanner(); }
 
  private:
   IAppServices& inner_;

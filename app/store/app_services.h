@@ -20,6 +20,8 @@
 
 namespace arv {
 
+class IScanner;  // app/ui/scanner.h
+
 // The kind of a message box; it gives the caption and the icon.
 enum class MsgDlgType { Warning, Error, Information, Confirmation };
 
@@ -115,6 +117,8 @@ class IAppServices {
   // The clipboard's plain text; empty when it holds none (the default, for
   // services without a clipboard).
   virtual QString ClipboardText();
+  // The scanning service; null when the services have none (the default).
+  virtual IScanner* Scanner();
 };
 
 // Shows the busy cursor for the lifetime of the guard.

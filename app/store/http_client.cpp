@@ -195,4 +195,6 @@ bool IAppServices::StartProgram(const QString& Program, const QStringList& Argum
 
 QString IAppServices::ClipboardText() { return {}; }
 
+IScanner* IAppServices::Scanner() { return nullptr; }
+
 }  // namespace arv

@@ -78,6 +78,9 @@ class FakeAppServices : public IAppServices {
   // Recorded; answers the text SetClipboardText set (empty at first).
   QString ClipboardText() override;
   void SetClipboardText(const QString& Text) { clipboard_ = Text; }
+  // The scanner SetScanner gave (null at first).
+  IScanner* Scanner() override { return scanner_; }
+  void SetScanner(IScanner* Scanner) { scanner_ = Scanner; }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -94,6 +97,7 @@ class FakeAppServices : public IAppServices {
   std::optional<SystemFacts> facts_;
   bool startSucceeds_ = true;
   QString clipboard_;
+  IScanner* scanner_ = nullptr;
 };
 
 }  // namespace arv

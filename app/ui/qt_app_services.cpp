@@ -1,5 +1,7 @@
 #include "app/ui/qt_app_services.h"
 
+#include "app/ui/sane_scanner.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -178,6 +180,11 @@ QList<ProcessInfo> ListProcesses(const QString& ProcFolder) {
 QString QtAppServices::ClipboardText() {
   const QClipboard* clipboard = QGuiApplication::clipboard();
   return clipboard != nullptr ? clipboard->text() : QString();
+}
+
+IScanner* QtAppServices::Scanner() {
+  if (!scanner_) scanner_ = std::make_unique<SaneScanner>(parent_);
+  return scanner_.get();
 }
 
 }  // namespace arv

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/store/app_services.h"
+#include "app/ui/scanner.h"
 
 class QWidget;
 
@@ -50,9 +51,12 @@ class QtAppServices : public IAppServices {
   SystemFacts GetSystemFacts() override;
   // The application clipboard's plain text.
   QString ClipboardText() override;
+  // A SaneScanner, made on first use.
+  IScanner* Scanner() override;
 
  private:
   QWidget* parent_;
+  std::unique_ptr<IScanner> scanner_;
 };
 
 // The processes listed in a /proc-shaped folder (one numeric folder per
