@@ -76,42 +76,4 @@ QString ShareQuestionText(ShareQuestion Question) {
   return {};
 }
 
-QString TrainatoCaption(int n) {
-  static const char* const kCaptions[12] = {
-      "Interventi riguardanti strutture opache verticali, strutture opache orizzontali (coperture e pavimenti), "
-      "finestre comprensive di infissi",
-      "Installazione di collettori solari per la produzione di acqua calda",
-      "Sostituzione di impianti di climatizzazione invernale",
-      "",
-      "Installazione dispositivi multimediali per il controllo da remoto degli impianti",
-      "Schermature solari e chiusure oscuranti",
-      "Micro-cogeneratori in sostituzione di impianti esistenti",
-      "Generatori di calore alimentati da biomasse combustibili",
-      "Installazione di impianti solari fotovoltaici",
-      "Installazione di sistemi di accumulo integrati negli impianti solari fotovoltaici",
-      "Installazione di infrastrutture per la ricarica di veicoli elettrici",
-      "Eliminazione delle barriere architettoniche",
-  };
-  if (n < 1 || n > 12) return {};
-  return QString::fromUtf8(kCaptions[n - 1]);
-}
-
-std::vector<CopyMenuItem> CopyMenuItems(const std::array<bool, 12>& DatiTrainati, const QString& cCampoCheck) {
-  std::vector<CopyMenuItem> items;
-  for (int n = 1; n <= 12; ++n) {
-    if (cCampoCheck.compare(QStringLiteral("TRAINATI") + QString::number(n), Qt::CaseInsensitive) == 0) continue;
-    const QString caption = TrainatoCaption(n);
-    if (caption.isEmpty() || !DatiTrainati[n - 1]) continue;
-    items.push_back({n, caption});
-  }
-  return items;
-}
-
-bool KwRefusesClose(bool KwColumnShown, const std::vector<UnitaTick>& Units) {
-  if (!KwColumnShown) return false;
-  for (const UnitaTick& unit : Units)
-    if (unit.Checked && !(unit.Kw > 0)) return true;
-  return false;
-}
-
 }  // namespace arv

@@ -16,6 +16,7 @@
 
 #include "app/store/pratica_document.h"
 #include "app/ui/pratica_window_display.h"
+#include "app/ui/property_grid.h"
 #include "app/ui/vertical_grid.h"
 #include "engine/dataset/corvane_table.h"
 
@@ -310,10 +311,10 @@ OperationsMenuState PraticaCommands::CurrentState() const {
     if (state.Page == QLatin1String(list.Page))
       if (auto* view = window_.findChild<QAbstractItemView*>(Latin(list.List)))
         state.AttachmentsFocused = HasFocusWithin(*view);
-  if (auto* checkList = window_.findChild<VerticalGridView*>(QStringLiteral("cxVerticalGridCHECKLIST"))) {
-    const int row = checkList->currentIndex().isValid() ? checkList->currentIndex().row() : -1;
-    state.CheckListRowFocused = row >= 0;
-    state.CheckListItemRow = row >= 0 && !checkList->IsCategoryRow(row);
+  if (auto* checkList = window_.findChild<PropertyGrid*>(QStringLiteral("cxVerticalGridCHECKLIST"))) {
+    const QString row = checkList->FocusedRowName();
+    state.CheckListRowFocused = !row.isEmpty();
+    state.CheckListItemRow = !row.isEmpty() && !checkList->Model().IsCategoryRow(row);
   }
   state.CheckListTable = document_.cCheckListTableName;
   state.EconomicField = EconomicStageField ? EconomicStageField() : QString();

@@ -23,7 +23,9 @@
 #include <cmath>
 
 #include "app/dossier/building_pages.h"
+#include "app/dossier/checklist_page_binding.h"
 #include "app/dossier/checklist_holder.h"
+#include "app/dossier/cilas_page_widgets.h"
 #include "app/dossier/import_commands_form.h"
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/get_percentuale_form.h"
@@ -41,6 +43,7 @@
 #include "app/dossier/print_commands_form.h"
 #include "app/dossier/print_commands_logic.h"
 #include "app/store/document_services.h"
+#include "app/store/dossier_services.h"
 #include "app/store/message_boxes.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
@@ -49,6 +52,7 @@
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
 #include "app/ui/nav_bar.h"
+#include "app/ui/property_grid.h"
 #include "app/ui/skin.h"
 #include "app/ui/vertical_grid.h"
 #include "engine/dataset/corvane_table.h"
@@ -105,11 +109,14 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
   records_ = new PraticaRecordCommands(*this, Context, logic_.Document(), Services);
+  checkList_ = new CheckListPageBinding(*this, logic_.Document(), Services, records_->Logic());
   building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
                                               [this](const QString& Name) { return logic_.DataSource(Name); },
                                               &records_->Logic());
   commands_ = new PraticaCommands(*this, *popupOperazioni_, *popupPdfViewer_, logic_.Document());
   WireCommands();
+  cilas_ = std::make_unique<CilasPageWidgets>(*this, logic_.Document(), Context, Services, *popupOperazioni_);
+  cilas_->Install(*commands_);
   faq_ = std::make_unique<FaqSheetsLogic>(services_, FaqWebHost());
   popupFaq_ = InstallFaqMenu(*this, *faq_);
   economic_ = new EconomicPages(
@@ -135,6 +142,13 @@ void TPraticaForm::WireNavigation() {
   on.SubjectAfterScroll = [this] { building_->Logic().CorvaneTableAfterScroll(logic_.Document().CorvaneTableSOGGETTI); };
   on.SetTabSheetDatiEnergetici = [this] { building_->Logic().SetTabSheetDatiEnergetici(); };
   on.FillChecklistHolder = [this](const QString& Table) { arv::FillChecklistHolder(logic_.Document(), Table); };
+  on.SaveCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().SalvaCheckList(logic_.Document()); };
+  on.LoadCheckListGrid = [this](const QString&) { logic_.Document().DossierServices().CaricaCheckList(logic_.Document()); };
+  if (cilas_->Work() != nullptr) {
+    on.SaveCilasGrid = [this] { cilas_->Save(); };
+    on.FillCilasFromDossier = [this](bool Force) { cilas_->Fill(Force); };
+    on.LoadCilasGrid = [this](const QString&, int Tab) { cilas_->Load(Tab); };
+  }
   logic_.Navigate = [this](const QString& Link) { NavigateTo(Link); };
   // The stage the operations menu offers to copy is the one on show.
   commands_->EconomicStageField = [this] { return navigation_->BoundStagePrefix() + QStringLiteral("IMPONIBILE"); };
@@ -174,6 +188,7 @@ void TPraticaForm::WireCommands() {
   actions.SetHandler(QStringLiteral("ActionCARICACHLExecute"),
                      [this](const CommandSender&) { ChooseChecklistModel(false); });
   records_->Install(*commands_);
+  checkList_->Install(*commands_);
   documents_ = MakeDocumentServices(context_, services_, this);
   prints_ = std::make_unique<PrintCommandsLogic>(logic_.Document(), services_, *documents_);
   prints_->LoadDocumentRegister = [this] { records_->Logic().LoadDocumentRegister(); };
@@ -202,6 +217,10 @@ void TPraticaForm::WireStageAmounts() {
   });
 }
 
+void TPraticaForm::RebuildCheckListGrid(corvane::TDataSet& Table) { checkList_->Rebuild(Table); }
+
+void TPraticaForm::WriteCheckListGrid(corvane::TDataSet& Table) { checkList_->Write(Table); }
+
 void TPraticaForm::Trafficator(int nAction, const QString& cFileName) { commands_->Trafficator(nAction, cFileName); }
 
 void TPraticaForm::PopupMenuOPERAZIONIPopup() { commands_->PopupMenuOPERAZIONIPopup(); }
@@ -220,6 +239,7 @@ TPraticaForm::~TPraticaForm() {
   disconnect(pages_, nullptr, records_, nullptr);
   logic_.FormDestroy();
   UnbindModels();
+  cilas_.reset();
   // The bound editors leave their data sources while these still exist.
   delete widget();
   building_.reset();
@@ -266,6 +286,7 @@ void TPraticaForm::BuildPages() {
       } else {
         controls->addWidget(widget, control.Kind == ControlKind::Grid || control.Kind == ControlKind::FieldList ||
                                             control.Kind == ControlKind::VerticalGrid ||
+                                            control.Kind == ControlKind::PropertyGrid ||
                                             control.Kind == ControlKind::PdfViewer
                                         ? 1
                                         : 0);
@@ -329,6 +350,15 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
       widget->hide();
       break;
     case ControlKind::VerticalGrid: widget = new VerticalGridView(Parent); break;
+    case ControlKind::PropertyGrid: {
+      auto* grid = new PropertyGrid(Parent);
+      grid->SetHeaderWidth(360);
+      grid->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(grid, &QWidget::customContextMenuRequested, this,
+              [this, grid](const QPoint& At) { popupOperazioni_->popup(grid->viewport()->mapToGlobal(At)); });
+      widget = grid;
+      break;
+    }
     case ControlKind::Button: {
       // Without their commands yet: disabled, and those without a caption
       // of their own (their glyphs come with their commands) hidden.
@@ -438,6 +468,14 @@ void TPraticaForm::Discard() {
   UnbindModels();
   logic_.Discard();
   close();
+}
+
+void TPraticaForm::RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) {
+  if (cilas_) cilas_->Rebuild(Table, PageIndex);
+}
+
+void TPraticaForm::StoreCILASGrid() {
+  if (cilas_) cilas_->Save();
 }
 
 void TPraticaForm::SetRestoredBounds(const QRect& Bounds) { setGeometry(Bounds); }

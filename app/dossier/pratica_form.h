@@ -24,11 +24,12 @@
 // Built here: the pages with their grids and named controls, the picture
 // dialogs (a PDF page or picture, a DXF drawing) for picture fields, the display
 // state the logic sets (S.A.L. progress, link captions, detail groups,
-// groups expanded, focused rows), the close question and the end of the
-// window. The detail layouts of the pages, the action list behind
-// Trafficator, the items of the operations menu, the check-list and CILAS
-// grids, the pickers and the scanner come with their own issues: until
-// then those calls show nothing and choose nothing.
+// groups expanded, focused rows), the check-list page over the program's
+// page logic (checklist_page_binding.h), the close question and the end of
+// the window. The detail layouts of the pages, the action list behind
+// Trafficator, the items of the operations menu, the CILAS grid, the
+// pickers and the scanner come with their own issues: until then those
+// calls show nothing and choose nothing.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -49,6 +50,8 @@ class QTableView;
 namespace arv {
 
 class BuildingPages;
+class CheckListPageBinding;
+class CilasPageWidgets;
 class DatasetTableModel;
 class FaqSheetsLogic;
 class EconomicPages;
@@ -117,12 +120,16 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   ImportCommandsLogic& Imports() { return *imports_; }
   // The record-editing commands and the attachment lists.
   PraticaRecordCommands& Records() { return *records_; }
+  // The check-list page (checklist_page_binding.h).
+  CheckListPageBinding& CheckList() { return *checkList_; }
   // The FAQ drop-down of cxButtonHELPQE (faq_sheets_menu.h).
   QMenu* PopupMenuFAQ() const { return popupFaq_; }
   // The navigation bar's links (navigation_logic.h) over the window
   // (navigation_host.h); the economic and allocation pages they bind.
   NavigationLogic& Navigation() { return *navigation_; }
   NavigationHost& NavigationSide() { return *navigationHost_; }
+  // The CILAS page (cilas_page_widgets.h).
+  CilasPageWidgets& Cilas() { return *cilas_; }
 
   // ---- IPraticaView
   void SetRestoredBounds(const QRect& Bounds) override;
@@ -146,15 +153,18 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // The base-text and check-list chooser (pratica_form_choosers.cpp).
   QString ChooseBaseText() override;
   QString ChooseChecklistModel(bool New) override;
-  QString ShowSuppliersTable(bool) override { return {}; }
+  // The suppliers table (pratica_form_pickers.cpp).
+  QString ShowSuppliersTable(bool Select) override;
   bool ExtractPdfImage(corvane::TField* Field, const QString& FileName) override;
   bool ImportCadDrawing(corvane::TField* Field, const QString& FileName) override;
   void OnTwainAcquire(const QByteArray&) override {}
   void cxDBImageComboBoxTIPOLOGIAPropertiesEditValueChanged() override;
   void CorvaneTableAfterScroll(corvane::TDataSet* DataSet) override;
   void FieldTECNICOREDATTOREChange(corvane::TField* Sender) override;
-  void RebuildCheckListGrid(corvane::TDataSet&) override {}
-  void RebuildCILASGrid(corvane::TDataSet&, int) override {}
+  void RebuildCheckListGrid(corvane::TDataSet& Table) override;
+  void WriteCheckListGrid(corvane::TDataSet& Table) override;
+  void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) override;
+  void StoreCILASGrid() override;
   void SetSalProgress(double Position, const QString& Text) override;
   void SetNavItemCaption(SalNavItem Item, const QString& Caption) override;
   void SetUnitColumnsDisplay(bool On) override { unitColumnsDisplay_ = On; }
@@ -193,6 +203,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   QMenu* popupPdfViewer_ = nullptr;
   PraticaCommands* commands_ = nullptr;
   PraticaRecordCommands* records_ = nullptr;
+  CheckListPageBinding* checkList_ = nullptr;
   std::unique_ptr<IDocumentServices> documents_;
   std::unique_ptr<PrintCommandsLogic> prints_;
   std::unique_ptr<IDossierImporters> importers_;
@@ -210,6 +221,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   std::unique_ptr<NavigationHost> navigationHost_;
   std::unique_ptr<NavigationLogic> navigation_;
   QString acceptedLink_;  // the link of the page on show
+  std::unique_ptr<CilasPageWidgets> cilas_;
 };
 
 // The program's dossier window: a TPraticaForm added to Area, created

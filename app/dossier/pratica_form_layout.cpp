@@ -107,7 +107,7 @@ constexpr PageSpec kPages[] = {
     {"cxTabSheetCHECKLIST",
      "dxLayoutControlCHECKLIST",
      "Check List",
-     {{Control("cxVerticalGridCHECKLIST", K::VerticalGrid), Grid("cxGridCHLALLEGATITableView1", nullptr),
+     {{Control("cxVerticalGridCHECKLIST", K::PropertyGrid), Grid("cxGridCHLALLEGATITableView1", nullptr),
        Button("cxButtonRISORSE"), Button("cxButtonSCANNER"), Control("cxTrackBarALLEGATI", K::TrackBar),
        Control("cxMemoDESCRIZIONEVOCE", K::Memo)}}},
     {"cxTabSheetINTERVENTI",

@@ -57,6 +57,7 @@ enum class ControlKind {
   ProgressBar,
   Memo,
   PdfViewer,
+  PropertyGrid,  // category and editor rows by name (the check list)
 };
 
 struct ControlSpec {

@@ -22,6 +22,7 @@
 #include "app/dossier/ricerca_immobile_form.h"
 #include "app/store/pratica_document.h"
 #include "app/ui/item_dialog.h"
+#include "app/ui/property_grid.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
@@ -30,6 +31,7 @@ namespace {
 
 QString Latin(const char* Text) { return QString::fromLatin1(Text); }
 
+constexpr const char* kCheckListGrid = "cxVerticalGridCHECKLIST";
 constexpr const char* kLists[] = {kSubjectAttachments, kCheckListAttachments, kDocumentAttachments,
                                   kDocumentRegister};
 constexpr const char* kResourceButtons[] = {"cxButtonSOGRISORSE", "cxButtonRISORSE", "cxButtonDOCRISORSE",
@@ -192,6 +194,20 @@ bool PraticaRecordCommands::TextEditorClipboard(int Code) {
   if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return run(plain);
   if (auto* rich = qobject_cast<QTextEdit*>(focus)) return run(rich);
   return false;
+}
+
+PropertyGridModel* PraticaRecordCommands::CheckListGrid() {
+  auto* grid = window_.findChild<PropertyGrid*>(Latin(kCheckListGrid));
+  return grid != nullptr ? &grid->Model() : nullptr;
+}
+
+QString PraticaRecordCommands::FocusedCheckListRow() const {
+  const auto* grid = window_.findChild<PropertyGrid*>(Latin(kCheckListGrid));
+  return grid != nullptr ? grid->FocusedRowName() : QString();
+}
+
+void PraticaRecordCommands::FocusCheckListRow(const QString& Name) {
+  if (auto* grid = window_.findChild<PropertyGrid*>(Latin(kCheckListGrid))) grid->SetFocusedRow(Name);
 }
 
 int PraticaRecordCommands::DocumentStage() const {

@@ -67,9 +67,9 @@ class PraticaRecordCommands : public QObject, public IRecordCommandsView, public
   void ShowAttachmentRows(const QString& View, const QList<AttachmentRow>& Rows) override;
   int FocusedRow(const QString& View) const override;
   bool TextEditorClipboard(int Code) override;
-  PropertyGridModel* CheckListGrid() override { return nullptr; }
-  QString FocusedCheckListRow() const override { return {}; }
-  void FocusCheckListRow(const QString&) override {}
+  PropertyGridModel* CheckListGrid() override;
+  QString FocusedCheckListRow() const override;
+  void FocusCheckListRow(const QString& Name) override;
   int DocumentStage() const override;
   void ExpandInterventionGroups(const QString&) override {}
 

@@ -129,6 +129,11 @@ void RecordCommandsLogic::LoadAttachmentList(const QString& View, int OwnerId, c
   view_.ShowAttachmentRows(View, lists_[View]);
 }
 
+void RecordCommandsLogic::ClearAttachmentList(const QString& View) {
+  lists_.remove(View);
+  view_.ShowAttachmentRows(View, {});
+}
+
 void RecordCommandsLogic::LoadDocumentRegister() {
   const QString view = U(kDocumentRegister);
   lists_[view] = Folder().DocumentRegister();

@@ -150,6 +150,8 @@ class RecordCommandsLogic : public IAttachmentLister {
   void LoadAttachmentList(const QString& View, int OwnerId, const QString& Tag) override;
   // The register's files go to its list.
   void LoadDocumentRegister();
+  // The list View shows no file.
+  void ClearAttachmentList(const QString& View);
   // Reloads the attachment list of the page on show (or the register).
   void ReloadPageList();
   // What list View shows now.

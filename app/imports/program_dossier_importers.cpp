@@ -2,8 +2,16 @@
 
 #include "app/imports/elenco_soggetti_form.h"
 #include "app/imports/importa_txt_form.h"
+#include "app/imports/importa_visure_form.h"
 
 namespace arv {
+
+bool ProgramDossierImporters::ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units,
+                                                    corvane::TDataSet* Subjects, bool lXLS, int nTipologia,
+                                                    bool lSilent) {
+  return arv::ImportCadastralSurvey(context_, services_, FileName, Units, Subjects, lXLS, nTipologia, lSilent,
+                                    [this](SurveyImportLogic& Logic) { ShowSurveyDialog(Logic, parent_); });
+}
 
 void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                                                const QString& DestinationTable) {

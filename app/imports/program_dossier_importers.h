@@ -1,7 +1,8 @@
 // ProgramDossierImporters: the importers of this layer as a dossier window
-// reaches them (IDossierImporters): the text and clipboard import wizard and
-// the fee program's subject list. The other importers are not built yet;
-// Has() denies them, so that their commands stay disabled.
+// reaches them (IDossierImporters): the cadastral survey import, the text and
+// clipboard import wizard and the fee program's subject list. The other
+// importers are not built yet; Has() denies them, so that their commands
+// stay disabled.
 //
 // MakeProgramDossierImporters is the maker the program installs
 // (SetDossierImportersMaker).
@@ -23,8 +24,12 @@ class ProgramDossierImporters : public IDossierImporters {
       : context_(Context), services_(Services), parent_(Parent) {}
 
   bool Has(DossierImporter Which) const override {
-    return Which == DossierImporter::TextWizard || Which == DossierImporter::SubjectList;
+    return Which == DossierImporter::CadastralSurvey || Which == DossierImporter::TextWizard ||
+           Which == DossierImporter::SubjectList;
   }
+  // Reads the survey and shows TImportaVisureForm modally over it.
+  bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
+                             int nTipologia, bool lSilent) override;
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;

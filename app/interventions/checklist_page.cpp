@@ -26,7 +26,7 @@ bool IsCheckGroup(const PropertyGridModel& Grid, const QString& Name) {
 
 }  // namespace
 
-ChecklistPage::ChecklistPage(PropertyGridModel& Grid) : grid_(Grid) {
+ChecklistPage::ChecklistPage(PropertyGridModel& Grid, IItemDialogs& Dialogs) : grid_(Grid), dialogs_(Dialogs) {
   grid_.OnCheckGroupChange = [this](const QString& Name, const QString& Now) {
     return YesNoGroupChange(grid_, Name, Now);
   };
@@ -75,6 +75,7 @@ void ChecklistPage::SalvaCheckList(corvane::TDataSet& Table) {
 }
 
 void ChecklistPage::ValuePosted(corvane::TDataSet& Table, const QString& Name) {
+  if (!Table.Active()) return;
   const int64_t id = GridRowId(kChecklistRows, Name);
   if (id <= 0 || !LocateInteger(Table, "IDUNICO", id)) return;
   const int64_t formulaId = Integer(Table, "IDFORMULA");
@@ -100,7 +101,7 @@ void ChecklistPage::ValuePosted(corvane::TDataSet& Table, const QString& Name) {
     grid_.SetValue(formulaRow, value);
 }
 
-ChecklistPage::Focus ChecklistPage::FocusChanged(const QString& Name) const {
+ChecklistPage::Focus ChecklistPage::FocusChanged(const QString& Name) {
   Focus focus;
   if (!grid_.HasRow(Name)) return focus;
   focus.Description = grid_.Caption(Name);
@@ -108,6 +109,33 @@ ChecklistPage::Focus ChecklistPage::FocusChanged(const QString& Name) const {
   focus.Id = GridRowId(kChecklistRows, Name);
   if (focus.Id > 0) focus.Marker = AttachmentMarker(tableName_);
   return focus;
+}
+
+QString ChecklistPage::Append(corvane::TDataSet& Table, RowCommand Which, const QString& Focused, bool Category,
+                              const std::function<void()>& Fill) {
+  const int64_t id = grid_.HasRow(Focused) ? GridRowId(kChecklistRows, Focused) : 0;
+  const bool located = id != 0 && LocateInteger(Table, "IDUNICO", id);
+  const RowPlacement where = PlaceNewRow(grid_, Table, Focused, located, Which, Category);
+  if (where.Parent < 0) return {};
+  ControlsDisabled quiet(Table);
+  return AppendPlacedRecord(grid_, Table, where, Fill, [&] { return AddChecklistGridRow(grid_, Table); });
+}
+
+QString ChecklistPage::AppendCategory(corvane::TDataSet& Table, RowCommand Which, const QString& Focused) {
+  QString label;
+  if (!dialogs_.AskNewCategory(label)) return {};
+  return Append(Table, Which, Focused, true, [&] { FillNewCategory(Table, "ETICHETTA", label); });
+}
+
+QString ChecklistPage::AppendItem(corvane::TDataSet& Table, RowCommand Which, const QString& Focused) {
+  QString label, kind, first, second;
+  if (!dialogs_.AskNewItem(label, kind, first, second)) return {};
+  return Append(Table, Which, Focused, false,
+                [&] { FillNewEntry(Table, "ETICHETTA", label, kind, first, second); });
+}
+
+std::unique_ptr<ICheckListPage> MakeProgramCheckListPage(PropertyGridModel& Grid, IItemDialogs& Dialogs) {
+  return std::make_unique<ChecklistPage>(Grid, Dialogs);
 }
 
 }  // namespace arv

@@ -44,6 +44,7 @@
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
 #include "app/ui/professionals_register.h"
+#include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
 
 namespace arv {
@@ -434,6 +435,9 @@ void TMainForm::ConnectTools() {
   // The register of professionals comes with the opener the program sets.
   on("btnTabellaProfessionisti", [this] { OpenProfessionalsRegister(context_, *services_, nullptr, this); });
   menus_->Item(QStringLiteral("btnTabellaProfessionisti"))->setEnabled(ProfessionalsRegisterAvailable());
+  // The suppliers table comes with the opener the program sets.
+  on("btnTabellaFornitori", [this] { OpenSuppliersTable(context_, *services_, false, this); });
+  menus_->Item(QStringLiteral("btnTabellaFornitori"))->setEnabled(SuppliersTableAvailable());
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
   });

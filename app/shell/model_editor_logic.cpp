@@ -97,72 +97,25 @@ void ModelEditorLogic::Focus(const QString& Name) {
     FocusChanged(Name);
 }
 
-ModelEditorLogic::Placement ModelEditorLogic::Place(Command Which, bool Category) {
-  Placement p;
-  if (Category) p.Parent = 0;
-  if (!LocateRow(focused_)) return p;
-  const bool focusedCategory = grid_.IsCategoryRow(focused_);
-  const int64_t id = Integer(table_, "IDUNICO"), padre = Integer(table_, "PADRE");
-  if (corvane::TField* model = table_.FindField("IDMODELLO")) p.Model = model->IsNull() ? 0 : model->AsLargeInt();
-  switch (Which) {
-    case Command::Appendi:
-      p.Parent = Category || !focusedCategory || padre != 0 ? padre : id;
-      break;
-    case Command::Sotto:
-      p.Parent = focusedCategory ? id : padre;
-      break;
-    case Command::Inserisci:
-      p.Parent = padre;
-      p.Order = Integer(table_, "ORDINE");
-      p.GridIndex = grid_.RowIndex(focused_);
-      ShiftChecklistOrder(table_, "ORDINE", nullptr, 1);
-      break;
-  }
-  return p;
-}
-
-void ModelEditorLogic::AppendRecord(const Placement& Where, const std::function<void()>& Fill) {
-  table_.Append();
-  table_.FieldByName("PADRE")->SetAsLargeInt(Where.Parent);
-  if (Where.Model) table_.FieldByName("IDMODELLO")->SetAsLargeInt(*Where.Model);
-  if (Where.Order > 0) table_.FieldByName("ORDINE")->SetAsLargeInt(Where.Order);
-  Fill();
-  table_.Post();
-  if (Where.Order <= 0) AssignOrderFromId(table_, "IDUNICO", "ORDINE");
-  const QString name = AddRow();
-  // The new row takes the focused row's place among its siblings.
-  if (Where.GridIndex >= 0) grid_.MoveRow(name, Where.GridIndex);
-  Focus(name);
-}
-
 void ModelEditorLogic::AppendCategory(Command Which) {
   if (readOnly_) return;
   QString label;
   if (!dialogs_.AskNewCategory(label)) return;
-  const Placement where = Place(Which, true);
-  AppendRecord(where, [&] {
-    table_.FieldByName("TIPO")->SetAsInteger(1);
-    table_.FieldByName(labelField_)->SetAsString(label.toStdString());
-  });
+  const bool located = LocateRow(focused_);
+  const RowPlacement where = PlaceNewRow(grid_, table_, focused_, located, Which, true);
+  Focus(AppendPlacedRecord(grid_, table_, where, [&] { FillNewCategory(table_, labelField_, label); },
+                           [this] { return AddRow(); }));
 }
 
 void ModelEditorLogic::AppendItem(Command Which) {
   if (readOnly_) return;
   QString label, kind, first, second;
   if (!dialogs_.AskNewItem(label, kind, first, second)) return;
-  const Placement where = Place(Which, false);
+  const bool located = LocateRow(focused_);
+  const RowPlacement where = PlaceNewRow(grid_, table_, focused_, located, Which, false);
   if (where.Parent < 0) return;
-  AppendRecord(where, [&] {
-    if (kind == u"3") {
-      table_.FieldByName("TIPO")->SetAsInteger(3);
-      table_.FieldByName("DOMANDACHECK1")->SetAsString(first.toStdString());
-      table_.FieldByName("DOMANDACHECK2")->SetAsString(second.toStdString());
-    } else {
-      table_.FieldByName("TIPO")->SetAsInteger(2);
-      table_.FieldByName("TIPOCAMPO")->SetAsString(kind.toStdString());
-    }
-    table_.FieldByName(labelField_)->SetAsString(label.toStdString());
-  });
+  Focus(AppendPlacedRecord(grid_, table_, where, [&] { FillNewEntry(table_, labelField_, label, kind, first, second); },
+                           [this] { return AddRow(); }));
 }
 
 void ModelEditorLogic::Duplicate() {

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "app/store/app_services.h"
+#include "app/ui/grid_row_append.h"
 #include "app/ui/item_dialog.h"
 #include "app/ui/model_grid_rows.h"
 #include "app/ui/property_grid_model.h"
@@ -36,7 +37,7 @@ namespace arv {
 class ModelEditorLogic {
  public:
   // The menu's three forms of "Categoria" and "Voce".
-  enum class Command { Appendi, Inserisci, Sotto };
+  using Command = RowCommand;
 
   virtual ~ModelEditorLogic();
 
@@ -104,17 +105,6 @@ class ModelEditorLogic {
   QString focused_, caption_;
   bool readOnly_ = false;
 
- private:
-  // Where a new record goes: its PADRE (-1: nowhere), its ORDINE (0: after
-  // the last), its row's index among its siblings (-1: last) and the copy
-  // (IDMODELLO) of the focused record, where the table has copies.
-  struct Placement {
-    int64_t Parent = -1, Order = 0;
-    int GridIndex = -1;
-    std::optional<int64_t> Model;
-  };
-  Placement Place(Command Which, bool Category);
-  void AppendRecord(const Placement& Where, const std::function<void()>& Fill);
 };
 
 // TModificaChecklistForm's logic.

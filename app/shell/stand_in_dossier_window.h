@@ -74,6 +74,7 @@ class StandInDossierWindow : public QMdiSubWindow, public IDossierWindow, privat
   void FieldTECNICOREDATTOREChange(corvane::TField*) override {}
   void SetUnitColumnsDisplay(bool) override {}
   void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void WriteCheckListGrid(corvane::TDataSet&) override {}
   void RebuildCILASGrid(corvane::TDataSet&, int) override {}
 
   DossierActionList actions_;

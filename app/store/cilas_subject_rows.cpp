@@ -27,15 +27,7 @@ bool AppendCilasSubjectRows(corvane::TDataSet& Table, int64_t ModelId, const QSt
                             const std::string& SystemPath) {
   if (!ShouldAppend(Table, ModelId, FieldName.toStdString())) return true;
   corvane::TCorvaneTable model(nullptr);
-  struct Closer {
-    corvane::TCorvaneTable& Table;
-    ~Closer() {
-      try {
-        Table.Close();
-      } catch (...) {
-      }
-    }
-  } closer{model};
+  TableClosedAtEnd closer{model};
   OpenDossierTable(model, nullptr, SystemPath + "/CILAS", "SOGGETTI", "", false);
   std::vector<int64_t> oldIds, newIds;
   for (model.First(); !model.Eof(); model.Next()) {

@@ -34,14 +34,22 @@ void DossierServicesStandIn::CaricaCheckList(PraticaDocument& Doc) {
     Doc.Window().RebuildCheckListGrid(*Doc.CorvaneTableCHECKLIST);
 }
 
-void DossierServicesStandIn::SalvaCheckList(PraticaDocument& Doc) { PostAndClose(*Doc.CorvaneTableCHECKLIST); }
+void DossierServicesStandIn::SalvaCheckList(PraticaDocument& Doc) {
+  corvane::TCorvaneTable* table = Doc.CorvaneTableCHECKLIST;
+  if (table == nullptr || !table->Active()) return;
+  PostIfEditing(table);
+  Doc.Window().WriteCheckListGrid(*table);
+}
 
 void DossierServicesStandIn::CaricaCILAS(PraticaDocument& Doc, int PageIndex) {
   if (OpenShownTable(Doc, *Doc.CorvaneTableCILAS, Doc.cCILASTableName))
     Doc.Window().RebuildCILASGrid(*Doc.CorvaneTableCILAS, PageIndex);
 }
 
-void DossierServicesStandIn::SalvaCILAS(PraticaDocument& Doc) { PostAndClose(*Doc.CorvaneTableCILAS); }
+void DossierServicesStandIn::SalvaCILAS(PraticaDocument& Doc) {
+  Doc.Window().StoreCILASGrid();
+  PostAndClose(*Doc.CorvaneTableCILAS);
+}
 
 void DossierServicesStandIn::RegenerateInterventions(PraticaDocument& Doc) {
   ++Regenerations;

@@ -23,7 +23,7 @@ class IDossierServices {
   // the check-list grid from its rows; otherwise nothing.
   virtual void CaricaCheckList(PraticaDocument& Doc) = 0;
   // Writes the check-list grid's answers into CorvaneTableCHECKLIST and
-  // posts it.
+  // posts it; the table stays open.
   virtual void SalvaCheckList(PraticaDocument& Doc) = 0;
   // The same for CorvaneTableCILAS over cCILASTableName and the CILAS grid
   // of page PageIndex.
@@ -37,9 +37,12 @@ class IDossierServices {
 class DossierServicesStandIn : public IDossierServices {
  public:
   void CaricaCheckList(PraticaDocument& Doc) override;
-  // Posts a pending edit and closes the table.
+  // The window writes its grid back into the open table; a pending edit
+  // is posted. The table stays open for the page's further edits.
   void SalvaCheckList(PraticaDocument& Doc) override;
   void CaricaCILAS(PraticaDocument& Doc, int PageIndex) override;
+  // The window stores its CILAS grid (StoreCILASGrid), then the table is
+  // posted and closed.
   void SalvaCILAS(PraticaDocument& Doc) override;
   // Counts the call and runs the installed interventions rebuild, whose
   // errors pass on; without one only counts.

@@ -47,4 +47,11 @@ void OpenDossierTable(corvane::TCorvaneTable& Table, corvane::TCorvaneSession* S
   InstallNumberDisplay(Table);
 }
 
+TableClosedAtEnd::~TableClosedAtEnd() {
+  try {
+    Table.Close();
+  } catch (...) {
+  }
+}
+
 }  // namespace arv

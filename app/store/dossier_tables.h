@@ -27,6 +27,13 @@ void OpenDossierTable(corvane::TCorvaneTable& Table, corvane::TCorvaneSession* S
                       const std::string& DatabaseName, const std::string& TableName,
                       const std::string& IndexName, bool Exclusive);
 
+// Closes Table when it ends, on every path; a failure to close is dropped
+// (the error that ends the scope, if any, is the one that counts).
+struct TableClosedAtEnd {
+  corvane::TCorvaneTable& Table;
+  ~TableClosedAtEnd();
+};
+
 // What a dossier window lends the code that reads its tables: its session
 // (CorvaneSessionPRATICA), the working folder its tables sit in, and its
 // look-up table of units. The window owns all three.

@@ -87,6 +87,10 @@ QString FiscalCodeGroup(const QString& Text, bool NameRule) {
   return (consonants + vowels + QStringLiteral("XXX")).left(3);
 }
 
+QString FiscalCodeLetters(const QString& Surname, const QString& Name) {
+  return FiscalCodeGroup(Surname, false) + FiscalCodeGroup(Name, true);
+}
+
 FiscalCodeDate FiscalCodeDatePart(const QString& DateText, const QString& Sex) {
   const QStringList parts = DateText.split(u'/');
   TDateTime date;

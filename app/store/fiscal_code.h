@@ -44,6 +44,9 @@ QString FoldAccentedLetters(const QString& Text);
 // order, then vowels, then "X"; a name with four or more consonants takes
 // the 1st, 3rd and 4th. Empty with fewer than two letters.
 QString FiscalCodeGroup(const QString& Text, bool NameRule);
+// The six letters of a code that stand for Surname and Name: the surname's
+// group, then the name's ("FO", "GIAN CARLO" gives "FOXGCR").
+QString FiscalCodeLetters(const QString& Surname, const QString& Name);
 
 // Year (two digits), month letter and day (two digits, plus 40 for a
 // woman) of a birth date.

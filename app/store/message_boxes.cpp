@@ -1,5 +1,7 @@
 #include "app/store/message_boxes.h"
 
+#include <exception>
+
 namespace arv {
 
 QString WithFinalPeriod(const QString& Text) {
@@ -16,6 +18,16 @@ void ShowInfo(IAppServices& Services, const QString& Text) {
 void ShowError(IAppServices& Services, const QString& Text) {
   Services.Beep();
   Services.MessageDialog(WithFinalPeriod(Text), MsgDlgType::Error, MsgDlgButton::Ok, MsgDlgBtn::Ok);
+}
+
+bool RunShowingError(IAppServices& Services, const std::function<void()>& Run) {
+  try {
+    Run();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(Services, QString::fromUtf8(e.what()));
+    return false;
+  }
 }
 
 bool AskOkCancel(IAppServices& Services, const QString& Text, MsgDlgBtn DefaultButton) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "app/store/app_services.h"
 
@@ -18,6 +19,9 @@ QString WithFinalPeriod(const QString& Text);
 void ShowInfo(IAppServices& Services, const QString& Text);
 // Beeps first, then shows the error box (also for an empty text).
 void ShowError(IAppServices& Services, const QString& Text);
+// Runs Run for an event handler of a window: an error it raises is shown
+// with ShowError. True when it ran without one.
+bool RunShowingError(IAppServices& Services, const std::function<void()>& Run);
 bool AskOkCancel(IAppServices& Services, const QString& Text, MsgDlgBtn DefaultButton);
 // Callers confirming a deletion or an overwrite pass MsgDlgBtn::No.
 bool AskYesNo(IAppServices& Services, const QString& Text, MsgDlgBtn DefaultButton);

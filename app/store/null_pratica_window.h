@@ -34,6 +34,7 @@ class NullWindowOperations : public Base {
   void SetNavItemCaption(SalNavItem, const QString&) override {}
   void SetUnitColumnsDisplay(bool) override {}
   void RebuildCheckListGrid(corvane::TDataSet&) override {}
+  void WriteCheckListGrid(corvane::TDataSet&) override {}
   void RebuildCILASGrid(corvane::TDataSet&, int) override {}
 };
 

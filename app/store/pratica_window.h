@@ -102,10 +102,15 @@ class IPraticaWindow {
   // The check-list grid, rebuilt from the rows of Table (open on the
   // dossier's check-list table).
   virtual void RebuildCheckListGrid(corvane::TDataSet& Table) = 0;
+  // The check-list grid's captions and answers written back to Table.
+  virtual void WriteCheckListGrid(corvane::TDataSet& Table) = 0;
   // The CILAS grid of page PageIndex, rebuilt from the rows of Table.
   virtual void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) = 0;
   // The current page index of the CILAS page group.
   virtual int CILASPageIndex() = 0;
+  // The CILAS grid's answers written back to the table cCILASTableName
+  // (before the window's tables close); nothing without a CILAS page.
+  virtual void StoreCILASGrid() {}
 };
 
 }  // namespace arv

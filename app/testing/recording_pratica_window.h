@@ -40,6 +40,9 @@ class RecordingPraticaWindow : public IPraticaWindow {
   // Log "CheckListGrid <ORDINE values>" / "CILASGrid <page> <ORDINE
   // values>"; the table's cursor goes back to the first row.
   void RebuildCheckListGrid(corvane::TDataSet& Table) override;
+  // Counted, not logged.
+  void WriteCheckListGrid(corvane::TDataSet&) override { ++CheckListWrites; }
+  int CheckListWrites = 0;
   void RebuildCILASGrid(corvane::TDataSet& Table, int PageIndex) override;
   int CILASPageIndex() override { return CilasPage; }
 

@@ -60,6 +60,8 @@ GridRowEditor CheckGroup(QStringList Captions) {
 
 }  // namespace
 
+QVariant GridAnswerValue(const QVariant& Text, GridEditorKind Kind) { return AnswerValue(Text, Kind); }
+
 QString CategoryRowName(const GridRowPrefixes& Prefixes, int64_t Id) {
   return QLatin1String(Prefixes.Category) + QString::number(Id);
 }

@@ -46,6 +46,9 @@ int CilasFieldTag(const QString& FieldName);
 // the plain text editor; the tag is CilasFieldTag(NOMECAMPO); the value is
 // RISPOSTA (a number or a date read from its text; Null stays Null).
 QString AddCilasGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table);
+// A stored answer's text (Null: an invalid variant) as the value of an
+// editor of Kind, as AddCilasGridRow reads RISPOSTA.
+QVariant GridAnswerValue(const QVariant& Text, GridEditorKind Kind);
 
 // The grid row of the current check-list row: TIPO 1 a category, 2 an
 // entry edited by TIPOCAMPO ("M" memo, "C" sixteen upper-case characters,

@@ -12,8 +12,9 @@
 // Walks restart when a page fetch reports a changed table or a step meets
 // a sibling without entries; restarts are bounded (TBTreeRestarts), so a
 // damaged file raises 8965 instead of spinning. MoveBy always fetches the
-// page under the position afresh and repositions by key when that page is
-// gone.
+// page under the position afresh (copying it again only when the cached
+// buffer's stamp moved since the copy) and repositions by key when that
+// page is gone.
 //
 // Threads: used by the cursor's thread, under the table read lock the
 // calling operation holds.

@@ -110,7 +110,7 @@ void TBTreeCursor::MoveBy(int32_t N) {
       N += N > 0 ? -1 : 1;
     }
     // The page under the position afresh: another cursor may have changed
-    // or freed it.
+    // or freed it. A copy of the cached page as it still is stays.
     {
       TPageHold page(FPages);
       if (!page.Get(FState.IndexPos, FCurrentPage->Number())) throw TRestart{};
@@ -119,7 +119,7 @@ void TBTreeCursor::MoveBy(int32_t N) {
         RepositionByKey();
         throw TRestart{};
       }
-      FCurrentPage->Copy(*page);
+      if (!FCurrentPage->IsUnchangedCopyOf(*page)) FCurrentPage->Copy(*page);
       if (FCurKeyCounter > FCurrentPage->NumberOfKeys()) FCurKeyCounter = FCurrentPage->NumberOfKeys();
       if (FCurKeyCounter == 0) FCurKeyCounter = 1;
     }

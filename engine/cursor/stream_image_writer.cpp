@@ -1,5 +1,6 @@
 #include "engine/cursor/stream_image_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -24,6 +25,15 @@ TStreamImageWriter::TStreamImageWriter(std::vector<uint8_t>& Output, uint8_t Mod
     : FOutput(Output), FMode(Mode), FSource(Source), FProgress(ProgressStep, std::move(Progress)),
       FStaging(kStagingSize) {
   FOutput.clear();
+}
+
+void TStreamImageWriter::SetRecordTotal(uint32_t Total) {
+  FTotal = Total;
+  constexpr uint64_t kMaxReserve = uint64_t(256) << 20;
+  uint64_t per_record = FMode != smPlain ? 25 : 0;
+  for (const TFieldDefinition& f : FFields) per_record += 1 + (f.DataType == dtBlob ? 4 : f.DataSize);
+  const uint64_t wanted = uint64_t(FOutput.size()) + FStaged + uint64_t(Total) * per_record;
+  FOutput.reserve(size_t(std::min(wanted, kMaxReserve)));
 }
 
 void TStreamImageWriter::CheckRoom(uint64_t Count) const {
@@ -91,16 +101,15 @@ void TStreamImageWriter::WriteRecord(const uint8_t* Record) {
       Stage(RecordHashBytes(Record), 16);
       StageU8(status);
     }
-    std::vector<uint8_t> value;
     for (const TFieldDefinition& f : FFields) {
-      value.assign(std::max<size_t>(f.DataSize, 8), 0);
-      const bool present = FSource.GetField(f, Record, value.data());
+      FValue.assign(std::max<size_t>(f.DataSize, 8), 0);
+      const bool present = FSource.GetField(f, Record, FValue.data());
       StageU8(present ? 1 : 0);
       if (!present) continue;
       if (f.DataType == dtBlob)
         WriteBlob(f, Record);
       else
-        Stage(value.data(), f.DataSize);
+        Stage(FValue.data(), f.DataSize);
     }
   }
   FProgress.ReportFraction(FVisited, FTotal);

@@ -53,8 +53,9 @@ class TStreamImageWriter {
   // order given (the cursor's position order).
   // REQUIRES: at most 1,024 fields.
   void WriteHeader(const TMD5Digest& Signature, const std::vector<TFieldDefinition>& Fields);
-  // Records to visit, for progress.
-  void SetRecordTotal(uint32_t Total) { FTotal = Total; }
+  // Records to visit, for progress; the output is sized for that many
+  // records of the fields' fixed parts (up to 256 MiB) at once.
+  void SetRecordTotal(uint32_t Total);
   // One visited record: written unless the mode is 2 and its status is 0.
   // Modes 0 and 1 expect the physical record number in the prefix.
   void WriteRecord(const uint8_t* Record);
@@ -77,6 +78,9 @@ class TStreamImageWriter {
   TPercentProgress FProgress;
   std::vector<TFieldDefinition> FFields;
   std::vector<uint8_t> FStaging;
+  // One field's value, kept between records so that a record costs no
+  // allocation.
+  std::vector<uint8_t> FValue;
   size_t FStaged = 0;
   uint32_t FTotal = 0;
   uint32_t FVisited = 0;

@@ -26,7 +26,7 @@ void TBlock::Copy(const TBuffer& to_copy) {
     std::memcpy(FBuffer.get(), to_copy.Data(), size_t(std::min(count, available)));
   }
   if (const auto* other = dynamic_cast<const TBlock*>(&to_copy)) FHeader = other->FHeader;
-  FollowLength();
+  FollowLength();  Changed();
 }
 
 void TBlock::Initialize(int32_t definition_pos) {
@@ -40,6 +40,7 @@ void TBlock::Read(const uint8_t* read_buffer) {
     FReadFlag = false;
     return;
   }
+  Changed();
   TBlobFile& file = BlobFile();
   const int32_t block_size = file.BlockSize();
   const uint8_t* image = read_buffer;

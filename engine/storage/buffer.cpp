@@ -1,16 +1,32 @@
 #include "engine/storage/buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/storage/buffered_file.h"
 
 namespace corvane {
 
-TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) { SetSize(owner.BufferDataSize()); }
+namespace {
+
+std::atomic<uint64_t> NextStamp{1};
+
+}  // namespace
+
+TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) {
+  Changed();
+  SetSize(owner.BufferDataSize());
+}
+
+void TBuffer::Changed() {
+  FStamp = NextStamp.fetch_add(1, std::memory_order_relaxed);
+  FCopiedFrom = nullptr;
+}
 
 void TBuffer::SetSize(int32_t value) {
   if (value == FSize) return;
+  Changed();
   if (value <= 0) {
     FBuffer.reset();
     FBufferSize = 0;
@@ -28,11 +44,15 @@ void TBuffer::Copy(const TBuffer& to_copy) {
   FNumber = to_copy.FNumber;
   int32_t count = std::min(FSize, to_copy.FSize);
   if (count > 0) std::memcpy(FBuffer.get(), to_copy.FBuffer.get(), size_t(count));
+  Changed();
+  FCopiedFrom = &to_copy;
+  FCopiedStamp = to_copy.FStamp;
 }
 
 void TBuffer::CopyBuffer(const void* source) {
   if (FSize > 0) std::memcpy(FBuffer.get(), source, size_t(FSize));
   FIsDirty = true;
+  Changed();
 }
 
 void TBuffer::CopyToBuffer(void* target) const {
@@ -44,6 +64,7 @@ void TBuffer::Initialize(int32_t /*definition_pos*/) {
   FIsDirty = false;
   FWriteFlag = false;
   FReadFlag = false;
+  Changed();
 }
 
 void TBuffer::Read(const uint8_t* read_buffer) {
@@ -54,6 +75,7 @@ void TBuffer::Read(const uint8_t* read_buffer) {
   int32_t count = std::min(FSize, FBufferedFile.BufferDataSize());
   if (count > 0) std::memcpy(FBuffer.get(), read_buffer, size_t(count));
   FIsDirty = false;
+  Changed();
 }
 
 void TBuffer::Write(uint8_t* write_buffer) {

@@ -50,9 +50,26 @@ class TBuffer {
   const uint8_t* Data() const { return FBuffer.get(); }
 
   int32_t Number() const { return FNumber; }
-  void SetNumber(int32_t value) { FNumber = value; }
   bool IsDirty() const { return FIsDirty; }
-  void SetDirty(bool value) { FIsDirty = value; }
+  // Marking a buffer dirty counts as a change of its contents (Stamp).
+  void SetDirty(bool value) {
+    FIsDirty = value;
+    if (value) Changed();
+  }
+  void SetNumber(int32_t value) {
+    FNumber = value;
+    Changed();
+  }
+
+  // A number new for every contents the buffer takes (a read, a change, a
+  // copy, another block), unique in the process.
+  uint64_t Stamp() const { return FStamp; }
+  // Whether this buffer was filled by Copy from source, neither has
+  // changed since and nobody but the caller holds source: then the copy
+  // is still exact and need not be made again.
+  bool IsUnchangedCopyOf(const TBuffer& source) const {
+    return FCopiedFrom == &source && FCopiedStamp == source.FStamp && source.FUseCount <= 1;
+  }
   bool WriteFlag() const { return FWriteFlag; }
   bool ReadFlag() const { return FReadFlag; }
 
@@ -70,6 +87,9 @@ class TBuffer {
   TBuffer* PrevBuffer() const { return FPrevBuffer; }
 
  protected:
+  // The contents changed: a new stamp, and no longer a copy of anything.
+  void Changed();
+
   TBufferedFile& FBufferedFile;
   bool FIsDirty = false;
   bool FWriteFlag = false;
@@ -82,6 +102,10 @@ class TBuffer {
 
  private:
   friend class TBufferedFile;  // the MRU links and the write and read flags
+  uint64_t FStamp = 0;
+  // The buffer and its stamp that Copy last took the contents of.
+  const TBuffer* FCopiedFrom = nullptr;
+  uint64_t FCopiedStamp = 0;
   TBuffer* FNextBuffer = nullptr;
   TBuffer* FPrevBuffer = nullptr;
 };

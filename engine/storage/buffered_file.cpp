@@ -342,6 +342,8 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
 void TBufferedFile::PutBuffer(TBuffer* buffer_to_release) {
   if (buffer_to_release == nullptr) return;
   buffer_to_release->DecUseCount();
+  // Whoever held it may have written into its bytes.
+  if (buffer_to_release->IsDirty()) buffer_to_release->Changed();
   if (buffer_to_release->IsDirty() && !buffer_to_release->FWriteFlag) {
     buffer_to_release->FWriteFlag = true;
     FWriteBuffers.push_back(buffer_to_release);

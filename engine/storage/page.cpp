@@ -106,6 +106,7 @@ void TPage::PackKeys(uint8_t* image) {
 }
 
 void TPage::UnpackKeys(const uint8_t* image) {
+  Changed();
   TIndexFile& file = IndexFile();
   const int32_t page_size = file.IndexPageSize();
   const TLazyErrorContext context = TLazyErrorContext::Of(file);
@@ -138,7 +139,10 @@ void TPage::UnpackKeys(const uint8_t* image) {
   FHeader = header;
 }
 
-void TPage::AllocateBuffer() { ResizeTo(IndexFile().BufferDataSize()); }
+void TPage::AllocateBuffer() {
+  ResizeTo(IndexFile().BufferDataSize());
+  Changed();
+}
 
 // --- Entries ---
 
@@ -165,12 +169,12 @@ void TPage::InsertKey(const uint8_t* new_key, uint16_t& key_counter) {
   std::memset(at + FLayout.KeySize, 0, 10);
   FHeader.NumberOfKeys = uint16_t(count + 1);
   ++key_counter;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::UpdateKey(const uint8_t* new_key, uint16_t key_counter) {
   std::memcpy(Entry(key_counter), new_key, FLayout.KeySize);
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::DeleteKey(uint16_t& key_counter) {
@@ -181,7 +185,7 @@ void TPage::DeleteKey(uint16_t& key_counter) {
   FHeader.NumberOfKeys = uint16_t(count - 1);
   ResizeTo(EntryBytes(FHeader.NumberOfKeys));
   if (key_counter > FHeader.NumberOfKeys) key_counter = FHeader.NumberOfKeys;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 int32_t TPage::GetRecordNumber(uint16_t key_counter) const {
@@ -194,7 +198,7 @@ void TPage::SetRecordNumber(uint16_t key_counter, int32_t value) {
   uint8_t* e = Entry(key_counter);
   if (EntryNumber(FLayout, e) == value) return;
   SetEntryNumber(FLayout, e, value);
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 int32_t TPage::GetLowerKeyCount(uint16_t key_counter) const {
@@ -208,21 +212,21 @@ void TPage::SetLowerKeyCount(uint16_t key_counter, int32_t value) {
   uint8_t* e = Entry(key_counter);
   if (EntryLowerKeyCount(FLayout, e) == value) return;
   SetEntryLowerKeyCount(FLayout, e, value);
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::IncLowerKeyCount(uint16_t key_counter) {
   if (!HasStatistics() || FHeader.NumberOfKeys == 0) return;
   uint8_t* e = Entry(key_counter);
   SetEntryLowerKeyCount(FLayout, e, int32_t(uint32_t(EntryLowerKeyCount(FLayout, e)) + 1u));
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::DecLowerKeyCount(uint16_t key_counter) {
   if (!HasStatistics() || FHeader.NumberOfKeys == 0) return;
   uint8_t* e = Entry(key_counter);
   SetEntryLowerKeyCount(FLayout, e, int32_t(uint32_t(EntryLowerKeyCount(FLayout, e)) - 1u));
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 int64_t TPage::TotalLowerKeyCount() const {
@@ -253,12 +257,13 @@ bool TPage::PageDataOverflowed() const {
 void TPage::AdjustPageKeyCompression(uint16_t key_counter, bool inserted, bool counts_only) {
   Entry(key_counter);  // in range
   corvane::AdjustPageKeyCompression(FLayout, FHeader, Data(), key_counter, inserted, counts_only);
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::RecalcPageCompressedSize() {
   if (FSize < EntryBytes(FHeader.NumberOfKeys)) RaiseCorrupt();
   corvane::RecalcPageCompressedSize(FLayout, FHeader, Data());
+  Changed();
 }
 
 // --- Header ---
@@ -266,26 +271,26 @@ void TPage::RecalcPageCompressedSize() {
 void TPage::SetPageType(uint8_t value) {
   if (FHeader.PageType == value) return;
   FHeader.PageType = value;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::SetNumberOfKeys(uint16_t value) {
   if (FHeader.NumberOfKeys == value) return;
   ResizeTo(EntryBytes(value));
   FHeader.NumberOfKeys = value;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::SetLeftNumber(int32_t value) {
   if (FHeader.LeftNumber == value) return;
   FHeader.LeftNumber = value;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 void TPage::SetRightNumber(int32_t value) {
   if (FHeader.RightNumber == value) return;
   FHeader.RightNumber = value;
-  FIsDirty = true;
+  SetDirty(true);
 }
 
 }  // namespace corvane

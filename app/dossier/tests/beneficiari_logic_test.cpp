@@ -1,6 +1,5 @@
 // The beneficiary picker's reading and writing of the beneficiaries text,
-// its linked tick and share, the share-sum question (also above 100), and
-// the unit picker's copy submenu and kW refusal.
+// its linked tick and share and the share-sum question (also above 100).
 #include <gtest/gtest.h>
 
 #include "app/dossier/beneficiari_logic.h"
@@ -110,47 +109,6 @@ TEST(BeneficiariLogic, SumQuestionBoundsRoundToTwoDecimals) {
   EXPECT_EQ(ShareQuestionText(ShareQuestion::BelowHundred),
             QString::fromUtf8("La somma delle percentuali imputate è minore del 100%. Proseguire ugualmente?"));
   EXPECT_TRUE(ShareQuestionText(ShareQuestion::None).isEmpty());
-}
-
-TEST(UnitaPickerLogic, CopyMenuOffersTheDossiersOtherInterventionsButNeverFour) {
-  std::array<bool, 12> dati{};
-  for (int n : {1, 4, 6, 9}) dati[n - 1] = true;
-  const std::vector<CopyMenuItem> items = CopyMenuItems(dati, "TRAINATI6");
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].Tag, 1);
-  EXPECT_EQ(items[0].Caption, TrainatoCaption(1));
-  EXPECT_TRUE(items[0].Caption.startsWith("Interventi riguardanti strutture opache verticali"));
-  EXPECT_EQ(items[1].Tag, 9);
-  EXPECT_EQ(items[1].Caption, QString::fromUtf8("Installazione di impianti solari fotovoltaici"));
-
-  std::array<bool, 12> onlyOwnAndFour{};
-  onlyOwnAndFour[3] = onlyOwnAndFour[5] = true;
-  EXPECT_TRUE(CopyMenuItems(onlyOwnAndFour, "TRAINATI6").empty());
-  // TRAINATI1 is not the same column as TRAINATI10.
-  std::array<bool, 12> ten{};
-  ten[0] = ten[9] = true;
-  EXPECT_EQ(CopyMenuItems(ten, "TRAINATI1").size(), 1u);
-}
-
-TEST(UnitaPickerLogic, EveryInterventionButFourHasACaption) {
-  for (int n = 1; n <= 12; ++n) EXPECT_EQ(TrainatoCaption(n).isEmpty(), n == 4) << n;
-  EXPECT_TRUE(TrainatoCaption(0).isEmpty());
-  EXPECT_TRUE(TrainatoCaption(13).isEmpty());
-}
-
-TEST(UnitaPickerLogic, KwRuleRefusesATickedUnitWithoutPower) {
-  const struct {
-    bool Shown;
-    std::vector<UnitaTick> Units;
-    bool Refused;
-  } cases[] = {
-      {true, {{true, 0}, {false, 0}}, true},
-      {true, {{true, -1}}, true},
-      {true, {{true, 3.5}, {false, 0}}, false},
-      {false, {{true, 0}}, false},
-      {true, {}, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(KwRefusesClose(c.Shown, c.Units), c.Refused);
 }
 
 }  // namespace

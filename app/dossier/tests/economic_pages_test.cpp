@@ -285,8 +285,10 @@ TEST_F(EconomicPagesTest, ARefusedSismabonusQuestionKeepsThePageAndTheList) {
   Services.QueueAnswer(ModalResult::Yes);
   Click("dxNavBar1ItemCHECKLISTSISMA");
   EXPECT_EQ(doc.cCheckListTableName, QStringLiteral("SISMABONUS"));
-  EXPECT_EQ(form->NavigationSide().Pending().mid(before),
-            (QStringList{"SaveCheckListGrid ECOBONUS", "LoadCheckListGrid SISMABONUS"}));
+  // The window saves the list on show and loads the new one itself.
+  EXPECT_EQ(form->NavigationSide().Pending().size(), before);
+  EXPECT_TRUE(doc.CorvaneTableCHECKLIST->Active());
+  EXPECT_EQ(doc.CorvaneTableCHECKLIST->TableName(), "SISMABONUS");
   EXPECT_EQ(form->ActivePageName(), QStringLiteral("cxTabSheetCHECKLIST"));
   EXPECT_EQ(form->NavigationSide().DropTarget(), QStringLiteral("cxGridCHLALLEGATI"));
 }

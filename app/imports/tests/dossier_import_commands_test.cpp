@@ -16,6 +16,7 @@
 #include "app/dossier/pratica_commands.h"
 #include "app/imports/elenco_soggetti_form.h"
 #include "app/imports/importa_txt_form.h"
+#include "app/imports/importa_visure_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/testing/modal_waiter.h"
@@ -24,6 +25,7 @@
 #include "app/ui/professionals_register.h"
 #include "fee_program_fixture.h"
 #include "open_window_fixture.h"
+#include "tests/fixtures/survey/survey_pdf_builder.h"
 
 namespace arv {
 namespace {
@@ -52,9 +54,9 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4", "ActionImportazioneKPL"})
+                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVisuraPDF", "ActionImportaVUDA", "ActionImportaPGX",
+  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
                            "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
@@ -69,7 +71,7 @@ TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait)
   ASSERT_NE(text, nullptr);
   ASSERT_NE(survey, nullptr);
   EXPECT_TRUE(text->isVisible() && text->isEnabled());
-  EXPECT_TRUE(survey->isVisible() && !survey->isEnabled());
+  EXPECT_TRUE(survey->isVisible() && survey->isEnabled());
   GrabInto(*menu, QStringLiteral("import_commands_subjects_menu"));
   menu->hide();
 }
@@ -144,6 +146,50 @@ TEST_F(DossierImportCommandsTest, TheFeeProgramsClientsAreChosenFromItsSubjectLi
   EXPECT_EQ(subjects.RecordCount(), before + 1);
   EXPECT_EQ(form->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"))->rowCount(), before + 1);
   EXPECT_EQ(Messages(), QStringList());
+}
+
+TEST_F(DossierImportCommandsTest, AFeeProgramFolderWithoutSubjectsShowsTheErrorAndAppendsNothing) {
+  const std::string system = Root / "kevo";
+  const std::string data = Root / "kevo/DATI";
+  std::filesystem::create_directories(data);
+  MakeFeeProgramSettings(system, data);
+  {
+    QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("SOFTWARE/Zelcor/kevoPARCELLELT/SystemPath"), QString::fromStdString(system));
+  }
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int before = subjects.RecordCount();
+  Child<QAction>("ActionImportazioneKPL")->trigger();
+  const QStringList messages = Messages();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.at(0).contains(QStringLiteral("SOGGETTI"), Qt::CaseInsensitive)) << messages.at(0).toStdString();
+  EXPECT_EQ(subjects.RecordCount(), before);
+  EXPECT_FALSE(subjects.ControlsDisabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(DossierImportCommandsTest, ASurveyPdfBecomesAUnitAndIsStoredInTheWorkingFolder) {
+  SurveyPdfBuilder pdf;
+  pdf.Municipality(QStringLiteral("PISA (Codice G702)")).Heading(QStringLiteral("Catasto Fabbricati"));
+  pdf.Building({"1", "", "12", "345", "3", "", "A/2", "3", "5 vani", "Euro 800,00", "VIA ROMA 5;"});
+  const QString path = QString::fromStdString(Root / "visura_rossi.pdf");
+  ASSERT_TRUE(pdf.Save(path));
+  corvane::TDataSet& units = *form->Document().CorvaneTableUNITA;
+  const int before = units.RecordCount();
+  int rows = -1;
+  OnModal<TImportaVisureForm>([&](TImportaVisureForm& Dialog) {
+    rows = Dialog.UnitsGrid()->model()->rowCount();
+    GrabInto(Dialog, QStringLiteral("import_commands_survey"));
+    Dialog.OkButton()->click();
+  });
+  Services.QueueFile(path);
+  Child<QAction>("ActionImportaVisuraPDF")->trigger();
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(units.RecordCount(), before + 1);
+  units.Last();
+  EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
+  EXPECT_TRUE(QFile::exists(QDir(form->Document().cArchivioPath).filePath(QStringLiteral("VISURA.PDF"))));
+  EXPECT_EQ(Messages().value(0), QString::fromUtf8("Operazione terminata. E' stata importata un'unità immobiliare."));
 }
 
 }  // namespace

@@ -164,5 +164,29 @@ TEST_F(SubjectListTest, ChiudiCopiesNothing) {
   EXPECT_EQ(subjects.RecordCount(), 0);
 }
 
+TEST_F(SubjectListTest, AMissingClientsTableOrIndexRaisesTheEngineErrorAndCopiesNothing) {
+  // A folder without SOGGETTI, and one whose SOGGETTI has no "ClientiIndex".
+  const std::string empty = Root / "vuota";
+  const std::string noIndex = Root / "senzaindice";
+  std::filesystem::create_directories(empty);
+  std::filesystem::create_directories(noIndex);
+  {
+    corvane::TCorvaneTable made(nullptr);
+    made.SetDatabaseName(noIndex);
+    made.SetTableName("SOGGETTI");
+    DefineSoggettiFields(made.FieldDefs(), made.IndexDefs());
+    made.CreateTable();
+  }
+  for (const std::string& folder : {empty, noIndex}) {
+    SubjectListLogic logic(services, subjects, QString::fromStdString(folder));
+    const std::string raised = RaisedMessage([&] { logic.FormShow(); });
+    EXPECT_FALSE(raised.empty()) << folder;
+    EXPECT_FALSE(logic.Clients().Active());
+    EXPECT_EQ(services.BusyDepth(), 0);
+    EXPECT_THROW(TElencoSoggettiForm(services, subjects, QString::fromStdString(folder)), std::exception);
+    EXPECT_EQ(subjects.RecordCount(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace arv

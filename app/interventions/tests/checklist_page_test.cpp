@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "app/store/record_helpers.h"
+#include "app/testing/scripted_item_dialogs.h"
 #include "app/ui/model_grid_rows.h"
 #include "checklist_table_fixture.h"
 
@@ -30,7 +31,8 @@ class ChecklistPageTest : public testing::Test {
 
   corvane::TMemoryDataSet T;
   PropertyGridModel Grid;
-  ChecklistPage Page{Grid};
+  ScriptedItemDialogs Dialogs;
+  ChecklistPage Page{Grid, Dialogs};
 };
 
 TEST_F(ChecklistPageTest, ANestedModelBuildsTheSameTree) {

@@ -7,6 +7,7 @@
 
 #include "app/interventions/checklist_page.h"
 #include "app/store/record_helpers.h"
+#include "app/testing/scripted_item_dialogs.h"
 #include "app/ui/model_grid_rows.h"
 #include "app/ui/property_grid.h"
 #include "checklist_table_fixture.h"
@@ -17,6 +18,7 @@ namespace {
 TEST(ChecklistPageWidgets, ATypedAnswerAndATickedBoxReachTheTable) {
   corvane::TMemoryDataSet t;
   OpenChecklistTable(t);
+  ScriptedItemDialogs dialogs;
   AddChecklistRow(t, {1, 0, 1, "Dati generali"});
   AddChecklistRow(t, {2, 1, 2, "Superficie (mq)", "N"});
   AddChecklistRow(t, {3, 1, 3, "Edificio vincolato", "", "00"});
@@ -25,7 +27,7 @@ TEST(ChecklistPageWidgets, ATypedAnswerAndATickedBoxReachTheTable) {
   {
     PropertyGrid grid;
     grid.resize(600, 300);
-    ChecklistPage page(grid.Model());
+    ChecklistPage page(grid.Model(), dialogs);
     page.CaricaCheckList(t, QStringLiteral("ECOBONUS"));
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -51,7 +53,7 @@ TEST(ChecklistPageWidgets, ATypedAnswerAndATickedBoxReachTheTable) {
   EXPECT_EQ(t.FieldByName("RISPOSTACHECK")->AsString(), "10");
   // Opened again, the grid shows what was saved.
   PropertyGridModel again;
-  ChecklistPage reopened(again);
+  ChecklistPage reopened(again, dialogs);
   reopened.CaricaCheckList(t, QStringLiteral("ECOBONUS"));
   EXPECT_NEAR(again.Value(area).toDouble(), 120.5, 1e-9);
   EXPECT_EQ(again.Value(bound).toString(), QStringLiteral("10"));

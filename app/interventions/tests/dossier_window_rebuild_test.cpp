@@ -7,50 +7,23 @@
 #include <filesystem>
 
 #include "app/interventions/interventions_builder.h"
-#include "app/store/dossier_creation.h"
 #include "app/store/dossier_services.h"
-#include "app/store/pratica_document.h"
-#include "app/testing/recording_pratica_window.h"
-#include "engine/dataset/corvane_session.h"
-#include "engine/dataset/corvane_table.h"
-#include "engine/storage/tests/test_folder.h"
-#include "engine_fixture.h"
+#include "seeded_dossier_fixture.h"
 
 namespace arv::interventions {
 namespace {
 
-namespace fs = std::filesystem;
-
-class DossierWindowRebuildTest : public corvane::EngineTest {
+class DossierWindowRebuildTest : public SeededDossierTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    fs::create_directories(System());
-    fs::create_directories(Temp());
-    fs::create_directories(Dossier());
-    fs::copy(ARV_SEED_DIR, System(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    CreateDossierDatabase(Dossier(), System(), Temp());
-    Doc = std::make_unique<PraticaDocument>(Window);
-    Doc->cArchivioPath = QString::fromStdString(Dossier());
-    Doc->FormShow();
-    Doc->OpenSession(QStringLiteral("PraticaForm1"), QString::fromStdString(Temp()));
-    Doc->ApriTutto();
+    SeededDossierTest::SetUp();
     const std::string system = System();
     SetInterventionsRegenerator([system](PraticaDocument& D) { RegenerateInterventions(D, system); });
   }
   void TearDown() override {
     SetInterventionsRegenerator({});
-    Doc.reset();
-    EngineTest::TearDown();
+    SeededDossierTest::TearDown();
   }
-
-  std::string System() const { return Root / "system"; }
-  std::string Temp() const { return Root / "temp"; }
-  std::string Dossier() const { return Root / "temp/1"; }
-
-  corvane::TTestFolder Root;
-  RecordingPraticaWindow Window;
-  std::unique_ptr<PraticaDocument> Doc;
 };
 
 TEST_F(DossierWindowRebuildTest, TickingTheEarthquakeFlagRebuildsTheShownInterventions) {

@@ -33,6 +33,9 @@
 #include "app/documents/reports/spending_caps_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
+#include "app/interventions/checklist_page.h"
+#include "app/interventions/cilas_page.h"
+#include "app/dossier/tabella_fornitori_form.h"
 #include "app/interventions/interventions_builder.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
@@ -43,6 +46,7 @@
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_services.h"
+#include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
@@ -138,7 +142,10 @@ int main(int argc, char** argv) {
   ProgramServices services;
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
+  arv::SetSuppliersTableOpener(arv::ShowSuppliersTable);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
+  arv::SetCheckListPageMaker(arv::MakeProgramCheckListPage);
+  arv::SetCilasPageMaker(arv::MakeProgramCilasPage);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });
   arv::RegisterEconomicSummaryReport();
   arv::RegisterTechnicalFeesTable();

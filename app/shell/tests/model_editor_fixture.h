@@ -15,56 +15,11 @@
 #include "app/store/dossier_tables.h"
 #include "app/store/system_seed.h"
 #include "app/testing/fake_app_services.h"
-#include "app/ui/item_dialog.h"
+#include "app/testing/checklist_tables.h"
+#include "app/testing/scripted_item_dialogs.h"
 #include "engine/dataset/corvane_table.h"
 
 namespace arv {
-
-class ScriptedItemDialogs : public IItemDialogs {
- public:
-  struct Answer {
-    bool Ok = true;
-    QString Label, Kind, Question1 = QStringLiteral("SI"), Question2 = QStringLiteral("NO");
-  };
-  void Queue(Answer A) { answers_.enqueue(std::move(A)); }
-  QStringList Asked;  // the request and the label it was given
-
-  bool AskNewCategory(QString& Label) override { return Take(QStringLiteral("categoria"), Label, nullptr); }
-  bool AskNewItem(QString& Label, QString& Kind, QString& Question1, QString& Question2) override {
-    Answer a;
-    if (!Take(QStringLiteral("voce"), Label, &a)) return false;
-    Kind = a.Kind;
-    Question1 = a.Question1;
-    Question2 = a.Question2;
-    return true;
-  }
-  bool AskRenameItem(QString& Label) override { return Take(QStringLiteral("rinomina ") + Label, Label, nullptr); }
-  bool AskNewTypedItem(bool, QString& Label, QString&, QString&, QString&, bool&, QString&) override {
-    return Take(QStringLiteral("voce tipizzata"), Label, nullptr);
-  }
-
- private:
-  bool Take(const QString& Request, QString& Label, Answer* Out) {
-    Asked << Request;
-    EXPECT_FALSE(answers_.isEmpty()) << Request.toStdString();
-    if (answers_.isEmpty()) return false;
-    const Answer a = answers_.dequeue();
-    if (!a.Ok) return false;
-    Label = a.Label;
-    if (Out) *Out = a;
-    return true;
-  }
-  QQueue<Answer> answers_;
-};
-
-inline constexpr const char* kChecklistLayout = R"({"table": "%1", "userMajorVersion": 1, "userMinorVersion": 0,
-  "fields": [{"name": "IDUNICO", "type": "AutoInc"}, {"name": "PADRE", "type": "Integer"},
-    {"name": "ORDINE", "type": "Integer"}, {"name": "TIPO", "type": "Integer"},
-    {"name": "ETICHETTA", "type": "String", "size": 250}, {"name": "TIPOCAMPO", "type": "String", "size": 1},
-    {"name": "RISPOSTA", "type": "Memo"}, {"name": "IDFORMULA", "type": "Integer"}, {"name": "FORMULA", "type": "Memo"},
-    {"name": "DOMANDACHECK1", "type": "String", "size": 50}, {"name": "DOMANDACHECK2", "type": "String", "size": 50},
-    {"name": "RISPOSTACHECK", "type": "String", "size": 2}],
-  "indexes": [{"name": "PrimaryIndex", "fields": "ORDINE;IDUNICO", "options": ["primary", "unique"]}]})";
 
 inline constexpr const char* kCilasLayout = R"({"table": "%1", "userMajorVersion": 1, "userMinorVersion": 0,
   "fields": [{"name": "IDUNICO", "type": "AutoInc"}, %2{"name": "PADRE", "type": "Integer"},
@@ -95,11 +50,7 @@ class ModelEditorTest : public testing::Test {
 
   // The table Name (Layout with %1 its name) in the test folder; its path.
   QString Make(const QString& Layout, const QString& Name, const std::string& Csv) {
-    const std::string base = dir.filePath(Name).toStdString();
-    std::ofstream(base + ".json") << Layout.arg(Name).toStdString();
-    std::ofstream(base + ".csv") << Csv;
-    SeedTable(base + ".json", dir.path().toStdString());
-    return dir.filePath(Name + QStringLiteral(".DAT"));
+    return MakeSeededTable(dir.path(), Layout, Name, Csv);
   }
   QString Checklist(const QString& Name = QStringLiteral("PROVA")) {
     return Make(QString::fromLatin1(kChecklistLayout), Name, kChecklistRowsCsv);

@@ -1,7 +1,7 @@
 // The fee program's tables as its import reads them: SETTAGGI in its
 // system folder naming its data folder, and there its SOGGETTI (the
 // dossier's subject fields, its own contact fields, "ClientiIndex" on
-// CLIENTE) with three clients and one supplier.
+// CLIENTE) with three clients and two suppliers.
 #pragma once
 
 #include <map>
@@ -52,7 +52,8 @@ inline void MakeFeeProgramClients(const std::string& DataFolder) {
             {"LDIRES", "ROMA"}, {"PDIRES", "RM"}, {"LSEDELEG", "MILANO"}, {"TELUFF1", "02 1234"},
             {"TELABI1", "06 5555"}, {"CELLULARE1", "333 1111"}},
            {{"CLIENTE", "SI"}, {"COGNOME-RAGSOC", "Rosati"}, {"NATURA", "PERSONA FISICA"}, {"CELLULARE1", "347 2222"}},
-           {{"CLIENTE", "NO"}, {"COGNOME-RAGSOC", "Fornitore Spa"}, {"NATURA", "PERSONA GIURIDICA"}}}) {
+           {{"CLIENTE", "NO"}, {"COGNOME-RAGSOC", "Fornitore Spa"}, {"NATURA", "PERSONA GIURIDICA"}},
+           {{"CLIENTE", "NO"}, {"COGNOME-RAGSOC", "ROSSETTI FORNITURE"}, {"NATURA", "PERSONA GIURIDICA"}}}) {
     clients.Append();
     for (const auto& [field, value] : row) clients.FieldByName(field)->SetAsString(value);
     clients.Post();

@@ -82,6 +82,7 @@ const SeedTableCase kSeedTables[] = {
     {"", "PROFESSIONISTI", 0},   {"", "COMPENSI", 0},       {"", "COMPENSIRIGHE", 0},
     {"CHECKLIST", "ECOBONUS", 0}, {"CHECKLIST", "SISMABONUS", 0}, {"CHECKLIST", "BONUSFACCIATE", 0},
     {"", "VARIABILI", 0},
+    {"", "SEZCT", 0},
 };
 
 class SeedTableTest : public SeedTest, public testing::WithParamInterface<SeedTableCase> {};

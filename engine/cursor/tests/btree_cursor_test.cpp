@@ -124,6 +124,48 @@ TEST_F(BTreeCursorTest, MoveByCrossesLeavesAndSkipsRecordsTheFilterClears) {
   EXPECT_EQ(FCursor.PhysicalRecordNumber(), 2996);
 }
 
+// MoveBy keeps its copy of the leaf only while the cached page is as it
+// was copied: every change another cursor makes there is seen by the step.
+struct LeafChangeCase {
+  const char* Name;
+  std::vector<int32_t> Added, Removed;  // values, by another cursor
+  bool ReadAgain;                       // the cache dropped and refilled
+  int32_t Next;                         // the value one step on from 3,000
+};
+
+class BTreeCursorLeafChangeTest : public BTreeCursorTest, public ::testing::WithParamInterface<LeafChangeCase> {};
+
+TEST_P(BTreeCursorLeafChangeTest, TheStepSeesTheLeafAsItIsNow) {
+  const LeafChangeCase& c = GetParam();
+  ASSERT_TRUE(Seek(3000, false));
+  FCursor.MoveBy(1);
+  FCursor.MoveBy(-1);  // a copy taken by MoveBy itself
+  ASSERT_EQ(Value(), 3000);
+  TBTreeIndex other = FTree.Tree();
+  int32_t count = kKeys;
+  for (int32_t v : c.Added) other.AddKey(FTree.Key(v).data(), 5000 + v), ++count;
+  for (int32_t v : c.Removed) other.RemoveKey(FTree.Key(v).data()), --count;
+  if (c.ReadAgain) {
+    ASSERT_TRUE(FTree.FFile.FlushBuffers());
+    FTree.FFile.FreeBuffers();
+  }
+  FCursor.ClearRangeState(count);
+  FCursor.MoveBy(1);
+  EXPECT_EQ(Value(), c.Next);
+  FCursor.MoveBy(1);
+  FCursor.MoveBy(1);
+  EXPECT_GT(Value(), c.Next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, BTreeCursorLeafChangeTest,
+                         ::testing::Values(LeafChangeCase{"Unchanged", {}, {}, false, 3002},
+                                           LeafChangeCase{"KeyAddedAfter", {3001}, {}, false, 3001},
+                                           LeafChangeCase{"NextKeyRemoved", {}, {3002}, false, 3004},
+                                           LeafChangeCase{"TwoRemovedOneAdded", {3003}, {3002, 3004}, false, 3003},
+                                           LeafChangeCase{"AddedAndReadAgain", {3001}, {}, true, 3001},
+                                           LeafChangeCase{"UnchangedReadAgain", {}, {}, true, 3002}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(BTreeCursorTest, AMoveAfterTheLeafWasFreedRepositionsByKey) {
   FCursor.SeekSequenceNumber(1500);
   const int32_t leaf = FCursor.CurrentPage().Number();

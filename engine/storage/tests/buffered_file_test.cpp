@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TFailedLoadCase{"ReusedVictim", {1, 2, 3, 4}, 4, 1, {2, 3, 4}},
                       TFailedLoadCase{"ReadAheadKeepsTheBlocksFilledBefore", {}, 100, 4, {13}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A copy of a cached block counts as exact only while neither it nor the
+// block took other contents and nobody else holds the block.
+TEST_F(BufferedFileTest, ACopyStaysExactUntilEitherSideChanges) {
+  Make(20);
+  struct Case {
+    const char* Name;
+    std::function<void(TBuffer& cached, TBuffer& copy)> Action;
+    bool Exact;
+  };
+  const Case cases[] = {
+      {"fetched and released again", [&](TBuffer& b, TBuffer&) { FFile.PutBuffer(Get(b.Number())); }, true},
+      {"flushed", [&](TBuffer&, TBuffer&) { FFile.FlushBuffers(); }, true},
+      {"changed through its bytes", [&](TBuffer& b, TBuffer&) { Change(b.Number(), 0x5A); }, false},
+      {"marked dirty", [](TBuffer& b, TBuffer&) { b.SetDirty(true); }, false},
+      {"overwritten whole", [](TBuffer& b, TBuffer&) { b.CopyBuffer(BlockImage(b.Number(), kBlock).data()); }, false},
+      {"initialised", [](TBuffer& b, TBuffer&) { b.Initialize(0); }, false},
+      {"read again", [](TBuffer& b, TBuffer&) { b.Read(BlockImage(b.Number(), kBlock).data()); }, false},
+      {"held once", [&](TBuffer& b, TBuffer&) { Get(b.Number()); }, true},
+      {"held twice", [&](TBuffer& b, TBuffer&) { Get(b.Number()), Get(b.Number()); }, false},
+      {"the copy changed", [](TBuffer&, TBuffer& c) { c.SetDirty(true); }, false},
+      {"the copy renumbered", [](TBuffer&, TBuffer& c) { c.SetNumber(c.Number() + 1); }, false},
+  };
+  int32_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBuffer* cached = Get(++n);
+    std::unique_ptr<TBuffer> copy = FFile.NewBuffer();
+    copy->Copy(*cached);
+    FFile.PutBuffer(cached);
+    EXPECT_TRUE(copy->IsUnchangedCopyOf(*cached));
+    c.Action(*cached, *copy);
+    EXPECT_EQ(copy->IsUnchangedCopyOf(*cached), c.Exact);
+    EXPECT_FALSE(cached->IsUnchangedCopyOf(*copy));
+  }
+}
 
 TEST_F(BufferedFileTest, FreeBuffersDropsUnflushedChanges) {
   Make(20);
