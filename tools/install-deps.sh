@@ -21,6 +21,7 @@ packages=(
   libsodium-dev
   openssl curl
   libhunspell-dev hunspell-it
+  libsane-dev libsane1 sane-utils
 )
 
 missing=()

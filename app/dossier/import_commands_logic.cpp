@@ -297,6 +297,32 @@ void ImportCommandsLogic::ImportaVisuraPDF() {
     throw std::runtime_error("Impossibile copiare la visura in " + copy.toStdString());
 }
 
+void ImportCommandsLogic::DropOnUnits(const QStringList& Paths) {
+  if (importers_ == nullptr || Paths.isEmpty()) return;
+  PraticaDocument& doc = Doc();
+  PostAllTables(doc.Components());
+  corvane::TDataSet& units = *doc.CorvaneTableUNITA;
+  FrozenLayout frozen(FreezeDataLayout);
+  UnitsScrollDetached detached(units, doc.Window());
+  for (const QString& path : Paths) {
+    const QString extension = QFileInfo(path).suffix().toUpper();
+    if (extension == QLatin1String("PDF") && importers_->Has(DossierImporter::CadastralSurvey)) {
+      if (!importers_->ImportCadastralSurvey(path, &units, doc.CorvaneTableSOGGETTI, false, Tipologia(), true))
+        continue;
+      const QString copy = RegisterDocumentFile(services_, QDir(doc.cArchivioPath).filePath(QStringLiteral("VISURA")),
+                                                QStringLiteral("PDF"), false, false);
+      if (!QFile::copy(path, copy)) ShowError(services_, QStringLiteral("Impossibile copiare la visura in ") + copy);
+    } else if (extension == QLatin1String("QT3") && importers_->Has(DossierImporter::QTEDocument)) {
+      const int type = Tipologia();
+      if (type != 1 && type != 4) continue;
+      if (units.Active() && !units.IsEmpty() && !AskYesNo(services_, Utf8(kQuotalisOverwrite), MsgDlgBtn::No)) continue;
+      if (!importers_->ImportQTEDocument(window_, path)) continue;
+      RefreshIfOpen(&units);
+      AfterPost(&units);
+    }
+  }
+}
+
 void ImportCommandsLogic::ImportaVUDA() {
   PraticaDocument& doc = Doc();
   PostAllTables(doc.Components());

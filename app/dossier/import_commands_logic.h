@@ -112,6 +112,12 @@ class ImportCommandsLogic {
   bool Enabled(int Code) const;
   // Runs the command Code; a code that is not enabled does nothing.
   void Run(int Code);
+  // Files dropped on the units grid: a PDF goes to the survey importer
+  // (silent) and, when it is taken, is copied as "VISURA.PDF" or the first
+  // free "VISURA (n).PDF"; a ".QT3" to the condominium-tables importer for
+  // a building of type 1 or 4, after the overwrite question when there are
+  // units; other files are ignored.
+  void DropOnUnits(const QStringList& Paths);
 
   // ---- seams the window fills
   // Freezes (true) or thaws the data page's layout.

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -14,7 +15,10 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "app/dossier/dossier_drops.h"
+#include "app/dossier/drop_target.h"
 #include "app/dossier/pratica_commands.h"
+#include "app/dossier/pratica_scan_commands.h"
 #include "app/dossier/ricerca_immobile_form.h"
 #include "app/store/pratica_document.h"
 #include "app/ui/item_dialog.h"
@@ -63,6 +67,17 @@ PraticaRecordCommands::PraticaRecordCommands(QWidget& Window, AppContext& Contex
   logic_ = std::make_unique<RecordCommandsLogic>(Context, Doc, Services, *this, *this, *items_);
   BuildLists();
   BindResourceButtons();
+  scan_ = new PraticaScanCommands(Window, Context, Doc, Services, *logic_, *this);
+  scan_->setParent(this);
+  // Subjects dragged from the companion program.
+  if (auto* subjects = window_.findChild<QAbstractItemView*>(Latin(kSubjectsGrid)))
+    DropTarget::Install(
+        *subjects, [](const QMimeData& Data) { return Data.hasFormat(Latin(kCompanionDragFormat)); },
+        [this, &Doc](const QMimeData& Data) {
+          const QString text = QString::fromUtf8(Data.data(Latin(kCompanionDragFormat)));
+          AppendCompanionSubjects(*Doc.CorvaneTableSOGGETTI,
+                                  CompanionDragFolder(text, QCoreApplication::applicationPid()), services_);
+        });
   // The list of a page follows the page.
   if (auto* pages = window_.findChild<QStackedWidget*>(QStringLiteral("cxPageControlMAIN")))
     connect(pages, &QStackedWidget::currentChanged, this, [this] {
@@ -85,6 +100,8 @@ void PraticaRecordCommands::BuildLists() {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     const QString list = Latin(name);
     connect(view, &QAbstractItemView::doubleClicked, this, [this, list] { logic_->OpenFocusedFile(list); });
+    DropTarget::Install(*view, HasDroppedUrls,
+                        [this](const QMimeData& Data) { logic_->DropFiles(LocalDroppedFiles(Data)); });
   }
 }
 

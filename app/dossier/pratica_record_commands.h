@@ -28,6 +28,7 @@ namespace arv {
 
 class FormItemDialogs;
 class PraticaCommands;
+class PraticaScanCommands;
 
 // The position that a click of Sender sets: a position item by its name
 // ("MenuItemALLINEAMENTOALLEGATOBD"), a frame bar copy by the item name
@@ -47,6 +48,7 @@ class PraticaRecordCommands : public QObject, public IRecordCommandsView, public
   ~PraticaRecordCommands() override;
 
   RecordCommandsLogic& Logic() { return *logic_; }
+  PraticaScanCommands& Scan() { return *scan_; }
   // Fills the editing handlers of Commands' actions (before the S.A.L.
   // page chains its own onto append and delete) and enables the position
   // submenu, whose opening ticks the focused attachment's item.
@@ -86,6 +88,7 @@ class PraticaRecordCommands : public QObject, public IRecordCommandsView, public
   IAppServices& services_;
   std::unique_ptr<FormItemDialogs> items_;
   std::unique_ptr<RecordCommandsLogic> logic_;
+  PraticaScanCommands* scan_ = nullptr;  // a child of this object
 };
 
 }  // namespace arv

@@ -38,6 +38,7 @@ constexpr const char* kUnitInterventionGrids[] = {"cxGridINTERVENTI_UNITADBTable
 constexpr const char* kSubjectTag = "$SOG$";
 constexpr const char* kDocumentTag = "$DOC$";
 constexpr const char* kDeleteAttachment = "Eliminare l'allegato selezionato?";
+constexpr const char* kNoCategoryAttachment = "Impossibile allegare file ad una categoria";
 
 QString U(const char* Text) { return QString::fromUtf8(Text); }
 
@@ -623,6 +624,41 @@ void RecordCommandsLogic::SetStampPosition(StampPosition Position) {
   if (owner.View != QLatin1String(kSubjectAttachments) && owner.View != QLatin1String(kCheckListAttachments)) return;
   const QString path = FocusedPath(owner.View);
   if (!path.isEmpty() && !Folder().SetStampPosition(path, Position).isEmpty()) ReloadPageList();
+}
+
+void RecordCommandsLogic::DropFiles(const QStringList& Paths) {
+  const QString page = view_.CurrentPage();
+  if (page == QLatin1String(kPageSubjects) && !HasRecord(doc_.CorvaneTableSOGGETTI)) return;
+  if (page == QLatin1String(kPageDocuments) && !HasRecord(doc_.CorvaneTableDOCCONTABILE)) return;
+  static const QStringList attachable = {QStringLiteral("PDF"), QStringLiteral("JPG"), QStringLiteral("BMP"),
+                                         QStringLiteral("JPEG"), QStringLiteral("PNG")};
+  const bool checkList = page == QLatin1String(kPageCheckList);
+  for (const QString& path : Paths) {
+    if (!attachable.contains(QFileInfo(path).suffix().toUpper())) {
+      if (page == QLatin1String(kPageRegister)) Folder().AddAttachmentFile(0, path, QString());
+      continue;
+    }
+    if (checkList) {
+      PropertyGridModel* grid = view_.CheckListGrid();
+      const QString row = view_.FocusedCheckListRow();
+      if (grid == nullptr || !grid->HasRow(row)) continue;
+      if (grid->IsCategoryRow(row)) {
+        ShowInfo(services_, U(kNoCategoryAttachment));
+        continue;
+      }
+    }
+    const ListOwner owner = PageList();
+    if (!owner.View.isEmpty()) Folder().AddAttachmentFile(owner.OwnerId, path, owner.Tag);
+  }
+  if (!Paths.isEmpty()) ReloadPageList();
+}
+
+bool RecordCommandsLogic::ScanOwner(int& OwnerId, QString& Tag) const {
+  const ListOwner owner = PageList();
+  if (owner.View.isEmpty()) return false;
+  OwnerId = owner.View == QLatin1String(kDocumentRegister) ? 1 : owner.OwnerId;
+  Tag = owner.Tag;
+  return true;
 }
 
 }  // namespace arv

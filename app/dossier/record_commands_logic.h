@@ -162,6 +162,14 @@ class RecordCommandsLogic : public IAttachmentLister {
   // Opens the user's documents folder (the resource buttons).
   void OpenDocumentsFolder();
 
+  // Local files dropped on the attachment list of the page on show: PDFs
+  // and pictures become the owner's attachments, other files go only to
+  // the register; the page's list is reloaded after a non-empty drop.
+  void DropFiles(const QStringList& Paths);
+  // The owner of a scan on the page on show: the list's owner, the
+  // register as id 1 without tag; false where the page has none.
+  bool ScanOwner(int& OwnerId, QString& Tag) const;
+
   // The position submenu: the position of the focused attachment of the
   // page on show (None when there is none), and setting it.
   StampPosition FocusedStampPosition() const;

@@ -87,6 +87,12 @@ class TMainForm::SplashGuardServices : public IAppServices {
     return inner_.StartProgram(Program, Arguments);
   }
   QString ClipboardText() override { return inner_.ClipboardText(); }
+  IScanner* Scanner() override { return inner_.Scanner(); }
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
+                  const std::function<bool(const QString&)>& Valid) override {
+    form_.HideSplash();
+    return inner_.InputQuery(Caption, Prompt, Value, Valid);
+  }
 
  private:
   IAppServices& inner_;

@@ -21,6 +21,8 @@
 
 namespace arv {
 
+class IScanner;  // app/ui/scanner.h
+
 // The kind of a message box; it gives the caption and the icon.
 enum class MsgDlgType { Warning, Error, Information, Confirmation };
 
@@ -122,6 +124,8 @@ class IAppServices {
   // services without a user, cancels.
   virtual bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
                           const std::function<bool(const QString&)>& Valid);
+  // The scanning service; null when the services have none (the default).
+  virtual IScanner* Scanner();
 };
 
 // Shows the busy cursor for the lifetime of the guard.

@@ -198,5 +198,6 @@ QString IAppServices::ClipboardText() { return {}; }
 bool IAppServices::InputQuery(const QString&, const QString&, QString&, const std::function<bool(const QString&)>&) {
   return false;
 }
+IScanner* IAppServices::Scanner() { return nullptr; }
 
 }  // namespace arv

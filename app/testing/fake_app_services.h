@@ -86,6 +86,9 @@ class FakeAppServices : public IAppServices {
                   const std::function<bool(const QString&)>& Valid) override;
   void QueueInput(const QString& Text) { inputs_.enqueue(Text); }
   void QueueInputCancel() { inputs_.enqueue(std::nullopt); }
+  // The scanner SetScanner gave (null at first).
+  IScanner* Scanner() override { return scanner_; }
+  void SetScanner(IScanner* Scanner) { scanner_ = Scanner; }
 
  private:
   FakeCall& Record(const QString& Name, const QString& Text = {});
@@ -103,6 +106,7 @@ class FakeAppServices : public IAppServices {
   bool startSucceeds_ = true;
   QString clipboard_;
   QQueue<std::optional<QString>> inputs_;
+  IScanner* scanner_ = nullptr;
 };
 
 }  // namespace arv

@@ -1,5 +1,7 @@
 #include "app/ui/qt_app_services.h"
 
+#include "app/ui/sane_scanner.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -199,6 +201,11 @@ bool QtAppServices::InputQuery(const QString& Caption, const QString& Prompt, QS
   if (dialog.exec() != QDialog::Accepted || (Valid && !Valid(dialog.textValue()))) return false;
   Value = dialog.textValue();
   return true;
+}
+
+IScanner* QtAppServices::Scanner() {
+  if (!scanner_) scanner_ = std::make_unique<SaneScanner>(parent_);
+  return scanner_.get();
 }
 
 }  // namespace arv

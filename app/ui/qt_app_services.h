@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/store/app_services.h"
+#include "app/ui/scanner.h"
 
 class QWidget;
 
@@ -53,9 +54,12 @@ class QtAppServices : public IAppServices {
   // QInputDialog whose OK is enabled only while Valid accepts the text.
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value,
                   const std::function<bool(const QString&)>& Valid) override;
+  // A SaneScanner, made on first use.
+  IScanner* Scanner() override;
 
  private:
   QWidget* parent_;
+  std::unique_ptr<IScanner> scanner_;
 };
 
 // The processes listed in a /proc-shaped folder (one numeric folder per

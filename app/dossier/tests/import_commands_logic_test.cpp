@@ -237,6 +237,57 @@ TEST_F(SurveyTest, AFileThatIsNotThereImportsNothing) {
   EXPECT_EQ(Copies(), QStringList());
 }
 
+TEST_F(SurveyTest, DroppedSurveysAreImportedSilentlyAndStoredWhenTaken) {
+  const QString second = File(QStringLiteral("visure/seconda.PDF"), "%PDF-1.4 seconda");
+  const QString rejected = File(QStringLiteral("visure/respinta.pdf"), "%PDF-1.4 respinta");
+  logic->DropOnUnits({survey, second});
+  EXPECT_EQ(importers.Calls, (QStringList{"ImportCadastralSurvey|" + survey + "|UNITA|SOGGETTI|false|4|true",
+                                          "ImportCadastralSurvey|" + second + "|UNITA|SOGGETTI|false|4|true"}));
+  EXPECT_EQ(Copies(), (QStringList{"VISURA (1).PDF", "VISURA.PDF"}));
+  EXPECT_TRUE(duringFrozen);
+  EXPECT_TRUE(duringDetached);
+  EXPECT_FALSE(frozen);
+  EXPECT_TRUE(UnitsScrollReachesTheWindow());
+  importers.Result = false;
+  logic->DropOnUnits({rejected});
+  EXPECT_EQ(importers.Calls.size(), 3);
+  EXPECT_EQ(Copies(), (QStringList{"VISURA (1).PDF", "VISURA.PDF"}));
+  // Other files reach no importer.
+  logic->DropOnUnits({File(QStringLiteral("pianta.png"))});
+  EXPECT_EQ(importers.Calls.size(), 3);
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+struct QuotalisDropCase {
+  const char* Name;
+  int Tipologia;
+  bool Units;
+  ModalResult Answer;   // to the overwrite question, when asked
+  bool Asked, Imported;
+};
+
+class QuotalisDrop : public ImportCommandsTest, public ::testing::WithParamInterface<QuotalisDropCase> {};
+
+TEST_P(QuotalisDrop, FollowsTheBuildingTypeAndTheQuestion) {
+  const QuotalisDropCase& c = GetParam();
+  SetDati("TIPOLOGIA", int32_t(c.Tipologia));
+  if (c.Units) AppendUnit();
+  Services.QueueAnswer(c.Answer);
+  const QString file = File(QStringLiteral("tabelle.QT3"));
+  logic->DropOnUnits({file});
+  EXPECT_EQ(Messages(), c.Asked ? QStringList{QString::fromUtf8(kQuotalisOverwrite)} : QStringList());
+  EXPECT_EQ(importers.Calls, c.Imported ? QStringList{"ImportQTEDocument|window|" + file} : QStringList());
+  EXPECT_TRUE(FileDialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotalisDrop,
+    ::testing::Values(QuotalisDropCase{"SingleFamily", 2, false, ModalResult::Yes, false, false},
+                      QuotalisDropCase{"UnitsAnsweredNo", 1, true, ModalResult::No, true, false},
+                      QuotalisDropCase{"UnitsAnsweredYes", 4, true, ModalResult::Yes, true, true},
+                      QuotalisDropCase{"NoUnits", 1, false, ModalResult::No, false, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // ---- condominium tables
 
 TEST_F(ImportCommandsTest, QuotalisRefusesASingleFamilyBuildingBeforeAnyDialog) {

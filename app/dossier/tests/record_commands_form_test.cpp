@@ -4,17 +4,25 @@
 // moves it. With ARV_GRAB_DIR set the test writes pictures of the pages.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 
 #include "app/dossier/pratica_commands.h"
+#include "app/dossier/dossier_drops.h"
 #include "app/dossier/pratica_record_commands.h"
+#include "app/dossier/pratica_scan_commands.h"
+#include "app/store/message_boxes.h"
+#include "app/ui/scanner.h"
 #include "app/dossier/print_commands_logic.h"
 #include "app/ui/dataset_table_model.h"
 #include "engine/dataset/corvane_table.h"
@@ -143,6 +151,74 @@ TEST_F(RecordCommandsFormTest, ASubjectsAttachmentIsListedOpenedAndMoved) {
   EXPECT_EQ(Messages().last(), QStringLiteral("Eliminare il soggetto selezionato?"));
   EXPECT_EQ(subjects.RecordCount(), 0);
   EXPECT_EQ(Files(QStringLiteral("$SOG$*")), QStringList());
+}
+
+TEST_F(RecordCommandsFormTest, AFileDroppedOnTheSubjectsListIsAttachedAsACopy) {
+  form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
+  Run("ActionAppendi");
+  const int id = form->Document().CorvaneTableSOGGETTI->FieldByName("IDUNICO")->AsInteger();
+  auto* list = Child<QTableView>("cxGridSOGALLEGATITableView1");
+  ASSERT_NE(list, nullptr);
+  QImage picture(120, 80, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  const QString source = QString::fromStdString(Temp()) + QStringLiteral("/pianta.png");
+  ASSERT_TRUE(picture.save(source));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(source), QUrl(QStringLiteral("http://x.test/offerta.pdf"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(QPointF(5, 5), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(Column(*list, 0), QStringList{QStringLiteral("pianta.PDF")});
+  EXPECT_EQ(Files(QStringLiteral("$SOG$*")),
+            QStringList{AttachmentName::OwnerPrefix(QStringLiteral("$SOG$"), id) + QStringLiteral("pianta.PDF")});
+  EXPECT_TRUE(QFile::exists(source));
+  // Text is no file drop: refused.
+  QMimeData text;
+  text.setText(source);
+  QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  // The subjects grid takes only the companion's format, and not our own.
+  auto* grid = Child<QTableView>("cxGridSOGGETTIDBTableView1");
+  ASSERT_NE(grid, nullptr);
+  QDragEnterEvent files(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &files);
+  EXPECT_FALSE(files.isAccepted());
+  QMimeData own;
+  own.setData(QString::fromLatin1(kCompanionDragFormat),
+              QByteArray::number(QCoreApplication::applicationPid()) + "\r\n" + QByteArray(Temp().c_str()));
+  // A drop follows the drag's entering, which the grid accepts.
+  QDragEnterEvent ownEnter(QPoint(5, 5), Qt::CopyAction, &own, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &ownEnter);
+  EXPECT_TRUE(ownEnter.isAccepted());
+  QDropEvent ownDrop(QPointF(5, 5), Qt::CopyAction, &own, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &ownDrop);
+  EXPECT_TRUE(ownDrop.isAccepted());
+  EXPECT_EQ(form->Document().CorvaneTableSOGGETTI->RecordCount(), 1);
+}
+
+TEST_F(RecordCommandsFormTest, TheScannerButtonAsksTheServicesForASource) {
+  form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
+  auto* button = Child<QAbstractButton>("cxButtonSOGSCANNER");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isEnabled());
+  button->click();
+  EXPECT_EQ(Messages().last(), WithFinalPeriod(QString::fromUtf8(kNoScanner)));
+  FakeScanner scanner;
+  scanner.SourceNames = {QStringLiteral("Noname scanner")};
+  Services.SetScanner(&scanner);
+  button->click();
+  ASSERT_NE(form->findChild<PraticaScanCommands*>(), nullptr);
+  ScanLogic* logic = form->findChild<PraticaScanCommands*>()->Logic();
+  ASSERT_NE(logic, nullptr);
+  EXPECT_EQ(logic->State(), QStringLiteral("start"));
+  EXPECT_TRUE(logic->TimerActive());
+  logic->Cancel();
+  Services.SetScanner(nullptr);
 }
 
 TEST_F(RecordCommandsFormTest, ANewAccountingDocumentTakesTheGridsStage) {

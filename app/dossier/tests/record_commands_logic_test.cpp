@@ -17,6 +17,7 @@
 #include "app/dossier/record_commands_logic.h"
 #include "app/store/dossier_services.h"
 #include "app/store/italian_format.h"
+#include "app/store/message_boxes.h"
 #include "app/store/pratica_document.h"
 #include "app/store/record_helpers.h"
 #include "app/testing/recording_pratica_window.h"
@@ -894,6 +895,85 @@ TEST_F(CheckListCommandsTest, RenameSetsTheCaptionAndAttachmentsTakeTheListsTag)
   d.logic->Append(false);
   EXPECT_EQ(Services.CallNames(), calls);
   EXPECT_EQ(d.doc->CorvaneTableCHECKLIST->RecordCount(), 9);
+}
+
+// ---- drops
+
+struct FileDropCase {
+  const char* Name;
+  const char* Page;
+  const char* File;      // dropped from the sources folder
+  int Subjects;          // appended before; the last one is current
+  int Documents;         // accounting documents appended; the last is current
+  const char* Added;     // the working folder's new files, ";"-separated
+  const char* Listed;    // the list of the page afterwards, ";"-separated
+};
+
+class FileDrop : public RecordCommandsTest, public ::testing::WithParamInterface<FileDropCase> {};
+
+TEST_P(FileDrop, AddsWhatThePageTakes) {
+  const FileDropCase& c = GetParam();
+  const QString folder = NewDossier();
+  OpenDossier& d = Open(folder);
+  QStringList names;
+  for (int k = 1; k <= c.Subjects; ++k) names << QStringLiteral("Soggetto %1").arg(k);
+  Subjects(*d.doc, names);
+  d.view.Page = QStringLiteral("cxTabSheetDOCCONTABILE");
+  for (int k = 0; k < c.Documents; ++k) d.logic->Append(false);
+  d.view.Page = QString::fromLatin1(c.Page);
+  const QString file = QString::fromUtf8(c.File);
+  const QString source = file.endsWith(QStringLiteral(".png")) ? Picture(file) : Touch(sources.path(), file);
+  const QStringList existing = Files(folder, QStringLiteral("*"));
+  const QSet<QString> before(existing.begin(), existing.end());
+  d.logic->DropFiles({source});
+  QStringList added;
+  for (const QString& name : Files(folder, QStringLiteral("*")))
+    if (!before.contains(name)) added << name;
+  EXPECT_EQ(added.join(u';'), QString::fromUtf8(c.Added));
+  QStringList listed;
+  for (const auto& rows : d.view.Shown) listed << Shown(rows);
+  EXPECT_EQ(listed.join(u';'), QString::fromUtf8(c.Listed));
+  EXPECT_TRUE(QFile::exists(source));  // a drop copies
+  EXPECT_EQ(Messages(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FileDrop,
+    ::testing::Values(
+        FileDropCase{"DocumentOnSubjects", "cxTabSheetSOGGETTI", "offerta.docx", 27, 0, "", ""},
+        FileDropCase{"DocumentOnRegister", "cxTabSheetALLEGATI", "offerta.docx", 0, 0, "offerta.docx", "offerta.docx"},
+        FileDropCase{"PictureOnSubject", "cxTabSheetSOGGETTI", "pianta.png", 27, 0, "$SOG$00027-pianta.PDF",
+                     "pianta.PDF"},
+        FileDropCase{"PdfOnDocument", "cxTabSheetDOCCONTABILE", "fattura.pdf", 0, 4, "$DOC$00004-fattura.pdf",
+                     "fattura.pdf"},
+        FileDropCase{"PdfOnRegister", "cxTabSheetALLEGATI", "fattura.pdf", 0, 0, "fattura.pdf", "fattura.pdf"},
+        FileDropCase{"NoSubjects", "cxTabSheetSOGGETTI", "pianta.png", 0, 0, "", ""},
+        FileDropCase{"NoDocuments", "cxTabSheetDOCCONTABILE", "fattura.pdf", 0, 0, "", ""},
+        FileDropCase{"UnitsPage", "cxTabSheetDATI", "fattura.pdf", 0, 0, "", ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(CheckListCommandsTest, DropsGoToTheFocusedItemAndACategoryRefusesThem) {
+  OpenDossier& d = OpenCheckList();
+  QFile source(sources.path() + QStringLiteral("/libretto.pdf"));
+  ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+  source.close();
+  const QStringList before = QDir(d.doc->cArchivioPath).entryList(QDir::Files);
+  d.view.CheckListRow = Row("Impianti");
+  d.logic->DropFiles({source.fileName()});
+  EXPECT_EQ(Messages(), QStringList{WithFinalPeriod(QStringLiteral("Impossibile allegare file ad una categoria"))});
+  EXPECT_EQ(QDir(d.doc->cArchivioPath).entryList(QDir::Files), before);
+  // No focused row: nothing, and no message.
+  d.view.CheckListRow.clear();
+  d.logic->DropFiles({source.fileName()});
+  EXPECT_EQ(Messages().size(), 1);
+  EXPECT_EQ(QDir(d.doc->cArchivioPath).entryList(QDir::Files), before);
+  d.view.CheckListRow = Row("Caldaia");
+  d.logic->DropFiles({source.fileName()});
+  const QString name =
+      QStringLiteral("$ECB$%1-libretto.pdf").arg(ids.value(QStringLiteral("Caldaia")), 5, 10, QChar(u'0'));
+  EXPECT_TRUE(QFile::exists(d.doc->cArchivioPath + u'/' + name)) << name.toStdString();
+  EXPECT_EQ(Shown(d.view.Shown.value(QString::fromLatin1(kCheckListAttachments))),
+            QStringList{QStringLiteral("libretto.pdf")});
 }
 
 // ---- senders
