@@ -155,8 +155,10 @@ void InstallGridDisplayRules(QWidget& Window, PraticaDocument& Doc, std::functio
       case GridDisplayRule::GroupBold: break;
     }
   }
-  for (const auto& [model, rules] : styles)
-    model->SetCellStyle([rules](TDataSet& Record, const QString& Key) { return StyleOf(rules, Record, Key); });
+  for (const auto& entry : styles) {
+    const auto rules = entry.second;
+    entry.first->SetCellStyle([rules](TDataSet& Record, const QString& Key) { return StyleOf(rules, Record, Key); });
+  }
   // The look-up copy follows the units before each reading of the rows.
   for (DatasetTableModel* model : withUnits)
     model->SetBeforeRead([&Doc, UnitColumnsDisplay] {
