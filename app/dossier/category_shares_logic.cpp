@@ -24,7 +24,10 @@ bool CategorySharesLogic::OkEnabled() const { return RoundDecimals(2, Total()) =
 
 void CategorySharesLogic::Ok(corvane::TDataSet& Expenses) {
   if (!OkEnabled()) return;
-  if (Expenses.State() == corvane::dsBrowse) Expenses.Edit();
+  // Pending edits are posted and the row is read again first, so what
+  // another cursor wrote meanwhile is kept beside the new shares.
+  Expenses.Refresh();
+  Expenses.Edit();
   Expenses.FieldByName("CATEGORIETARIFFARIO")->SetAsString(Text().toStdString());
   lResult = true;
 }

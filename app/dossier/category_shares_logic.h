@@ -28,8 +28,9 @@ class CategorySharesLogic {
   bool OkEnabled() const;
   // The text of the shares above 0.
   QString Text() const { return WriteCategoryShares(shares_); }
-  // OK: Expenses' current row in edit with CATEGORIETARIFFARIO set (posted
-  // by the caller's next post); lResult true. Nothing when OK is disabled.
+  // OK: Expenses is refreshed (an edit in progress is posted first), then
+  // its current row is in edit with CATEGORIETARIFFARIO set (posted by the
+  // caller's next post); lResult true. Nothing when OK is disabled.
   // REQUIRES: Expenses is positioned on a row.
   void Ok(corvane::TDataSet& Expenses);
 

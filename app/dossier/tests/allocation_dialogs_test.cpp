@@ -3,6 +3,9 @@
 // CATDETFIS, which stays byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -42,10 +45,10 @@ class AllocationDialogsTest : public DossierEngineTest {
     Run("INSERT INTO CATDETFIS VALUES (4, 'FV', 'Impianto fotovoltaico', 'FOTOVOLTAICO', NULL, NULL, NULL)");
   }
   QString System() const { return QString::fromStdString(Folder.Path()); }
-  // A digest of every file of CATDETFIS.
-  QByteArray CatalogueFiles() const {
+  // A digest of every file of CATDETFIS in Folder (the test's own by default).
+  QByteArray CatalogueFiles(const QString& Folder = QString()) const {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const QDir dir(System());
+    const QDir dir(Folder.isEmpty() ? System() : Folder);
     for (const QString& name : dir.entryList({QStringLiteral("CATDETFIS.*")}, QDir::Files, QDir::Name)) {
       QFile file(dir.filePath(name));
       if (file.open(QIODevice::ReadOnly)) hash.addData(name.toUtf8() + file.readAll());
@@ -53,7 +56,7 @@ class AllocationDialogsTest : public DossierEngineTest {
     return hash.result();
   }
   // Types Shares into the logic's rows, in their order.
-  static void Type(AllocationLogic& Logic, std::initializer_list<double> Shares) {
+  static void Type(AllocationLogic& Logic, const std::vector<double>& Shares) {
     corvane::TCorvaneTable& t = Logic.Table();
     t.First();
     for (const double share : Shares) {
@@ -91,6 +94,42 @@ TEST_F(AllocationDialogsTest, CategorySharesEnableOkAtAHundred) {
     }
     EXPECT_EQ(rows.State(), corvane::dsBrowse);
   }
+}
+
+// OK reads the row again before writing: a description another cursor
+// stored meanwhile stays, and an edit in progress is posted first.
+TEST_F(AllocationDialogsTest, CategorySharesRefreshBeforeWriting) {
+  Run("INSERT INTO SPESE (DESCRIZIONE, CATEGORIETARIFFARIO) VALUES ('Impianto elettrico', '')");
+  corvane::TCorvaneTable& rows = Opened("SPESE");
+  int refreshed = 0;
+  rows.AfterRefresh = [&refreshed](corvane::TDataSet*) { ++refreshed; };
+  rows.Last();
+  rows.Edit();
+  rows.FieldByName("DESCRIZIONE")->SetAsString("Impianto elettrico condominiale");
+  corvane::TCorvaneTable& other = Opened("SPESE");
+  other.First();
+  other.Edit();
+  other.FieldByName("DESCRIZIONE")->SetAsString("Cappotto termico e infissi");
+  other.Post();
+
+  CategorySharesLogic logic(QString::fromStdString(rows.FieldByName("CATEGORIETARIFFARIO")->AsString()));
+  logic.SetShare(2, 100);
+  logic.Ok(rows);
+  ASSERT_TRUE(logic.lResult);
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(rows.State(), corvane::dsEdit);
+  rows.Post();
+  EXPECT_EQ(rows.FieldByName("DESCRIZIONE")->AsString(), "Impianto elettrico condominiale");
+  EXPECT_EQ(rows.FieldByName("CATEGORIETARIFFARIO")->AsString(), "ELE100;");
+  rows.First();
+  EXPECT_EQ(rows.FieldByName("DESCRIZIONE")->AsString(), "Cappotto termico e infissi");
+  EXPECT_EQ(rows.FieldByName("CATEGORIETARIFFARIO")->AsString(), "TER12,5;");
+  // A disabled OK neither refreshes nor edits.
+  CategorySharesLogic disabled(QStringLiteral("EDI50;"));
+  disabled.Ok(rows);
+  EXPECT_FALSE(disabled.lResult);
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(rows.State(), corvane::dsBrowse);
 }
 
 TEST_F(AllocationDialogsTest, CategorySharesThroughTheDialog) {
@@ -191,6 +230,60 @@ TEST_F(AllocationDialogsTest, AllocationThroughTheDialog) {
     EXPECT_EQ(second.cRipartizione, text);
   }
   EXPECT_EQ(CatalogueFiles(), before);
+}
+
+// The dialog over the categories the program ships: the filter of the bill
+// import offers its categories in the catalogue's order, and the seed's
+// files are left as they were.
+TEST_F(AllocationDialogsTest, OffersTheShippedCategoriesOfTheFilter) {
+  const QString seed = QStringLiteral(ARV_SEED_DIR);
+  const QByteArray before = CatalogueFiles(seed);
+  const struct {
+    const char* Filter;
+    std::vector<int64_t> Offered;
+    std::vector<double> Shares;
+    const char* Text;
+  } cases[] = {
+      {"IDUNICO=13 OR IDUNICO=1 OR IDUNICO=4", {1, 4, 13}, {40, 0, 35}, "40 - 1\r\n35 - 13"},
+      {"CAMPOINTERVENTO='SISMABONUS'", {13, 14, 15}, {33.33, 33.33, 33.34}, "33,33 - 13\r\n33,33 - 14\r\n33,34 - 15"},
+      {"IDUNICO=29 OR IDUNICO=18", {18, 29}, {0, 100}, "100 - 29"},
+      {"IDUNICO=99", {}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    // The given line for 2 is dropped: no filter here offers it.
+    AllocationLogic logic(Services, seed, QStringLiteral("10 - 2"), QLatin1String(c.Filter));
+    std::vector<int64_t> offered;
+    corvane::TCorvaneTable& t = logic.Table();
+    for (t.First(); !t.Eof(); t.Next()) {
+      offered.push_back(t.FieldByName("IDUNICO")->AsLargeInt());
+      EXPECT_FALSE(t.FieldByName("SIGLA")->AsString().empty()) << c.Filter;
+      EXPECT_FALSE(t.FieldByName("DESCRIZIONE")->AsString().empty()) << c.Filter;
+      EXPECT_TRUE(t.FieldByName("PERCENTUALE")->IsNull()) << c.Filter;
+    }
+    EXPECT_EQ(offered, c.Offered) << c.Filter;
+    Type(logic, c.Shares);
+    ASSERT_TRUE(logic.Ok()) << c.Filter;
+    EXPECT_EQ(logic.cRipartizione, QString::fromLatin1(c.Text)) << c.Filter;
+  }
+  EXPECT_TRUE(Services.DialogTexts().isEmpty());
+  {
+    // Without a filter the dialog lists every shipped category.
+    AppContext context;
+    context.SystemPath = seed;
+    AllocationLogic logic(Services, seed, QString(), QString());
+    TSetRipartizioneInterventiForm form(context, Services, logic, nullptr);
+    form.resize(900, 600);
+    form.show();
+    corvane::TCorvaneTable catalogue(nullptr);
+    catalogue.SetDatabaseName(ARV_SEED_DIR);
+    catalogue.SetTableName("CATDETFIS");
+    catalogue.SetReadOnly(true);
+    catalogue.Open();
+    EXPECT_EQ(form.Model()->rowCount(), catalogue.RecordCount());
+    if (const QString folder = qEnvironmentVariable("ARV_GRAB_DIR"); !folder.isEmpty())
+      form.grab().save(folder + QStringLiteral("/ripartizione_interventi_catalogo.png"));
+  }
+  EXPECT_EQ(CatalogueFiles(seed), before);
 }
 
 }  // namespace
