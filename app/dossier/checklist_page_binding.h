@@ -15,10 +15,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
 #include "app/ui/checklist_page_maker.h"
+#include "app/ui/property_grid.h"
 
 namespace corvane {
 class TDataSet;
@@ -74,7 +76,8 @@ class CheckListPageBinding : public QObject {
   QWidget& window_;
   PraticaDocument& doc_;
   RecordCommandsLogic& records_;
-  PropertyGrid* grid_ = nullptr;
+  // Guarded: the window deletes the grid before this binding.
+  QPointer<PropertyGrid> grid_;
   std::unique_ptr<IItemDialogs> ownDialogs_;
   IItemDialogs* dialogs_ = nullptr;
   std::unique_ptr<ICheckListPage> page_;

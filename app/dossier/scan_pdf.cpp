@@ -76,7 +76,9 @@ void WriteScanPdf(const QStringList& PageFiles, int Quality, const QString& Targ
   }
   const QString temporary = Target + QStringLiteral(".part");
   try {
-    QPDFWriter writer(pdf, Std(temporary).c_str());
+    // The writer keeps the name's pointer until it has written.
+    const std::string name = Std(temporary);
+    QPDFWriter writer(pdf, name.c_str());
     writer.setStaticID(false);
     writer.write();
   } catch (const std::exception& error) {
