@@ -254,7 +254,13 @@ TImputazioneSpeseForm::TImputazioneSpeseForm(AppContext& Context, IAppServices& 
   host_.HookSharedProcedures(this);
 }
 
-TImputazioneSpeseForm::~TImputazioneSpeseForm() { logic_.Computed = nullptr; }
+TImputazioneSpeseForm::~TImputazioneSpeseForm() {
+  logic_.Computed = nullptr;
+  // The expense rows outlive the dialog: their texts stop calling it.
+  corvane::TCorvaneTable& rows = logic_.Expenses();
+  for (const char* f : {"IDUNITA", "CATEGORIETARIFFARIO"})
+    if (corvane::TField* field = rows.FindField(f)) field->OnGetText = nullptr;
+}
 
 void TImputazioneSpeseForm::CategoriesButton(int Row) {
   Model->GoToRow(Row);

@@ -26,6 +26,7 @@
 #include "app/dossier/scanner_form.h"
 #include "app/store/message_boxes.h"
 #include "app/testing/fake_app_services.h"
+#include "app/testing/sane_test_backend.h"
 #include "app/ui/sane_scanner.h"
 
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
@@ -336,6 +337,7 @@ TEST(ScannerForm, ListsTheSourcesWithTheFirstSelected) {
 // The whole path over the SANE test backend: three pages for subject 27.
 TEST_F(ScanTest, TheSaneTestBackendGivesAThreePageA4Pdf) {
   qputenv("SANE_CONFIG_DIR", ARV_SANE_FIXTURES);
+  KeepSaneTestBackendLoaded();
   SaneScanner sane;
   Services.SetScanner(&sane);
   page.Choice = 1;

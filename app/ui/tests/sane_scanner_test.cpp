@@ -9,14 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstring>
-#include <dlfcn.h>
 
+#include "app/testing/sane_test_backend.h"
 #include "app/ui/sane_scanner.h"
-
-// What SANE's test backend keeps between scans is its own. sane_exit unloads
-// the backends, so the leak checker would report it from an unknown module:
-// the backend stays loaded for the run and its allocations are left out.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test\n"; }
 
 namespace arv {
 namespace {
@@ -25,8 +20,7 @@ class SaneScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("SANE_CONFIG_DIR", ARV_SANE_FIXTURES);
-    static void* const kept = dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
-    (void)kept;
+    KeepSaneTestBackendLoaded();
   }
 };
 
