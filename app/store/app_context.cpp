@@ -59,7 +59,7 @@ bool AppContext::IsWritableFile(const QString& Path) {
 void AppContext::Load() {
   const QString system = SystemIniPath();
   HasAdminRights = IsWritableFile(system);
-  BinPath = TempPath = TestiPath = DataPath = SystemPath = CommonPath = QString();
+  BinPath = TempPath = TestiPath = DataPath = SystemPath = CommonPath = ShadingSheetUrl = QString();
   keysMissing_ = true;
   if (QFileInfo::exists(system)) {
     const QSettings ini(system, QSettings::IniFormat);
@@ -73,6 +73,8 @@ void AppContext::Load() {
     TestiPath = read(kProgramKey + QStringLiteral("TestiPath"), found);
     DataPath = read(kProgramKey + QStringLiteral("DataPath"), found);
     SystemPath = read(kProgramKey + QStringLiteral("SystemPath"), found);
+    bool optional = false;
+    ShadingSheetUrl = read(kProgramKey + QStringLiteral("SchedaTecnicaSchermature"), optional);
     bool maker = false;
     CommonPath = read(kMakerKey + QStringLiteral("CommonPath"), maker);
     keysMissing_ = !found;

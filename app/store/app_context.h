@@ -70,6 +70,10 @@ class AppContext {
   // "- " + name + CR LF per file that the last dossier save left out.
   QString cFilesInUso;
   bool TrayHelperUsesAppMessages = false;
+  // The address of the technical sheet on solar shading that the
+  // interventions wizard offers (system setting SchedaTecnicaSchermature;
+  // empty: none).
+  QString ShadingSheetUrl;
 
   // ---- shared frame objects; the frame replaces the stand-ins with widgets.
   IProgressBar* ProgressBar() const { return progressBar_; }
