@@ -49,12 +49,14 @@
 #include "app/store/document_services.h"
 #include "app/store/dossier_services.h"
 #include "app/store/message_boxes.h"
+#include "app/store/record_helpers.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/document_services_maker.h"
 #include "app/ui/dossier_importers.h"
 #include "app/ui/field_value_model.h"
 #include "app/ui/grid_export.h"
 #include "app/ui/grid_helpers.h"
+#include "app/ui/interventions_wizard_runner.h"
 #include "app/ui/nav_bar.h"
 #include "app/ui/property_grid.h"
 #include "app/ui/skin.h"
@@ -207,6 +209,22 @@ void TPraticaForm::WireCommands() {
   imports_ = std::make_unique<ImportCommandsLogic>(context_, services_, *this, importers_.get());
   WireImportCommands(*commands_, *imports_, *this, context_, services_);
   WireStageAmounts();
+  WireInterventionsWizard();
+}
+
+// "Aggiorna elenco tipologie interventi Superbonus ...": the units posted
+// first; after "Fine" the unit and intervention views read the new rows and
+// the estimate is computed again.
+void TPraticaForm::WireInterventionsWizard() {
+  commands_->Actions().SetHandler(QStringLiteral("ActionWizardInterventiExecute"), [this](const CommandSender&) {
+    PraticaDocument& doc = logic_.Document();
+    PostIfEditing(doc.CorvaneTableUNITA);
+    if (!ShowInterventionsWizard(context_, services_, doc, this)) return;
+    for (corvane::TCorvaneTable* table : {doc.CorvaneTableUNITA, doc.CorvaneTableUNITAFORLOOKUP,
+                                          doc.CorvaneTableINTERVENTI, doc.CorvaneTableINTERVENTIUNITA})
+      if (table != nullptr && table->Active()) table->Refresh();
+    doc.CalcolaTotaliInterventi(1, false, false);
+  });
 }
 
 // Take amounts and zero amounts on the economic summary page, for the stage

@@ -192,6 +192,7 @@ class TPraticaForm : public QMdiSubWindow, public IDossierWindow, public IPratic
   // and the grid export.
   void WireCommands();
   void WireStageAmounts();
+  void WireInterventionsWizard();
   // The field buttons over their dialogs (pratica_form_buttons.cpp).
   void WireFieldButtons();
   // The navigation over its host, with the work of the window's other parts.

@@ -37,6 +37,10 @@
 #include "app/interventions/cilas_page.h"
 #include "app/dossier/tabella_fornitori_form.h"
 #include "app/interventions/interventions_builder.h"
+#include "app/interventions/wizard_interventi_form.h"
+#include "app/dossier/zel_editor_logic.h"
+#include "app/ui/interventions_wizard_runner.h"
+#include "app/ui/select_unita_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -131,6 +135,28 @@ class ProgramDocumentServices : public arv::PrintFormDocumentServices {
 
 }  // namespace
 
+// The interventions wizard with the program's dialogs: the unit picker, the
+// read-only long-text window and the detail of one other bonus.
+static arv::InterventionsWizardRunner MakeInterventionsWizardRunner() {
+  return [](arv::AppContext& Context, arv::IAppServices& Services, arv::PraticaDocument& Doc, QWidget* Parent) {
+    arv::interventions::WizardDialogs dialogs;
+    dialogs.SelectUnits = [&Context, &Services, Parent](corvane::TDataSet& Units, const QString& Title,
+                                                         const QString& CampoCheck, const QString& CampoKw,
+                                                         corvane::TDataSet* Dati) {
+      return arv::SelectUnitaEntry(Context, Services, Units, Title, CampoCheck, CampoKw, Dati, Parent);
+    };
+    dialogs.ShowLongText = [&Context, Parent](const QString& Title, const QString& Text,
+                                              const arv::interventions::LongTextView& View) {
+      arv::EditLongText(Title, Text, false, arv::LongTextLayout{View.FontSize, View.Width, View.Height, View.DialogBorder},
+                        Context.CommonPath, Parent);
+    };
+    // The other-bonus detail dialog (EditOtherIntervention) goes here; while
+    // unset the wizard's lists show their rows but cannot be edited.
+    dialogs.EditOtherIntervention = nullptr;
+    return arv::interventions::RunInterventionsWizard(Context, Services, Doc, std::move(dialogs), Parent);
+  };
+}
+
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QStringList arguments = QCoreApplication::arguments();
@@ -165,6 +191,7 @@ int main(int argc, char** argv) {
   arv::SetInterventionsRegenerator([&context](arv::PraticaDocument& Doc) {
     arv::interventions::RegenerateInterventions(Doc, context.SystemPath.toStdString());
   });
+  arv::SetInterventionsWizardRunner(MakeInterventionsWizardRunner());
   services.SetParent(&form);
   bool stopping = false;
   InstallSignalHandlers(&application, [&] {
