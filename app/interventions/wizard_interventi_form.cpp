@@ -96,6 +96,10 @@ TWizardInterventiForm::TWizardInterventiForm(AppContext& Context, IAppServices& 
   description_ = new QLabel(header);
   description_->setObjectName(QStringLiteral("cxLabelDESCRIZIONE"));
   description_->setWordWrap(true);
+  // Two lines for every page's description, so that the pages do not move.
+  description_->setMinimumHeight(2 * description_->fontMetrics().lineSpacing());
+  description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   headerLayout->addWidget(title_);
   headerLayout->addWidget(description_);
   layout->addWidget(header);
@@ -291,12 +295,13 @@ QWidget* TWizardInterventiForm::BuildDrivenPage(bool Common) {
     row->N = n;
     QList<QWidget*> extras;
     if (n == 6) {
+      // The information button sits in a column of its own, beside the editors.
       auto* info = new QToolButton(page);
       info->setObjectName(Common ? QStringLiteral("cxButtonINFOCOMUNI6") : QStringLiteral("cxButtonINFO6"));
       info->setText(QStringLiteral("?"));
       info->setToolTip(QStringLiteral("Informazioni"));
       connect(info, &QToolButton::clicked, this, [this] { Guarded([this] { logic_.ShadingInfo(); }); });
-      extras << info;
+      grid->addWidget(info, line, 3, Qt::AlignTop);
     }
     if (Common) {
       if (n == 9 || n == 10) {

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/interventions/wizard_interventi_form.h"
+#include "app/testing/modal_waiter.h"
 #include "wizard_fixture.h"
 
 namespace arv::interventions {
@@ -123,6 +124,32 @@ TEST_F(WizardFormTest, EveryPageInTurn) {
   EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
   form.BackButton()->click();
   EXPECT_EQ(form.Pages()->currentIndex(), static_cast<int>(WizardPage::AltriComuni));
+}
+
+TEST_F(WizardFormTest, SingleUnitOnlySismabonusShowsSizesAndDisablesEnergyMeasures) {
+  Choose(2, {{"SISMABONUS", true}});
+  Show();
+  TWizardInterventiForm& form = Form();
+  QTest::mouseClick(form.NextButton(), Qt::LeftButton);
+  EXPECT_EQ(form.Pages()->currentIndex(), static_cast<int>(WizardPage::TrainatiUnita));
+  Shot(QStringLiteral("6-trainati-unifamiliare-sismabonus"));
+  EXPECT_FALSE(Child<QCheckBox>("cxDBCheckBoxTRAINATI1")->isEnabled());
+  EXPECT_FALSE(Child<QCheckBox>("cxDBCheckBoxTRAINATI6")->isEnabled());
+  EXPECT_TRUE(Child<QCheckBox>("cxDBCheckBoxTRAINATI9")->isEnabled());
+  EXPECT_TRUE(Child<QCheckBox>("cxDBCheckBoxTRAINATI12")->isEnabled());
+  EXPECT_TRUE(Child<QLineEdit>("cxDBTextEditFOTOVOLTAICOKW")->isVisible());
+  EXPECT_TRUE(Child<QCheckBox>("cxDBCheckBoxFVLIMITESPESARIDOTTO")->isVisible());
+  EXPECT_FALSE(Child<QLineEdit>("cxButtonEditTRAINATI9")->isVisible());
+}
+
+TEST_F(WizardFormTest, RunAnswersTrueOnlyAfterFine) {
+  Choose(2, {{"ECOBONUS1", true}});
+  OnModal<TWizardInterventiForm>([](TWizardInterventiForm& Form) { Form.CancelButton()->click(); });
+  EXPECT_FALSE(RunInterventionsWizard(Context, Services, *Doc, Dialogs.Make()));
+  EXPECT_TRUE(AllRows().empty());
+  OnModal<TWizardInterventiForm>([](TWizardInterventiForm& Form) { Form.FinishButton()->click(); });
+  EXPECT_TRUE(RunInterventionsWizard(Context, Services, *Doc, Dialogs.Make()));
+  EXPECT_EQ(RowsOf("ECOBONUS1", 0).size(), 1u);
 }
 
 }  // namespace
