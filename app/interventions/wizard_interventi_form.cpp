@@ -78,6 +78,10 @@ TWizardInterventiForm::TWizardInterventiForm(AppContext& Context, IAppServices& 
   setObjectName(QStringLiteral("WizardInterventiForm"));
   setWindowTitle(QString::fromUtf8(kWizardCaption));
   setFixedSize(kWizardWidth, kWizardHeight);
+  // A disabled measure's links read as disabled text.
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Disabled, QPalette::Link, palette.color(QPalette::Disabled, QPalette::WindowText));
+  setPalette(palette);
   binder_->SetErrorSink([this](const std::exception& Error) { ShowError(services_, QString::fromUtf8(Error.what())); });
 
   auto* layout = new QVBoxLayout(this);

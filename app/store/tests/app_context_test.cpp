@@ -64,6 +64,20 @@ TEST_F(AppContextTest, KeysWrittenThroughQSettingsReadBack) {
   EXPECT_TRUE(context.BinPath.isEmpty());
 }
 
+TEST_F(AppContextTest, ShadingSheetAddressIsReadButIsNoProgramKey) {
+  {
+    QSettings ini(AppContext::SystemIniPath(), QSettings::IniFormat);
+    ini.setValue("SOFTWARE/Zelcor/arvSuperbonus/SchedaTecnicaSchermature", "https://example.invalid/scheda.pdf");
+  }
+  AppContext context;
+  context.Load();
+  EXPECT_EQ(context.ShadingSheetUrl, QStringLiteral("https://example.invalid/scheda.pdf"));
+  EXPECT_TRUE(context.KeysMissing());
+  QFile::remove(AppContext::SystemIniPath());
+  context.Load();
+  EXPECT_TRUE(context.ShadingSheetUrl.isEmpty());
+}
+
 TEST_F(AppContextTest, WithoutSystemIniThePathsStayEmptyAndTheKeysAreMissing) {
   AppContext context;
   context.Load();
