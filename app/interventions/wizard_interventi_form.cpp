@@ -78,10 +78,6 @@ TWizardInterventiForm::TWizardInterventiForm(AppContext& Context, IAppServices& 
   setObjectName(QStringLiteral("WizardInterventiForm"));
   setWindowTitle(QString::fromUtf8(kWizardCaption));
   setFixedSize(kWizardWidth, kWizardHeight);
-  // A disabled measure's links read as disabled text.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Disabled, QPalette::Link, palette.color(QPalette::Disabled, QPalette::WindowText));
-  setPalette(palette);
   binder_->SetErrorSink([this](const std::exception& Error) { ShowError(services_, QString::fromUtf8(Error.what())); });
 
   auto* layout = new QVBoxLayout(this);
@@ -478,6 +474,14 @@ void TWizardInterventiForm::UpdateWidgets() {
     for (QWidget* widget : {static_cast<QWidget*>(row->Check), static_cast<QWidget*>(row->Caption),
                             static_cast<QWidget*>(row->Links), row->Extra})
       if (widget != nullptr) widget->setEnabled(state.Enabled);
+    // Rich text keeps its link colour when disabled: the links go grey.
+    if (row->Links != nullptr) {
+      if (!row->Links->property("arvLinks").isValid()) row->Links->setProperty("arvLinks", row->Links->text());
+      const QString links = row->Links->property("arvLinks").toString();
+      row->Links->setText(state.Enabled ? links
+                                        : QString(links).replace(QStringLiteral("<a "),
+                                                                 QStringLiteral("<a style=\"color:#a0a0a0\" ")));
+    }
     if (row->Extra != nullptr) row->Extra->setVisible(logic_.UnitEditorsVisible());
   }
   for (int n = 1; n <= 12; ++n)
