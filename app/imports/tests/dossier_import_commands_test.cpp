@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -25,6 +26,8 @@
 #include "app/ui/professionals_register.h"
 #include "fee_program_fixture.h"
 #include "open_window_fixture.h"
+#include "app/imports/importa_kq1_form.h"
+#include "tests/fixtures/packets/packet_writer.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
 
 namespace arv {
@@ -54,11 +57,11 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF"})
-    EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX",
+                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
+                           "ActionImportaKQ6", "ActionImportaQT5"})
+    EXPECT_TRUE(ActionEnabled(name)) << name;
+  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX", "ActionImportaPF5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
   EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
@@ -190,6 +193,30 @@ TEST_F(DossierImportCommandsTest, ASurveyPdfBecomesAUnitAndIsStoredInTheWorkingF
   EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
   EXPECT_TRUE(QFile::exists(QDir(form->Document().cArchivioPath).filePath(QStringLiteral("VISURA.PDF"))));
   EXPECT_EQ(Messages().value(0), QString::fromUtf8("Operazione terminata. E' stata importata un'unità immobiliare."));
+}
+
+TEST_F(DossierImportCommandsTest, TheKq6CommandRunsTheDocumentDialogOverTheWindowsTables) {
+  const std::string path = Root / "Due diligence.KQ6";
+  packets::WriteZip(path, {{"DATI.XML", packets::DataPacketXml({{"COMUNE", "string"}}, {{{"COMUNE", "VIAREGGIO"}}})},
+                           {"SOGGETTI.XML",
+                            packets::DataPacketXml({{"TIPO", "i4"}, {"COGNOME-RAGSOC", "string"}, {"NOME", "string"},
+                                                    {"IDUNICO", "i4"}},
+                                                   {{{"TIPO", "1"}, {"COGNOME-RAGSOC", "GIALLI"}, {"NOME", "ADA"},
+                                                     {"IDUNICO", "1"}}})}});
+  QString title;
+  OnModal<TImportaKQ1Form>([&](TImportaKQ1Form& Dialog) {
+    title = Dialog.windowTitle();
+    Dialog.cxComboBoxIMMOBILI->setCurrentIndex(0);
+    Dialog.OkButton()->click();
+  });
+  Services.QueueFile(QString::fromStdString(path));
+  Child<QAction>("ActionImportaKQ6")->trigger();
+  EXPECT_EQ(title, QString::fromUtf8(kKQ6Caption));
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  subjects.First();
+  ASSERT_EQ(subjects.RecordCount(), 1);
+  EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "GIALLI");
+  EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
 }
 
 }  // namespace
