@@ -67,7 +67,7 @@ class Kq7ImportTest : public KqImportTest {
                            {"MILLESIMIIMPIANTI", "400"}, {"IDSOGGETTIBENEFICIARI", "555<100>"}});
     AppendRow(f, "UNITA", {{"ORDINE", "9"}, {"DESCRIZIONE", "Negozio"}, {"MILLESIMI", "250"}, {"MILLESIMIIMPIANTI", "250"}});
     EditFirst(f, "DATI", {{"COMUNE", "LUCCA"}, {"PROVINCIA", "LU"}, {"CAP", "55100"}, {"INDIRIZZO", "VIA FILLUNGO"},
-                          {"NCIVICO", "12"}, {"TIPOLOGIA", "4"}, {"CONDOMINIODENOMINAZIONE", "Condominio Aurora"},
+                          {"NCIVICO", "12"}, {"TIPOLOGIA", "2"}, {"CONDOMINIODENOMINAZIONE", "Condominio Aurora"},
                           {"CONDOMINIOCODFIS", "92012340468"}, {"CENTRALIZZATO", "True"}, {"CODICECOMUNE", "E715"},
                           {"MODALITARIPARTIZIONESPESE", "2"}});
     EditFirst(f, "PROFESSIONISTA", {{"COGNOME-RAGSOC", "NERI"}, {"NOME", "PAOLO"}});
@@ -146,20 +146,21 @@ TEST_F(Kq7ImportTest, SubjectsGetNewKeysAndTheUnitsTheirBeneficiaries) {
 
 TEST_F(Kq7ImportTest, TheBuildingFieldsAreCopiedOneByOneAlsoOnAppend) {
   AddUnits(2);
-  SetTipologia(2);
+  SetTipologia(4);
   Run(OtherDossier(false), CopyChoice::Append, CopyChoice::Skip);
   EXPECT_EQ(Column(Dati(), "COMUNE"), QStringList{"LUCCA"});
   EXPECT_EQ(Column(Dati(), "CAP"), QStringList{"55100"});
-  EXPECT_EQ(Column(Dati(), "TIPOLOGIA"), QStringList{"4"});
+  EXPECT_EQ(Column(Dati(), "TIPOLOGIA"), QStringList{"2"});
   EXPECT_EQ(Column(Dati(), "CONDOMINIODENOMINAZIONE"), QStringList{"Condominio Aurora"});
   EXPECT_EQ(Column(Dati(), "CODICECOMUNE"), QStringList{"E715"});
   EXPECT_EQ(Column(Dati(), "CENTRALIZZATO"), QStringList{"True"});
   // A field outside the sixteen stays the dossier's.
   EXPECT_EQ(Column(Dati(), "MODALITARIPARTIZIONESPESE"), QStringList{"1"});
-  // Appended after the existing units, each whatever the building type; no
-  // subjects imported, so no beneficiaries.
+  // Appended after the existing units, each although the copied type has a
+  // single unit; no subjects imported, so no beneficiaries.
   EXPECT_EQ(Column(Units(), "DESCRIZIONE"),
             (QStringList{"Esistente 1", "Esistente 2", "Alloggio 1", "Alloggio 2", "Negozio"}));
+  EXPECT_EQ(Column(Units(), "ORDINE").mid(2), (QStringList{"2", "3", "4"}));
   EXPECT_EQ(Column(Units(), "IDSOGGETTIBENEFICIARI"), (QStringList{"-", "-", "-", "-", "-"}));
   EXPECT_EQ(Column(Units(), "SOGGETTIBENEFICIARITESTO"), (QStringList{"-", "-", "-", "-", "-"}));
 }

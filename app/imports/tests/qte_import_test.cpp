@@ -107,13 +107,16 @@ TEST_F(QteImportTest, TheListsHoldTheTopLevelTablesOrTheGeneralOne) {
 
 TEST_F(QteImportTest, AChoiceNamingAMissingFieldRaisesAndKeepsTheUnits) {
   AddUnits(2);
-  QteImportLogic logic(Context, Services, *doc, Standard({"Palazzina A"}));
-  ASSERT_EQ(logic.Prepare(), 1);
-  logic.Impianti = QStringLiteral("MILLESIMI.Z");
-  const std::string message = RaisedMessage([&] { logic.Import(); });
-  EXPECT_NE(message.find("Field 'MILLESIMI.Z' not found"), std::string::npos) << message;
-  EXPECT_FALSE(logic.lResult);
-  EXPECT_EQ(UnitsAfter(), (QStringList{"Esistente 1", "Esistente 2"}));
+  {
+    QteImportLogic logic(Context, Services, *doc, Standard({"Palazzina A"}));
+    ASSERT_EQ(logic.Prepare(), 1);
+    logic.Impianti = QStringLiteral("MILLESIMI.Z");
+    const std::string message = RaisedMessage([&] { logic.Import(); });
+    EXPECT_NE(message.find("Field 'MILLESIMI.Z' not found"), std::string::npos) << message;
+    EXPECT_FALSE(logic.lResult);
+    EXPECT_EQ(UnitsAfter(), (QStringList{"Esistente 1", "Esistente 2"}));
+  }
+  EXPECT_TRUE(TempPathClean());
 }
 
 TEST_F(QteImportTest, NoCopyOrUnpackedFolderOutlivesTheRun) {
