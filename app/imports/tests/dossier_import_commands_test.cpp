@@ -203,6 +203,10 @@ TEST_F(DossierImportCommandsTest, TheKq6CommandRunsTheDocumentDialogOverTheWindo
                                                     {"IDUNICO", "i4"}},
                                                    {{{"TIPO", "1"}, {"COGNOME-RAGSOC", "GIALLI"}, {"NOME", "ADA"},
                                                      {"IDUNICO", "1"}}})}});
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  subjects.Append();
+  subjects.FieldByName("COGNOME-RAGSOC")->SetAsString("ROSSI");
+  subjects.Post();
   QString title;
   OnModal<TImportaKQ1Form>([&](TImportaKQ1Form& Dialog) {
     title = Dialog.windowTitle();
@@ -212,7 +216,7 @@ TEST_F(DossierImportCommandsTest, TheKq6CommandRunsTheDocumentDialogOverTheWindo
   Services.QueueFile(QString::fromStdString(path));
   Child<QAction>("ActionImportaKQ6")->trigger();
   EXPECT_EQ(title, QString::fromUtf8(kKQ6Caption));
-  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  // "SOVRASCRIVI I DATI": the window's subject is replaced.
   subjects.First();
   ASSERT_EQ(subjects.RecordCount(), 1);
   EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "GIALLI");

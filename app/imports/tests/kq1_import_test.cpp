@@ -173,6 +173,12 @@ TEST_F(Kq1ImportTest, BrokenPacketsRaiseBeforeAnythingIsDeleted) {
        "IMMOBILI.XML"},
       {"a value its type cannot hold", UnitsPacket({{{"ORDINE", "primo"}, {"IDUNICO", "4"}}}), "IMMOBILI.XML"},
       {"not a packet", "<html/>", "IMMOBILI.XML"},
+      {"two fields of one name",
+       packets::DataPacketXml({{"ORDINE", "i4"}, {"IDUNICO", "i4"}, {"ordine", "string"}}, {}), "IMMOBILI.XML"},
+      {"a field name the engine cannot hold",
+       packets::DataPacketXml({{"ORDINE", "i4"}, {"IDUNICO", "i4"}, {std::string(300, 'X'), "string"}},
+                              {{{"ORDINE", "1"}, {"IDUNICO", "1"}, {std::string(300, 'X'), "lungo"}}}),
+       "IMMOBILI.XML"},
   };
   AddSubject("ROSSI", "MARIO");
   AddUnits(1);
