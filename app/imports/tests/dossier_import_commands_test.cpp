@@ -1,7 +1,8 @@
 // The dossier window's import commands with the program's importers of this
 // layer: the text wizard over a file or the clipboard, the register of
 // professionals as a picker, the fee program's subject list, and the
-// commands whose importers do not exist yet staying disabled. With
+// commands whose importers do not exist yet staying disabled, and a sibling
+// document and another dossier imported through the window. With
 // ARV_GRAB_DIR set the test leaves pictures of the wizard, the picker and
 // the menu there.
 #include <gtest/gtest.h>
@@ -16,17 +17,19 @@
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_kq1_form.h"
+#include "app/imports/importa_kq7_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
+#include "app/store/dossier_packer.h"
 #include "app/testing/modal_waiter.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/dossier_importers.h"
 #include "app/ui/professionals_register.h"
 #include "fee_program_fixture.h"
 #include "open_window_fixture.h"
-#include "app/imports/importa_kq1_form.h"
 #include "tests/fixtures/packets/packet_writer.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
 
@@ -220,6 +223,26 @@ TEST_F(DossierImportCommandsTest, TheKq6CommandRunsTheDocumentDialogOverTheWindo
   subjects.First();
   ASSERT_EQ(subjects.RecordCount(), 1);
   EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "GIALLI");
+  EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
+}
+
+TEST_F(DossierImportCommandsTest, AnotherDossiersSubjectsAndUnitsReachTheWindowsGrids) {
+  const std::string other = Root / "altra";
+  CopyUpgradedDossier(other, System(), Temp());
+  Append(QString::fromStdString(other), "SOGGETTI", {{{"COGNOME-RAGSOC", "BLU"}, {"NOME", "ELIO"}}});
+  Append(QString::fromStdString(other), "UNITA", {{{"DESCRIZIONE", "Soffitta"}}, {{"DESCRIZIONE", "Cantina"}}});
+  const QString archive = QString::fromStdString(Root / "Altra.KQ7");
+  SaveDossierFile(Context, Services, QString::fromStdString(other), archive);
+  OnModal<TImportaKQ7Form>([&](TImportaKQ7Form& Dialog) { Dialog.OkButton()->click(); });
+  Services.QueueFile(archive);
+  Child<QAction>("ActionImportazioneDaAltraPraticaKQ7")->trigger();
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  corvane::TDataSet& units = *form->Document().CorvaneTableUNITA;
+  ASSERT_EQ(subjects.RecordCount(), 1);
+  subjects.First();
+  EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "BLU");
+  EXPECT_EQ(units.RecordCount(), 2);
+  EXPECT_TRUE(form->Document().lPraticaModificata);
   EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
 }
 
