@@ -24,11 +24,11 @@ constexpr std::array<const char*, 16> kDatiFields = {
     "COMUNE",      "PROVINCIA",  "CAP",       "FRAZIONE",     "INDIRIZZO",           "NCIVICO",
     "PIANO",       "SCALA",      "INTERNO",   "CODICECOMUNE", "IMMAGINEFSPZ",        "TIPOLOGIA",
     "CONDOMINIODENOMINAZIONE", "CONDOMINIOCODFIS", "CENTRALIZZATO", "IMMOBILEVINCOLATO"};
-// The unit fields every source must have; MILLESIMIIMPIANTI, CATEGORIA and
-// SUPERFICIE are taken when it has them.
-constexpr std::array<const char*, 9> kUnitFields = {"DESCRIZIONE", "MILLESIMI", "RISCALDATA", "MAPPALE", "FOGLIO",
-                                                    "SUB",         "GRAFFATI",  "GRAFFATITESTO",
-                                                    "IDSOGGETTIBENEFICIARI"};
+// The unit fields copied as they are, which every source must have, as
+// IDSOGGETTIBENEFICIARI; MILLESIMIIMPIANTI, CATEGORIA and SUPERFICIE are
+// taken when it has them.
+constexpr std::array<const char*, 8> kUnitFields = {"DESCRIZIONE", "MILLESIMI", "RISCALDATA", "MAPPALE",
+                                                    "FOGLIO",      "SUB",       "GRAFFATI",   "GRAFFATITESTO"};
 
 void CopyField(corvane::TDataSet& Source, const char* SourceName, corvane::TDataSet& Dest, const char* DestName) {
   corvane::TField* from = Source.FieldByName(SourceName);
@@ -158,6 +158,7 @@ void Kq7ImportLogic::Import() {
     RequireFields(*srcDati, "DATI", kDatiFields);
     srcUnita = &source.Open("UNITA");
     RequireFields(*srcUnita, "UNITA", kUnitFields);
+    RequireFields(*srcUnita, "UNITA", std::array{"IDSOGGETTIBENEFICIARI"});
     if (srcSoggetti != nullptr) RequireFields(*srcSoggetti, "SOGGETTI", std::array{"IDUNICO"});
   }
   if (Professionista != CopyChoice::Skip) srcProfessionista = &source.Open("PROFESSIONISTA");
@@ -205,9 +206,7 @@ void Kq7ImportLogic::Import() {
       const int before = units.RecordCount();
       units.Append();
       units.FieldByName("ORDINE")->SetAsInteger(before);
-      for (const char* name : {"DESCRIZIONE", "MILLESIMI", "RISCALDATA", "MAPPALE", "FOGLIO", "SUB", "GRAFFATI",
-                               "GRAFFATITESTO"})
-        CopyField(*srcUnita, name, units, name);
+      for (const char* name : kUnitFields) CopyField(*srcUnita, name, units, name);
       CopyField(*srcUnita, hasImpianti ? "MILLESIMIIMPIANTI" : "MILLESIMI", units, "MILLESIMIIMPIANTI");
       if (hasCategoria) CopyField(*srcUnita, "CATEGORIA", units, "CATEGORIA");
       if (hasSuperficie) CopyField(*srcUnita, "SUPERFICIE", units, "SUPERFICIE");

@@ -77,7 +77,8 @@ int DossierTipologia(corvane::TDataSet& Dati) {
 namespace arv {
 
 void AppendAllRecords(corvane::TDataSet& Source, corvane::TDataSet& Dest) {
-  for (Source.First(); !Source.Eof(); Source.Next()) CopyRecordFields(Source, Dest, /*Append=*/true, /*PostAfter=*/true);
+  for (Source.First(); !Source.Eof(); Source.Next())
+    CopyRecordFields(Source, Dest, /*Append=*/true, /*PostAfter=*/true);
 }
 
 void TakeSubjects(corvane::TDataSet& Source, CopyChoice Choice, corvane::TDataSet& Subjects) {

@@ -65,7 +65,8 @@ QString FileInFolder(const QString& Folder, const QString& Name) {
 
 DataPacket ReadArchivePacket(const QString& Folder, const QString& FileName) {
   const QString path = FileInFolder(Folder, FileName);
-  if (!QFileInfo(path).isFile()) FileError(FileName, corvane::FormatMessage(corvane::SFOpenError, FileName.toStdString()));
+  if (!QFileInfo(path).isFile())
+    FileError(FileName, corvane::FormatMessage(corvane::SFOpenError, FileName.toStdString()));
   try {
     return ReadDataPacket(path);
   } catch (const corvane::EDatabaseError& e) {

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "app/dossier/import_commands_logic.h"
 #include "app/imports/importa_kq1_form.h"
 #include "app/imports/importa_kq3_form.h"
 #include "app/imports/importa_kq7_form.h"
 #include "app/imports/importa_qte_form.h"
-#include "app/dossier/import_commands_logic.h"
 #include "app/testing/modal_waiter.h"
 #include "kq_import_fixture.h"
 
@@ -65,7 +65,8 @@ TEST_F(ImportaKqFormsTest, TheKq1DialogRunsUnderEachCaptionAndOkImports) {
         Form.OkButton()->click();
       }
     });
-    const bool imported = ImportKQ1Document(Context, Services, window, Kq1Document(), QString::fromUtf8(caption), nullptr);
+    const bool imported =
+        ImportKQ1Document(Context, Services, window, Kq1Document(), QString::fromUtf8(caption), nullptr);
     EXPECT_EQ(title, QString::fromUtf8(caption));
     EXPECT_EQ(subjects, kWithoutSpace);
     EXPECT_EQ(building, kWithSpace);
@@ -86,8 +87,9 @@ TEST_F(ImportaKqFormsTest, AFailedImportClosesTheDialogAndReachesTheCaller) {
     Form.OkButton()->click();
     closed = !Form.isVisible();
   });
+  const QString caption = QString::fromUtf8(kKQ1Caption);
   const std::string message =
-      RaisedMessage([&] { ImportKQ1Document(Context, Services, window, file, QString::fromUtf8(kKQ1Caption), nullptr); });
+      RaisedMessage([&] { ImportKQ1Document(Context, Services, window, file, caption, nullptr); });
   EXPECT_TRUE(closed);
   EXPECT_NE(message.find("DATI.XML"), std::string::npos) << message;
   EXPECT_TRUE(TempPathClean());

@@ -61,11 +61,27 @@ TEST_P(Kq1SubjectsTest, TheChoiceReplacesAppendsOrLeavesTheSubjectsTakenInIndexO
   EXPECT_TRUE(TempPathClean());
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, Kq1SubjectsTest,
-                         ::testing::Values(SubjectsCase{CopyChoice::Overwrite, {"BETA", "ZETA", "ALFA COSTRUZIONI SRL"}},
-                                           SubjectsCase{CopyChoice::Append,
-                                                        {"ROSSI", "BETA", "ZETA", "ALFA COSTRUZIONI SRL"}},
-                                           SubjectsCase{CopyChoice::Skip, {"ROSSI"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, Kq1SubjectsTest,
+    ::testing::Values(SubjectsCase{CopyChoice::Overwrite, {"BETA", "ZETA", "ALFA COSTRUZIONI SRL"}},
+                      SubjectsCase{CopyChoice::Append, {"ROSSI", "BETA", "ZETA", "ALFA COSTRUZIONI SRL"}},
+                      SubjectsCase{CopyChoice::Skip, {"ROSSI"}}));
+
+TEST_F(Kq1ImportTest, TypedPacketValuesArriveInTheDossiersFields) {
+  const std::string note(700, 'n');
+  const std::string subjects = packets::DataPacketXml(
+      {{"TIPO", "i4"}, {"COGNOME-RAGSOC", "string"}, {"NOME", "string"}, {"IDUNICO", "i4"},
+       {"DATADOCCCF", "date"}, {"COMMITTENTE", "boolean"}, {"NOTE", "string"}, {"LEGALI", "bin.hex"}},
+      {{{"TIPO", "1"}, {"COGNOME-RAGSOC", "VERDI"}, {"IDUNICO", "1"}, {"DATADOCCCF", "20210304"},
+        {"COMMITTENTE", "TRUE"}, {"NOTE", note}, {"LEGALI", "Avv. Neri"}}});
+  Run(Document(subjects, UnitsPacket({}), DatiPacket({})), CopyChoice::Overwrite, CopyChoice::Skip);
+  Subjects().First();
+  EXPECT_EQ(Subjects().FieldByName("DATADOCCCF")->AsDateTime(), 44259.0);  // 04/03/2021
+  EXPECT_TRUE(Subjects().FieldByName("COMMITTENTE")->AsBoolean());
+  // A text longer than a string field holds comes through whole.
+  EXPECT_EQ(Subjects().FieldByName("NOTE")->AsString(), note);
+  EXPECT_EQ(Subjects().FieldByName("LEGALI")->AsString(), "Avv. Neri");
+}
 
 TEST_F(Kq1ImportTest, TheBuildingTakesTheFirstDatiRecordByNameAndTheProgressStepsThree) {
   Run(PlainDocument(), CopyChoice::Skip, CopyChoice::Overwrite);
@@ -208,8 +224,8 @@ TEST_F(Kq1ImportTest, AnEntryReachingOutsideTheArchiveWritesNothingThere) {
 }
 
 TEST_F(Kq1ImportTest, AMissingDocumentRaisesAndLeavesNothing) {
-  const std::string message =
-      RaisedMessage([&] { Run(QString::fromStdString(Root / "assente.KQ1"), CopyChoice::Overwrite, CopyChoice::Overwrite); });
+  const QString missing = QString::fromStdString(Root / "assente.KQ1");
+  const std::string message = RaisedMessage([&] { Run(missing, CopyChoice::Overwrite, CopyChoice::Overwrite); });
   EXPECT_FALSE(message.empty());
   EXPECT_TRUE(TempPathClean());
 }

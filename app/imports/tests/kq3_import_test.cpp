@@ -140,10 +140,11 @@ TEST_F(Kq3ImportTest, OkCopiesTheFocusedBuildingAndOnlyItsUnits) {
 TEST_F(Kq3ImportTest, ADamagedUnitsPacketChangesNothing) {
   AddUnits(1);
   AddSubject("ROSSI", "MARIO");
+  const std::string cut = kCadastralUnits.substr(0, kCadastralUnits.size() / 2);
   const QString file = Archive("Stima.KQ3", {{"IMMOBILI.XML", BuildingsPacket(kBuildings)},
                                              {"LOTTI.XML", kLots},
                                              {"SOGGETTI.XML", SubjectsPacket({})},
-                                             {"DATICATASTALI.XML", kCadastralUnits.substr(0, kCadastralUnits.size() / 2)}});
+                                             {"DATICATASTALI.XML", cut}});
   Kq3ImportLogic logic(Context, Services, *doc, file);
   ASSERT_TRUE(logic.Prepare());
   const std::string message = RaisedMessage([&] { logic.Import(); });

@@ -55,7 +55,8 @@ class Kq7ImportTest : public KqImportTest {
     const std::string folder = Root / "origine";
     CopyUpgradedDossier(folder, System(), Temp());
     const QString f = QString::fromStdString(folder);
-    const int64_t rossi = AppendRow(f, "SOGGETTI", {{"COGNOME-RAGSOC", "ROSSI"}, {"NOME", "MARIO"}, {"CODFIS", "RSSMRA80A01H501U"}});
+    const int64_t rossi =
+        AppendRow(f, "SOGGETTI", {{"COGNOME-RAGSOC", "ROSSI"}, {"NOME", "MARIO"}, {"CODFIS", "RSSMRA80A01H501U"}});
     const int64_t bianchi =
         AppendRow(f, "SOGGETTI", {{"COGNOME-RAGSOC", "BIANCHI"}, {"NOME", "ANNA"}, {"CODFIS", "BNCNNA85B41F205X"}});
     const std::string both =
@@ -65,7 +66,8 @@ class Kq7ImportTest : public KqImportTest {
                            {"FOGLIO", "12"}, {"MAPPALE", "345"}, {"SUB", "1"}, {"IDSOGGETTIBENEFICIARI", both}});
     AppendRow(f, "UNITA", {{"ORDINE", "8"}, {"DESCRIZIONE", "Alloggio 2"}, {"MILLESIMI", "350"},
                            {"MILLESIMIIMPIANTI", "400"}, {"IDSOGGETTIBENEFICIARI", "555<100>"}});
-    AppendRow(f, "UNITA", {{"ORDINE", "9"}, {"DESCRIZIONE", "Negozio"}, {"MILLESIMI", "250"}, {"MILLESIMIIMPIANTI", "250"}});
+    AppendRow(f, "UNITA",
+              {{"ORDINE", "9"}, {"DESCRIZIONE", "Negozio"}, {"MILLESIMI", "250"}, {"MILLESIMIIMPIANTI", "250"}});
     EditFirst(f, "DATI", {{"COMUNE", "LUCCA"}, {"PROVINCIA", "LU"}, {"CAP", "55100"}, {"INDIRIZZO", "VIA FILLUNGO"},
                           {"NCIVICO", "12"}, {"TIPOLOGIA", "2"}, {"CONDOMINIODENOMINAZIONE", "Condominio Aurora"},
                           {"CONDOMINIOCODFIS", "92012340468"}, {"CENTRALIZZATO", "True"}, {"CODICECOMUNE", "E715"},
@@ -100,8 +102,8 @@ class Kq7ImportTest : public KqImportTest {
     for (const auto& [field, value] : Row) table.FieldByName(field)->SetAsString(value);
     table.Post();
   }
-  void Run(const QString& File, CopyChoice Immobili, CopyChoice Soggetti, CopyChoice Professionista = CopyChoice::Overwrite,
-           CopyChoice Organigramma = CopyChoice::Overwrite) {
+  void Run(const QString& File, CopyChoice Immobili, CopyChoice Soggetti,
+           CopyChoice Professionista = CopyChoice::Overwrite, CopyChoice Organigramma = CopyChoice::Overwrite) {
     Kq7ImportLogic logic(Context, Services, *doc, File);
     logic.Immobili = Immobili;
     logic.Soggetti = Soggetti;

@@ -162,13 +162,15 @@ class KqImportTest : public DossierWindowTest {
                                     {"DESCRIZIONE", corvane::ftString},
                                     {"SIGLA", corvane::ftString}});
     for (const QteTableRow& t : Tables)
-      add(*tabelle, {corvane::TVariant(int32_t(t.Padre)), corvane::TVariant(t.Descrizione), corvane::TVariant(t.Sigla)});
+      add(*tabelle,
+          {corvane::TVariant(int32_t(t.Padre)), corvane::TVariant(t.Descrizione), corvane::TVariant(t.Sigla)});
     Fields unitFields = {{"PALAZZINA", corvane::ftInteger}, {"DESCRIZIONE", corvane::ftString},
                          {"MILLESIMI", corvane::ftFloat}};
     for (const std::string& sigla : Sigle) unitFields.push_back({"MILLESIMI." + sigla, corvane::ftFloat});
     auto unita = make("UNITA", unitFields);
     for (const QteUnitRow& u : UnitRows) {
-      std::vector<corvane::TVariant> values = {corvane::TVariant(int32_t(u.Palazzina)), corvane::TVariant(u.Descrizione)};
+      std::vector<corvane::TVariant> values = {corvane::TVariant(int32_t(u.Palazzina)),
+                                               corvane::TVariant(u.Descrizione)};
       for (double m : u.Millesimi) values.push_back(corvane::TVariant(m));
       add(*unita, values);
     }

@@ -20,7 +20,10 @@ class QteImportTest : public KqImportTest {
   }
   QString Standard(const std::vector<std::string>& Buildings) {
     return Document(false, Buildings,
-                    {{0, "(A) Proprietà generale", ""}, {0, "(B) Scale", "A"}, {7, "Scala 1", "A1"}, {0, "(C) Ascensore", "B"}},
+                    {{0, "(A) Proprietà generale", ""},
+                     {0, "(B) Scale", "A"},
+                     {7, "Scala 1", "A1"},
+                     {0, "(C) Ascensore", "B"}},
                     {{10, "Int. 3", {400, 300, 200}}, {10, "", {100, 150, 250}}, {20, "Int. 1", {250, 350, 300}},
                      {20, "Int. 2", {150, 200, 250}}, {30, "Negozio", {100, 0, 0}}});
   }
