@@ -29,9 +29,13 @@ void Kq1ImportLogic::Import() {
     CopyRecordFields(dati->Table(), datiDossier, /*Append=*/false, /*PostAfter=*/true);
   }
   progress.Step();
-  if (soggetti) TakeSubjects(soggetti->Table(), Soggetti, *document_.CorvaneTableSOGGETTI);
+  std::map<int64_t, int64_t> newKeys;
+  if (soggetti) newKeys = TakeSubjects(soggetti->Table(), Soggetti, *document_.CorvaneTableSOGGETTI);
   progress.Step();
-  if (immobili) TakeUnits(immobili->Table(), Immobili, *document_.CorvaneTableUNITA, datiDossier);
+  if (immobili) {
+    TakeUnits(immobili->Table(), Immobili, *document_.CorvaneTableUNITA, datiDossier, soggetti ? &newKeys : nullptr,
+              *document_.CorvaneTableSOGGETTI);
+  }
   progress.Step();
   lResult = true;
   ShowInfo(services_, QString::fromUtf8(kOperazioneCompletata));

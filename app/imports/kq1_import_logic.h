@@ -8,6 +8,9 @@
 // what was posted. The unpacked archive is gone when Import returns or
 // raises.
 //
+// The units' beneficiaries name the document's subjects: they move to the
+// copies when the subjects are imported, and are dropped otherwise.
+//
 // Threads: the user-interface thread.
 #pragma once
 

@@ -127,9 +127,13 @@ void Kq3ImportLogic::Import() {
     CopyRecordFields(buildings, dati, /*Append=*/false, /*PostAfter=*/true);
   }
   progress.Step();
-  if (soggetti) TakeSubjects(soggetti->Table(), Soggetti, *document_.CorvaneTableSOGGETTI);
+  std::map<int64_t, int64_t> newKeys;
+  if (soggetti) newKeys = TakeSubjects(soggetti->Table(), Soggetti, *document_.CorvaneTableSOGGETTI);
   progress.Step();
-  if (units) TakeUnits(units->Table(), Immobili, *document_.CorvaneTableUNITA, dati);
+  if (units) {
+    TakeUnits(units->Table(), Immobili, *document_.CorvaneTableUNITA, dati, soggetti ? &newKeys : nullptr,
+              *document_.CorvaneTableSOGGETTI);
+  }
   progress.Step();
   lResult = true;
   ShowInfo(services_, QString::fromUtf8(kOperazioneCompletata));

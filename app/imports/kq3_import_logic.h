@@ -7,6 +7,9 @@
 // is destroyed (the dialog cancelled); every path deletes it. Import reads
 // and checks the packets it needs before it changes anything of the dossier.
 //
+// The units' beneficiaries name the document's subjects: they move to the
+// copies when the subjects are imported, and are dropped otherwise.
+//
 // Threads: the user-interface thread.
 #pragma once
 

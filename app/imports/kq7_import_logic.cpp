@@ -116,33 +116,6 @@ class DestinationTables {
 
 }  // namespace
 
-QString RebuildBeneficiaries(const QString& Source, const std::map<int64_t, int64_t>& NewKeys,
-                             const std::function<std::optional<QString>(int64_t)>& Subject, QString& Text) {
-  QString list;
-  Text.clear();
-  for (const QString& entry : Source.split(u';')) {
-    QString key = entry, note;
-    if (const qsizetype open = entry.indexOf(u'<'); open >= 0) {
-      const qsizetype close = entry.indexOf(u'>', open + 1);
-      note = entry.mid(open + 1, close < 0 ? -1 : close - open - 1);
-      key = entry.left(open);
-    }
-    bool number = false;
-    const int64_t id = key.trimmed().toLongLong(&number);
-    if (!number) continue;
-    const auto pair = NewKeys.find(id);
-    if (pair == NewKeys.end()) continue;
-    const std::optional<QString> description = Subject(pair->second);
-    if (!description) continue;
-    if (!list.isEmpty()) list += u';';
-    list += QString::number(pair->second);
-    if (!note.isEmpty()) list += u'<' + note + u'>';
-    if (!Text.isEmpty()) Text += QStringLiteral("; ");
-    Text += *description;
-  }
-  return list;
-}
-
 void Kq7ImportLogic::Import() {
   BusyCursor busy(services_);
   // The archive outlives the tables open on it.
@@ -197,10 +170,7 @@ void Kq7ImportLogic::Import() {
     const bool rebuild = subjects != nullptr && !newKeys.empty();
     auto describe = [subjects](int64_t Key) -> std::optional<QString> {
       if (!subjects->FindKey({corvane::TVariant(Key)})) return std::nullopt;
-      const QString name = (QString::fromStdString(subjects->FieldByName("COGNOME-RAGSOC")->AsString()) + u' ' +
-                            QString::fromStdString(subjects->FieldByName("NOME")->AsString()))
-                               .trimmed();
-      return name + QStringLiteral(" (") + QString::fromStdString(subjects->FieldByName("CODFIS")->AsString()) + u')';
+      return SubjectDescription(*subjects);
     };
     for (srcUnita->First(); !srcUnita->Eof(); srcUnita->Next()) {
       const int before = units.RecordCount();

@@ -16,10 +16,6 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
 
 #include "app/imports/kq_import_common.h"
 
@@ -27,14 +23,6 @@ namespace arv {
 
 inline constexpr const char* kKQ7Caption = "Importazione dati da altra pratica";
 inline constexpr const char* kSourceSessionName = "SessionOrigine";
-
-// The beneficiaries of a copied unit: Source ("4<50>;9<50>;11") with each
-// key that has a pair in NewKeys and whose new subject Subject describes
-// (its "SURNAME NAME (FISCALCODE)") moved to the new key, notes kept;
-// Text gets the descriptions joined by "; ". Entries without a pair or
-// subject are dropped; an empty answer means no list.
-QString RebuildBeneficiaries(const QString& Source, const std::map<int64_t, int64_t>& NewKeys,
-                             const std::function<std::optional<QString>(int64_t)>& Subject, QString& Text);
 
 // REQUIRES: Document's session is open and cArchivioPath is its working
 // folder.

@@ -8,6 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 
 #include "app/store/app_context.h"
 #include "app/store/app_services.h"
@@ -65,7 +69,9 @@ class ImportProgress {
 // unit copied by name is appended, with 1 or 4 DESCRIZIONE becomes
 // "Unità immobiliare n. " + (units before + 1), RISCALDATA true, and after
 // the post ORDINE := IDUNICO. Engine errors pass on.
-bool TakeUnitByRule(corvane::TDataSet& Source, corvane::TDataSet& Units, int nTipologia);
+// Adjust, when given, runs on the new unit before its post.
+bool TakeUnitByRule(corvane::TDataSet& Source, corvane::TDataSet& Units, int nTipologia,
+                    const std::function<void(corvane::TDataSet& Unit)>& Adjust = {});
 
 // Deletes every record of DataSet (from the first).
 void DeleteAllRecords(corvane::TDataSet& DataSet);
@@ -81,12 +87,30 @@ namespace arv {
 // order) to Dest, each posted.
 void AppendAllRecords(corvane::TDataSet& Source, corvane::TDataSet& Dest);
 
+// The beneficiaries of a copied unit: Source ("4<50>;9<50>;11") with each
+// key that has a pair in NewKeys and whose new subject Subject describes
+// (its "SURNAME NAME (FISCALCODE)") moved to the new key, notes kept;
+// Text gets the descriptions joined by "; ". Entries without a pair or
+// subject are dropped; an empty answer means no list.
+QString RebuildBeneficiaries(const QString& Source, const std::map<int64_t, int64_t>& NewKeys,
+                             const std::function<std::optional<QString>(int64_t)>& Subject, QString& Text);
+
+// "SURNAME NAME (FISCALCODE)" of the current subject record, the name
+// part trimmed.
+QString SubjectDescription(corvane::TDataSet& Subjects);
+
 // The subjects step of the sibling documents: on Overwrite every subject
-// goes first, then each record of Source is appended by name.
-void TakeSubjects(corvane::TDataSet& Source, CopyChoice Choice, corvane::TDataSet& Subjects);
+// goes first, then each record of Source is appended by name. Answers the
+// new IDUNICO of each copied subject by its IDUNICO in Source.
+std::map<int64_t, int64_t> TakeSubjects(corvane::TDataSet& Source, CopyChoice Choice, corvane::TDataSet& Subjects);
 // The units step: on Overwrite every unit goes first, then each record of
 // Source joins by the units rule with the TIPOLOGIA of Dati's first record.
-void TakeUnits(corvane::TDataSet& Source, CopyChoice Choice, corvane::TDataSet& Units, corvane::TDataSet& Dati);
+// A unit's beneficiaries name the document's subjects: with NewKeys (the
+// subjects were copied) they move to the copies in Subjects as
+// RebuildBeneficiaries does, otherwise, or when none is left, the unit
+// keeps no beneficiaries.
+void TakeUnits(corvane::TDataSet& Source, CopyChoice Choice, corvane::TDataSet& Units, corvane::TDataSet& Dati,
+               const std::map<int64_t, int64_t>* NewKeys, corvane::TDataSet& Subjects);
 
 class PraticaDocument;
 

@@ -158,6 +158,34 @@ TEST_F(Kq1ImportTest, TheUnitsComeInTheirIndexOrderWithTheirOwnFields) {
   EXPECT_EQ(Column(Units(), "FOGLIO"), QStringList{"11"});
 }
 
+TEST_F(Kq1ImportTest, TheUnitsBeneficiariesMoveToTheCopiedSubjectsOrGo) {
+  // The document's unit names its subjects 3 (ZETA) and 5 (BETA), and 8,
+  // which it does not hold.
+  const std::string units = UnitsPacket({{{"ORDINE", "1"}, {"IDUNICO", "1"}, {"DESCRIZIONE", "Villa"},
+                                          {"IDSOGGETTIBENEFICIARI", "3<60>;5<40>;8"},
+                                          {"SOGGETTIBENEFICIARITESTO", "testo del documento"}}});
+  const QString file = Document(SubjectsPacket(kDocumentSubjects), units, DatiPacket({}));
+  SetTipologia(2);
+  AddSubject("ROSSI", "MARIO");
+  Run(file, CopyChoice::Append, CopyChoice::Overwrite);
+  // ROSSI keeps the first key; the three copies follow in index order.
+  Subjects().First();
+  const int64_t first = [this] {
+    int64_t low = INT64_MAX;
+    for (Subjects().First(); !Subjects().Eof(); Subjects().Next())
+      low = std::min(low, Subjects().FieldByName("IDUNICO")->AsLargeInt());
+    return low;
+  }();
+  const QString beta = QString::number(first + 1), zeta = QString::number(first + 2);
+  EXPECT_EQ(Column(Units(), "IDSOGGETTIBENEFICIARI"), QStringList{zeta + "<60>;" + beta + "<40>"});
+  EXPECT_EQ(Column(Units(), "SOGGETTIBENEFICIARITESTO"), QStringList{"ZETA PIERO (); BETA LUCIA ()"});
+
+  // Without the subjects the unit keeps no beneficiaries.
+  Run(file, CopyChoice::Skip, CopyChoice::Overwrite);
+  EXPECT_EQ(Column(Units(), "IDSOGGETTIBENEFICIARI"), QStringList{"-"});
+  EXPECT_EQ(Column(Units(), "SOGGETTIBENEFICIARITESTO"), QStringList{"-"});
+}
+
 TEST_F(Kq1ImportTest, ASubjectsPacketCutMidRowNamesTheFileAndChangesNothing) {
   AddSubject("ROSSI", "MARIO");
   AddUnits(2);

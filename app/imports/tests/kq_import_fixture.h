@@ -201,7 +201,8 @@ inline std::string SubjectsPacket(const std::vector<PacketRow>& Rows) {
 inline std::string UnitsPacket(const std::vector<PacketRow>& Rows, const std::string& KeyField = "ORDINE") {
   return packets::DataPacketXml({{KeyField, "i4"}, {"IDUNICO", "i4"}, {"IDIMMOBILE", "i4"},
                                  {"DESCRIZIONE", "string", 80}, {"FOGLIO", "string", 10}, {"MAPPALE", "string", 10},
-                                 {"CATEGORIA", "string", 5}},
+                                 {"CATEGORIA", "string", 5}, {"IDSOGGETTIBENEFICIARI", "string"},
+                                 {"SOGGETTIBENEFICIARITESTO", "string"}},
                                 Rows);
 }
 inline std::string DatiPacket(const std::vector<PacketRow>& Rows) {
