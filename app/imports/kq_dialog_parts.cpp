@@ -72,6 +72,8 @@ void KqImportDialog::showEvent(QShowEvent* Event) {
   hooked_ = true;
   auto* host = new EventHandlerHost(context_, services_, this);
   host->HookSharedProcedures(this);
+  // Enter on a button presses it rather than moving on.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->removeEventFilter(host);
 }
 
 int KqImportDialog::RunModal() {

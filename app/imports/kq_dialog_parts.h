@@ -47,7 +47,8 @@ class KqImportDialog : public QDialog {
   int RunModal();
 
  protected:
-  // Adds the buttons under Layout, hooks the shared editing procedures when
+  // Adds the buttons under Layout, hooks the shared editing procedures
+  // (Enter moves to the next control) on the controls but the buttons when
   // shown, and makes OK run Import: whatever it ends with, the dialog
   // closes (accepted after a success).
   void Finish(QBoxLayout& Layout, std::function<void()> Import);

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/dossier/import_commands_logic.h"
@@ -154,6 +155,7 @@ TEST_F(ImportaKqFormsTest, TheKq7DialogOffersItsFourChoices) {
   QString title;
   QStringList immobili, professionista, soggetti, organigramma;
   std::vector<int> presets;
+  bool enterMoved = false, enterCancelled = false;
   OnModal<TImportaKQ7Form>([&](TImportaKQ7Form& Form) {
     title = Form.windowTitle();
     immobili = Items(Form.cxComboBoxIMMOBILI);
@@ -164,7 +166,16 @@ TEST_F(ImportaKqFormsTest, TheKq7DialogOffersItsFourChoices) {
                          Form.cxComboBoxORGANIGRAMMA})
       presets.push_back(c->currentIndex());
     GrabInto(Form, QStringLiteral("importa_kq7"));
-    Form.CancelButton()->click();
+    // Enter moves from one choice to the next; on a button it presses it.
+    Form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.cxComboBoxIMMOBILI->setFocus();
+    QTest::keyClick(Form.cxComboBoxIMMOBILI, Qt::Key_Return);
+    enterMoved = Form.cxComboBoxPROFESSIONISTA->hasFocus();
+    Form.CancelButton()->setFocus();
+    QTest::keyClick(Form.CancelButton(), Qt::Key_Return);
+    enterCancelled = !Form.isVisible() && Form.result() == QDialog::Rejected;
+    if (Form.isVisible()) Form.CancelButton()->click();
   });
   EXPECT_FALSE(ImportFromOtherDossier(Context, Services, window, QString::fromStdString(Root / "x.KQ7"), nullptr));
   EXPECT_EQ(title, QStringLiteral("Importazione dati da altra pratica"));
@@ -173,6 +184,8 @@ TEST_F(ImportaKqFormsTest, TheKq7DialogOffersItsFourChoices) {
   EXPECT_EQ(soggetti, kWithSpace);
   EXPECT_EQ(organigramma, kWithoutSpace);
   EXPECT_EQ(presets, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_TRUE(enterMoved);
+  EXPECT_TRUE(enterCancelled);
   EXPECT_TRUE(TempPathClean());
 }
 
