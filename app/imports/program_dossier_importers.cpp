@@ -1,6 +1,10 @@
 #include "app/imports/program_dossier_importers.h"
 
 #include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_kq1_form.h"
+#include "app/imports/importa_kq3_form.h"
+#include "app/imports/importa_kq7_form.h"
+#include "app/imports/importa_qte_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
 
@@ -16,6 +20,23 @@ bool ProgramDossierImporters::ImportCadastralSurvey(const QString& FileName, cor
 void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                                                const QString& DestinationTable) {
   arv::ImportTextWizard(context_, services_, Source, Destination, DestinationTable, parent_);
+}
+
+bool ProgramDossierImporters::ImportFromOtherDossier(IDossierWindow& Window, const QString& FileName) {
+  return arv::ImportFromOtherDossier(context_, services_, Window, FileName, parent_);
+}
+
+bool ProgramDossierImporters::ImportKQ1Document(IDossierWindow& Window, const QString& FileName,
+                                                const QString& Caption) {
+  return arv::ImportKQ1Document(context_, services_, Window, FileName, Caption, parent_);
+}
+
+bool ProgramDossierImporters::ImportKQ3Document(IDossierWindow& Window, const QString& FileName) {
+  return arv::ImportKQ3Document(context_, services_, Window, FileName, parent_);
+}
+
+bool ProgramDossierImporters::ImportQTEDocument(IDossierWindow& Window, const QString& FileName) {
+  return arv::ImportQTEDocument(context_, services_, Window, FileName, parent_);
 }
 
 void ProgramDossierImporters::ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) {

@@ -1,8 +1,9 @@
 // ProgramDossierImporters: the importers of this layer as a dossier window
 // reaches them (IDossierImporters): the cadastral survey import, the text and
-// clipboard import wizard and the fee program's subject list. The other
-// importers are not built yet; Has() denies them, so that their commands
-// stay disabled.
+// clipboard import wizard, the fee program's subject list, and the imports
+// from sibling documents (KQ1, KQ6, KQ3), another dossier (KQ7) and
+// condominium tables (QT3). The other importers are not built yet; Has()
+// denies them, so that their commands stay disabled.
 //
 // MakeProgramDossierImporters is the maker the program installs
 // (SetDossierImportersMaker).
@@ -25,7 +26,9 @@ class ProgramDossierImporters : public IDossierImporters {
 
   bool Has(DossierImporter Which) const override {
     return Which == DossierImporter::CadastralSurvey || Which == DossierImporter::TextWizard ||
-           Which == DossierImporter::SubjectList;
+           Which == DossierImporter::SubjectList || Which == DossierImporter::OtherDossier ||
+           Which == DossierImporter::KQ1Document || Which == DossierImporter::KQ3Document ||
+           Which == DossierImporter::QTEDocument;
   }
   // Reads the survey and shows TImportaVisureForm modally over it.
   bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
@@ -33,6 +36,11 @@ class ProgramDossierImporters : public IDossierImporters {
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;
+  // The dialogs of the sibling documents and of another dossier, modally.
+  bool ImportFromOtherDossier(IDossierWindow& Window, const QString& FileName) override;
+  bool ImportKQ1Document(IDossierWindow& Window, const QString& FileName, const QString& Caption) override;
+  bool ImportKQ3Document(IDossierWindow& Window, const QString& FileName) override;
+  bool ImportQTEDocument(IDossierWindow& Window, const QString& FileName) override;
   // Shows TElencoSoggettiForm modally over DataFolder's clients.
   void ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) override;
 

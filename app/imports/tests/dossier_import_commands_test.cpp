@@ -1,12 +1,14 @@
 // The dossier window's import commands with the program's importers of this
 // layer: the text wizard over a file or the clipboard, the register of
 // professionals as a picker, the fee program's subject list, and the
-// commands whose importers do not exist yet staying disabled. With
+// commands whose importers do not exist yet staying disabled, and a sibling
+// document and another dossier imported through the window. With
 // ARV_GRAB_DIR set the test leaves pictures of the wizard, the picker and
 // the menu there.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -15,16 +17,20 @@
 #include "app/dossier/import_commands_logic.h"
 #include "app/dossier/pratica_commands.h"
 #include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_kq1_form.h"
+#include "app/imports/importa_kq7_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
+#include "app/store/dossier_packer.h"
 #include "app/testing/modal_waiter.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/dossier_importers.h"
 #include "app/ui/professionals_register.h"
 #include "fee_program_fixture.h"
 #include "open_window_fixture.h"
+#include "tests/fixtures/packets/packet_writer.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
 
 namespace arv {
@@ -54,11 +60,11 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF"})
-    EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX",
+                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
+                           "ActionImportaKQ6", "ActionImportaQT5"})
+    EXPECT_TRUE(ActionEnabled(name)) << name;
+  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX", "ActionImportaPF5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
   EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
@@ -190,6 +196,54 @@ TEST_F(DossierImportCommandsTest, ASurveyPdfBecomesAUnitAndIsStoredInTheWorkingF
   EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
   EXPECT_TRUE(QFile::exists(QDir(form->Document().cArchivioPath).filePath(QStringLiteral("VISURA.PDF"))));
   EXPECT_EQ(Messages().value(0), QString::fromUtf8("Operazione terminata. E' stata importata un'unità immobiliare."));
+}
+
+TEST_F(DossierImportCommandsTest, TheKq6CommandRunsTheDocumentDialogOverTheWindowsTables) {
+  const std::string path = Root / "Due diligence.KQ6";
+  packets::WriteZip(path, {{"DATI.XML", packets::DataPacketXml({{"COMUNE", "string"}}, {{{"COMUNE", "VIAREGGIO"}}})},
+                           {"SOGGETTI.XML",
+                            packets::DataPacketXml({{"TIPO", "i4"}, {"COGNOME-RAGSOC", "string"}, {"NOME", "string"},
+                                                    {"IDUNICO", "i4"}},
+                                                   {{{"TIPO", "1"}, {"COGNOME-RAGSOC", "GIALLI"}, {"NOME", "ADA"},
+                                                     {"IDUNICO", "1"}}})}});
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  subjects.Append();
+  subjects.FieldByName("COGNOME-RAGSOC")->SetAsString("ROSSI");
+  subjects.Post();
+  QString title;
+  OnModal<TImportaKQ1Form>([&](TImportaKQ1Form& Dialog) {
+    title = Dialog.windowTitle();
+    Dialog.cxComboBoxIMMOBILI->setCurrentIndex(0);
+    Dialog.OkButton()->click();
+  });
+  Services.QueueFile(QString::fromStdString(path));
+  Child<QAction>("ActionImportaKQ6")->trigger();
+  EXPECT_EQ(title, QString::fromUtf8(kKQ6Caption));
+  // "SOVRASCRIVI I DATI": the window's subject is replaced.
+  subjects.First();
+  ASSERT_EQ(subjects.RecordCount(), 1);
+  EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "GIALLI");
+  EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
+}
+
+TEST_F(DossierImportCommandsTest, AnotherDossiersSubjectsAndUnitsReachTheWindowsGrids) {
+  const std::string other = Root / "altra";
+  CopyUpgradedDossier(other, System(), Temp());
+  Append(QString::fromStdString(other), "SOGGETTI", {{{"COGNOME-RAGSOC", "BLU"}, {"NOME", "ELIO"}}});
+  Append(QString::fromStdString(other), "UNITA", {{{"DESCRIZIONE", "Soffitta"}}, {{"DESCRIZIONE", "Cantina"}}});
+  const QString archive = QString::fromStdString(Root / "Altra.KQ7");
+  SaveDossierFile(Context, Services, QString::fromStdString(other), archive);
+  OnModal<TImportaKQ7Form>([&](TImportaKQ7Form& Dialog) { Dialog.OkButton()->click(); });
+  Services.QueueFile(archive);
+  Child<QAction>("ActionImportazioneDaAltraPraticaKQ7")->trigger();
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  corvane::TDataSet& units = *form->Document().CorvaneTableUNITA;
+  ASSERT_EQ(subjects.RecordCount(), 1);
+  subjects.First();
+  EXPECT_EQ(subjects.FieldByName("COGNOME-RAGSOC")->AsString(), "BLU");
+  EXPECT_EQ(units.RecordCount(), 2);
+  EXPECT_TRUE(form->Document().lPraticaModificata);
+  EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
 }
 
 }  // namespace
