@@ -1,8 +1,10 @@
 #include "app/imports/program_dossier_importers.h"
 
 #include "app/imports/elenco_soggetti_form.h"
+#include "app/imports/importa_pf5_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
+#include "app/imports/pgx_import_logic.h"
 
 namespace arv {
 
@@ -16,6 +18,14 @@ bool ProgramDossierImporters::ImportCadastralSurvey(const QString& FileName, cor
 void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                                                const QString& DestinationTable) {
   arv::ImportTextWizard(context_, services_, Source, Destination, DestinationTable, parent_);
+}
+
+void ProgramDossierImporters::ImportPF5Document(IDossierWindow& Window, int nTipo) {
+  arv::ImportPF5Document(context_, services_, Window, nTipo, parent_);
+}
+
+void ProgramDossierImporters::ImportPGXDocument(IDossierWindow& Window) {
+  arv::ImportPGXDocument(context_, services_, Window);
 }
 
 void ProgramDossierImporters::ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) {

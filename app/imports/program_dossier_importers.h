@@ -25,7 +25,8 @@ class ProgramDossierImporters : public IDossierImporters {
 
   bool Has(DossierImporter Which) const override {
     return Which == DossierImporter::CadastralSurvey || Which == DossierImporter::TextWizard ||
-           Which == DossierImporter::SubjectList;
+           Which == DossierImporter::SubjectList || Which == DossierImporter::PF5Document ||
+           Which == DossierImporter::PGXDocument;
   }
   // Reads the survey and shows TImportaVisureForm modally over it.
   bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
@@ -33,6 +34,10 @@ class ProgramDossierImporters : public IDossierImporters {
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;
+  // Shows TImportPF5FORM modally over the chosen bill.
+  void ImportPF5Document(IDossierWindow& Window, int nTipo) override;
+  // Reads the chosen energy certificate into the dossier.
+  void ImportPGXDocument(IDossierWindow& Window) override;
   // Shows TElencoSoggettiForm modally over DataFolder's clients.
   void ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) override;
 

@@ -54,14 +54,15 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF"})
+                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF", "ActionImportaPGX",
+                           "ActionImportaPF5"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX",
-                           "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
+  for (const char* name : {"ActionImportaVUDA", "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1",
+                           "ActionImportaKQ3", "ActionImportaKQ6", "ActionImportaQT5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
-  EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPGX")->isEnabled());
   form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
   QMenu* menu = form->PopupMenuOPERAZIONI();
   menu->popup(form->mapToGlobal(QPoint(200, 120)));
