@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/store/dossier_packer.h"
 #include "app/store/file_utils.h"
 #include "app/store/program_info.h"
 #include "engine/dataset/dataset.h"
@@ -22,6 +23,16 @@ QString ChooseImportDocument(AppContext& Context, IAppServices& Services, FileDi
   const QString chosen = Services.ChooseOpenFile(Request);
   if (chosen.isEmpty() || !FileExistsQuiet(chosen)) return {};
   return chosen;
+}
+
+void UnpackImportDocument(AppContext& Context, IAppServices& Services, const QString& FileName, QString& Folder) {
+  TRoutFile route(Context, Services);
+  try {
+    Folder = route.Apri(FileName, false);
+  } catch (...) {
+    Folder = route.WorkingFolder();
+    throw;
+  }
 }
 
 }  // namespace arv

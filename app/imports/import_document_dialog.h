@@ -1,5 +1,5 @@
 // The open dialog of an import from another program's document, as the
-// bill and certificate imports show it.
+// bill and certificate imports show it, and the unpacking of the document.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -23,5 +23,10 @@ class AppContext;
 // there.
 QString ChooseImportDocument(AppContext& Context, IAppServices& Services, FileDialogRequest Request,
                              const QString& ProductKey, corvane::TDataSet& Dati, const std::string& LastField);
+
+// Unpacks the archive FileName into a new working folder under TempPath
+// and sets Folder to it, also when the unpack raises midway (so that the
+// caller deletes what was extracted). Errors pass on.
+void UnpackImportDocument(AppContext& Context, IAppServices& Services, const QString& FileName, QString& Folder);
 
 }  // namespace arv

@@ -9,7 +9,6 @@
 #include "app/imports/import_document_dialog.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_layout.h"
-#include "app/store/dossier_packer.h"
 #include "app/store/dossier_tables.h"
 #include "app/store/field_display_texts.h"
 #include "app/store/file_utils.h"
@@ -67,10 +66,6 @@ struct OriginFollower {
 
 }  // namespace
 
-struct Pf5ImportLogic::WorkRow {
-  double Amount = 0;
-};
-
 Pf5ImportLogic::Pf5ImportLogic(AppContext& Context, IAppServices& Services, PraticaDocument& Doc, int nTipo)
     : context_(Context), services_(Services), doc_(Doc), nTipo_(std::clamp(nTipo, 1, 4)), categories_("CATDETFIS") {
   for (int i = 1; i <= 10; ++i) labels_ << QStringLiteral("Prezzo %1").arg(i);
@@ -105,7 +100,7 @@ bool Pf5ImportLogic::Prepare() {
 }
 
 bool Pf5ImportLogic::PrepareFile(const QString& FileName) {
-  OpenDossierFile(context_, services_, FileName, false, folder_);
+  UnpackImportDocument(context_, services_, FileName, folder_);
   ReadBill();
   if (!hasBillFields_) {
     ShowInfo(services_, QString::fromUtf8(kPf5Outdated));
@@ -228,17 +223,25 @@ void Pf5ImportLogic::SetPrice(int Price) {
   Summarise();
 }
 
-void Pf5ImportLogic::EnterOtherItem(const BillNode& Item, double Amount) {
+void Pf5ImportLogic::EnterOtherItem(const BillNode& Item, double Amount, std::map<int64_t, OtherRow>& Rows) {
   TCorvaneTable& t = *others_;
-  if (t.Locate("IDVOCE", TVariant(int32_t(Item.Id)), corvane::TLocateOptions())) {
+  const QString description = DescribeBillItem(Item.Id);
+  Amount = RoundDecimals(2, Amount);
+  const auto found = Rows.find(Item.Id);
+  if (found != Rows.end()) {
+    OtherRow& row = found->second;
+    row.Seen = true;
+    // A row that already reads the same is not written again.
+    if (row.Description == description && row.Sub == Item.Sub && row.Amount == Amount && row.Touched) return;
+    if (!t.Locate("IDVOCE", TVariant(int32_t(Item.Id)), corvane::TLocateOptions())) return;
     t.Edit();
   } else {
     t.Append();
     t.FieldByName("IDVOCE")->SetAsLargeInt(Item.Id);
   }
-  t.FieldByName("DESCRIZIONE")->SetAsString(DescribeBillItem(Item.Id).toStdString());
+  t.FieldByName("DESCRIZIONE")->SetAsString(description.toStdString());
   t.FieldByName("SUB")->SetAsString(Item.Sub.toStdString());
-  t.FieldByName("IMPORTOPREVENTIVO")->SetAsFloat(RoundDecimals(2, Amount));
+  t.FieldByName("IMPORTOPREVENTIVO")->SetAsFloat(Amount);
   t.FieldByName("TOUCHE")->SetAsBoolean(true);
   t.Post();
 }
@@ -247,11 +250,13 @@ void Pf5ImportLogic::Summarise() {
   TCorvaneTable& others = *others_;
   PostIfEditing(&others);
   others.DisableControls();
-  for (others.First(); !others.Eof(); others.Next()) {
-    others.Edit();
-    others.FieldByName("TOUCHE")->SetAsBoolean(false);
-    others.Post();
-  }
+  // The rows as they stand; those the bill does not enter again go.
+  std::map<int64_t, OtherRow> rows;
+  for (others.First(); !others.Eof(); others.Next())
+    rows[Integer(others.FieldByName("IDVOCE"))] = {Text(others.FieldByName("DESCRIZIONE")),
+                                                   Text(others.FieldByName("SUB")),
+                                                   Number(others.FieldByName("IMPORTOPREVENTIVO")),
+                                                   others.FieldByName("TOUCHE")->AsBoolean(), false};
   const int p = price_ - 1;
   std::map<int64_t, double> sums;
   for (const CatalogueRow& row : catalogue_) sums[row.Id] = 0;
@@ -261,18 +266,14 @@ void Pf5ImportLogic::Summarise() {
     if (item.Category == kPf5SharedCategory || (item.Category == 0 && total > 0)) {
       if (total > 0) {
         item.Category = kPf5SharedCategory;
-        EnterOtherItem(item, total);
+        EnterOtherItem(item, total, rows);
       }
       continue;
     }
     if (auto found = sums.find(item.Category); found != sums.end()) found->second += total;
   }
-  for (others.First(); !others.Eof();) {
-    if (others.FieldByName("TOUCHE")->AsBoolean())
-      others.Next();
-    else
-      others.Delete();
-  }
+  for (const auto& [id, row] : rows)
+    if (!row.Seen && others.Locate("IDVOCE", TVariant(int32_t(id)), corvane::TLocateOptions())) others.Delete();
   others.First();
   others.EnableControls();
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -127,7 +128,13 @@ class Pf5ImportLogic {
     int64_t Id = 0;
     QString Sigla, Description, Campo;
   };
-  struct WorkRow;
+  // A row of ALTREVOCIIMPORTCM as a summary finds it.
+  struct OtherRow {
+    QString Description, Sub;
+    double Amount = 0;
+    bool Touched = false;
+    bool Seen = false;
+  };
 
   QString StagePrefix() const;
   bool MultiUnit() const;
@@ -136,7 +143,7 @@ class Pf5ImportLogic {
   void ReadCatalogue();
   void MakeCategoriesTable();
   const CatalogueRow* CatalogueById(int64_t Id) const;
-  void EnterOtherItem(const BillNode& Item, double Amount);
+  void EnterOtherItem(const BillNode& Item, double Amount, std::map<int64_t, OtherRow>& Rows);
   QString MissingInterventionLine(const QString& Code, const QString& Reference) const;
 
   AppContext& context_;

@@ -5,7 +5,6 @@
 
 #include "app/imports/import_document_dialog.h"
 #include "app/store/app_context.h"
-#include "app/store/dossier_packer.h"
 #include "app/store/dossier_tables.h"
 #include "app/store/file_utils.h"
 #include "app/store/italian_format.h"
@@ -201,7 +200,7 @@ bool PgxImportLogic::Load() {
 }
 
 bool PgxImportLogic::LoadFile(const QString& FileName) {
-  OpenDossierFile(context_, services_, FileName, false, folder_);
+  UnpackImportDocument(context_, services_, FileName, folder_);
   TCorvaneTable variables(nullptr);
   variables.SetDatabaseName(folder_.toStdString());
   variables.SetTableName("VARIABILISUPERBONUS");

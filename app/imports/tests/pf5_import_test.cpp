@@ -134,6 +134,28 @@ TEST_F(Pf5ImportTest, AnOutdatedBillIsRefusedAndLeavesNothingBehind) {
   EXPECT_EQ(TempLeftovers(), QStringList());
 }
 
+TEST_F(Pf5ImportTest, AFileThatIsNoBillRaisesOrIsRefusedAndLeavesNothingBehind) {
+  Open(1, kUnits, {{"ECOBONUS1", 0}});
+  const std::string documents = Root / "documents";
+  std::filesystem::create_directories(documents);
+  {
+    QFile garbage(QString::fromStdString(documents + "/Rotto.PKM"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("PK\x03\x04 non un archivio");
+  }
+  EXPECT_THROW(Prepare(QString::fromStdString(documents + "/Rotto.PKM")), EArchiveError);
+  logic.reset();
+  EXPECT_EQ(TempLeftovers(), QStringList());
+  // An archive without VOCI is no bill of this version either.
+  const std::string staging = Staging("empty");
+  WriteSettings(staging, {"Uno"});
+  EXPECT_FALSE(Prepare(Pack(staging, "Vuoto.PKM")));
+  logic.reset();
+  EXPECT_EQ(Messages(), QStringList{QString::fromUtf8(kPf5Outdated)});
+  EXPECT_EQ(Dati("PERCORSOPF5PREVENTIVO"), "");
+  EXPECT_EQ(TempLeftovers(), QStringList());
+}
+
 TEST_F(Pf5ImportTest, ABillInAnOldFileFormatIsUpgradedAndImported) {
   Open(1, kUnits, {{"ECOBONUS1", 0}, {"TRAINATI3", 1}});
   const std::string staging = Staging("old");

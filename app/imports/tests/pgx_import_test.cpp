@@ -3,6 +3,7 @@
 // their subaltern, after every one of them converted.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 
 #include "app/dossier/pratica_commands.h"
@@ -107,6 +108,24 @@ TEST_F(PgxImportTest, ACertificateWithoutVerifiedDataIsRefusedAndChangesNothing)
                             "Pelagon Certificazione Energetica deve presentare unicamente requisiti validati.\r\n\r\n"
                             "Impossibile proseguire.")});
   EXPECT_EQ(Dati("ECOBONUS1RISPARMIO"), "");
+  EXPECT_EQ(Dati("PERCORSOPGX"), "");
+  EXPECT_EQ(TempLeftovers(), QStringList());
+}
+
+TEST_F(PgxImportTest, AFileThatIsNoArchiveRaisesAndLeavesNothingBehind) {
+  Open(1, {{"31", "2"}}, {});
+  const std::string documents = Root / "documents";
+  std::filesystem::create_directories(documents);
+  {
+    QFile garbage(QString::fromStdString(documents + "/Rotto.PGX"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("PK\x03\x04 non un certificato");
+  }
+  Services.QueueFile(QString::fromStdString(documents + "/Rotto.PGX"));
+  {
+    PgxImportLogic logic(Context, Services, form->Document());
+    EXPECT_THROW(logic.Load(), EArchiveError);
+  }
   EXPECT_EQ(Dati("PERCORSOPGX"), "");
   EXPECT_EQ(TempLeftovers(), QStringList());
 }
