@@ -30,8 +30,23 @@ QString Text(const TField* Field) { return Field == nullptr ? QString() : QStrin
 double Number(const TField* Field) { return Field == nullptr || Field->IsNull() ? 0.0 : Field->AsFloat(); }
 int64_t Integer(const TField* Field) { return Field == nullptr || Field->IsNull() ? 0 : Field->AsLargeInt(); }
 
+// Follows the items' price lists: the first non-empty one is kept, and a
+// different later one makes it "-".
+struct OriginFollower {
+  QString Kept;
+  void Follow(const QString& Origin) {
+    if (Origin.isEmpty()) return;
+    if (Kept.isEmpty())
+      Kept = Origin;
+    else if (Kept != Origin)
+      Kept = QStringLiteral("-");
+  }
+};
+
+}  // namespace
+
 // A table of the unpacked bill, upgraded and opened; closed at the end.
-struct BillTable {
+struct Pf5ImportLogic::BillTable {
   TCorvaneTable Table{nullptr};
   BillTable(const QString& Folder, const char* Name) {
     Table.SetDatabaseName(Folder.toStdString());
@@ -51,27 +66,13 @@ struct BillTable {
   }
 };
 
-// Follows the items' price lists: the first non-empty one is kept, and a
-// different later one makes it "-".
-struct OriginFollower {
-  QString Kept;
-  void Follow(const QString& Origin) {
-    if (Origin.isEmpty()) return;
-    if (Kept.isEmpty())
-      Kept = Origin;
-    else if (Kept != Origin)
-      Kept = QStringLiteral("-");
-  }
-};
-
-}  // namespace
-
 Pf5ImportLogic::Pf5ImportLogic(AppContext& Context, IAppServices& Services, PraticaDocument& Doc, int nTipo)
     : context_(Context), services_(Services), doc_(Doc), nTipo_(std::clamp(nTipo, 1, 4)), categories_("CATDETFIS") {
   for (int i = 1; i <= 10; ++i) labels_ << QStringLiteral("Prezzo %1").arg(i);
 }
 
 Pf5ImportLogic::~Pf5ImportLogic() {
+  voci_.reset();
   try {
     if (others_) others_->Close();
   } catch (...) {
@@ -126,13 +127,13 @@ bool Pf5ImportLogic::PrepareFile(const QString& FileName) {
 }
 
 void Pf5ImportLogic::ReadBill() {
-  BillTable voci(folder_, "VOCI");
-  if (!voci.Exists()) {
+  voci_ = std::make_unique<BillTable>(folder_, "VOCI");
+  if (!voci_->Exists()) {
     hasBillFields_ = false;
     return;
   }
-  voci.Open();
-  TCorvaneTable& t = voci.Table;
+  voci_->Open();
+  TCorvaneTable& t = voci_->Table;
   hasBillFields_ = t.FindField("CATDETFIS") != nullptr && t.FindField("SUB") != nullptr;
   if (!hasBillFields_) return;
   const TField* id = t.FieldByName("IDUNICO");
@@ -152,8 +153,11 @@ void Pf5ImportLogic::ReadBill() {
     node.Parent = Integer(parent);
     node.Kind = static_cast<int>(Integer(kind));
     node.Code = Text(code);
-    node.Description = Text(description);
     node.Category = static_cast<int>(Integer(category));
+    // Descriptions are read now for the chapters and the items that may
+    // be shared out; the others' when asked for.
+    node.DescriptionRead = node.Kind != 3 || node.Category == kPf5SharedCategory || node.Category == 0;
+    if (node.DescriptionRead) node.Description = Text(description);
     node.Sub = Text(sub).trimmed();
     node.Origin = Text(origin).trimmed();
     if (node.Kind == 3)
@@ -362,12 +366,21 @@ bool Pf5ImportLogic::ClearAllocation(const std::vector<int64_t>& Ids) {
   return true;
 }
 
+const QString& Pf5ImportLogic::DescriptionOf(const BillNode& Node) const {
+  if (!Node.DescriptionRead && voci_ && voci_->Table.Active()) {
+    Node.DescriptionRead = true;
+    if (voci_->Table.Locate("IDUNICO", TVariant(int64_t(Node.Id)), corvane::TLocateOptions()))
+      Node.Description = Text(voci_->Table.FindField("DESCRIZIONEESTESA"));
+  }
+  return Node.Description;
+}
+
 QString Pf5ImportLogic::DescribeBillItem(int64_t Id) const {
   const auto found = byId_.find(Id);
   if (found == byId_.end()) return {};
   const BillNode& item = nodes_[found->second];
   QStringList parts;
-  parts << item.Description;
+  parts << DescriptionOf(item);
   // Ancestors up to, not including, the top chapter; a loop in the tree
   // stops at the first node seen again.
   std::set<int64_t> seen{item.Id};
@@ -377,7 +390,7 @@ QString Pf5ImportLogic::DescribeBillItem(int64_t Id) const {
     if (node == byId_.end()) break;
     const BillNode& ancestor = nodes_[node->second];
     if (ancestor.Parent <= 0) break;
-    parts.prepend(ancestor.Description);
+    parts.prepend(DescriptionOf(ancestor));
     parent = ancestor.Parent;
   }
   return item.Code + QStringLiteral(" - ") + parts.join(QStringLiteral(" | "));

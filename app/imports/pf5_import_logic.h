@@ -49,7 +49,9 @@ struct BillNode {
   int64_t Parent = 0;
   int Kind = 0;
   QString Code;
-  QString Description;
+  // Read on first use for the priced items with a deduction category.
+  mutable QString Description;
+  mutable bool DescriptionRead = false;
   int Category = 0;
   QString Sub;
   std::array<double, 10> Totals{};
@@ -138,7 +140,9 @@ class Pf5ImportLogic {
 
   QString StagePrefix() const;
   bool MultiUnit() const;
+  struct BillTable;
   void ReadBill();
+  const QString& DescriptionOf(const BillNode& Node) const;
   void ReadLabels();
   void ReadCatalogue();
   void MakeCategoriesTable();
@@ -160,6 +164,8 @@ class Pf5ImportLogic {
   int price_ = 1;
   MemoryWorkTable categories_;
   std::unique_ptr<corvane::TCorvaneTable> others_;
+  // VOCI, open in the unpacked folder while the logic lives.
+  std::unique_ptr<BillTable> voci_;
 };
 
 }  // namespace arv
