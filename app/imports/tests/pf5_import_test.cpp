@@ -232,6 +232,26 @@ TEST_F(Pf5ImportTest, ItemsWithoutADeductionAreListedAndKeepTheirAllocationAcros
             "100,00% - 1) Isolamento termico delle superfici opache (art. 11 ...\r\n"
             "25,50% - 13) Interventi antisismici (art. 119, comma 4, D.L. 34 ...\r\n"
             "5,00% - NC) Voci non connesse a detrazioni fiscali");
+  // Several rows: the dialog starts empty, without a description, and each
+  // row takes the answer.
+  bool described = true;
+  QString given = QStringLiteral("-");
+  ASSERT_TRUE(logic->AssignAllocation({20, 21}, [&](QString& Allocation, const QString* Description, const QString&) {
+    described = Description != nullptr;
+    given = Allocation;
+    Allocation = QStringLiteral("50 - 1");
+    return true;
+  }));
+  EXPECT_FALSE(described);
+  EXPECT_EQ(given, QString());
+  EXPECT_EQ(OtherItemRows(), (std::vector<std::string>{"20|300.00|50 - 1", "21|40.00|50 - 1"}));
+  // A cancelled dialog changes nothing.
+  EXPECT_FALSE(logic->AssignAllocation({20}, [](QString& Allocation, const QString*, const QString&) {
+    Allocation = QStringLiteral("100 - 2");
+    return false;
+  }));
+  SetAllocation(21, QStringLiteral("100 - 1"));
+  EXPECT_EQ(OtherItemRows(), (std::vector<std::string>{"20|300.00|50 - 1", "21|40.00|100 - 1"}));
   // At the second price item 20 is gone, 21 keeps its allocation.
   logic->SetPrice(2);
   EXPECT_EQ(OtherItemRows(), (std::vector<std::string>{"21|60.00|100 - 1"}));
