@@ -15,7 +15,7 @@
 
 #include <QString>
 
-#include "app/dossier/memory_work_table.h"
+#include "app/ui/memory_work_table.h"
 #include "app/store/app_services.h"
 
 namespace corvane {

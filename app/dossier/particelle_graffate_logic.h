@@ -8,7 +8,7 @@
 #pragma once
 
 #include <QString>
-#include "app/dossier/memory_work_table.h"
+#include "app/ui/memory_work_table.h"
 #include "app/store/app_services.h"
 
 namespace corvane {

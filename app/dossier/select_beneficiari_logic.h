@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/dossier/beneficiari_logic.h"
-#include "app/dossier/memory_work_table.h"
+#include "app/ui/memory_work_table.h"
 #include "app/store/app_services.h"
 #include "engine/dataset/dataset.h"
 

@@ -5,8 +5,10 @@
 #include "app/imports/importa_kq3_form.h"
 #include "app/imports/importa_kq7_form.h"
 #include "app/imports/importa_qte_form.h"
+#include "app/imports/importa_pf5_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
+#include "app/imports/pgx_import_logic.h"
 
 namespace arv {
 
@@ -37,6 +39,14 @@ bool ProgramDossierImporters::ImportKQ3Document(IDossierWindow& Window, const QS
 
 bool ProgramDossierImporters::ImportQTEDocument(IDossierWindow& Window, const QString& FileName) {
   return arv::ImportQTEDocument(context_, services_, Window, FileName, parent_);
+}
+
+void ProgramDossierImporters::ImportPF5Document(IDossierWindow& Window, int nTipo) {
+  arv::ImportPF5Document(context_, services_, Window, nTipo, parent_);
+}
+
+void ProgramDossierImporters::ImportPGXDocument(IDossierWindow& Window) {
+  arv::ImportPGXDocument(context_, services_, Window);
 }
 
 void ProgramDossierImporters::ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) {

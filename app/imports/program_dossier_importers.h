@@ -2,8 +2,9 @@
 // reaches them (IDossierImporters): the cadastral survey import, the text and
 // clipboard import wizard, the fee program's subject list, and the imports
 // from sibling documents (KQ1, KQ6, KQ3), another dossier (KQ7) and
-// condominium tables (QT3). The other importers are not built yet; Has()
-// denies them, so that their commands stay disabled.
+// condominium tables (QT3), bills of quantities (PF5) and energy
+// certificates (PGX). The other importers are not built yet; Has() denies
+// them, so that their commands stay disabled.
 //
 // MakeProgramDossierImporters is the maker the program installs
 // (SetDossierImportersMaker).
@@ -28,7 +29,8 @@ class ProgramDossierImporters : public IDossierImporters {
     return Which == DossierImporter::CadastralSurvey || Which == DossierImporter::TextWizard ||
            Which == DossierImporter::SubjectList || Which == DossierImporter::OtherDossier ||
            Which == DossierImporter::KQ1Document || Which == DossierImporter::KQ3Document ||
-           Which == DossierImporter::QTEDocument;
+           Which == DossierImporter::QTEDocument || Which == DossierImporter::PF5Document ||
+           Which == DossierImporter::PGXDocument;
   }
   // Reads the survey and shows TImportaVisureForm modally over it.
   bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
@@ -41,6 +43,10 @@ class ProgramDossierImporters : public IDossierImporters {
   bool ImportKQ1Document(IDossierWindow& Window, const QString& FileName, const QString& Caption) override;
   bool ImportKQ3Document(IDossierWindow& Window, const QString& FileName) override;
   bool ImportQTEDocument(IDossierWindow& Window, const QString& FileName) override;
+  // Shows TImportPF5FORM modally over the chosen bill.
+  void ImportPF5Document(IDossierWindow& Window, int nTipo) override;
+  // Reads the chosen energy certificate into the dossier.
+  void ImportPGXDocument(IDossierWindow& Window) override;
   // Shows TElencoSoggettiForm modally over DataFolder's clients.
   void ShowSubjectList(corvane::TDataSet& Subjects, const QString& DataFolder) override;
 

@@ -62,12 +62,13 @@ TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait)
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
                            "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaQT5"})
+                           "ActionImportaKQ6", "ActionImportaQT5", "ActionImportaPGX", "ActionImportaPF5"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX", "ActionImportaPF5"})
+  for (const char* name : {"ActionImportaVUDA"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
-  EXPECT_FALSE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPGX")->isEnabled());
   form->ShowPage(QStringLiteral("cxTabSheetSOGGETTI"));
   QMenu* menu = form->PopupMenuOPERAZIONI();
   menu->popup(form->mapToGlobal(QPoint(200, 120)));

@@ -33,6 +33,7 @@
 #include "app/documents/reports/spending_caps_report.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
+#include "app/dossier/set_ripartizione_interventi_form.h"
 #include "app/interventions/checklist_page.h"
 #include "app/interventions/cilas_page.h"
 #include "app/dossier/tabella_fornitori_form.h"
@@ -52,6 +53,7 @@
 #include "app/store/dossier_services.h"
 #include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
+#include "app/ui/intervention_allocation.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
 
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::SetSuppliersTableOpener(arv::ShowSuppliersTable);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
+  arv::SetInterventionAllocationAsker(arv::AskInterventionAllocation);
   arv::SetCheckListPageMaker(arv::MakeProgramCheckListPage);
   arv::SetCilasPageMaker(arv::MakeProgramCilasPage);
   arv::InstallBaseTextResolver(services, [&context] { return context.SystemPath; });

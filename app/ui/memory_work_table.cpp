@@ -1,4 +1,4 @@
-#include "app/dossier/memory_work_table.h"
+#include "app/ui/memory_work_table.h"
 
 #include "engine/dataset/corvane_table.h"
 
