@@ -37,6 +37,8 @@
 #include "app/interventions/cilas_page.h"
 #include "app/dossier/tabella_fornitori_form.h"
 #include "app/interventions/interventions_builder.h"
+#include "app/interventions/other_intervention_detail.h"
+#include "app/interventions/selezione_altri_interventi_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -46,6 +48,7 @@
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_services.h"
+#include "app/ui/other_interventions.h"
 #include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
 #include "app/ui/professionals_register.h"
@@ -143,6 +146,8 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::SetSuppliersTableOpener(arv::ShowSuppliersTable);
+  arv::SetOtherInterventionsTableOpener(arv::interventions::ShowOtherInterventionsTable);
+  arv::SetOtherInterventionEditor(arv::interventions::EditOtherIntervention);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
   arv::SetCheckListPageMaker(arv::MakeProgramCheckListPage);
   arv::SetCilasPageMaker(arv::MakeProgramCilasPage);
