@@ -11,15 +11,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 
 #include "app/interventions/dettaglio_altri_interventi_form.h"
 #include "app/interventions/selezione_altri_interventi_form.h"
+#include "app/ui/check_columns_model.h"
+#include "app/ui/select_unita_form.h"
 #include "app/testing/fake_app_services.h"
 #include "app/store/record_helpers.h"
 #include "app/testing/modal_waiter.h"
@@ -182,6 +187,44 @@ TEST_F(OtherInterventionFormsTest, TheDetailSavesAOneUnitRow) {
   EXPECT_EQ(table->FieldByName("IDUNITA")->AsLargeInt(), shop);
   EXPECT_EQ(Stored(table->FieldByName("DETRAZIONEMAX")), "6000.00");
   EXPECT_EQ(Stored(table->FieldByName("SPESAAMMISSIBILEUNI")), "12000.00");
+}
+
+TEST_F(OtherInterventionFormsTest, SeveralUnitsAreChosenInTheUnitPickerAndGetARowEach) {
+  Unit("A");
+  const int64_t b = Unit("B");
+  Unit("C");
+  const int64_t d = Unit("D");
+  TDettaglioAltriInterventiForm form(context, services, *Doc, 0, -1, nullptr);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_FALSE(form.RowShown(form.UnitCombo()));
+  EXPECT_TRUE(form.UnitsEditor()->isVisible());
+  bool picked = false;
+  OnModal<TSelectUnitaForm>([&](TSelectUnitaForm& Picker) {
+    picked = true;
+    // No title and no kW column.
+    EXPECT_FALSE(Picker.TitleMemo()->isVisible());
+    EXPECT_TRUE(Picker.KwColumn() < 0 || Picker.Grid()->isColumnHidden(Picker.KwColumn()));
+    CheckColumnsModel& model = Picker.Model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QString name = model.index(row, model.ColumnOf(QStringLiteral("DESCRIZIONE"))).data().toString();
+      if (name == QLatin1String("B") || name == QLatin1String("D"))
+        model.setData(model.index(row, Picker.CheckColumn()), Qt::Checked, Qt::CheckStateRole);
+    }
+    Grab(Picker, "selezione_unita_altri_interventi");
+    Picker.CloseButton()->click();
+  });
+  QTest::mouseClick(form.UnitsButton(), Qt::LeftButton);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(form.UnitsEditor()->text(), QStringLiteral("B; D"));
+  Type(form.PercentEditor(), QStringLiteral("50"));
+  Grab(form, "dettaglio_piu_unita");
+  QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  auto table = FixtureTable("INTERVENTI");
+  std::vector<int64_t> units;
+  for (table->First(); !table->Eof(); table->Next()) units.push_back(table->FieldByName("IDUNITA")->AsLargeInt());
+  EXPECT_EQ(units, (std::vector<int64_t>{b, d}));
 }
 
 TEST_F(OtherInterventionFormsTest, ASuperbonusRowKeepsOnlyTheCapAndTheUnitFields) {
