@@ -58,6 +58,7 @@
 #include "app/ui/grid_helpers.h"
 #include "app/ui/interventions_wizard_runner.h"
 #include "app/ui/nav_bar.h"
+#include "app/ui/other_interventions.h"
 #include "app/ui/property_grid.h"
 #include "app/ui/skin.h"
 #include "app/ui/vertical_grid.h"
@@ -115,6 +116,9 @@ TPraticaForm::TPraticaForm(AppContext& Context, IAppServices& Services, FrameWin
   content->setSizes({navBar_->minimumSizeHint().width(), 800});
   setWidget(content);
   records_ = new PraticaRecordCommands(*this, Context, logic_.Document(), Services);
+  records_->EditIntervention = [this](int64_t Id, int64_t UnitId) {
+    return OpenOtherIntervention(context_, services_, *this, Id, UnitId, nullptr, this);
+  };
   checkList_ = new CheckListPageBinding(*this, logic_.Document(), Services, records_->Logic());
   building_ = std::make_unique<BuildingPages>(*this, logic_.Document(), services_, *this,
                                               [this](const QString& Name) { return logic_.DataSource(Name); },

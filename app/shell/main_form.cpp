@@ -44,6 +44,7 @@
 #include "app/store/frame_objects.h"
 #include "app/ui/skin.h"
 #include "app/ui/professionals_register.h"
+#include "app/ui/other_interventions.h"
 #include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
 
@@ -435,7 +436,7 @@ void TMainForm::ConnectTools() {
   menus_->Item(QStringLiteral("btnAssistenzaRemota"))->setVisible(!RemoteSupportCommand().isEmpty());
   menus_->Item(QStringLiteral("btnConsultaFAQ"))->setText(QStringLiteral("Consulta le F.A.Q. (") + WebHost() + u')');
   // Items whose windows come with later work stay off until then.
-  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori", "btnAltriInterventi"})
+  for (const char* item : {"btnTabellaProfessionisti", "btnTabellaFornitori"})
     menus_->Item(QLatin1String(item))->setEnabled(false);
   // The register of professionals comes with the opener the program sets.
   on("btnTabellaProfessionisti", [this] { OpenProfessionalsRegister(context_, *services_, nullptr, this); });
@@ -443,6 +444,9 @@ void TMainForm::ConnectTools() {
   // The suppliers table comes with the opener the program sets.
   on("btnTabellaFornitori", [this] { OpenSuppliersTable(context_, *services_, false, this); });
   menus_->Item(QStringLiteral("btnTabellaFornitori"))->setEnabled(SuppliersTableAvailable());
+  // The catalogue of other bonuses comes with the opener the program sets.
+  on("btnAltriInterventi", [this] { OpenOtherInterventionsTable(context_, *services_, this); });
+  menus_->Item(QStringLiteral("btnAltriInterventi"))->setEnabled(OtherInterventionsTableAvailable());
   connect(menus_->Item(QStringLiteral("siSTRUMENTI"))->menu(), &QMenu::aboutToShow, this, [this] {
     menus_->Item(QStringLiteral("siMODIFICACILAS"))->setVisible(FrameToolsLogic::CILASMenuVisible(IsDeveloperMode()));
   });

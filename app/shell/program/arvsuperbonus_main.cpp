@@ -42,6 +42,8 @@
 #include "app/dossier/zel_editor_logic.h"
 #include "app/ui/interventions_wizard_runner.h"
 #include "app/ui/select_unita_form.h"
+#include "app/interventions/other_intervention_detail.h"
+#include "app/interventions/selezione_altri_interventi_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/shell/companion_frame_services.h"
@@ -51,8 +53,10 @@
 #include "app/shell/main_form.h"
 #include "app/store/app_context.h"
 #include "app/store/dossier_services.h"
+#include "app/ui/other_interventions.h"
 #include "app/ui/suppliers_table.h"
 #include "app/ui/document_services_maker.h"
+#include "app/ui/dossier_window.h"
 #include "app/ui/intervention_allocation.h"
 #include "app/ui/professionals_register.h"
 #include "app/ui/qt_app_services.h"
@@ -152,9 +156,14 @@ static arv::InterventionsWizardRunner MakeInterventionsWizardRunner() {
       arv::EditLongText(Title, Text, false, arv::LongTextLayout{View.FontSize, View.Width, View.Height, View.DialogBorder},
                         Context.CommonPath, Parent);
     };
-    // The other-bonus detail dialog (EditOtherIntervention) goes here; while
-    // unset the wizard's lists show their rows but cannot be edited.
-    dialogs.EditOtherIntervention = nullptr;
+    // The detail of one other bonus, on the wizard's list; the wizard is
+    // shown over its dossier window.
+    if (auto* window = dynamic_cast<arv::IDossierWindow*>(Parent)) {
+      dialogs.EditOtherIntervention = [&Context, &Services, window, Parent](int RowKey, int UnitKey,
+                                                                            corvane::TCorvaneTable& List) {
+        return arv::interventions::EditOtherIntervention(Context, Services, *window, RowKey, UnitKey, &List, Parent);
+      };
+    }
     return arv::interventions::RunInterventionsWizard(Context, Services, Doc, std::move(dialogs), Parent);
   };
 }
@@ -171,6 +180,8 @@ int main(int argc, char** argv) {
   arv::OnlineFrameServices frameServices(context, services);
   arv::SetProfessionalsRegisterOpener(arv::ShowProfessionalsRegister);
   arv::SetSuppliersTableOpener(arv::ShowSuppliersTable);
+  arv::SetOtherInterventionsTableOpener(arv::interventions::ShowOtherInterventionsTable);
+  arv::SetOtherInterventionEditor(arv::interventions::EditOtherIntervention);
   arv::SetDossierImportersMaker(arv::MakeProgramDossierImporters);
   arv::SetInterventionAllocationAsker(arv::AskInterventionAllocation);
   arv::SetCheckListPageMaker(arv::MakeProgramCheckListPage);
