@@ -55,6 +55,16 @@ TEST_F(CilasPdfTest, ValuesLandInTheirFieldsAndBoxesAgreeWithTheirState) {
       }
     }
   }
+  // A ticked box is cleared again by "No" (value and state both).
+  ASSERT_TRUE(FillCilasForm(Path("A.PDF"), {{QStringLiteral("CHECK_2"), QStringLiteral("Yes")}}, Path("T.PDF"), Info)
+                  .isEmpty());
+  ASSERT_TRUE(FillCilasForm(Path("T.PDF"), {{QStringLiteral("CHECK_2"), QStringLiteral("No")}}, Path("U.PDF"), Info)
+                  .isEmpty());
+  const std::vector<CilasPdfField> cleared = ReadCilasFields(Path("U.PDF"));
+  ASSERT_GE(cleared.size(), 2u);
+  EXPECT_EQ(cleared[1].Name, QStringLiteral("CHECK_2"));
+  EXPECT_EQ(cleared[1].Value, QStringLiteral("No"));
+  EXPECT_EQ(cleared[1].State, QStringLiteral("Off"));
 }
 
 TEST_F(CilasPdfTest, TheFieldsAFormLacksAreAnsweredOnceInOrder) {
