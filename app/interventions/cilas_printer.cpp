@@ -79,10 +79,13 @@ QString CilasPrinter::PrintCilas() {
   const QString target = QString::fromStdString(job_.Folder) + QLatin1Char('/') + DottedDay(services_.Now()) +
                          QStringLiteral(".CILA Superbonus");
   // A private folder per print: two prints never share intermediate files.
-  QDir().mkpath(job_.TempPath);
-  QTemporaryDir work(QDir(job_.TempPath).filePath(QStringLiteral("CILAS-XXXXXX")));
-  if (!work.isValid()) {
-    ShowError(services_, QStringLiteral("Impossibile creare la cartella temporanea ") + job_.TempPath);
+  // Without a TempPath nothing is written (never into the current folder).
+  const QString temp = job_.TempPath.isEmpty() ? QString() : QDir(job_.TempPath).absolutePath();
+  if (!temp.isEmpty()) QDir().mkpath(temp);
+  QTemporaryDir work(temp.isEmpty() ? QString() : QDir(temp).filePath(QStringLiteral("CILAS-XXXXXX")));
+  if (temp.isEmpty() || !work.isValid()) {
+    ShowError(services_, QStringLiteral("Impossibile creare la cartella temporanea della stampa") +
+                             (temp.isEmpty() ? QString() : QStringLiteral(" in ") + temp));
     return QString();
   }
   const QString forms = job_.SystemPath + QStringLiteral("/CILAS/");

@@ -231,6 +231,16 @@ TEST_F(CilasPrinterTest, WithNeitherFormNothingIsMadeOrOpened) {
   ExpectNothingIntermediate();
 }
 
+TEST_F(CilasPrinterTest, WithoutATemporaryFolderNothingIsWritten) {
+  CilasPrinter printer({Doc->CorvaneSessionPRATICA, Dossier(), QString::fromStdString(System()), QString(), 2},
+                       Services);
+  EXPECT_EQ(printer.PrintCilas(), QString());
+  EXPECT_EQ(Dialogs(), QStringList{QStringLiteral("Impossibile creare la cartella temporanea della stampa.")});
+  EXPECT_TRUE(Opened().isEmpty());
+  EXPECT_TRUE(DossierPdfs().isEmpty());
+  EXPECT_TRUE(QDir::current().entryList({QStringLiteral("CILAS-*"), QStringLiteral("MODELLO_*")}).isEmpty());
+}
+
 TEST_F(CilasPrinterTest, TwoPrintsDoNotShareTheirIntermediateFiles) {
   // A stale file of the old fixed name in the shared temporary folder is
   // neither used nor removed.
