@@ -77,6 +77,8 @@ void CilasPageWidgets::Install(PraticaCommands& Commands) {
                      [this](const CommandSender&) { work_->ActionAppendiCILASSOGGETTIExecute(); });
   actions.SetHandler(QStringLiteral("ActionEliminaCILASSOGGETTIExecute"),
                      [this](const CommandSender&) { work_->ActionEliminaCILASSOGGETTIExecute(); });
+  actions.SetHandler(QStringLiteral("ActionStampaCILASExecute"),
+                     [this](const CommandSender&) { work_->ActionStampaCILASExecute(); });
   actions.SetHandler(QStringLiteral("MenuItemPROGARCHClick"),
                      [this](const CommandSender& Sender) { work_->MenuItemPROGARCHClick(Sender.Name); });
   for (const char* item : kCilasItems)

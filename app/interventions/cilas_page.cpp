@@ -3,6 +3,7 @@
 #include <QHash>
 #include <set>
 
+#include "app/interventions/cilas_printer.h"
 #include "app/store/app_context.h"
 #include "app/store/app_services.h"
 #include "app/store/cilas_subject_rows.h"
@@ -295,6 +296,18 @@ void CilasPage::SetCilasGridValue(const QString& Field, const QString& Text) {
 
 std::unique_ptr<ICilasPage> MakeProgramCilasPage(const CilasPageParts& Parts) {
   return std::make_unique<CilasPage>(Parts);
+}
+
+void CilasPage::ActionStampaCILASExecute() {
+  PraticaDocument& doc = parts_.Doc;
+  if (CilasAnswersExist(doc.cArchivioPath.toStdString()))
+    SalvaCILAS();
+  else
+    FillCilasFromDossier(false);
+  CilasPrinter printer({doc.CorvaneSessionPRATICA, doc.cArchivioPath.toStdString(), parts_.Context.SystemPath,
+                        parts_.Context.TempPath, parts_.Tabs.TabCount()},
+                       parts_.Services);
+  printer.PrintCilas();
 }
 
 }  // namespace arv

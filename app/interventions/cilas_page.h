@@ -48,6 +48,9 @@ class CilasPage : public ICilasPage {
   // transaction; a failure leaves every copy as it was and passes on.
   void ActionEliminaCILASSOGGETTIExecute() override;
   void MenuItemPROGARCHClick(const QString& Sender) override;
+  // Saves the grid when the answers exist, else fills them from the
+  // dossier; then prints one main form and an annex per annex tab.
+  void ActionStampaCILASExecute() override;
 
   static QString TabName(int Copy);     // "dxLayoutItemCILAS_SOGGETTI_" + Copy
   static QString TabCaption(int Copy);  // "Altri soggetti coinvolti (Mod. " + Copy + ")"

@@ -62,6 +62,9 @@ class ICilasPage {
   virtual void ActionEliminaCILASSOGGETTIExecute() = 0;
   // Sender: the menu item's name.
   virtual void MenuItemPROGARCHClick(const QString& Sender) = 0;
+  // The CILAS printed: the grid's answers saved (or the tables filled
+  // first), then every tab's form filled, joined and opened.
+  virtual void ActionStampaCILASExecute() = 0;
 };
 
 // What a page is made over. REQUIRES: all of it outlives the page.

@@ -5,17 +5,17 @@
 
 namespace arv {
 
-namespace {
-
-QString Text(corvane::TDataSet& Table, const char* Field) {
+QString ModelRowText(corvane::TDataSet& Table, const char* Field) {
   corvane::TField* f = Table.FindField(Field);
   return f != nullptr && !f->IsNull() ? QString::fromStdString(f->AsString()) : QString();
 }
 
-int64_t Integer(corvane::TDataSet& Table, const char* Field) {
+int64_t ModelRowInteger(corvane::TDataSet& Table, const char* Field) {
   corvane::TField* f = Table.FindField(Field);
   return f != nullptr && !f->IsNull() ? f->AsLargeInt() : 0;
 }
+
+namespace {
 
 // The field's text as a value, Null when the field is Null.
 QVariant TextValue(corvane::TDataSet& Table, const char* Field) {
@@ -84,9 +84,9 @@ int CilasFieldTag(const QString& FieldName) {
 }
 
 QString AddCilasGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
-  const int64_t id = Integer(Table, "IDUNICO"), padre = Integer(Table, "PADRE");
-  const int64_t tipo = Integer(Table, "TIPO");
-  const QString caption = Text(Table, "DESCRIZIONE");
+  const int64_t id = ModelRowInteger(Table, "IDUNICO"), padre = ModelRowInteger(Table, "PADRE");
+  const int64_t tipo = ModelRowInteger(Table, "TIPO");
+  const QString caption = ModelRowText(Table, "DESCRIZIONE");
   if (tipo == 1) {
     const QString name = CategoryRowName(kCilasRows, id);
     const QString parent = padre != 0 && Grid.HasRow(CategoryRowName(kCilasRows, padre)) ? CategoryRowName(kCilasRows, padre)
@@ -98,9 +98,9 @@ QString AddCilasGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
   if (!Grid.HasRow(parent)) parent = EditorRowName(kCilasRows, padre);
   if (!Grid.HasRow(parent)) parent.clear();
   GridRowEditor editor = tipo == 3 ? CheckGroup({QStringLiteral("SI"), QStringLiteral("NO")})
-                                   : ValueEditor(Text(Table, "TIPOCAMPO"), int(Integer(Table, "DIMMAX")));
-  if (tipo == 2 && Text(Table, "TIPOCAMPO") == u"D") editor.Kind = GridEditorKind::Date;
-  editor.Tag = CilasFieldTag(Text(Table, "NOMECAMPO"));
+                                   : ValueEditor(ModelRowText(Table, "TIPOCAMPO"), int(ModelRowInteger(Table, "DIMMAX")));
+  if (tipo == 2 && ModelRowText(Table, "TIPOCAMPO") == u"D") editor.Kind = GridEditorKind::Date;
+  editor.Tag = CilasFieldTag(ModelRowText(Table, "NOMECAMPO"));
   const QString name = EditorRowName(kCilasRows, id);
   return Grid.AddEditorRow(name, caption, AnswerValue(TextValue(Table, "RISPOSTA"), editor.Kind), editor, parent)
              ? name
@@ -108,9 +108,9 @@ QString AddCilasGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
 }
 
 QString AddChecklistGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
-  const int64_t id = Integer(Table, "IDUNICO"), padre = Integer(Table, "PADRE");
-  const int64_t tipo = Integer(Table, "TIPO");
-  const QString caption = Text(Table, "ETICHETTA");
+  const int64_t id = ModelRowInteger(Table, "IDUNICO"), padre = ModelRowInteger(Table, "PADRE");
+  const int64_t tipo = ModelRowInteger(Table, "TIPO");
+  const QString caption = ModelRowText(Table, "ETICHETTA");
   QString parent = CategoryRowName(kChecklistRows, padre);
   if (padre == 0 || !Grid.HasRow(parent)) parent.clear();
   if (tipo == 1) {
@@ -120,12 +120,12 @@ QString AddChecklistGridRow(PropertyGridModel& Grid, corvane::TDataSet& Table) {
   GridRowEditor editor;
   QVariant value;
   if (tipo == 2) {
-    editor = ValueEditor(Text(Table, "TIPOCAMPO"), 16);
-    if (editor.Kind == GridEditorKind::Float && !Text(Table, "FORMULA").isEmpty())
+    editor = ValueEditor(ModelRowText(Table, "TIPOCAMPO"), 16);
+    if (editor.Kind == GridEditorKind::Float && !ModelRowText(Table, "FORMULA").isEmpty())
       editor.ReadOnly = editor.ReadOnlyStyle = true;
     value = AnswerValue(TextValue(Table, "RISPOSTA"), editor.Kind);
   } else if (tipo == 3) {
-    editor = CheckGroup({Text(Table, "DOMANDACHECK1"), Text(Table, "DOMANDACHECK2")});
+    editor = CheckGroup({ModelRowText(Table, "DOMANDACHECK1"), ModelRowText(Table, "DOMANDACHECK2")});
     value = TextValue(Table, "RISPOSTACHECK");
   } else {
     return {};
@@ -140,7 +140,7 @@ void WriteGridRows(const PropertyGridModel& Grid, corvane::TDataSet& Table, cons
     const int64_t id = GridRowId(Rows, name);
     if (id == 0 || !LocateInteger(Table, "IDUNICO", id)) continue;
     const QString caption = Grid.Caption(name);
-    const bool relabel = caption != Text(Table, LabelField);
+    const bool relabel = caption != ModelRowText(Table, LabelField);
     const QVariant value = Grid.Value(name);
     const bool answer = !Grid.IsCategoryRow(name) && value.isValid() && !value.isNull();
     if (!relabel && !answer) continue;

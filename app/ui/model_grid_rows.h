@@ -34,6 +34,10 @@ QString EditorRowName(const GridRowPrefixes& Prefixes, int64_t Id);
 // The IDUNICO of a row name of either prefix, read leniently (truncated);
 // 0 for another name.
 int64_t GridRowId(const GridRowPrefixes& Prefixes, const QString& Name);
+// A field of the current row of a model table: its text (empty for Null
+// or a missing field) and its integer (0 then).
+QString ModelRowText(corvane::TDataSet& Table, const char* Field);
+int64_t ModelRowInteger(corvane::TDataSet& Table, const char* Field);
 // The number after the first "_" of a form field name ("TESTO_200": 200),
 // read leniently; 0 without one.
 int CilasFieldTag(const QString& FieldName);

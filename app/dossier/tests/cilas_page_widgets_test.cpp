@@ -40,6 +40,7 @@ class RecordingCilasPage : public ICilasPage {
   void ActionAppendiCILASSOGGETTIExecute() override { log_ << QStringLiteral("Appendi"); }
   void ActionEliminaCILASSOGGETTIExecute() override { log_ << QStringLiteral("Elimina"); }
   void MenuItemPROGARCHClick(const QString& Sender) override { log_ << QStringLiteral("Menu ") + Sender; }
+  void ActionStampaCILASExecute() override { log_ << QStringLiteral("Stampa"); }
 
  private:
   CilasPageParts parts_;
@@ -94,7 +95,7 @@ TEST_F(CilasPageWindowTest, TheCommandsReachThePage) {
   EXPECT_EQ(button->text(), QStringLiteral("Aggiorna dati CILA Superbonus"));
   EXPECT_TRUE(button->isEnabled());
   button->click();
-  for (const char* action : {"ActionAppendiCILASSOGGETTI", "ActionEliminaCILASSOGGETTI"}) {
+  for (const char* action : {"ActionAppendiCILASSOGGETTI", "ActionEliminaCILASSOGGETTI", "ActionStampaCILAS"}) {
     ASSERT_TRUE(Child<QAction>(action)->isEnabled()) << action;
     Child<QAction>(action)->trigger();
   }
@@ -104,7 +105,7 @@ TEST_F(CilasPageWindowTest, TheCommandsReachThePage) {
     EXPECT_TRUE(entry->isEnabled()) << item;
     entry->trigger();
   }
-  EXPECT_EQ(Log, (QStringList{"Aggiorna", "Appendi", "Elimina", "Menu MenuItemPRELEVATITOLARE", "Menu MenuItemPROGARCH",
+  EXPECT_EQ(Log, (QStringList{"Aggiorna", "Appendi", "Elimina", "Stampa", "Menu MenuItemPRELEVATITOLARE", "Menu MenuItemPROGARCH",
                               "Menu MenuItemIMPRESA"}));
 }
 
@@ -121,6 +122,7 @@ TEST_F(InertCilasPageTest, WithoutAMakerThePageHasNoWork) {
   ASSERT_NE(Child<PropertyGrid>("cxVerticalGridCILAS"), nullptr);
   EXPECT_FALSE(Child<QAction>("ActionAggiornaDatiCILAS")->isEnabled());
   EXPECT_FALSE(Child<QAction>("ActionEliminaCILASSOGGETTI")->isEnabled());
+  EXPECT_FALSE(Child<QAction>("ActionStampaCILAS")->isEnabled());
   form->Navigation().LinkClick(QStringLiteral("dxNavBar1ItemCILAS"));
   EXPECT_TRUE(form->NavigationSide().Pending().contains(QStringLiteral("FillCilasFromDossier 0")));
 }

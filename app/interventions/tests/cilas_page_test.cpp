@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/interventions/cilas_page.h"
+#include "app/interventions/cilas_pdf.h"
 #include "app/store/app_context.h"
 #include "app/testing/fake_app_services.h"
 #include "app/ui/model_grid_rows.h"
@@ -55,6 +56,7 @@ class CilasPageTest : public CilasTest {
   void SetUp() override {
     CilasTest::SetUp();
     Context.SystemPath = QString::fromStdString(System());
+    Context.TempPath = QString::fromStdString(Temp());
     Page = std::make_unique<CilasPage>(CilasPageParts{*Doc, Context, Services, Grid, Tabs,
                                                       [this](const QStringList& Lines, const QString& Title) {
                                                         Picked << Title;
@@ -319,6 +321,37 @@ TEST_F(CilasPageTest, TheHolderGoesToTheMainFormOrToTheCopy) {
   Page->MenuItemPROGARCHClick(QStringLiteral("MenuItemAMMINISTRATORE"));
   EXPECT_EQ(Shown(QStringLiteral("TESTO_6")), QStringLiteral("Gallo Pia"));
   EXPECT_EQ(Shown(QStringLiteral("TESTO_20")), QString()) << "no role in the menu's holder";
+}
+
+// The values of the day's CILAS document (the clock's day).
+QStringList PrintedValues(const std::string& Folder, const QDateTime& Now) {
+  QStringList out;
+  const QString file = QString::fromStdString(Folder) + Now.toString(QStringLiteral("/yyyy.MM.dd")) +
+                       QStringLiteral(".CILA Superbonus.PDF");
+  for (const CilasPdfField& f : ReadCilasFields(file)) out << f.Value;
+  return out;
+}
+
+TEST_F(CilasPageTest, PrintingSavesTheAnswerTypedInTheGridFirst) {
+  Services.SetNow(QDateTime(QDate(2023, 11, 7), QTime(12, 0)));
+  ShowPage();
+  Grid.SetValue(RowOf(QStringLiteral("TESTO_2")), QStringLiteral("PE/2023/118"));
+  Page->ActionStampaCILASExecute();
+  EXPECT_EQ(Answer("TESTO_2"), "PE/2023/118");
+  EXPECT_TRUE(PrintedValues(Dossier(), Services.Now()).contains(QStringLiteral("PE/2023/118")));
+}
+
+TEST_F(CilasPageTest, ADossierWithoutAnswersIsFilledBeforePrinting) {
+  Services.SetNow(QDateTime(QDate(2023, 11, 7), QTime(12, 0)));
+  SetDati({{"TIPOLOGIA", int32_t(2)}});
+  AddSubject({{"COGNOME-RAGSOC", std::string("Rossi")}, {"NOME", std::string("Mario")},
+              {"NATURA", std::string("PERSONA FISICA")}});
+  ASSERT_FALSE(CilasAnswersExist(Dossier()));
+  Page->ActionStampaCILASExecute();
+  EXPECT_TRUE(CilasAnswersExist(Dossier()));
+  EXPECT_EQ(Tabs.TabCount(), 2);
+  const QStringList values = PrintedValues(Dossier(), Services.Now());
+  EXPECT_TRUE(values.contains(QStringLiteral("Rossi Mario"))) << values.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace
