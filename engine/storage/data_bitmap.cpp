@@ -45,14 +45,39 @@ inline uint32_t CountBits64(uint64_t v) {
   return uint32_t((v * 0x0101010101010101ull) >> 56);
 }
 
+uint32_t CountWords(const uint32_t* words, size_t count) {
+  uint32_t total = 0;
+  size_t i = 0;
+  for (; i + 1 < count; i += 2) total += CountBits64(uint64_t(words[i]) | uint64_t(words[i + 1]) << 32);
+  if (i < count) total += CountBits64(words[i]);
+  return total;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same count with the population-count instruction, for the processors
+// that have it (asked once).
+__attribute__((target("popcnt"))) uint32_t CountWordsPopcnt(const uint32_t* words, size_t count) {
+  uint64_t total = 0;
+  size_t i = 0;
+  for (; i + 1 < count; i += 2)
+    total += uint64_t(__builtin_popcountll(uint64_t(words[i]) | uint64_t(words[i + 1]) << 32));
+  if (i < count) total += uint64_t(__builtin_popcount(words[i]));
+  return uint32_t(total);
+}
+
+bool HasPopcnt() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+  return has;
+}
+#endif
+
 }  // namespace
 
 uint32_t TDataBitmap::TotalBitsSet() const {
-  uint32_t total = 0;
-  size_t i = 0;
-  for (; i + 1 < FBitmap.size(); i += 2) total += CountBits64(uint64_t(FBitmap[i]) | uint64_t(FBitmap[i + 1]) << 32);
-  if (i < FBitmap.size()) total += CountBits64(FBitmap[i]);
-  return total;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasPopcnt()) return CountWordsPopcnt(FBitmap.data(), FBitmap.size());
+#endif
+  return CountWords(FBitmap.data(), FBitmap.size());
 }
 
 uint32_t TDataBitmap::ValidMask(uint32_t word) const {
@@ -72,7 +97,15 @@ bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
   uint32_t remaining = num_bits;
   for (;;) {
     if (bits == 0) {
-      if (++word >= FNumOfWords) return false;
+      if (set) {
+        // Runs of clear words are passed over without the edge mask: the
+        // bits beyond BitCount are always clear.
+        do {
+          if (++word >= FNumOfWords) return false;
+        } while (FBitmap[word] == 0);
+      } else if (++word >= FNumOfWords) {
+        return false;
+      }
       bits = Matching(word, set);
       continue;
     }
@@ -111,8 +144,10 @@ bool TDataBitmap::PriorBitsSet(uint32_t& value, uint32_t num_bits) const {
       return true;
     }
     remaining -= count;
-    if (word == 0) return false;
-    bits = Matching(--word, true);
+    do {
+      if (word == 0) return false;
+    } while (FBitmap[--word] == 0);
+    bits = Matching(word, true);
   }
 }
 
