@@ -10,6 +10,7 @@ namespace corvane {
 void TDataBitmap::SetBitCount(uint32_t value) {
   if (value == FBitCount) return;
   if (value > kMaxBitCount) throw std::length_error("Bitmap size exceeds its limit");
+  const bool shrinks = value < FBitCount;
   FBitCount = value;
   FEdgeBits = value % 32;
   FAllocatedBits = (value + 31u) / 32u * 32u;
@@ -17,6 +18,8 @@ void TDataBitmap::SetBitCount(uint32_t value) {
   FBitmap.resize(FNumOfWords, 0);
   FBitmapSize = FAllocatedBits / 8;
   ClearEdge();
+  // New bits are clear; bits dropped by a cut are counted again.
+  if (shrinks && FSetCount != 0) FSetCount = CountSet();
 }
 
 bool TDataBitmap::BitSet(uint32_t value) const {
@@ -26,12 +29,18 @@ bool TDataBitmap::BitSet(uint32_t value) const {
 
 void TDataBitmap::SetBit(uint32_t value) {
   if (value == 0 || value > FBitCount) return;
-  FBitmap[(value - 1) / 32] |= 1u << ((value - 1) % 32);
+  uint32_t& word = FBitmap[(value - 1) / 32];
+  const uint32_t mask = 1u << ((value - 1) % 32);
+  if ((word & mask) == 0) ++FSetCount;
+  word |= mask;
 }
 
 void TDataBitmap::ClearBit(uint32_t value) {
   if (value == 0 || value > FBitCount) return;
-  FBitmap[(value - 1) / 32] &= ~(1u << ((value - 1) % 32));
+  uint32_t& word = FBitmap[(value - 1) / 32];
+  const uint32_t mask = 1u << ((value - 1) % 32);
+  if ((word & mask) != 0) --FSetCount;
+  word &= ~mask;
 }
 
 namespace {
@@ -73,7 +82,7 @@ bool HasPopcnt() {
 
 }  // namespace
 
-uint32_t TDataBitmap::TotalBitsSet() const {
+uint32_t TDataBitmap::CountSet() const {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasPopcnt()) return CountWordsPopcnt(FBitmap.data(), FBitmap.size());
 #endif
@@ -100,9 +109,12 @@ bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
       if (set) {
         // Runs of clear words are passed over without the edge mask: the
         // bits beyond BitCount are always clear.
-        do {
-          if (++word >= FNumOfWords) return false;
-        } while (FBitmap[word] == 0);
+        const uint32_t* words = FBitmap.data();
+        ++word;
+        while (word + 4 <= FNumOfWords && (words[word] | words[word + 1] | words[word + 2] | words[word + 3]) == 0)
+          word += 4;
+        while (word < FNumOfWords && words[word] == 0) ++word;
+        if (word >= FNumOfWords) return false;
       } else if (++word >= FNumOfWords) {
         return false;
       }
@@ -159,30 +171,38 @@ void TDataBitmap::AndBits(const TDataBitmap& source) {
   for (uint32_t i = 0; i < FNumOfWords; ++i)
     FBitmap[i] &= i < source.FNumOfWords ? source.FBitmap[i] : 0u;
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::OrBits(const TDataBitmap& source) {
   uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
   for (uint32_t i = 0; i < words; ++i) FBitmap[i] |= source.FBitmap[i];
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::XorBits(const TDataBitmap& source) {
   uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
   for (uint32_t i = 0; i < words; ++i) FBitmap[i] ^= source.FBitmap[i];
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::NotBits() {
   for (uint32_t& word : FBitmap) word = ~word;
   ClearEdge();
+  FSetCount = FBitCount - FSetCount;
 }
 
-void TDataBitmap::ClearBits() { std::fill(FBitmap.begin(), FBitmap.end(), 0u); }
+void TDataBitmap::ClearBits() {
+  std::fill(FBitmap.begin(), FBitmap.end(), 0u);
+  FSetCount = 0;
+}
 
 void TDataBitmap::SetBits() {
   std::fill(FBitmap.begin(), FBitmap.end(), ~0u);
   ClearEdge();
+  FSetCount = FBitCount;
 }
 
 void TDataBitmap::Assign(const TDataBitmap& source) {
@@ -191,6 +211,7 @@ void TDataBitmap::Assign(const TDataBitmap& source) {
   uint32_t bytes = std::min(FBitmapSize, source.FBitmapSize);
   if (bytes != 0) std::memcpy(FBitmap.data(), source.FBitmap.data(), bytes);
   ClearEdge();
+  FSetCount = source.FSetCount;
 }
 
 }  // namespace corvane
