@@ -47,7 +47,7 @@ class TBuffer {
   void SetSize(int32_t value);
   int32_t Size() const { return FSize; }
   uint8_t* Data() {
-    FFreshZeros = false;
+    if (FFreshZeros) FFreshZeros = false;  // written only while the buffer is new, never by readers
     return FBuffer.get();
   }
   const uint8_t* Data() const { return FBuffer.get(); }
