@@ -22,6 +22,7 @@ TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) {
 void TBuffer::Changed() {
   FStamp = NextStamp.fetch_add(1, std::memory_order_relaxed);
   FCopiedFrom = nullptr;
+  FFreshZeros = false;
 }
 
 void TBuffer::SetSize(int32_t value) {
@@ -32,6 +33,7 @@ void TBuffer::SetSize(int32_t value) {
     FBufferSize = 0;
   } else if (value > FBufferSize) {
     auto grown = std::make_unique<uint8_t[]>(size_t(value));  // zero-filled
+    FFreshZeros = FBufferSize == 0;
     if (FBufferSize > 0) std::memcpy(grown.get(), FBuffer.get(), size_t(FBufferSize));
     FBuffer = std::move(grown);
     FBufferSize = value;
@@ -60,7 +62,8 @@ void TBuffer::CopyToBuffer(void* target) const {
 }
 
 void TBuffer::Initialize(int32_t /*definition_pos*/) {
-  if (FBufferSize > 0) std::memset(FBuffer.get(), 0, size_t(FBufferSize));
+  if (FBufferSize > 0 && !FFreshZeros) std::memset(FBuffer.get(), 0, size_t(FBufferSize));
+  FFreshZeros = false;
   FIsDirty = false;
   FWriteFlag = false;
   FReadFlag = false;

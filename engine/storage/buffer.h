@@ -46,7 +46,10 @@ class TBuffer {
   // A new size grows the area with zero bytes; it shrinks only to nothing.
   void SetSize(int32_t value);
   int32_t Size() const { return FSize; }
-  uint8_t* Data() { return FBuffer.get(); }
+  uint8_t* Data() {
+    if (FFreshZeros) FFreshZeros = false;  // written only while the buffer is new, never by readers
+    return FBuffer.get();
+  }
   const uint8_t* Data() const { return FBuffer.get(); }
 
   int32_t Number() const { return FNumber; }
@@ -103,6 +106,9 @@ class TBuffer {
  private:
   friend class TBufferedFile;  // the MRU links and the write and read flags
   uint64_t FStamp = 0;
+  // The area was just allocated (all zeros) and nobody has had a pointer
+  // to write through since: the first Initialize need not clear it again.
+  bool FFreshZeros = false;
   // The buffer and its stamp that Copy last took the contents of.
   const TBuffer* FCopiedFrom = nullptr;
   uint64_t FCopiedStamp = 0;

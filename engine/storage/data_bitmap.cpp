@@ -10,6 +10,7 @@ namespace corvane {
 void TDataBitmap::SetBitCount(uint32_t value) {
   if (value == FBitCount) return;
   if (value > kMaxBitCount) throw std::length_error("Bitmap size exceeds its limit");
+  const bool shrinks = value < FBitCount;
   FBitCount = value;
   FEdgeBits = value % 32;
   FAllocatedBits = (value + 31u) / 32u * 32u;
@@ -17,6 +18,8 @@ void TDataBitmap::SetBitCount(uint32_t value) {
   FBitmap.resize(FNumOfWords, 0);
   FBitmapSize = FAllocatedBits / 8;
   ClearEdge();
+  // New bits are clear; bits dropped by a cut are counted again.
+  if (shrinks && FSetCount != 0) FSetCount = CountSet();
 }
 
 bool TDataBitmap::BitSet(uint32_t value) const {
@@ -26,12 +29,18 @@ bool TDataBitmap::BitSet(uint32_t value) const {
 
 void TDataBitmap::SetBit(uint32_t value) {
   if (value == 0 || value > FBitCount) return;
-  FBitmap[(value - 1) / 32] |= 1u << ((value - 1) % 32);
+  uint32_t& word = FBitmap[(value - 1) / 32];
+  const uint32_t mask = 1u << ((value - 1) % 32);
+  if ((word & mask) == 0) ++FSetCount;
+  word |= mask;
 }
 
 void TDataBitmap::ClearBit(uint32_t value) {
   if (value == 0 || value > FBitCount) return;
-  FBitmap[(value - 1) / 32] &= ~(1u << ((value - 1) % 32));
+  uint32_t& word = FBitmap[(value - 1) / 32];
+  const uint32_t mask = 1u << ((value - 1) % 32);
+  if ((word & mask) != 0) --FSetCount;
+  word &= ~mask;
 }
 
 namespace {
@@ -45,14 +54,39 @@ inline uint32_t CountBits64(uint64_t v) {
   return uint32_t((v * 0x0101010101010101ull) >> 56);
 }
 
-}  // namespace
-
-uint32_t TDataBitmap::TotalBitsSet() const {
+uint32_t CountWords(const uint32_t* words, size_t count) {
   uint32_t total = 0;
   size_t i = 0;
-  for (; i + 1 < FBitmap.size(); i += 2) total += CountBits64(uint64_t(FBitmap[i]) | uint64_t(FBitmap[i + 1]) << 32);
-  if (i < FBitmap.size()) total += CountBits64(FBitmap[i]);
+  for (; i + 1 < count; i += 2) total += CountBits64(uint64_t(words[i]) | uint64_t(words[i + 1]) << 32);
+  if (i < count) total += CountBits64(words[i]);
   return total;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same count with the population-count instruction, for the processors
+// that have it (asked once).
+__attribute__((target("popcnt"))) uint32_t CountWordsPopcnt(const uint32_t* words, size_t count) {
+  uint64_t total = 0;
+  size_t i = 0;
+  for (; i + 1 < count; i += 2)
+    total += uint64_t(__builtin_popcountll(uint64_t(words[i]) | uint64_t(words[i + 1]) << 32));
+  if (i < count) total += uint64_t(__builtin_popcount(words[i]));
+  return uint32_t(total);
+}
+
+bool HasPopcnt() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+  return has;
+}
+#endif
+
+}  // namespace
+
+uint32_t TDataBitmap::CountSet() const {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasPopcnt()) return CountWordsPopcnt(FBitmap.data(), FBitmap.size());
+#endif
+  return CountWords(FBitmap.data(), FBitmap.size());
 }
 
 uint32_t TDataBitmap::ValidMask(uint32_t word) const {
@@ -72,7 +106,18 @@ bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
   uint32_t remaining = num_bits;
   for (;;) {
     if (bits == 0) {
-      if (++word >= FNumOfWords) return false;
+      if (set) {
+        // Runs of clear words are passed over without the edge mask: the
+        // bits beyond BitCount are always clear.
+        const uint32_t* words = FBitmap.data();
+        ++word;
+        while (word + 4 <= FNumOfWords && (words[word] | words[word + 1] | words[word + 2] | words[word + 3]) == 0)
+          word += 4;
+        while (word < FNumOfWords && words[word] == 0) ++word;
+        if (word >= FNumOfWords) return false;
+      } else if (++word >= FNumOfWords) {
+        return false;
+      }
       bits = Matching(word, set);
       continue;
     }
@@ -111,8 +156,10 @@ bool TDataBitmap::PriorBitsSet(uint32_t& value, uint32_t num_bits) const {
       return true;
     }
     remaining -= count;
-    if (word == 0) return false;
-    bits = Matching(--word, true);
+    do {
+      if (word == 0) return false;
+    } while (FBitmap[--word] == 0);
+    bits = Matching(word, true);
   }
 }
 
@@ -124,30 +171,38 @@ void TDataBitmap::AndBits(const TDataBitmap& source) {
   for (uint32_t i = 0; i < FNumOfWords; ++i)
     FBitmap[i] &= i < source.FNumOfWords ? source.FBitmap[i] : 0u;
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::OrBits(const TDataBitmap& source) {
   uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
   for (uint32_t i = 0; i < words; ++i) FBitmap[i] |= source.FBitmap[i];
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::XorBits(const TDataBitmap& source) {
   uint32_t words = std::min(FNumOfWords, source.FNumOfWords);
   for (uint32_t i = 0; i < words; ++i) FBitmap[i] ^= source.FBitmap[i];
   ClearEdge();
+  FSetCount = CountSet();
 }
 
 void TDataBitmap::NotBits() {
   for (uint32_t& word : FBitmap) word = ~word;
   ClearEdge();
+  FSetCount = FBitCount - FSetCount;
 }
 
-void TDataBitmap::ClearBits() { std::fill(FBitmap.begin(), FBitmap.end(), 0u); }
+void TDataBitmap::ClearBits() {
+  std::fill(FBitmap.begin(), FBitmap.end(), 0u);
+  FSetCount = 0;
+}
 
 void TDataBitmap::SetBits() {
   std::fill(FBitmap.begin(), FBitmap.end(), ~0u);
   ClearEdge();
+  FSetCount = FBitCount;
 }
 
 void TDataBitmap::Assign(const TDataBitmap& source) {
@@ -156,6 +211,7 @@ void TDataBitmap::Assign(const TDataBitmap& source) {
   uint32_t bytes = std::min(FBitmapSize, source.FBitmapSize);
   if (bytes != 0) std::memcpy(FBitmap.data(), source.FBitmap.data(), bytes);
   ClearEdge();
+  FSetCount = source.FSetCount;
 }
 
 }  // namespace corvane

@@ -29,7 +29,8 @@ class TDataBitmap {
   void SetBit(uint32_t value);
   void ClearBit(uint32_t value);
 
-  uint32_t TotalBitsSet() const;
+  // Kept up to date by every change, so asking costs nothing.
+  uint32_t TotalBitsSet() const { return FSetCount; }
 
   // Scans. Next scans start at value + 1 going up, Prior scans at value - 1
   // going down; the num_bits-th matching bit met is stored in value and the
@@ -58,6 +59,8 @@ class TDataBitmap {
   uint32_t Matching(uint32_t word, bool set) const;
   bool ScanUp(uint32_t& value, uint32_t num_bits, bool set) const;
   void ClearEdge();
+  // Counts the bits set, word by word.
+  uint32_t CountSet() const;
 
   std::vector<uint32_t> FBitmap;
   uint32_t FBitmapSize = 0;     // bytes allocated
@@ -65,6 +68,7 @@ class TDataBitmap {
   uint32_t FAllocatedBits = 0;  // FBitCount rounded up to 32
   uint32_t FEdgeBits = 0;       // valid bits in a partial last word, else 0
   uint32_t FNumOfWords = 0;
+  uint32_t FSetCount = 0;  // bits set
 };
 
 }  // namespace corvane

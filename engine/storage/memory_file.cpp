@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -28,8 +29,10 @@ void TMemoryFile::ResizeFileBuffer(int64_t new_size) {
   if (FFileBufferSize >= rounded) return;
   size_t chunks = size_t(rounded / kMemoryFileChunkSize);
   FFileBuffers.reserve(chunks);
+  // Not zero-filled: a write zeroes the bytes it skips, and reads stop at
+  // the file size, so no byte of a new chunk is read before it is written.
   while (FFileBuffers.size() < chunks) {
-    FFileBuffers.push_back(std::make_unique<uint8_t[]>(size_t(kMemoryFileChunkSize)));
+    FFileBuffers.push_back(std::make_unique_for_overwrite<uint8_t[]>(size_t(kMemoryFileChunkSize)));
     FFileBufferSize += kMemoryFileChunkSize;
   }
 }

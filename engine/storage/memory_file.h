@@ -1,5 +1,5 @@
-// TMemoryFile: a file whose contents live in memory, in zero-filled chunks
-// of 65,536 bytes, so that growth never moves existing bytes. In-memory
+// TMemoryFile: a file whose contents live in memory, in chunks of 65,536
+// bytes, so that growth never moves existing bytes. In-memory
 // databases and in-memory temporary tables are made of these. A file that
 // is not temporary keeps its contents after its last handle is closed,
 // until the registry deletes it or the engine resets.

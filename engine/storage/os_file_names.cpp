@@ -195,6 +195,18 @@ std::string NormalizeOSFileName(const std::string& name) {
 std::string ResolveOSFileName(const std::string& name) {
   std::string path = NormalizeOSFileName(name);
   if (path.empty() || Exists(path)) return path;
+  // A missing name in a folder that exists as written (the usual case: a
+  // file not created yet) is looked for in that folder alone; the walk below
+  // would find every folder of the path as written too.
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() && path.find("//") == std::string::npos) {
+    const std::string_view last = std::string_view(path).substr(slash + 1);
+    const std::string folder = path.substr(0, slash + 1);
+    if (last != "." && last != ".." && Exists(folder)) {
+      const std::string found = FindEntry(folder, std::string(last));
+      return found.empty() ? path : folder + found;
+    }
+  }
   std::string resolved = path.front() == '/' ? "/" : "";
   size_t start = 0;
   while (start < path.size()) {

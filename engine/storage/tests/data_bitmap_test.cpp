@@ -179,5 +179,46 @@ TEST(DataBitmap, CountsAndScansAgreeWithABitByBitWalk) {
   }
 }
 
+// The count of set bits is kept through every kind of change; each step is
+// checked against a count of the bits one by one.
+TEST(DataBitmap, TotalBitsSetFollowsEveryChange) {
+  auto counted = [](const TDataBitmap& b) {
+    uint32_t n = 0;
+    for (uint32_t i = 1; i <= b.BitCount(); ++i) n += b.BitSet(i) ? 1u : 0u;
+    return n;
+  };
+  TDataBitmap other;
+  other.SetBitCount(70);
+  for (uint32_t i = 1; i <= 70; i += 3) other.SetBit(i);
+  struct TStep {
+    const char* Name;
+    void (*Apply)(TDataBitmap&, const TDataBitmap&);
+  };
+  const TStep steps[] = {
+      {"grow to 70", [](TDataBitmap& b, const TDataBitmap&) { b.SetBitCount(70); }},
+      {"set 5", [](TDataBitmap& b, const TDataBitmap&) { b.SetBit(5); }},
+      {"set 5 again", [](TDataBitmap& b, const TDataBitmap&) { b.SetBit(5); }},
+      {"set 70 and 0 and 71", [](TDataBitmap& b, const TDataBitmap&) { b.SetBit(70), b.SetBit(0), b.SetBit(71); }},
+      {"clear 6 (clear)", [](TDataBitmap& b, const TDataBitmap&) { b.ClearBit(6); }},
+      {"clear 5", [](TDataBitmap& b, const TDataBitmap&) { b.ClearBit(5); }},
+      {"or", [](TDataBitmap& b, const TDataBitmap& o) { b.OrBits(o); }},
+      {"not", [](TDataBitmap& b, const TDataBitmap&) { b.NotBits(); }},
+      {"xor", [](TDataBitmap& b, const TDataBitmap& o) { b.XorBits(o); }},
+      {"and", [](TDataBitmap& b, const TDataBitmap& o) { b.AndBits(o); }},
+      {"set all", [](TDataBitmap& b, const TDataBitmap&) { b.SetBits(); }},
+      {"cut to 33", [](TDataBitmap& b, const TDataBitmap&) { b.SetBitCount(33); }},
+      {"grow to 100", [](TDataBitmap& b, const TDataBitmap&) { b.SetBitCount(100); }},
+      {"assign", [](TDataBitmap& b, const TDataBitmap& o) { b.Assign(o); }},
+      {"cut to 1", [](TDataBitmap& b, const TDataBitmap&) { b.SetBitCount(1); }},
+      {"clear all", [](TDataBitmap& b, const TDataBitmap&) { b.ClearBits(); }},
+      {"cut to 0", [](TDataBitmap& b, const TDataBitmap&) { b.SetBitCount(0); }},
+  };
+  TDataBitmap bitmap;
+  for (const TStep& step : steps) {
+    step.Apply(bitmap, other);
+    EXPECT_EQ(bitmap.TotalBitsSet(), counted(bitmap)) << step.Name;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -82,6 +82,11 @@ TEST(MemoryFile, ZeroByteWriteSetsTheSize) {
   EXPECT_EQ(file.Write(h, nullptr, 0), 0);
   EXPECT_EQ(file.CurrentSize(), 70000);
   EXPECT_EQ(file.ChunkCount(), 2u);
+  // The gap reads as zeros in the old chunk and in the new one alike.
+  file.Seek(h, 501, kSeekFromStart);
+  std::vector<uint8_t> tail(70000 - 501, 0xFF);
+  ASSERT_EQ(file.Read(h, tail.data(), int32_t(tail.size())), int32_t(tail.size()));
+  EXPECT_EQ(tail, std::vector<uint8_t>(tail.size(), 0));
   // CreateNew empties the file and frees the chunks.
   file.Close(h);
   h = file.CreateNew();

@@ -91,6 +91,31 @@ TEST(OSFile, NamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(Names(folder / "Tables"), (std::vector<std::string>{"Nuovo.Dat"}));
 }
 
+// Names resolved against what is on disk: an existing name keeps its case
+// on disk, a missing one stays as given after its folders are resolved.
+TEST(OSFile, ResolveNamesAgainstTheFolder) {
+  TTestFolder folder;
+  std::filesystem::create_directories(folder / "Tables");
+  WriteFile(folder / "Tables/DATI.DAT", "x");
+  struct TCase {
+    const char* Given;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"Tables/DATI.DAT", "Tables/DATI.DAT"},     // exact
+      {"Tables/dati.dat", "Tables/DATI.DAT"},     // the folder exact, the file in another case
+      {"tables/dati.dat", "Tables/DATI.DAT"},     // both in another case
+      {"Tables/dati.dat.jnl", "Tables/dati.dat.jnl"},  // missing in an exact folder
+      {"tables/nuovo.dat", "Tables/nuovo.dat"},   // missing, the folder in another case
+      {"Tables//dati.dat", "Tables/DATI.DAT"},    // a doubled delimiter
+      {"Tables/./dati.dat", "Tables/./DATI.DAT"},
+      {"Altro/dati.dat", "Altro/dati.dat"},       // a missing folder
+      {"Tables/DATI.DAT/x", "Tables/DATI.DAT/x"},  // under a file
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ResolveOSFileName(folder / c.Given), folder / c.Expected) << c.Given;
+}
+
 TEST(OSFile, ListFilesTakesOnlyPlainVisibleFiles) {
   TTestFolder folder;
   WriteFile(folder / "DATI.DAT", "");
