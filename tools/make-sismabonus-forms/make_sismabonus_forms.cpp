@@ -70,7 +70,7 @@ bool AddFieldsAndSave(const QString& Drawn, const QString& Target, const QString
   if (!pdf.Load(Drawn)) return false;
   for (const FieldBox& field : Fields)
     pdf.AddTextField(field.Page, QStringLiteral("CAMPO%1").arg(field.Field), field.Box, arv::FieldAlignment::Left,
-                     QString());
+                     QString(), 9);
   if (!Fields.empty()) pdf.GenerateAppearances();
   arv::PdfInfo info;
   info.Title = Title;
@@ -241,10 +241,13 @@ bool MakeDelegation(const QString& CsvPath, const QString& Target) {
       // A label that opens its line starts at the margin; one within the
       // line ends just before its box.
       if (label != labels.end() && !label->second.isEmpty()) {
+        // On the values' base line, the bottom of their box.
+        Painter.setPen(Qt::black);
+        Painter.setFont(Font(8.5));
         if (p.Column < 100)
-          text(20, p.Row - 2.5, p.Column - 21.5, 5, label->second, 8.5, false, Qt::AlignLeft | Qt::AlignVCenter);
+          Painter.drawText(Mm(20, p.Row - 2.2, p.Column - 21.5, 5), Qt::AlignLeft | Qt::AlignBottom, label->second);
         else
-          text(p.Column - 41.5, p.Row - 2.5, 40, 5, label->second, 8.5, false, Qt::AlignRight | Qt::AlignVCenter);
+          Painter.drawText(Mm(p.Column - 41.5, p.Row - 2.2, 40, 5), Qt::AlignRight | Qt::AlignBottom, label->second);
       }
       Painter.setPen(QPen(QColor(110, 110, 110), 0.5));
       if (p.Width <= 6)

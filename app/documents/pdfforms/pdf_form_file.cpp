@@ -113,7 +113,7 @@ QString PdfFormFile::FieldText(const QString& Title) const {
 }
 
 void PdfFormFile::AddTextField(int Page, const QString& Name, const QRectF& Box, FieldAlignment Alignment,
-                               const QString& Value) {
+                               const QString& Value, int FontSize) {
   QPDFPageObjectHelper& page = state_->Pages.at(static_cast<size_t>(Page));
   const QPDFObjectHandle::Rectangle frame = page.getTrimBox().getArrayAsRectangle();
   const double left = frame.llx + Box.left() * kPointsPerMm, top = frame.ury - Box.top() * kPointsPerMm;
@@ -125,7 +125,7 @@ void PdfFormFile::AddTextField(int Page, const QString& Name, const QRectF& Box,
   field.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
                                 left, top - Box.height() * kPointsPerMm, left + Box.width() * kPointsPerMm, top)));
   field.replaceKey("/Q", QPDFObjectHandle::newInteger(static_cast<int>(Alignment)));
-  field.replaceKey("/DA", QPDFObjectHandle::newString(kDefaultAppearance));
+  field.replaceKey("/DA", QPDFObjectHandle::newString("/Helv " + std::to_string(FontSize) + " Tf 0 g"));
   field.replaceKey("/F", QPDFObjectHandle::newInteger(4));
   field.replaceKey("/V", QPDFObjectHandle::newUnicodeString(Value.toStdString()));
   field.replaceKey("/P", page.getObjectHandle());

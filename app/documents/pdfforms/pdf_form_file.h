@@ -42,10 +42,10 @@ class PdfFormFile {
   QString FieldText(const QString& Title) const;
 
   // Adds a text field Name on Page with Box (millimetres, top left) and
-  // Alignment, its font Helvetica at automatic size, its value Value.
-  // REQUIRES: 0 <= Page < PageCount.
+  // Alignment, its font Helvetica at FontSize points (0: automatic), its
+  // value Value. REQUIRES: 0 <= Page < PageCount.
   void AddTextField(int Page, const QString& Name, const QRectF& Box, FieldAlignment Alignment,
-                    const QString& Value);
+                    const QString& Value, int FontSize = 0);
 
   // Places the first page of the PDF Overlay (as drawn by DrawnPdfPage at the
   // page's size) over Page; false when Overlay is no PDF.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <poppler/cpp/poppler-font.h>
 
 #include "app/documents/pdfforms/pdf_template_filler.h"
 #include "app/testing/fake_app_services.h"
@@ -186,6 +187,13 @@ TEST_F(FillerTest, DrawnTextSizes) {
   EXPECT_NEAR(normal->Top + normal->Height / 2, 40 * k, 3);
   const testing_poppler::PageWord* right = testing_poppler::FindWord(pages[0], QStringLiteral("Destra"));
   EXPECT_NEAR(right->Left + right->Width, 160 * k, 1.5);
+  // The drawn text's font is Liberation Sans, embedded.
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path.toStdString()));
+  ASSERT_TRUE(doc);
+  bool embedded = false;
+  for (const poppler::font_info& font : doc->fonts())
+    if (font.name().find("LiberationSans") != std::string::npos) embedded = font.is_embedded();
+  EXPECT_TRUE(embedded);
   EXPECT_EQ(DrawnTextSize(wide, 0, true, box), fitting);
   EXPECT_EQ(DrawnTextSize(wide, -1, false, box), 7);
   EXPECT_EQ(DrawnTextSize(wide, 0, true, 0.1), 1);

@@ -12,6 +12,7 @@
 #include "base_text_fixture.h"
 #include "file_size_limit.h"
 #include "pdf_form_probe.h"
+#include "poppler_pages.h"
 
 namespace arv {
 namespace {
@@ -163,6 +164,14 @@ TEST_P(SismabonusFormCaseTest, FillsExactlyTheFieldsOfItsColumn) {
   }
   for (const auto& [name, value] : c.Expected)
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << "the form lacks " << name.toStdString();
+  // The page boxes stay the template's (A4 landscape).
+  const auto template_pages = testing_poppler::ReadPages(SismabonusTemplatePath(Context.SystemPath, c.Type));
+  const auto pages = testing_poppler::ReadPages(path);
+  ASSERT_EQ(pages.size(), template_pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_NEAR(pages[i].Width, 842, 1);
+    EXPECT_NEAR(pages[i].Height, 595, 1);
+  }
   for (const auto& field : form.Fields)
     if (c.Expected.count(field.Name)) {
       EXPECT_TRUE(field.HasAppearance) << field.Name.toStdString();
