@@ -243,5 +243,18 @@ TEST_F(FillerTest, AnOutputThatCannotBeWrittenIsReportedAndKeepsTheEarlierOne) {
   EXPECT_EQ(Opened(), QStringList{earlier});
 }
 
+TEST_F(FillerTest, PositionsAreWrittenInCapitalsRowByRowAndNeverAppended) {
+  corvane::TCorvaneTable& t = Positions({{50, 20, 60, "vecchio", 0, "", 0}, {60, 20, 60, "vecchio", 0, "", 0},
+                                         {70, 20, 60, "vecchio", 0, "", 0}});
+  t.Last();
+  PositionsWriter w(t);
+  w.SetNextPosition(QStringLiteral("Cantù è più àèéìòù"));
+  w.Skip(1);
+  for (const char* value : {"terzo", "quarto", "quinto"}) w.SetNextPosition(QString::fromLatin1(value));
+  QStringList strings;
+  for (t.First(); !t.Eof(); t.Next()) strings << QString::fromStdString(t.FieldByName("STRINGA")->AsString());
+  EXPECT_EQ(strings, (QStringList{QStringLiteral("CANTÙ È PIÙ ÀÈÉÌÒÙ"), QString(), QStringLiteral("TERZO")}));
+}
+
 }  // namespace
 }  // namespace arv
