@@ -319,6 +319,25 @@ void BuildingPages::BuildDataPage() {
   footer->setFrameShape(QFrame::StyledPanel);
   BoxOf(units->parentWidget())->insertWidget(BoxOf(units->parentWidget())->indexOf(units) + 1, footer);
   if (DatasetTableModel* model = DatasetModelOf(static_cast<QTableView*>(units))) {
+    // The columns a user reads in the list; the detail below edits the rest.
+    std::vector<DatasetTableModel::GridColumn> columns;
+    const std::pair<const char*, const char*> shown[] = {
+        {"RECNO", "#"},
+        {"DESCRIZIONE", "Descrizione"},
+        {"CATEGORIA", "Categoria"},
+        {"FOGLIO", "Foglio"},
+        {"MAPPALE", "Mappale"},
+        {"SUB", "Sub."},
+        {"MILLESIMI", "Millesimi involucro"},
+        {"MILLESIMIIMPIANTI", "Millesimi impianti"},
+        {"RISCALDATA", "Unità riscaldata"},
+        {"SOGGETTOPASSIVOIVA", "Soggetto passivo IVA"},
+        {"SOGGETTIBENEFICIARITESTO", "Soggetti beneficiari"},
+    };
+    for (const auto& [field, caption] : shown)
+      columns.push_back({QString::fromLatin1(field),
+                         std::string_view(field) == "RECNO" ? QString() : QString::fromLatin1(field), Utf8(caption)});
+    model->SetColumns(std::move(columns));
     connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFooter(); });

@@ -112,6 +112,17 @@ TEST_F(BuildingPagesTest, TheTypeComboReshapesTheDataAndInterventionPages) {
   auto* footer = Child<QLabel>(form, "cxGridUNITADBTableView1Footer");
   EXPECT_FALSE(footer->isHidden());
   EXPECT_TRUE(footer->text().startsWith(QStringLiteral("Millesimi involucro: 1.000"))) << footer->text().toStdString();
+  // The units list shows its own columns, not every field of UNITA.
+  DatasetTableModel* units = form.GridModel(QStringLiteral("cxGridUNITADBTableView1"));
+  ASSERT_NE(units, nullptr);
+  QStringList headers;
+  for (int column = 0; column < units->columnCount(); ++column)
+    headers << units->headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(headers, QStringList({"#", "Descrizione", "Categoria", "Foglio", "Mappale", "Sub.", "Millesimi involucro",
+                                  "Millesimi impianti", QStringLiteral("Unità riscaldata"), "Soggetto passivo IVA",
+                                  "Soggetti beneficiari"}));
+  EXPECT_EQ(units->index(1, units->ColumnOf(QStringLiteral("DESCRIZIONE"))).data().toString(),
+            QStringLiteral("Alloggio B"));
   Grab(form, QStringLiteral("dati-condominio"));
 
   ChooseType(form, 2);

@@ -51,7 +51,12 @@ TEST_F(NcdFrameTest, TheCompanionsFileOpensANewDossierWithItsSubjectsAndUnits) {
   DatasetTableModel* units = window->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_NE(units, nullptr);
   EXPECT_EQ(Texts(*units, QStringLiteral("DESCRIZIONE")), QStringList({"Appartamento 1", "Cantina"}));
-  EXPECT_EQ(Texts(*units, QStringLiteral("IDSOGGETTIBENEFICIARI")), QStringList({"2<40>;1;3<60>", "1"}));
+  // The beneficiaries' keys are not a column of the grid: read in the table.
+  QStringList keys;
+  corvane::TDataSet* unita = window->Document().CorvaneTableUNITA;
+  for (unita->First(); !unita->Eof(); unita->Next())
+    keys << QString::fromStdString(unita->FieldByName("IDSOGGETTIBENEFICIARI")->AsString());
+  EXPECT_EQ(keys, QStringList({"2<40>;1;3<60>", "1"}));
   EXPECT_EQ(QString::fromStdString(window->Document().CorvaneTableDATI->FieldByName("COMUNE")->AsString()),
             QStringLiteral("SANT'AGATA LI BATTIATI"));
 

@@ -190,9 +190,9 @@ TEST_F(NcdImportTest, SubjectsEnterInFileOrderAndUnitsNameThemByTheirNewIds) {
   // The window's grids show them.
   DatasetTableModel* units = form->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_NE(units, nullptr);
-  QStringList shown = Texts(*units, QStringLiteral("IDSOGGETTIBENEFICIARI"));
+  QStringList shown = Texts(*units, QStringLiteral("DESCRIZIONE"));
   shown.sort();
-  EXPECT_EQ(shown, QStringList({"", "1", "1<33,33>", "2", "2<40>;1;3<60>"}));
+  EXPECT_EQ(shown, QStringList({"Appartamento 1", "Appartamento 2", "Box", "Cantina", "Soffitta"}));
 }
 
 TEST_F(NcdImportTest, ASuccessDeletesTheFileAndLeavesTempPathAsItWas) {
