@@ -231,7 +231,7 @@ void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFold
   std::error_code ignored;
   fs::remove_all(building, ignored);
   const std::pair<const char*, fs::path> parts[] = {{"system", building}, {"checklist", building / "CHECKLIST"},
-                                                    {"cilas", building / "CILAS"}};
+                                                    {"cilas", building / "CILAS"}, {"positions", building / "TESTI"}};
   for (const auto& [source, folder] : parts) {
     fs::create_directories(folder);
     std::vector<fs::path> layouts;

@@ -40,8 +40,9 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& Text);
 void SeedTable(const std::string& JsonFile, const std::string& Folder);
 
 // Every table of DataFolder/system into SeedFolder and every table of
-// DataFolder/checklist into SeedFolder/CHECKLIST and of DataFolder/cilas into
-// SeedFolder/CILAS; the files of a subfolder of those folders (such as
+// DataFolder/checklist into SeedFolder/CHECKLIST, of DataFolder/cilas into
+// SeedFolder/CILAS and of DataFolder/positions (the positions tables of the
+// PDF base texts) into SeedFolder/TESTI; the files of a subfolder of those folders (such as
 // system/FRONTESPIZI) are copied as they are into the same subfolder. The seed is built beside
 // SeedFolder and replaces it only when complete.
 void SeedSystemFolder(const std::string& DataFolder, const std::string& SeedFolder);

@@ -1,5 +1,7 @@
 #include "app/documents/attachments/attachment_stamp.h"
 
+#include "app/documents/attachments/pdf_overlay.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -16,85 +18,6 @@
 #include <qpdf/QPDFWriter.hh>
 
 namespace arv {
-
-namespace {
-
-constexpr double kPointsPerMm = 72.0 / 25.4;
-
-// One page of Width x Height points drawn by Draw (top-left origin, one
-// unit a point), as PDF bytes; empty when the writer fails.
-QByteArray DrawnPage(double Width, double Height, const std::function<void(QPainter&)>& Draw) {
-  QByteArray Bytes;
-  QBuffer Device(&Bytes);
-  Device.open(QIODevice::WriteOnly);
-  {
-    QPdfWriter Writer(&Device);
-    Writer.setResolution(72);
-    Writer.setPageSize(QPageSize(QSizeF(Width, Height), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    Writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter Painter;
-    if (!Painter.begin(&Writer)) return {};
-    Draw(Painter);
-    if (!Painter.end()) return {};
-  }
-  return Bytes;
-}
-
-// The page's size as seen, its /Rotate applied.
-QSizeF VisualSize(QPDFPageObjectHelper& Page) {
-  const QPDFObjectHandle::Rectangle Box = Page.getTrimBox().getArrayAsRectangle();
-  const double Width = Box.urx - Box.llx, Height = Box.ury - Box.lly;
-  QPDFObjectHandle Rotate = Page.getAttribute("/Rotate", false);
-  const long long Turn = Rotate.isInteger() ? ((Rotate.getIntValue() % 360) + 360) % 360 : 0;
-  return (Turn == 90 || Turn == 270) ? QSizeF(Height, Width) : QSizeF(Width, Height);
-}
-
-// Draws the first page of Overlay over Page, upright in its visual frame
-// (the page's trim box), the page's own content kept apart in q/Q.
-void PlaceOverlay(QPDF& Target, QPDFPageObjectHelper& Page, QPDF& Overlay) {
-  QPDFPageObjectHelper From = QPDFPageDocumentHelper(Overlay).getAllPages().at(0);
-  QPDFObjectHandle Form = Target.copyForeignObject(From.getFormXObjectForPage());
-  QPDFObjectHandle PageObject = Page.getObjectHandle();
-  QPDFObjectHandle Resources = PageObject.getKey("/Resources");
-  if (!Resources.isDictionary()) {
-    Resources = QPDFObjectHandle::newDictionary();
-    PageObject.replaceKey("/Resources", Resources);
-  }
-  QPDFObjectHandle XObjects = Resources.getKey("/XObject");
-  if (!XObjects.isDictionary()) {
-    XObjects = QPDFObjectHandle::newDictionary();
-    Resources.replaceKey("/XObject", XObjects);
-  }
-  int Suffix = 0;
-  const std::string Name = Resources.getUniqueResourceName("/Fx", Suffix);
-  XObjects.replaceKey(Name, Form);
-  const std::string Content = Page.placeFormXObject(Form, Name, Page.getTrimBox().getArrayAsRectangle(), true);
-  Page.addPageContents(Target.newStream("q\n"), true);
-  Page.addPageContents(Target.newStream("\nQ\nq\n" + Content + "\nQ\n"), false);
-}
-
-// Loads Bytes into Pdf; false when it is no PDF.
-bool LoadOverlay(QPDF& Pdf, const QByteArray& Bytes) {
-  if (Bytes.isEmpty()) return false;
-  Pdf.setSuppressWarnings(true);
-  Pdf.processMemoryFile("overlay", Bytes.constData(), static_cast<size_t>(Bytes.size()));
-  return true;
-}
-
-bool WritePdf(QPDF& Pdf, const QString& Target) {
-  const std::string Name = Target.toStdString();
-  try {
-    QPDFWriter Writer(Pdf, Name.c_str());
-    Writer.setStreamDataMode(qpdf_s_compress);
-    Writer.write();
-    return true;
-  } catch (const std::exception&) {
-    QFile::remove(Target);
-    return false;
-  }
-}
-
-}  // namespace
 
 StampCorner StampCornerOf(const QString& FileName) {
   const QString Prefix = FileName.mid(11, 5);
@@ -126,7 +49,7 @@ bool StampAttachmentFile(const QString& Source, const QString& Target, const QSt
     }
     const size_t Count = Options.EveryPage ? All.size() : 1;
     for (size_t n = 0; Options.Stamp && n < Count; ++n) {
-      const QSizeF Size = VisualSize(All[n]);
+      const QSizeF Size = VisualPageSize(All[n]);
       const double W = Size.width(), H = Size.height();
       const QString Text = QStringLiteral("ALLEGATO\r\n") + ParagraphId +
                            (Options.EveryPage ? QStringLiteral(" - Pag. ") + QString::number(n + 1) : QString());
@@ -138,7 +61,7 @@ bool StampAttachmentFile(const QString& Source, const QString& Target, const QSt
         case StampCorner::BottomLeft: BoxLeft = 10, BoxTop = 60; break;
         case StampCorner::BottomRight: break;
       }
-      OverlayBytes.push_back(DrawnPage(W, H, [&](QPainter& Painter) {
+      OverlayBytes.push_back(DrawnPdfPage(W, H, [&](QPainter& Painter) {
         Painter.setRenderHint(QPainter::Antialiasing);
         Painter.setPen(QPen(Qt::black, 1));
         Painter.setBrush(Qt::white);
@@ -151,13 +74,13 @@ bool StampAttachmentFile(const QString& Source, const QString& Target, const QSt
         Painter.drawText(QRectF(BoxLeft + 5, H - BoxTop + 5, 80, 45), Qt::AlignHCenter | Qt::AlignTop, Lines);
       }));
       Overlays.push_back(std::make_unique<QPDF>());
-      if (!LoadOverlay(*Overlays.back(), OverlayBytes.back())) return false;
-      PlaceOverlay(Pdf, All[n], *Overlays.back());
+      if (!LoadOverlayPdf(*Overlays.back(), OverlayBytes.back())) return false;
+      PlaceOverlayPage(Pdf, All[n], *Overlays.back());
     }
   } catch (const std::exception&) {
     return false;
   }
-  return WritePdf(Pdf, Target);
+  return WriteCompressedPdf(Pdf, Target);
 }
 
 bool WriteChapterPage(const QString& Frontispiece, const QString& Target, const QString& FontName,
@@ -177,7 +100,7 @@ bool WriteChapterPage(const QString& Frontispiece, const QString& Target, const 
     QPDFObjectHandle First = All[0].getObjectHandle();
     First.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, A4.width(), A4.height())));
     for (const char* Box : {"/CropBox", "/TrimBox", "/BleedBox", "/ArtBox", "/Rotate"}) First.removeKey(Box);
-    OverlayBytes = DrawnPage(A4.width(), A4.height(), [&](QPainter& Painter) {
+    OverlayBytes = DrawnPdfPage(A4.width(), A4.height(), [&](QPainter& Painter) {
       QFont Font(FontName);
       Font.setPointSizeF(25);
       Painter.setFont(Font);
@@ -193,12 +116,12 @@ bool WriteChapterPage(const QString& Frontispiece, const QString& Target, const 
       Painter.drawText(QRectF(15 * kPointsPerMm, 150 * kPointsPerMm, 180 * kPointsPerMm, 192 * kPointsPerMm), Lines,
                        Justified);
     });
-    if (!LoadOverlay(Overlay, OverlayBytes)) return false;
-    PlaceOverlay(Pdf, All[0], Overlay);
+    if (!LoadOverlayPdf(Overlay, OverlayBytes)) return false;
+    PlaceOverlayPage(Pdf, All[0], Overlay);
   } catch (const std::exception&) {
     return false;
   }
-  return WritePdf(Pdf, Target);
+  return WriteCompressedPdf(Pdf, Target);
 }
 
 }  // namespace arv

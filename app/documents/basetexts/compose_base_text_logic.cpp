@@ -177,7 +177,23 @@ bool ComposeBaseTextLogic::Print() {
   return true;
 }
 
-QString ComposeBaseTextLogic::ComposePdfBaseText() { return PdfFiller ? PdfFiller(*this) : QString(); }
+namespace {
+std::function<QString(ComposeBaseTextLogic&)>& DefaultPdfFiller() {
+  static std::function<QString(ComposeBaseTextLogic&)> filler;
+  return filler;
+}
+}  // namespace
+
+void SetDefaultPdfFiller(std::function<QString(ComposeBaseTextLogic& Logic)> Filler) {
+  DefaultPdfFiller() = std::move(Filler);
+}
+
+QString ComposeBaseTextLogic::ComposePdfBaseText() {
+  const auto& filler = PdfFiller ? PdfFiller : DefaultPdfFiller();
+  // Like an RTF composition, the file name becomes the output's.
+  cFileName = filler ? filler(*this) : QString();
+  return cFileName;
+}
 
 std::vector<QString> ComposeBaseTextLogic::PlaceholderNames() {
   corvane::TCorvaneTable variables(nullptr);

@@ -85,7 +85,9 @@ class ComposeBaseTextLogic {
   // (also in cFileName), or kOperationCancelled. Throws ERtfError on a bad
   // base text and std::runtime_error when a file cannot be read or written.
   QString ComposeRtfBaseText(bool OpenWhenDone);
-  // The fillable PDF base text: through the positioned filler when set.
+  // The fillable PDF base text: through PdfFiller when set, else through
+  // the filler installed with SetDefaultPdfFiller; nothing without either.
+  // The output path, also in cFileName (empty when nothing was written).
   std::function<QString(ComposeBaseTextLogic& Logic)> PdfFiller;
   QString ComposePdfBaseText();
 
@@ -99,6 +101,7 @@ class ComposeBaseTextLogic {
   // Puts SOGGETTI on the record of Tag; false when there is none.
   bool LocateSubject(const QString& Tag);
   QString SystemText(const char* Field);  // of INTESTAZIONE's first row
+  IAppServices& Services() const { return services_; }
 
  private:
   void FillSubjectList();
@@ -110,6 +113,9 @@ class ComposeBaseTextLogic {
   std::unique_ptr<corvane::TComponent> owner_;
   corvane::TCorvaneTable *intestazione_ = nullptr;
 };
+
+// The PDF filler of dialogs that set none; an empty one removes it.
+void SetDefaultPdfFiller(std::function<QString(ComposeBaseTextLogic& Logic)> Filler);
 
 // The placeholders the resolver knows, in the order it checks them.
 QStringList BaseTextPlaceholderNames();

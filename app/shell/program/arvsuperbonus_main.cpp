@@ -31,6 +31,8 @@
 #include "app/documents/bundle/dossier_bundle.h"
 #include "app/documents/reports/checklist_report.h"
 #include "app/documents/reports/spending_caps_report.h"
+#include "app/documents/pdfforms/pdf_template_filler.h"
+#include "app/documents/pdfforms/sismabonus_forms.h"
 #include "app/dossier/pratica_form.h"
 #include "app/dossier/selezione_testo_base_form.h"
 #include "app/dossier/set_ripartizione_interventi_form.h"
@@ -196,6 +198,8 @@ int main(int argc, char** argv) {
   arv::RegisterSpendingCapsReport();
   arv::RegisterDossierBundle();
   arv::RegisterAttachmentsDossier();
+  arv::RegisterSismabonusForms();
+  arv::InstallPdfBaseTextFiller(context);
   arv::SetDocumentServicesMaker([](arv::AppContext& Context, arv::IAppServices& Services, QWidget* Parent) {
     return std::unique_ptr<arv::IDocumentServices>(new ProgramDocumentServices(Context, Services, Parent));
   });

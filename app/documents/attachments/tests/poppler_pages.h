@@ -1,6 +1,6 @@
 // Reading back the PDFs the attachments tests write with poppler-cpp: the
 // text of each page and its words with their boxes in points from the
-// page's top left.
+// page's top left and their font sizes.
 #pragma once
 
 #include <poppler/cpp/poppler-document.h>
@@ -15,6 +15,7 @@ namespace arv::testing_poppler {
 struct PageWord {
   QString Text;
   double Left = 0, Top = 0, Width = 0, Height = 0;
+  double FontSize = 0;  // points
 };
 
 struct PdfPage {
@@ -41,9 +42,9 @@ inline std::vector<PdfPage> ReadPages(const QString& Path) {
     out.Width = box.width();
     out.Height = box.height();
     out.Text = ToQString(page->text());
-    for (const poppler::text_box& word : page->text_list()) {
+    for (const poppler::text_box& word : page->text_list(poppler::page::text_list_include_font)) {
       const poppler::rectf b = word.bbox();
-      out.Words.push_back({ToQString(word.text()), b.x(), b.y(), b.width(), b.height()});
+      out.Words.push_back({ToQString(word.text()), b.x(), b.y(), b.width(), b.height(), word.get_font_size()});
     }
     pages.push_back(std::move(out));
   }
