@@ -1,6 +1,7 @@
 // ProgramDossierImporters: the importers of this layer as a dossier window
 // reaches them (IDossierImporters): the cadastral survey import, the text and
-// clipboard import wizard and the fee program's subject list. The other
+// clipboard import wizard, the fee program's subject list and the
+// succession documents (".VUDA", ".VUDAX"). The other
 // importers are not built yet; Has() denies them, so that their commands
 // stay disabled.
 //
@@ -25,11 +26,14 @@ class ProgramDossierImporters : public IDossierImporters {
 
   bool Has(DossierImporter Which) const override {
     return Which == DossierImporter::CadastralSurvey || Which == DossierImporter::TextWizard ||
-           Which == DossierImporter::SubjectList;
+           Which == DossierImporter::SubjectList || Which == DossierImporter::VudaFile;
   }
   // Reads the survey and shows TImportaVisureForm modally over it.
   bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
                              int nTipologia, bool lSilent) override;
+  // Reads the succession document and shows TImportaVudaForm modally over it.
+  void ImportVudaFile(corvane::TDataSet& Subjects, corvane::TDataSet& Units, const QString& FileName,
+                      int nTipologia) override;
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;

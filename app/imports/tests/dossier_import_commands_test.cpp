@@ -17,6 +17,7 @@
 #include "app/imports/elenco_soggetti_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
+#include "app/imports/importa_vuda_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/testing/modal_waiter.h"
@@ -26,6 +27,7 @@
 #include "fee_program_fixture.h"
 #include "open_window_fixture.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
+#include "tests/fixtures/vuda/vuda_line_writer.h"
 
 namespace arv {
 namespace {
@@ -54,9 +56,9 @@ class DossierImportCommandsTest : public OpenWindowTest {
 TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
-                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF"})
+                           "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF", "ActionImportaVUDA"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA", "ActionImportaPGX",
+  for (const char* name : {"ActionImportaPGX",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
                            "ActionImportaKQ6", "ActionImportaPF5", "ActionImportaQT5"})
     EXPECT_FALSE(ActionEnabled(name)) << name;
@@ -190,6 +192,38 @@ TEST_F(DossierImportCommandsTest, ASurveyPdfBecomesAUnitAndIsStoredInTheWorkingF
   EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
   EXPECT_TRUE(QFile::exists(QDir(form->Document().cArchivioPath).filePath(QStringLiteral("VISURA.PDF"))));
   EXPECT_EQ(Messages().value(0), QString::fromUtf8("Operazione terminata. E' stata importata un'unità immobiliare."));
+}
+
+TEST_F(DossierImportCommandsTest, ASuccessionDocumentBringsTheTickedSubjectAndProperty) {
+  using namespace testing_vuda;
+  VudaLine heir("04");
+  heir.Put(subject::Type, "1").Put(subject::Surname, "GALLI").Put(subject::Name, "ELENA");
+  VudaLine house("05");
+  house.Put(property::Municipality, "PISA").Put(property::Sheet, "12").Put(property::Parcel, "345");
+  const QString path = QString::fromStdString(Root / "galli.VUDA");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(VudaFileBytes({heir, house}));
+  }
+  corvane::TDataSet& units = *form->Document().CorvaneTableUNITA;
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int unitsBefore = units.RecordCount(), subjectsBefore = subjects.RecordCount();
+  bool shown = false;
+  OnModal<TImportaVudaForm>([&](TImportaVudaForm& Dialog) {
+    shown = true;
+    Dialog.NextButton()->click();
+    QAbstractItemModel* properties = Dialog.PropertiesGrid()->model();
+    EXPECT_TRUE(properties->setData(properties->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    Dialog.NextButton()->click();
+  });
+  Services.QueueFile(path);
+  Child<QAction>("ActionImportaVUDA")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(subjects.RecordCount(), subjectsBefore + 1);
+  ASSERT_EQ(units.RecordCount(), unitsBefore + 1);
+  units.Last();
+  EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
 }
 
 }  // namespace
