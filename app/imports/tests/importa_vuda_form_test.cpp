@@ -24,17 +24,7 @@ namespace p = testing_vuda::property;
 class ImportaVudaFormTest : public VudaTest {
  protected:
   QString File() {
-    VudaLine heir("04");
-    heir.Put(s::Type, "1")
-        .Put(s::Surname, "D'ANDREA")
-        .Put(s::Name, QString::fromUtf8("NICOLÒ"))
-        .Put(s::BirthPlace, QString::fromUtf8("FORLÌ"))
-        .Put(s::BirthProvince, "FC")
-        .Put(s::BirthDate, "07111948")
-        .Put(s::Sex, "1")
-        .Put(s::FiscalCode, "DNDNCL48S07D704X")
-        .Put(s::Town, "CESENA")
-        .Put(s::Province, "FC");
+    VudaLine heir = HeirLine();
     VudaLine renouncer("04");
     renouncer.Put(s::Type, "2").Put(s::Surname, "D'ANDREA").Put(s::Name, "LUCIA").Put(s::Status, "1");
     renouncer.Put(s::Town, "RIMINI").Put(s::Province, "RN");

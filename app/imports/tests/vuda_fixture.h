@@ -13,6 +13,28 @@
 
 namespace arv {
 
+// The heir of the examples: D'ANDREA NICOLÒ, born in FORLÌ on 7 November
+// 1948, living in CESENA; status blank.
+inline testing_vuda::VudaLine HeirLine() {
+  namespace s = testing_vuda::subject;
+  testing_vuda::VudaLine line("04");
+  line.Put(s::Type, "1")
+      .Put(s::Surname, "D'ANDREA")
+      .Put(s::Name, QString::fromUtf8("NICOLÒ"))
+      .Put(s::BirthPlace, QString::fromUtf8("FORLÌ"))
+      .Put(s::BirthProvince, "FC")
+      .Put(s::BirthDate, "07111948")
+      .Put(s::Sex, "1")
+      .Put(s::CalcCode, "1")
+      .Put(s::FiscalCode, "DNDNCL48S07D704X")
+      .Put(s::Town, "CESENA")
+      .Put(s::Province, "FC")
+      .Put(s::Address, "VIA EMILIA")
+      .Put(s::StreetNumber, "12/B")
+      .Put(s::Postcode, "47521");
+  return line;
+}
+
 class VudaTest : public SurveyTest {
  protected:
   // Bytes written to a file Name in a fresh folder; answers its path.

@@ -26,25 +26,8 @@ VudaLine Subject(const QString& Surname, const QString& Type = "1", const QStrin
 }
 
 TEST_F(VudaTextReaderTest, SubjectFieldsAreCutAtTheirBytesThenDecodedAndTrimmed) {
-  VudaLine first("04");
-  first.PutBytes({3, 4}, "ZZZZ")
-      .Put(s::Type, "1")
-      .PutBytes(s::Number, "0007")
-      .PutBytes({12, 1}, "#")
-      .Put(s::Surname, "D'ANDREA")
-      .Put(s::Name, QString::fromUtf8("NICOLÒ"))
-      .Put(s::BirthPlace, QString::fromUtf8("FORLÌ"))
-      .Put(s::BirthProvince, "FC")
-      .Put(s::BirthDate, "07111948")
-      .Put(s::Sex, "1")
-      .Put(s::CalcCode, "1")
-      .Put(s::FiscalCode, "DNDNCL48S07D704X")
-      .Put(s::Town, "CESENA")
-      .Put(s::Province, "FC")
-      .Put(s::Address, "VIA EMILIA")
-      .Put(s::StreetNumber, "12/B")
-      .Put(s::Postcode, "47521")
-      .Put(s::Status, "1");
+  VudaLine first = HeirLine();
+  first.PutBytes({3, 4}, "ZZZZ").PutBytes(s::Number, "0007").PutBytes({12, 1}, "#").Put(s::Status, "1");
   ASSERT_EQ(static_cast<unsigned char>(first.Bytes().at(s::Name.Position + 4)), 0xD2);
   VudaLine second = Subject("ROSSI");
   second.PutBytes(s::Number, "0001").Put(s::Sex, "2");
