@@ -156,6 +156,14 @@ TEST_F(VudaImportLogicTest, AnImpossibleBirthDateShowsTheErrorAndOpensNoDialog) 
   EXPECT_TRUE(Dossier("SOGGETTI").IsEmpty());
 }
 
+TEST_F(VudaImportLogicTest, AFileThatCannotBeReadShowsItsNameAndOpensNoDialog) {
+  const QString missing = QString::fromStdString(Root / "assente.VUDA");
+  EXPECT_FALSE(ImportVudaFile(Context, Services, Dossier("SOGGETTI"), Dossier("UNITA"), missing, 1,
+                              [&](VudaImportLogic&) { ++dialogs; }));
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Impossibile aprire il file ") + missing + u'.'});
+}
+
 TEST_F(VudaImportLogicTest, NextOnTheSubjectsPageOnlyMovesAndBackReturns) {
   Import("uno.VUDA", VudaFileBytes({Subject("BIANCHI", "ANNA"), Property("10")}), 1, [&](VudaImportLogic& Logic) {
     EXPECT_FALSE(Logic.Next());
