@@ -31,9 +31,6 @@ namespace arv {
 
 inline constexpr const char* kVudaCaption = "Importazione dati da VU.D.A. II";
 inline constexpr const char* kVudaNoData = "Il file selezionato non contiene dati relativi a soggetti ed immobili";
-inline constexpr const char* kVudaFileFilter =
-    "Tutti i documenti di VU.D.A.|*.VUDA;*.VUDAX|Documenti di VU.D.A. - Modello 4 (*.VUDA)|*.VUDA|"
-    "Documenti di VU.D.A. - Modello Telematico (*.VUDAX)|*.VUDAX";
 
 class VudaImportLogic {
  public:

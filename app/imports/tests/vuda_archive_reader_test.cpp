@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include "app/imports/vuda_import_logic.h"
 #include "app/store/dossier_archive.h"
 #include "engine/dataset/dataset_errors.h"
 #include "engine/storage/field_definition.h"
@@ -236,6 +237,19 @@ TEST_P(VudaArchiveFormatTest, SubjectsAndPropertiesAreMappedFieldByField) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VudaArchiveFormatTest,
                          ::testing::Values(-1, int(kOldVersion100), int(kOldVersion108), int(kOldVersion300)));
+
+TEST_F(VudaArchiveTest, ALowerCaseExtensionIsReadAsAnArchive) {
+  MakeArchive();
+  const QString lower = QString::fromStdString(Root / "in") + QStringLiteral("/successione.vudax");
+  ASSERT_TRUE(QFile::rename(Archive(), lower));
+  // The logic makes the memory tables of its own.
+  DropSurveyTable(subjects.get());
+  DropSurveyTable(properties.get());
+  VudaImportLogic logic(Context, Services, lower, Dossier("SOGGETTI"), Dossier("UNITA"), 1);
+  EXPECT_TRUE(logic.Read());
+  EXPECT_EQ(logic.Subjects().RecordCount(), 4);
+  EXPECT_EQ(logic.Properties().RecordCount(), 7);
+}
 
 struct ArchiveSizeCase {
   const char* Register;
