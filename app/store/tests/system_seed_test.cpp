@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/store/record_helpers.h"
 #include "app/store/system_seed.h"
 #include "default_session_table.h"
 #include "engine/dataset/corvane_table.h"
@@ -284,6 +285,20 @@ TEST_P(ChecklistSeedTest, ModelsHaveTheChecklistLayoutAndWellFormedTrees) {
     }
   }
   EXPECT_GT(entries, 10);
+}
+
+// The holder fill writes surname, first name and fiscal code into the
+// answers of entries 2 to 4, and the take-from command writes the works
+// amounts into entries 6 to 9: they must be text and number entries, whose
+// answers the grid shows, not SI/NO questions.
+TEST_P(ChecklistSeedTest, TheEntriesTheProgramWritesShowTheirAnswers) {
+  auto list = Open(std::string(ARV_SEED_DIR) + "/CHECKLIST", GetParam());
+  const std::pair<int, const char*> written[] = {{2, "M"}, {3, "M"}, {4, "C"}, {6, "N"}, {7, "N"}, {8, "N"}, {9, "N"}};
+  for (const auto& [id, kind] : written) {
+    ASSERT_TRUE(LocateInteger(*list, "IDUNICO", id)) << id;
+    EXPECT_EQ(list->FieldByName("TIPO")->AsInteger(), 2) << id;
+    EXPECT_EQ(Text(*list, "TIPOCAMPO"), kind) << id;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ChecklistSeedTest, testing::Values("ECOBONUS", "SISMABONUS", "BONUSFACCIATE"));
