@@ -2,13 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/imports/import_check_model.h"
 #include "app/ui/dataset_table_model.h"
 #include "app/ui/grid_helpers.h"
 #include "engine/dataset/corvane_table.h"
@@ -17,49 +17,6 @@
 namespace arv {
 
 namespace {
-
-// The IMPORT column as a check box, the grid's only editable cell; a
-// click posts at once.
-class ImportCheckModel : public QIdentityProxyModel {
- public:
-  ImportCheckModel(DatasetTableModel& Source, QObject* Parent) : QIdentityProxyModel(Parent), source_(Source) {
-    setSourceModel(&Source);
-  }
-
-  QVariant data(const QModelIndex& Index, int Role) const override {
-    if (IsImport(Index)) {
-      if (Role == Qt::CheckStateRole) {
-        const QString text = QIdentityProxyModel::data(Index, Qt::EditRole).toString();
-        return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? Qt::Checked : Qt::Unchecked;
-      }
-      if (Role == Qt::DisplayRole || Role == Qt::EditRole) return {};
-    }
-    return QIdentityProxyModel::data(Index, Role);
-  }
-
-  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
-    if (!IsImport(Index) || Role != Qt::CheckStateRole) return false;
-    corvane::TDataSet* ds = source_.DataSet();
-    source_.GoToRow(Index.row());
-    ds->Edit();
-    ds->FieldByName("IMPORT")->SetAsBoolean(Value.toInt() == Qt::Checked);
-    ds->Post();
-    emit dataChanged(Index, Index, {Qt::CheckStateRole});
-    return true;
-  }
-
-  Qt::ItemFlags flags(const QModelIndex& Index) const override {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (IsImport(Index)) f |= Qt::ItemIsUserCheckable;
-    return f;
-  }
-
- private:
-  bool IsImport(const QModelIndex& Index) const {
-    return Index.isValid() && source_.ColumnKey(Index.column()) == QLatin1String("IMPORT");
-  }
-  DatasetTableModel& source_;
-};
 
 const std::vector<DatasetTableModel::GridColumn> kUnitColumns = {
     {QStringLiteral("IMPORT"), QStringLiteral("IMPORT"), QString()},

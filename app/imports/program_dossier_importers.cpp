@@ -9,6 +9,7 @@
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
 #include "app/imports/pgx_import_logic.h"
+#include "app/imports/importa_vuda_form.h"
 
 namespace arv {
 
@@ -17,6 +18,12 @@ bool ProgramDossierImporters::ImportCadastralSurvey(const QString& FileName, cor
                                                     bool lSilent) {
   return arv::ImportCadastralSurvey(context_, services_, FileName, Units, Subjects, lXLS, nTipologia, lSilent,
                                     [this](SurveyImportLogic& Logic) { ShowSurveyDialog(Logic, parent_); });
+}
+
+void ProgramDossierImporters::ImportVudaFile(corvane::TDataSet& Subjects, corvane::TDataSet& Units,
+                                             const QString& FileName, int nTipologia) {
+  arv::ImportVudaFile(context_, services_, Subjects, Units, FileName, nTipologia,
+                      [this](VudaImportLogic& Logic) { ShowVudaDialog(Logic, parent_); });
 }
 
 void ProgramDossierImporters::ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,

@@ -1,10 +1,9 @@
 // ProgramDossierImporters: the importers of this layer as a dossier window
 // reaches them (IDossierImporters): the cadastral survey import, the text and
-// clipboard import wizard, the fee program's subject list, and the imports
-// from sibling documents (KQ1, KQ6, KQ3), another dossier (KQ7) and
-// condominium tables (QT3), bills of quantities (PF5) and energy
-// certificates (PGX). The other importers are not built yet; Has() denies
-// them, so that their commands stay disabled.
+// clipboard import wizard, the fee program's subject list, the succession
+// documents (".VUDA", ".VUDAX"), and the imports from sibling documents
+// (KQ1, KQ6, KQ3), another dossier (KQ7), condominium tables (QT3), bills
+// of quantities (PF5) and energy certificates (PGX).
 //
 // MakeProgramDossierImporters is the maker the program installs
 // (SetDossierImportersMaker).
@@ -30,11 +29,14 @@ class ProgramDossierImporters : public IDossierImporters {
            Which == DossierImporter::SubjectList || Which == DossierImporter::OtherDossier ||
            Which == DossierImporter::KQ1Document || Which == DossierImporter::KQ3Document ||
            Which == DossierImporter::QTEDocument || Which == DossierImporter::PF5Document ||
-           Which == DossierImporter::PGXDocument;
+           Which == DossierImporter::PGXDocument || Which == DossierImporter::VudaFile;
   }
   // Reads the survey and shows TImportaVisureForm modally over it.
   bool ImportCadastralSurvey(const QString& FileName, corvane::TDataSet* Units, corvane::TDataSet* Subjects, bool lXLS,
                              int nTipologia, bool lSilent) override;
+  // Reads the succession document and shows TImportaVudaForm modally over it.
+  void ImportVudaFile(corvane::TDataSet& Subjects, corvane::TDataSet& Units, const QString& FileName,
+                      int nTipologia) override;
   // Shows TImportaTXTForm modally over Source.
   void ImportTextWizard(const QString& Source, corvane::TDataSet& Destination,
                         const QString& DestinationTable) override;

@@ -47,14 +47,6 @@ bool HasCode(TDataSet& Subjects, const QString& Code) {
 
 bool Ticked(TDataSet& Table) { return Table.FieldByName("IMPORT")->AsBoolean(); }
 
-// Cancels an edit the error interrupted, so that the dataset browses again.
-void CancelPending(TDataSet& Table) noexcept {
-  try {
-    if (Table.State() == corvane::dsEdit || Table.State() == corvane::dsInsert) Table.Cancel();
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 SurveyImportLogic::SurveyImportLogic(AppContext& Context, IAppServices& Services, QString FileName,
@@ -213,14 +205,16 @@ void SurveyImportLogic::SelectAll(int Tab, bool Checked) {
   if (!here.empty() && table->BookmarkValid(here)) table->GotoBookmark(here);
 }
 
-bool SurveyImportLogic::SingleUnitRuleHolds() {
+bool SingleUnitRuleHolds(TDataSet& Rows, TDataSet* DossierUnits) {
   int ticked = 0;
-  for (units_->First(); !units_->Eof(); units_->Next())
-    if (Ticked(*units_)) ++ticked;
-  units_->First();
-  const bool hasUnits = unitsTarget_ != nullptr && !unitsTarget_->IsEmpty();
+  for (Rows.First(); !Rows.Eof(); Rows.Next())
+    if (Ticked(Rows)) ++ticked;
+  Rows.First();
+  const bool hasUnits = DossierUnits != nullptr && !DossierUnits->IsEmpty();
   return hasUnits ? ticked == 0 : ticked <= 1;
 }
+
+bool SurveyImportLogic::SingleUnitRuleHolds() { return arv::SingleUnitRuleHolds(*units_, unitsTarget_); }
 
 bool SurveyImportLogic::Insert() {
   if (unitsTarget_ == nullptr) return true;
@@ -236,8 +230,8 @@ bool SurveyImportLogic::Insert() {
         InsertUnits();
         if (holdersCreated_ && subjectsTarget_ != nullptr) InsertHolders();
       } catch (...) {
-        CancelPending(*unitsTarget_);
-        if (subjectsTarget_ != nullptr) CancelPending(*subjectsTarget_);
+        CancelIfEditing(*unitsTarget_);
+        if (subjectsTarget_ != nullptr) CancelIfEditing(*subjectsTarget_);
         unitsTarget_->Last();
         throw;
       }

@@ -37,6 +37,11 @@ inline constexpr const char* kSurveyNoData = "Nessun dato disponibile nel file s
 inline constexpr const char* kSurveySingleUnitRule =
     "Impossibile inserire più di un'unità immobiliare per edifici unifamiliari o assimilati";
 
+// The single-family rule of building types other than 1 and 4 over the
+// ticked (IMPORT) rows of Rows: with units in DossierUnits (may be null)
+// none may be ticked, else at most one. Leaves Rows on its first row.
+bool SingleUnitRuleHolds(corvane::TDataSet& Rows, corvane::TDataSet* DossierUnits);
+
 class SurveyImportLogic {
  public:
   // Units, Subjects: the dossier's UNITA and SOGGETTI (either may be null).

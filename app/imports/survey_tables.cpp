@@ -7,16 +7,12 @@ namespace arv {
 
 using corvane::TCorvaneTable;
 
-namespace {
-
-void Recreate(TCorvaneTable& Table) {
+void ResetSurveyTable(TCorvaneTable& Table) {
   Table.Close();
   if (Table.Exists()) Table.DeleteTable();
   Table.FieldDefs().Clear();
   Table.IndexDefs().Clear();
 }
-
-}  // namespace
 
 std::unique_ptr<TCorvaneTable> SurveyMemoryTable(const char* Name) {
   auto table = std::make_unique<TCorvaneTable>(nullptr);
@@ -26,7 +22,7 @@ std::unique_ptr<TCorvaneTable> SurveyMemoryTable(const char* Name) {
 }
 
 void CreateSurveyUnitsTable(TCorvaneTable& Table) {
-  Recreate(Table);
+  ResetSurveyTable(Table);
   corvane::TCorvaneFieldDefs& f = Table.FieldDefs();
   f.Add("PROG", corvane::ftAutoInc);
   f.Add("CATASTO", corvane::ftString, 2);
@@ -64,7 +60,7 @@ void CreateSurveyUnitsTable(TCorvaneTable& Table) {
 }
 
 void CreateSurveyHoldersTable(TCorvaneTable& Table) {
-  Recreate(Table);
+  ResetSurveyTable(Table);
   corvane::TCorvaneFieldDefs& f = Table.FieldDefs();
   f.Add("PROG", corvane::ftAutoInc);
   f.Add("COGNOME", corvane::ftString, 100);

@@ -22,6 +22,9 @@ inline constexpr const char* kSurveyUnitsIndex = "CatastoIndex";
 
 // A closed table component named Name on "MEMORY".
 std::unique_ptr<corvane::TCorvaneTable> SurveyMemoryTable(const char* Name);
+// Closes Table, deletes it when it exists and clears its field and index
+// definitions, ready for new ones.
+void ResetSurveyTable(corvane::TCorvaneTable& Table);
 void CreateSurveyUnitsTable(corvane::TCorvaneTable& Table);
 void CreateSurveyHoldersTable(corvane::TCorvaneTable& Table);
 // Closes Table and deletes it when it exists; errors are swallowed (the

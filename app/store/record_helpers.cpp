@@ -23,6 +23,13 @@ void PostIfEditing(TDataSet* DataSet) {
     DataSet->Post();
 }
 
+void CancelIfEditing(TDataSet& DataSet) noexcept {
+  try {
+    if (DataSet.State() == corvane::dsEdit || DataSet.State() == corvane::dsInsert) DataSet.Cancel();
+  } catch (...) {
+  }
+}
+
 void PostAllTables(corvane::TComponent& Owner) {
   for (int i = 0; i < Owner.ComponentCount(); ++i)
     if (auto* table = dynamic_cast<corvane::TCorvaneTable*>(Owner.Components(i))) PostIfEditing(table);

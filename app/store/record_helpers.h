@@ -22,6 +22,9 @@ namespace arv {
 // ---- posting
 // Posts a dataset that is open and in insert or edit state.
 void PostIfEditing(corvane::TDataSet* DataSet);
+// Cancels an edit or insert of DataSet that an error interrupted, so that
+// it browses again; an error of the cancel itself is swallowed.
+void CancelIfEditing(corvane::TDataSet& DataSet) noexcept;
 // PostIfEditing on every table component (TCorvaneTable) Owner owns, in its
 // component order; other datasets are left as they are.
 void PostAllTables(corvane::TComponent& Owner);

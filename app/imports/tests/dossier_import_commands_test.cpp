@@ -21,6 +21,7 @@
 #include "app/imports/importa_kq7_form.h"
 #include "app/imports/importa_txt_form.h"
 #include "app/imports/importa_visure_form.h"
+#include "app/imports/importa_vuda_form.h"
 #include "app/imports/program_dossier_importers.h"
 #include "app/imports/tabella_professionisti_form.h"
 #include "app/store/dossier_packer.h"
@@ -32,6 +33,7 @@
 #include "open_window_fixture.h"
 #include "tests/fixtures/packets/packet_writer.h"
 #include "tests/fixtures/survey/survey_pdf_builder.h"
+#include "tests/fixtures/vuda/vuda_line_writer.h"
 
 namespace arv {
 namespace {
@@ -57,15 +59,14 @@ class DossierImportCommandsTest : public OpenWindowTest {
   bool ActionEnabled(const char* Name) const { return Child<QAction>(Name)->isEnabled(); }
 };
 
-TEST_F(DossierImportCommandsTest, CommandsWithAnImporterAreEnabledTheOthersWait) {
+TEST_F(DossierImportCommandsTest, EveryImportCommandHasItsImporter) {
   for (const char* name : {"ActionImportazioneTXT_IMMOBILI", "ActionImportazioneTXT_SOGGETTI",
                            "ActionImportazioneMEM_IMMOBILI", "ActionImportazioneMEM_SOGGETTI", "ActionAppendiArchivio",
                            "ActionExportPQ4", "ActionImportazioneKPL", "ActionImportaVisuraPDF",
                            "ActionImportazioneDaAltraPraticaKQ7", "ActionImportaKQ1", "ActionImportaKQ3",
-                           "ActionImportaKQ6", "ActionImportaQT5", "ActionImportaPGX", "ActionImportaPF5"})
+                           "ActionImportaKQ6", "ActionImportaQT5", "ActionImportaPGX", "ActionImportaPF5",
+                           "ActionImportaVUDA"})
     EXPECT_TRUE(ActionEnabled(name)) << name;
-  for (const char* name : {"ActionImportaVUDA"})
-    EXPECT_FALSE(ActionEnabled(name)) << name;
   // The page buttons and the operations menu follow their actions.
   EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPF5")->isEnabled());
   EXPECT_TRUE(Child<QPushButton>("cxButtonIMPORTAPGX")->isEnabled());
@@ -245,6 +246,38 @@ TEST_F(DossierImportCommandsTest, AnotherDossiersSubjectsAndUnitsReachTheWindows
   EXPECT_EQ(units.RecordCount(), 2);
   EXPECT_TRUE(form->Document().lPraticaModificata);
   EXPECT_EQ(Messages(), QStringList{"Operazione completata."});
+}
+
+TEST_F(DossierImportCommandsTest, ASuccessionDocumentBringsTheTickedSubjectAndProperty) {
+  using namespace testing_vuda;
+  VudaLine heir("04");
+  heir.Put(subject::Type, "1").Put(subject::Surname, "GALLI").Put(subject::Name, "ELENA");
+  VudaLine house("05");
+  house.Put(property::Municipality, "PISA").Put(property::Sheet, "12").Put(property::Parcel, "345");
+  const QString path = QString::fromStdString(Root / "galli.VUDA");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(VudaFileBytes({heir, house}));
+  }
+  corvane::TDataSet& units = *form->Document().CorvaneTableUNITA;
+  corvane::TDataSet& subjects = *form->Document().CorvaneTableSOGGETTI;
+  const int unitsBefore = units.RecordCount(), subjectsBefore = subjects.RecordCount();
+  bool shown = false;
+  OnModal<TImportaVudaForm>([&](TImportaVudaForm& Dialog) {
+    shown = true;
+    Dialog.NextButton()->click();
+    QAbstractItemModel* properties = Dialog.PropertiesGrid()->model();
+    EXPECT_TRUE(properties->setData(properties->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    Dialog.NextButton()->click();
+  });
+  Services.QueueFile(path);
+  Child<QAction>("ActionImportaVUDA")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(subjects.RecordCount(), subjectsBefore + 1);
+  ASSERT_EQ(units.RecordCount(), unitsBefore + 1);
+  units.Last();
+  EXPECT_EQ(QString::fromStdString(units.FieldByName("MAPPALE")->AsString()), QStringLiteral("345"));
 }
 
 }  // namespace
