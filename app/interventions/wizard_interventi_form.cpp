@@ -484,6 +484,9 @@ void TWizardInterventiForm::UpdateWidgets() {
     }
     if (row->Extra != nullptr) row->Extra->setVisible(logic_.UnitEditorsVisible());
   }
+  // The shading sheet's button follows its measure.
+  for (const char* name : {"cxButtonINFOCOMUNI6", "cxButtonINFO6"})
+    if (auto* info = findChild<QToolButton*>(QLatin1String(name))) info->setEnabled(logic_.Measure(6).Enabled);
   for (int n = 1; n <= 12; ++n)
     if (unitEditors_[n - 1] != nullptr) unitEditors_[n - 1]->setText(logic_.Measure(n).Units);
   for (QWidget* widget : sizeWidgets_) widget->setVisible(logic_.SizeEditorsVisible());

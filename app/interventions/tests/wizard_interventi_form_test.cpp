@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -135,6 +136,7 @@ TEST_F(WizardFormTest, SingleUnitOnlySismabonusShowsSizesAndDisablesEnergyMeasur
   Shot(QStringLiteral("6-trainati-unifamiliare-sismabonus"));
   EXPECT_FALSE(Child<QCheckBox>("cxDBCheckBoxTRAINATI1")->isEnabled());
   EXPECT_FALSE(Child<QCheckBox>("cxDBCheckBoxTRAINATI6")->isEnabled());
+  EXPECT_FALSE(Child<QToolButton>("cxButtonINFO6")->isEnabled());
   EXPECT_TRUE(Child<QCheckBox>("cxDBCheckBoxTRAINATI9")->isEnabled());
   EXPECT_TRUE(Child<QCheckBox>("cxDBCheckBoxTRAINATI12")->isEnabled());
   EXPECT_TRUE(Child<QLineEdit>("cxDBTextEditFOTOVOLTAICOKW")->isVisible());
