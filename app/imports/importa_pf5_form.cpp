@@ -88,9 +88,13 @@ TImportPF5FORM::TImportPF5FORM(AppContext& Context, IAppServices& Services, Pf5I
        {QStringLiteral("RIPARTIZIONE"), QStringLiteral("RIPARTIZIONE"),
         QStringLiteral("Ripartizione tra gli interventi")},
        {QStringLiteral("IMPORTOPREVENTIVO"), QStringLiteral("IMPORTOPREVENTIVO"), QStringLiteral("Importo")}});
-  othersModel_->SetCellText(QStringLiteral("RIPARTIZIONE"), [this](corvane::TDataSet& Record, const QString&) {
-    return logic_.AllocationText(QString::fromStdString(Record.FieldByName("RIPARTIZIONE")->AsString()));
-  });
+  // The grid may still ask for texts while the dialog is being destroyed: the
+  // rule holds the logic (which outlives the dialog), not the dialog.
+  othersModel_->SetCellText(QStringLiteral("RIPARTIZIONE"),
+                            [&Logic = logic_](corvane::TDataSet& Record, const QString&) {
+                              return Logic.AllocationText(
+                                  QString::fromStdString(Record.FieldByName("RIPARTIZIONE")->AsString()));
+                            });
   others_ = ReadOnlyGrid("cxGridALTREVOCIDBTableView1", othersModel_, othersGroup_);
   others_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   others_->setColumnWidth(0, 400);
