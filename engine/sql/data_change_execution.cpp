@@ -233,6 +233,31 @@ class TChangeDetectionOff {
 
 // --- INSERT ... SELECT -------------------------------------------------------
 
+namespace {
+
+// A sub-query column that goes into its target column as its stored bytes:
+// a plain result column (not a live result's expression) of the target
+// column's type, subtype, size and decimals. Reading it into a value and
+// writing that back would hand PutField the same bytes; BLOB and BCD values
+// keep the evaluated path.
+const TFieldDefinition* DirectSourceField(const TPreparedQuery& Select, TDataCursor& Rows,
+                                          const TFieldDefinition& Target, const TExpToken& Value) {
+  if (Select.FLiveResult || Value.TokenType() != etFIELD || Value.TokenOperator() != eoFIELD ||
+      Value.SourceObject() != &Select.Query())
+    return nullptr;
+  const uint16_t pos = Value.FieldNumber();
+  if (pos == 0 || pos > Rows.FieldCount()) return nullptr;
+  const TFieldDefinition& source = *Rows.GetFieldDefinitionByPos(pos);
+  if (Target.DataType == dtBlob || Target.DataType == dtBCD || source.DataType != Target.DataType ||
+      Value.DataType() != Target.DataType || source.SubType != Target.SubType ||
+      source.DataSize != Target.DataSize || source.DataDecimals != Target.DataDecimals ||
+      source.DataSize > kMaxResultValueSize || IsPseudoField(source))
+    return nullptr;
+  return &source;
+}
+
+}  // namespace
+
 bool TPreparedQuery::StreamsInsertSelect(const TPreparedQuery& Select) const {
   if (FQuery.FQueryType != qtInsert || Select.FQuery.FSubSelectType != TSubSelectType::stInsertSelect) return false;
   if (FSubQueries.size() != 1 || !FMergeQueries.empty()) return false;
@@ -271,10 +296,19 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
   transaction.Begin();
   const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
+  std::vector<const TFieldDefinition*> direct(count);
+  for (size_t i = 0; i < count; ++i)
+    direct[i] = DirectSourceField(Select, rows, *cursor.GetFieldDefinitionByPos(FQuery.FUpdateFields[i]->FFieldNum),
+                                  *FQuery.FUpdateValues[i]->FExpressionTokens);
   auto insert_row = [&](uint8_t* row) {
     cursor.InitRecord(record);
     try {
       for (size_t i = 0; i < count; ++i) {
+        if (const TFieldDefinition* source = direct[i]) {
+          cursor.PutField(FQuery.FUpdateFields[i]->FFieldNum, record,
+                          FieldIsNull(row, *source) ? nullptr : FieldValue(row, *source));
+          continue;
+        }
         TUpdateValue& value = *FQuery.FUpdateValues[i];
         TExpToken& token = *value.FExpressionTokens;
         EvaluateExpToken(token, row, &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
