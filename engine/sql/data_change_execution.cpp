@@ -300,6 +300,17 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   for (size_t i = 0; i < count; ++i)
     direct[i] = DirectSourceField(Select, rows, *cursor.GetFieldDefinitionByPos(FQuery.FUpdateFields[i]->FFieldNum),
                                   *FQuery.FUpdateValues[i]->FExpressionTokens);
+  // Without a filter or a range on the target, an append changes nothing
+  // that a refresh per row would find: the range bounds follow each append
+  // and the cursor goes back onto the last new record once, at the end.
+  const bool bulk = !cursor.FilterActive() && !cursor.RangeInEffect();
+  uint32_t last_added = 0;
+  const auto finish = [&](bool aborted) {
+    transaction.Finish(aborted);
+    if (aborted || last_added == 0) return;
+    cursor.SetCurrentRecord(last_added);
+    cursor.RepositionCurrentRecord();
+  };
   auto insert_row = [&](uint8_t* row) {
     cursor.InitRecord(record);
     try {
@@ -314,12 +325,13 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
         EvaluateExpToken(token, row, &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
         WriteTargetValue(*this, cursor, record, *FQuery.FUpdateFields[i], value, token, false);
       }
-      cursor.AppendRecord(record, true, true, false, false, false);
+      cursor.AppendRecord(record, !bulk, true, false, false, false);
     } catch (...) {
       cursor.CancelAllBlobs(record);
       cursor.CancelRecord();
       throw;
     }
+    if (bulk) last_added = cursor.CurRecordNumber();
     if (rows.OpenBlobCount() > 0) rows.FreeAllBlobs(false);
     transaction.RowDone();
   };
@@ -332,7 +344,7 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
     const bool done = member.Execute(
         result, [](TQueryExecution& frame, TDataCursor*& set) { return frame.ExecuteSelect(set); });
     if (!done || member.Streamed()) {
-      transaction.Finish(!done);
+      finish(!done);
       return done;
     }
     // Read in another order: the result table holds the rows, as below.
@@ -342,14 +354,14 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   rows.SetToBegin();
   while (rows.GetNextRecord(row.data()) == 0) {
     if (progress.Row()) {
-      transaction.Finish(true);
+      finish(true);
       return false;
     }
     if (GetRecordStatus(row.data()) != 0) continue;
     insert_row(row.data());
   }
   progress.Finish();
-  transaction.Finish(false);
+  finish(false);
   return true;
 }
 
