@@ -208,7 +208,13 @@ void TBTreeIndex::SplitPage(TPageHold& P, TPageHold& Q) {
   Q->SetPageType(type);
   const uint16_t count = P->NumberOfKeys();
   const uint16_t keep = uint16_t(count - count / 2);
-  for (uint32_t k = keep + 1u; k <= count; ++k) AppendEntry(*Q, TakeEntry(*P, uint16_t(k)));
+  // Moved entry by entry straight from page to page, without a copy of each.
+  for (uint32_t k = keep + 1u; k <= count; ++k) {
+    uint16_t at = Q->NumberOfKeys();
+    Q->InsertKey(P->GetKey(uint16_t(k)), at);
+    Q->SetRecordNumber(at, P->GetRecordNumber(uint16_t(k)));
+    Q->SetLowerKeyCount(at, P->GetLowerKeyCount(uint16_t(k)));
+  }
   P->SetNumberOfKeys(keep);
 
   if (const int32_t sibling = P->RightNumber(); sibling != 0) {
