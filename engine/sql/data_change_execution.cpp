@@ -240,20 +240,67 @@ namespace {
 // column's type, subtype, size and decimals. Reading it into a value and
 // writing that back would hand PutField the same bytes; BLOB and BCD values
 // keep the evaluated path.
-const TFieldDefinition* DirectSourceField(const TPreparedQuery& Select, TDataCursor& Rows,
-                                          const TFieldDefinition& Target, const TExpToken& Value) {
+struct TDirectColumn {
+  const TFieldDefinition* Source = nullptr;
+  const TFieldDefinition* Target = nullptr;
+  // The target stores the bytes as they are given (no text rules, no
+  // normalised flag, no expression fields to compute after it): the null
+  // flag and the value are copied, as PutField would store them.
+  bool Raw = false;
+};
+
+bool StoresBytesAsGiven(uint8_t DataType) {
+  switch (DataType) {
+    case dtDate:
+    case dtSmallInt:
+    case dtInteger:
+    case dtFloat:
+    case dtBytes:
+    case dtTime:
+    case dtTimeStamp:
+    case dtWord:
+    case dtVarBytes:
+    case dtLargeInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TDirectColumn DirectColumn(const TPreparedQuery& Select, TDataCursor& Rows, TDataCursor& Target, uint16_t TargetNum,
+                           const TExpToken& Value) {
   if (Select.FLiveResult || Value.TokenType() != etFIELD || Value.TokenOperator() != eoFIELD ||
       Value.SourceObject() != &Select.Query())
-    return nullptr;
+    return {};
   const uint16_t pos = Value.FieldNumber();
-  if (pos == 0 || pos > Rows.FieldCount()) return nullptr;
+  if (pos == 0 || pos > Rows.FieldCount() || TargetNum == 0 || TargetNum > Target.FieldCount()) return {};
   const TFieldDefinition& source = *Rows.GetFieldDefinitionByPos(pos);
-  if (Target.DataType == dtBlob || Target.DataType == dtBCD || source.DataType != Target.DataType ||
-      Value.DataType() != Target.DataType || source.SubType != Target.SubType ||
-      source.DataSize != Target.DataSize || source.DataDecimals != Target.DataDecimals ||
-      source.DataSize > kMaxResultValueSize || IsPseudoField(source))
-    return nullptr;
-  return &source;
+  const TFieldDefinition& target = *Target.GetFieldDefinitionByPos(TargetNum);
+  if (target.DataType == dtBlob || target.DataType == dtBCD || source.DataType != target.DataType ||
+      Value.DataType() != target.DataType || source.SubType != target.SubType ||
+      source.DataSize != target.DataSize || source.DataDecimals != target.DataDecimals ||
+      source.DataSize > kMaxResultValueSize || IsPseudoField(source) || IsPseudoField(target))
+    return {};
+  const bool raw = StoresBytesAsGiven(target.DataType) && !target.ExpressionField && !Target.HasExpressionFields();
+  return {&source, &target, raw};
+}
+
+// Writes the column of Row into Record as PutField of its value would.
+void CopyDirectColumn(TDataCursor& Target, uint16_t TargetNum, const TDirectColumn& Column, const uint8_t* Row,
+                      uint8_t* Record) {
+  const TFieldDefinition& source = *Column.Source;
+  const bool null = FieldIsNull(Row, source);
+  if (!Column.Raw) {
+    Target.PutField(TargetNum, Record, null ? nullptr : FieldValue(Row, source));
+    return;
+  }
+  const TFieldDefinition& target = *Column.Target;
+  uint8_t* value = FieldValue(Record, target);
+  if (null)
+    std::memset(value, 0, target.DataSize);
+  else
+    std::memcpy(value, FieldValue(Row, source), target.DataSize);
+  SetFieldNull(Record, target, null);
 }
 
 }  // namespace
@@ -296,10 +343,10 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
   transaction.Begin();
   const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
-  std::vector<const TFieldDefinition*> direct(count);
+  std::vector<TDirectColumn> direct(count);
   for (size_t i = 0; i < count; ++i)
-    direct[i] = DirectSourceField(Select, rows, *cursor.GetFieldDefinitionByPos(FQuery.FUpdateFields[i]->FFieldNum),
-                                  *FQuery.FUpdateValues[i]->FExpressionTokens);
+    direct[i] = DirectColumn(Select, rows, cursor, FQuery.FUpdateFields[i]->FFieldNum,
+                             *FQuery.FUpdateValues[i]->FExpressionTokens);
   // Without a filter or a range on the target, an append changes nothing
   // that a refresh per row would find: the range bounds follow each append
   // and the cursor goes back onto the last new record once, at the end.
@@ -315,9 +362,8 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
     cursor.InitRecord(record);
     try {
       for (size_t i = 0; i < count; ++i) {
-        if (const TFieldDefinition* source = direct[i]) {
-          cursor.PutField(FQuery.FUpdateFields[i]->FFieldNum, record,
-                          FieldIsNull(row, *source) ? nullptr : FieldValue(row, *source));
+        if (direct[i].Source) {
+          CopyDirectColumn(cursor, FQuery.FUpdateFields[i]->FFieldNum, direct[i], row, record);
           continue;
         }
         TUpdateValue& value = *FQuery.FUpdateValues[i];

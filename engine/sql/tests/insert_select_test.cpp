@@ -180,6 +180,10 @@ const TStoredValueCase kStoredValueCases[] = {
     {"CHAR(4)", "CHAR(4)", {"'ab  '", "'abcd'", "NULL"}, {}},
     {"WIDECHAR(3)", "WIDECHAR(3)", {"'abc'", "'a'", "NULL"}, {}},
     {"BYTES(4)", "BYTES(4)", {"NULL"}, {}},
+    // A NULL is stored as NULL over the target's default.
+    {"INTEGER", "INTEGER DEFAULT 5", {"NULL", "7"}, {}},
+    {"DATE", "DATE DEFAULT '2020-01-01'", {"NULL"}, {}},
+    {"VARCHAR(4)", "VARCHAR(4) DEFAULT 'xy'", {"NULL"}, {}},
     // The target's case rule applies to copied bytes too.
     {"VARCHAR(6)", "VARCHAR(6) CHARCASE UPPER", {"'rossi'", "NULL"}, {"'ROSSI'", "NULL"}},
     {"VARCHAR(6)", "VARCHAR(6) CHARCASE LOWER", {"'Rossi'"}, {"'rossi'"}},
