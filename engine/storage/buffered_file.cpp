@@ -283,7 +283,9 @@ void TBufferedFile::ResetReadWindow() {
   }
   FReadSize = 0;
   FReadFilePos = 0;
-  ReleaseStaging(FReadBuffer);
+  // A kept window keeps its size too, so that the next miss does not zero
+  // it again: only the blocks a read fills are ever taken from it.
+  if (FReadBuffer.capacity() > kKeptStagingBytes) ReleaseStaging(FReadBuffer);
 }
 
 TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,
