@@ -10,6 +10,7 @@
 #include "engine/cursor/stream_image.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/md5_digest.h"
+#include "engine/storage/os_file.h"
 
 namespace corvane {
 namespace {
@@ -210,6 +211,41 @@ TEST_F(TableStream, ValuesOfTheFieldsOwnTypeKeepTheFieldsRules) {
     char text[16] = {};
     d->GetField(3, o.data(), text, blank);
     EXPECT_EQ(std::string(text), tc.Text);
+  }
+}
+
+// Lock and unlock calls that reach the OS.
+int gLockCalls = 0;
+int CountLocks(TOSFileOperation Operation, TOSHandle, int32_t&) {
+  if (Operation == foLock) ++gLockCalls;
+  return 0;
+}
+
+// A save of a shared table reads its records inside a read-lock period: the
+// table lock is taken and let go about once per MaxReadLockCount records,
+// not once per read of the file, and the image is the same.
+TEST_F(TableStream, ASharedSaveTakesTheReadLockOncePerLockPeriod) {
+  constexpr int32_t kCount = 2000;
+  auto c = Make("T", {Field(1, "N", dtInteger), Field(2, "S", dtString, 200)});
+  ASSERT_FALSE(c->Exclusive());
+  auto r = Record(*c);
+  for (int32_t i = 1; i <= kCount; ++i) {
+    c->InitRecord(r.data());
+    c->PutField(1, r.data(), &i);
+    c->PutField(2, r.data(), std::string(size_t(i % 150), 'x').c_str());
+    c->AppendRecord(r.data());
+  }
+  const auto reference = Save(*c, smPlain);
+  for (uint8_t mode : {smPlain, smChangesOnly}) {
+    SCOPED_TRACE(int(mode));
+    c->FreeBuffers(false, false, false);
+    gLockCalls = 0;
+    SetOSFaultHook(&CountLocks);
+    const auto image = Save(*c, mode);
+    SetOSFaultHook(nullptr);
+    if (mode == smPlain) EXPECT_EQ(image, reference);
+    const int periods = kCount / Engine.Engine.Settings().MaxReadLockCount;
+    EXPECT_LE(gLockCalls, 2 * (periods + 4)) << gLockCalls;
   }
 }
 
