@@ -253,8 +253,7 @@ void TCursorFields::StoreValue(const TFieldDefinition& field, uint8_t* record, c
         std::memcpy(value, text, 2 * units);
         empty = units == 0;
       } else {
-        size_t length = 0;
-        while (length + 1u < field.DataSize && text[length] != 0) ++length;
+        size_t length = strnlen(text, field.DataSize - 1u);
         if (field.SubType != stFixedChar)
           while (length > 0 && text[length - 1] == ' ') --length;
         std::memcpy(value, text, length);

@@ -215,20 +215,40 @@ bool TDataCursor::BuildIndex(uint8_t BuildPos, bool SuppressKeyViolation, bool S
 int32_t TDataCursor::CollectIndexKeys(TIndexBuildKeys& Keys, int32_t Done, int32_t Used,
                                       const std::function<void(int32_t, std::exception_ptr)>& Failed) {
   TDataTable& table = Table();
+  auto add = [&](int32_t number, const uint8_t* data) {
+    if (GetRecordStatus(data) == rsFree) return;
+    try {
+      GetKeyValues(data, Keys.Next());
+      Keys.Add(number);
+    } catch (const ECorvaneEngineError&) {
+      if (!Failed) throw;
+      Failed(number, std::current_exception());
+    }
+  };
+  // Runs of records no buffer of the cache holds changed are read straight
+  // from the file; once a run is refused the rest goes through the cache.
+  constexpr int32_t kStraightRun = 4096;
+  bool straight = true;
+  std::vector<uint8_t> run;
   int32_t last = Done;
   while (last < Used && !Keys.Full()) {
+    if (straight) {
+      const int32_t count = std::min(kStraightRun, Used - last);
+      if (table.ReadStoredRecords(last + 1, count, run)) {
+        const size_t length = run.size() / size_t(count);
+        for (int32_t i = 0; i < count && !Keys.Full(); ++i) {
+          ++last;
+          add(last, run.data() + size_t(i) * length);
+        }
+        continue;
+      }
+      straight = false;
+    }
     ++last;
     TRecord* record = nullptr;
     if (!table.GetRecord(this, last, true, rdForward, record)) RaiseCursorError(CORVANE_FILECORRUPT);
     TReleaseGuard put([&] { table.PutRecord(record); });
-    if (record->Status() == rsFree) continue;
-    try {
-      GetKeyValues(record->Data(), Keys.Next());
-      Keys.Add(last);
-    } catch (const ECorvaneEngineError&) {
-      if (!Failed) throw;
-      Failed(last, std::current_exception());
-    }
+    add(last, record->Data());
   }
   return last;
 }

@@ -145,17 +145,29 @@ void TStreamImageReader::ReadValues(uint8_t* Record, uint8_t Status) {
       continue;
     }
     if (Left() < d.DataSize) StreamError("Invalid data value in stream data", f.FieldName);
-    if (store) {
-      FValue.assign(std::max<size_t>({size_t(kConvertBufferSize), size_t(f.DataSize) + 1, 34}), 0);
-      std::memcpy(FValue.data(), FImage + FPos, d.DataSize);
-      if ((d.DataType != f.DataType || d.DataSize != f.DataSize) &&
-          !ConvertFieldValue(d.DataType, d.DataSize, d.DataDecimals, FValue.data(), f.DataDecimals, f.DataSize,
-                             f.DataType))
-        StreamError("Invalid data value in stream data", f.FieldName);
-      FTarget->PutField(f, Record, FValue.data());
-    }
+    if (store) PutValue(d, f, Record);
     FPos += d.DataSize;
   }
+}
+
+void TStreamImageReader::PutValue(const TStreamFieldDescriptor& Descriptor, const TFieldDefinition& Field,
+                                  uint8_t* Record) {
+  const uint8_t* value = FImage + FPos;
+  // A value of the field's own type and size, which a put reads no further
+  // than its size, goes from the image as it is. A decimal is read as a
+  // whole 34-byte value and a logical value as two bytes: those, and values
+  // to convert, go through the zeroed conversion buffer.
+  const bool same = Descriptor.DataType == Field.DataType && Descriptor.DataSize == Field.DataSize;
+  if (same && Field.DataType != dtBCD && Field.DataType != dtBoolean) {
+    FTarget->PutField(Field, Record, value);
+    return;
+  }
+  FValue.assign(std::max<size_t>({size_t(kConvertBufferSize), size_t(Field.DataSize) + 1, 34}), 0);
+  std::memcpy(FValue.data(), value, Descriptor.DataSize);
+  if (!same && !ConvertFieldValue(Descriptor.DataType, Descriptor.DataSize, Descriptor.DataDecimals, FValue.data(),
+                                  Field.DataDecimals, Field.DataSize, Field.DataType))
+    StreamError("Invalid data value in stream data", Field.FieldName);
+  FTarget->PutField(Field, Record, FValue.data());
 }
 
 void TStreamImageReader::PutHash(uint8_t* Record, const TRecordInfo& Info) {

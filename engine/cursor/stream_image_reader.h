@@ -120,6 +120,9 @@ class TStreamImageReader {
   void ReadRecordInfo(TRecordInfo& Info);
   // Reads the values into Record; a record of status 1 is only checked.
   void ReadValues(uint8_t* Record, uint8_t Status);
+  // The value at the read position, of the image's Descriptor, into
+  // Record's Field.
+  void PutValue(const TStreamFieldDescriptor& Descriptor, const TFieldDefinition& Field, uint8_t* Record);
   void PutHash(uint8_t* Record, const TRecordInfo& Info);
   // Reads the record's values unless an earlier pass read them all.
   bool ParseOnce();

@@ -50,9 +50,9 @@ void TStreamImageWriter::AppendStaged() {
 
 void TStreamImageWriter::Stage(const void* Data, size_t Count) {
   CheckRoom(Count);
-  if (FStaged + Count > kStagingSize) AppendStaged();
+  if (FStaged + Count > FStaging.size()) AppendStaged();
   const auto* bytes = static_cast<const uint8_t*>(Data);
-  if (Count > kStagingSize) {
+  if (Count > FStaging.size()) {
     FOutput.insert(FOutput.end(), bytes, bytes + Count);
     return;
   }
@@ -74,6 +74,11 @@ void TStreamImageWriter::StageLE32(uint32_t v) {
 
 void TStreamImageWriter::WriteHeader(const TMD5Digest& Signature, const std::vector<TFieldDefinition>& Fields) {
   FFields = Fields;
+  // Information, flags and values of one record, a BLOB's slot included,
+  // and room for a source that copies up to 8 bytes of a smaller value.
+  FFixedRecordSize = (FMode != smPlain ? kStreamRecordInfoSize : 0) + 8;
+  for (const TFieldDefinition& f : FFields) FFixedRecordSize += 1 + std::max<size_t>(f.DataSize, 4);
+  if (FStaging.size() < FFixedRecordSize) FStaging.resize(FFixedRecordSize);
   uint8_t bytes[16];
   MD5DigestToBytes(Signature, bytes);
   Stage(bytes, 16);
@@ -95,24 +100,42 @@ void TStreamImageWriter::WriteRecord(const uint8_t* Record) {
   ++FVisited;
   const uint8_t status = GetRecordStatus(Record);
   if (FMode != smChangesOnly || status != rsInUse) {
+    // The record's fixed part is composed in place in the staging buffer,
+    // which has room for it whole; a BLOB's length and content go through
+    // Stage, and the room is checked for each piece as it is kept.
+    if (FStaged + FFixedRecordSize > FStaging.size()) AppendStaged();
+    uint8_t* const begin = FStaging.data();
+    uint8_t* out = begin + FStaged;
     if (FMode != smPlain) {
-      StageLE32(GetRecordNumberWord(Record));
-      StageLE32(uint32_t(GetRecordID(Record)));
-      Stage(RecordHashBytes(Record), 16);
-      StageU8(status);
+      PutLE32(out, GetRecordNumberWord(Record));
+      PutLE32(out + 4, uint32_t(GetRecordID(Record)));
+      std::memcpy(out + 8, RecordHashBytes(Record), 16);
+      out[24] = status;
+      out += kStreamRecordInfoSize;
     }
     for (const TFieldDefinition& f : FFields) {
-      FValue.assign(std::max<size_t>(f.DataSize, 8), 0);
-      const bool present = FSource.GetField(f, Record, FValue.data());
-      StageU8(present ? 1 : 0);
+      uint8_t* const flag = out++;
+      const bool present = FSource.GetField(f, Record, out);
+      *flag = present ? 1 : 0;
       if (!present) continue;
-      if (f.DataType == dtBlob)
-        WriteBlob(f, Record);
-      else
-        Stage(FValue.data(), f.DataSize);
+      if (f.DataType != dtBlob) {
+        out += f.DataSize;
+        continue;
+      }
+      // The slot's bytes the source copied are not part of the image.
+      KeepComposed(size_t(out - begin));
+      WriteBlob(f, Record);
+      if (FStaged + FFixedRecordSize > FStaging.size()) AppendStaged();
+      out = FStaging.data() + FStaged;
     }
+    KeepComposed(size_t(out - FStaging.data()));
   }
   FProgress.ReportFraction(FVisited, FTotal);
+}
+
+void TStreamImageWriter::KeepComposed(size_t End) {
+  CheckRoom(End - FStaged);
+  FStaged = End;
 }
 
 void TStreamImageWriter::WriteBlob(const TFieldDefinition& Field, const uint8_t* Record) {

@@ -1,8 +1,10 @@
 // TStreamImageWriter: builds a table stream image in a caller's block. The
 // caller (SaveToStream of the cursor) hands it the header data and then the
-// record buffers it visits; the writer stages small pieces in a 64 KB buffer
-// and appends them to the block in large runs, and reads BLOB contents
-// straight into their place in the block through TStreamImageSource.
+// record buffers it visits; the writer composes each record's information,
+// flags and values in place in a staging buffer (64 KB, or one record's
+// fixed part if larger), appends that to the block in large runs, and reads
+// BLOB contents straight into their place in the block through
+// TStreamImageSource.
 //
 // The block belongs to the caller, also after a failure (it then holds what
 // was appended so far). Threads: one thread at a time.
@@ -68,6 +70,9 @@ class TStreamImageWriter {
   void StageLE16(uint16_t v);
   void StageLE32(uint32_t v);
   void AppendStaged();
+  // The bytes composed in the staging buffer up to End are kept, once the
+  // room for them is checked.
+  void KeepComposed(size_t End);
   void WriteBlob(const TFieldDefinition& Field, const uint8_t* Record);
   // Raises 11313 when the block would pass 4 GiB - 1 bytes.
   void CheckRoom(uint64_t Count) const;
@@ -78,10 +83,9 @@ class TStreamImageWriter {
   TPercentProgress FProgress;
   std::vector<TFieldDefinition> FFields;
   std::vector<uint8_t> FStaging;
-  // One field's value, kept between records so that a record costs no
-  // allocation.
-  std::vector<uint8_t> FValue;
   size_t FStaged = 0;
+  // The most a record's information, flags and values take.
+  size_t FFixedRecordSize = 0;
   uint32_t FTotal = 0;
   uint32_t FVisited = 0;
   std::string FDatabaseName;

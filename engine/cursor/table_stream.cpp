@@ -14,6 +14,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/memory_errors.h"
+#include "engine/storage/read_lock_period.h"
 #include "engine/storage/record_image.h"
 #include "engine/storage/remote_client.h"
 
@@ -193,8 +194,18 @@ void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_
   std::optional<TPhysicalOrderHold> hold;
   if (Mode == smChangesOnly) hold.emplace(Cursor);
   TCursorStreamSource source(Cursor);
+  // A shared table's read lock is kept across the records, let go every
+  // MaxReadLockCount of them and before the progress report, which may wait.
+  const std::unique_ptr<TReadLockPeriod> period = Cursor.BeginReadLockPeriod();
+  auto row_done = [&period] {
+    if (period) period->RowDone();
+  };
   TProgressRoutine progress;
-  if (Progress) progress = [&Cursor](uint16_t Percent) { Cursor.DoProgress(Percent); };
+  if (Progress)
+    progress = [&Cursor, &period](uint16_t Percent) {
+      if (period) period->Release();
+      Cursor.DoProgress(Percent);
+    };
   TStreamImageWriter writer(Dest, Mode, source, Cursor.DataDirectory().ProgressPercent(), progress);
   writer.SetErrorNames(Cursor.ProperDataDirectoryName(), Cursor.ProperTableName());
   writer.WriteHeader(Cursor.DataDirectory().DataEngine().SignatureDigest(), fields);
@@ -207,6 +218,7 @@ void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_
       Cursor.SetCurrentRecord(uint32_t(number));
       std::memcpy(record.data(), Cursor.GetCurrentRecordBuffer(), record.size());
       writer.WriteRecord(record.data());
+      row_done();
     }
   } else {
     const int32_t count = Cursor.RecordCount();
@@ -215,6 +227,7 @@ void TCursorStream::Save(TDataCursor& Cursor, std::vector<uint8_t>& Dest, uint8_
     while (Cursor.GetNextRecord(record.data()) == 0) {
       TDataCursor::PutRecordNo(record.data(), Cursor.CurRecordNumber());
       writer.WriteRecord(record.data());
+      row_done();
     }
   }
   writer.Finish();

@@ -1,6 +1,7 @@
 #include "engine/storage/buffered_file.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/storage/base_file.h"
 #include "engine/storage/data_session.h"
@@ -117,6 +118,16 @@ int64_t TBufferedFile::GetFileSize() const {
 // --- Lists ---
 
 TBuffer* TBufferedFile::CachedBuffer(int32_t number) const { return FBuffers.Find(number); }
+
+bool TBufferedFile::ReadUnchangedBlocks(int32_t first, int32_t count, std::vector<uint8_t>& dest) {
+  if (!IsOpen() || InMemory() || first < 1 || count < 1 || int64_t(first) + count - 1 > BlocksInUse()) return false;
+  for (int32_t n = first; n < first + count; ++n)
+    if (const TBuffer* b = CachedBuffer(n); b != nullptr && !MayBeReused(*b)) return false;
+  const int64_t size = int64_t(count) * BlockSize();
+  if (size > std::numeric_limits<int32_t>::max()) return false;
+  dest.resize(size_t(size));
+  return ReadAt(BlockPosition(first), dest.data(), int32_t(size), true) == int32_t(size);
+}
 
 void TBufferedFile::Unlink(TBuffer* buffer) {
   if (buffer->FPrevBuffer != nullptr) buffer->FPrevBuffer->FNextBuffer = buffer->FNextBuffer;
@@ -283,7 +294,9 @@ void TBufferedFile::ResetReadWindow() {
   }
   FReadSize = 0;
   FReadFilePos = 0;
-  ReleaseStaging(FReadBuffer);
+  // A kept window keeps its size too, so that the next miss does not zero
+  // it again: only the blocks a read fills are ever taken from it.
+  if (FReadBuffer.capacity() > kKeptStagingBytes) ReleaseStaging(FReadBuffer);
 }
 
 TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,

@@ -159,6 +159,14 @@ class TBufferedFile : public TEngineFile {
   // the header changed, so that the next flush writes them.
   virtual void MarkUnwritten(int64_t position, int32_t size);
 
+  // Blocks first to first + count - 1 as the file holds them, count *
+  // BlockSize() bytes into dest (not deciphered), in one read that passes
+  // by the cache; true when the file is on disk, every block is there and
+  // none of them is changed or held in the cache (dirty, queued, held or
+  // flagged). False, and dest is not to be used, otherwise.
+  // REQUIRES: first >= 1, count >= 1.
+  bool ReadUnchangedBlocks(int32_t first, int32_t count, std::vector<uint8_t>& dest);
+
   // The cached buffer of a block, or nullptr; touches neither the
   // most-recently-used order nor the statistics.
   TBuffer* CachedBuffer(int32_t number) const;

@@ -108,6 +108,15 @@ bool TDataTable::GetRecord(TDataCursor* data_cursor, int32_t record_num, bool re
 
 void TDataTable::PutRecord(TRecord* record_to_release) { FDataFile->PutBuffer(record_to_release); }
 
+bool TDataTable::ReadStoredRecords(int32_t first, int32_t count, std::vector<uint8_t>& dest) {
+  if (!FDataFile->ReadUnchangedBlocks(first, count, dest)) return false;
+  if (FDataFile->Encrypted()) {
+    const size_t length = size_t(FDataFile->BlockSize());
+    for (size_t at = 0; at < dest.size(); at += length) FDataFile->DecipherBytes(dest.data() + at, int64_t(length));
+  }
+  return true;
+}
+
 std::unique_ptr<TRecord> TDataTable::CreateRecord() {
   auto record = std::make_unique<TRecord>(*FDataFile);
   record->Initialize(0);

@@ -452,6 +452,12 @@ class TDataTable : public TDataFileOwner,
   bool GetRecord(TDataCursor* data_cursor, int32_t record_num, bool read_ahead,
                  TReadDirection direction, TRecord*& record_to_get);
   void PutRecord(TRecord* record_to_release);
+  // Records first to first + count - 1 as stored, deciphered, count *
+  // RecordLength bytes into dest, read past the cache in one transfer;
+  // false when any of them must be read through the cache (see
+  // TBufferedFile::ReadUnchangedBlocks).
+  // REQUIRES: the table is locked against writers.
+  bool ReadStoredRecords(int32_t first, int32_t count, std::vector<uint8_t>& dest);
   // A private record buffer of the data file, zeroed.
   std::unique_ptr<TRecord> CreateRecord();
 

@@ -111,6 +111,58 @@ TEST_F(IndexAdmin, SecondaryIndexOverRecordsIsConsistentAndLimitsAreNamed) {
   EXPECT_EQ(cursor->IndexCount(), 0);
 }
 
+// A build reads runs of records straight from the file. A record the cache
+// holds changed (an exclusive table keeps it until its flush) is taken from
+// the cache, and an encrypted table's records are deciphered.
+TEST_F(IndexAdmin, ABuildSeesTheCachesChangedRecordsAndDeciphersStoredOnes) {
+  Session->AddPassword("segreto");
+  constexpr int32_t kCount = 5000;
+  constexpr int32_t kChanged = 4500;  // past the first straight run
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    const std::string name = encrypted ? "Secret" : "Plain";
+    TDataTableCreateParams params;
+    params.NewEncrypted = encrypted;
+    params.NewPassword = encrypted ? "segreto" : "";
+    MakeTable(name, params);
+    auto cursor = NewCursor(name);
+    cursor->SetExclusive(true);
+    cursor->OpenCursor();
+    std::vector<int32_t> amounts;
+    for (int32_t i = 1; i <= kCount; ++i) {
+      amounts.push_back((i * 7919) % 10007);
+      Append(*cursor, amounts.back());
+    }
+    cursor->FlushBuffers(true, false, true, true, false);
+    TDataTable& table = *cursor->DataTable();
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table.GetRecord(nullptr, kChanged, false, rdNone, record));
+    const int32_t changed = -5;
+    cursor->PutField(3, record->Data(), &changed);
+    record->SetDirty(true);
+    table.PutRecord(record);
+    amounts[kChanged - 1] = changed;
+    ASSERT_TRUE(table.DataFile().CachedBuffer(kChanged)->IsDirty());
+
+    TIndexDefinition by_amount = On(3, false, "ByAmount");
+    cursor->AddSecondaryIndex(by_amount, false, false, false);
+    ExpectConsistent(*cursor, 1);
+    cursor->SelectIndex(1);
+    cursor->SetToBegin();
+    std::vector<int32_t> in_order;
+    std::vector<uint8_t> r(cursor->RecordSize());
+    while (cursor->GetNextRecord(r.data()) == 0) {
+      int32_t amount = 0;
+      bool blank = false;
+      cursor->GetField(3, r.data(), &amount, blank);
+      in_order.push_back(amount);
+    }
+    std::sort(amounts.begin(), amounts.end());
+    EXPECT_EQ(in_order, amounts);
+    cursor->CloseCursor(false);
+  }
+}
+
 TEST_F(IndexAdmin, UniqueIndexOverDuplicatesWithSuppressionDropsTheLaterOnes) {
   auto cursor = OrdersWith({7, 8, 7, 9, 7});
   TIndexDefinition unique = On(3, true, "UniqueAmount");

@@ -97,6 +97,57 @@ TEST(StreamImage, ValuesOfEveryKindRoundTrip) {
   EXPECT_EQ(target.BlobsFreed, 2);
 }
 
+// Hundreds of records of varying size cross the writer's staging runs at
+// every offset; the image is exactly the sum of its parts and loads back.
+TEST(StreamImage, ManyRecordsAcrossStagingRunsRoundTrip) {
+  const std::vector<TTestField> fields = {{"S", dtString, 500}, {"B", dtBlob}, {"N", dtInteger}};
+  TTestTable table(fields);
+  std::vector<std::vector<uint8_t>> records;
+  for (int i = 0; i < 300; ++i) {
+    auto r = table.NewRecord();
+    if (i % 3 != 0) table.PutString(r.data(), "S", std::string(size_t(i), char('a' + i % 26)));
+    if (i % 5 == 0) table.PutBlobContent(r.data(), "B", std::string(size_t(i) * 7, char('A' + i % 26)));
+    if (i % 7 != 0) table.PutInt(r.data(), "N", i);
+    SetRecordNumberWord(r.data(), uint32_t(i + 1));
+    SetRecordID(r.data(), i + 100);
+    records.push_back(std::move(r));
+  }
+  for (uint8_t mode : {smPlain, smAllRecords}) {
+    SCOPED_TRACE(int(mode));
+    const auto image = SaveImage(table, records, mode);
+    size_t expected = kStreamHeaderSize + 3 * (1 + 2 + 1 + 1 + 1);
+    for (int i = 0; i < 300; ++i) {
+      expected += (mode == smPlain ? 0 : kStreamRecordInfoSize) + 3;
+      if (i % 3 != 0) expected += table["S"].DataSize;
+      if (i % 5 == 0) expected += 4 + size_t(i) * 7;
+      if (i % 7 != 0) expected += 4;
+    }
+    EXPECT_EQ(image.size(), expected);
+
+    TTestTable back(fields);
+    TTableStreamTarget target(back);
+    LoadImage(image, target, mode);
+    ASSERT_EQ(back.Records.size(), records.size());
+    for (int i = 0; i < 300; ++i) {
+      const uint8_t* a = records[size_t(i)].data();
+      const uint8_t* b = back.Records[size_t(i)].data();
+      EXPECT_EQ(back.IsNull(b, "S"), i % 3 == 0) << i;
+      EXPECT_EQ(back.String(b, "S"), table.String(a, "S")) << i;
+      EXPECT_EQ(back.IsNull(b, "B"), i % 5 != 0) << i;
+      if (i % 5 == 0) {
+        EXPECT_EQ(back.Blob(b, "B"), table.Blob(a, "B")) << i;
+      }
+      EXPECT_EQ(back.IsNull(b, "N"), i % 7 == 0) << i;
+      if (i % 7 != 0) {
+        EXPECT_EQ(back.Int(b, "N"), i) << i;
+      }
+      if (mode == smAllRecords) {
+        EXPECT_EQ(GetRecordID(b), i + 100) << i;
+      }
+    }
+  }
+}
+
 TEST(StreamImage, FieldsMatchByNameWithConversions) {
   TTestTable table({{"Name", dtString, 20}, {"Amount", dtInteger}, {"Tail", dtInteger}});
   auto r = table.NewRecord();

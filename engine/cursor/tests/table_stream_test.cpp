@@ -10,6 +10,7 @@
 #include "engine/cursor/stream_image.h"
 #include "engine/storage/le_bytes.h"
 #include "engine/storage/md5_digest.h"
+#include "engine/storage/os_file.h"
 
 namespace corvane {
 namespace {
@@ -167,6 +168,85 @@ TEST_F(TableStream, FieldsMatchByNameWithConversions) {
   EXPECT_LE(strlen(code), 10u);
   EXPECT_EQ(Int(*d, o, 1), 99);
   EXPECT_EQ(Int(*d, o, 2), -1);
+}
+
+// Values of the table field's own type and size still pass the field's
+// rules: the last byte of a full string is not text, trailing blanks go,
+// the letter case is applied, a logical value is 0 or 1. The image ends
+// right after a full string (the sanitizer build checks nothing past it is
+// read).
+TEST_F(TableStream, ValuesOfTheFieldsOwnTypeKeepTheFieldsRules) {
+  TFieldDefinition upper = Field(3, "S", dtString, 8);
+  upper.CharCase = 2;
+  auto d = Make("D", {Field(1, "L", dtBoolean), Field(2, "N", dtInteger), upper});
+  const uint16_t text_size = d->GetFieldDefinitionByPos(3)->DataSize;
+  ASSERT_EQ(text_size, 9);
+  struct TCase {
+    std::vector<uint8_t> Values;  // L, N, S as the image holds them
+    int Logical;                  // -1: NULL
+    int32_t Number;
+    std::string Text;
+  };
+  const std::vector<TCase> cases = {
+      {{1, 5, 0, 1, 7, 0, 0, 0, 1, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, 1, 7, "ABCDEFGH"},
+      {{0, 1, 0xF6, 0xFF, 0xFF, 0xFF, 1, 'a', 'b', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, -1, -10, "AB"},
+      {{1, 0, 0, 0, 1, 'x', 0, 'y', 0, 0, 0, 0, 0, 0}, 0, -1, "X"},
+  };
+  for (const TCase& tc : cases) {
+    std::vector<uint8_t> image =
+        Header(kStreamImageVersion, {{dtBoolean, 2, 0, "L"}, {dtInteger, 4, 0, "N"}, {dtString, text_size, 0, "S"}});
+    image.insert(image.end(), tc.Values.begin(), tc.Values.end());
+    Load(*d, image, smPlain);
+  }
+  ASSERT_EQ(d->RecordCount(), int32_t(cases.size()));
+  auto o = Record(*d);
+  d->SetToBegin();
+  for (const TCase& tc : cases) {
+    ASSERT_EQ(d->GetNextRecord(o.data()), 0);
+    bool blank = false;
+    uint16_t logical = 9;
+    d->GetField(1, o.data(), &logical, blank);
+    EXPECT_EQ(blank ? -1 : int(logical), tc.Logical) << tc.Text;
+    EXPECT_EQ(Int(*d, o, 2), tc.Number) << tc.Text;
+    char text[16] = {};
+    d->GetField(3, o.data(), text, blank);
+    EXPECT_EQ(std::string(text), tc.Text);
+  }
+}
+
+// Lock and unlock calls that reach the OS.
+int gLockCalls = 0;
+int CountLocks(TOSFileOperation Operation, TOSHandle, int32_t&) {
+  if (Operation == foLock) ++gLockCalls;
+  return 0;
+}
+
+// A save of a shared table reads its records inside a read-lock period: the
+// table lock is taken and let go about once per MaxReadLockCount records,
+// not once per read of the file, and the image is the same.
+TEST_F(TableStream, ASharedSaveTakesTheReadLockOncePerLockPeriod) {
+  constexpr int32_t kCount = 2000;
+  auto c = Make("T", {Field(1, "N", dtInteger), Field(2, "S", dtString, 200)});
+  ASSERT_FALSE(c->Exclusive());
+  auto r = Record(*c);
+  for (int32_t i = 1; i <= kCount; ++i) {
+    c->InitRecord(r.data());
+    c->PutField(1, r.data(), &i);
+    c->PutField(2, r.data(), std::string(size_t(i % 150), 'x').c_str());
+    c->AppendRecord(r.data());
+  }
+  const auto reference = Save(*c, smPlain);
+  for (uint8_t mode : {smPlain, smChangesOnly}) {
+    SCOPED_TRACE(int(mode));
+    c->FreeBuffers(false, false, false);
+    gLockCalls = 0;
+    SetOSFaultHook(&CountLocks);
+    const auto image = Save(*c, mode);
+    SetOSFaultHook(nullptr);
+    if (mode == smPlain) EXPECT_EQ(image, reference);
+    const int periods = kCount / Engine.Engine.Settings().MaxReadLockCount;
+    EXPECT_LE(gLockCalls, 2 * (periods + 4)) << gLockCalls;
+  }
 }
 
 TEST_F(TableStream, RefusalsComeBeforeAnyRecord) {

@@ -497,6 +497,47 @@ TEST_F(BufferedFileTest, ACopyStaysExactUntilEitherSideChanges) {
   }
 }
 
+// A read past the cache gives the file's blocks only when the cache holds
+// none of them changed, held or newer than the file.
+TEST_F(BufferedFileTest, AStraightReadPassesTheCacheOnlyWhenNoBlockOfItIsChanged) {
+  Make(20);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Setup;
+    int32_t First, Count;
+    bool Straight;
+  };
+  TBuffer* held = nullptr;
+  const std::vector<TCase> cases = {
+      {"nothing cached", [] {}, 1, 20, true},
+      {"clean blocks cached", [&] { FFile.PutBuffer(Get(6)); }, 5, 5, true},
+      {"a changed block", [&] { Change(7, 0xF0); }, 5, 5, false},
+      {"a changed block outside", [&] { Change(4, 0xF0); }, 5, 5, true},
+      {"a held block", [&] { held = Get(9); }, 5, 5, false},
+      {"past the last block", [] {}, 18, 5, false},
+      {"a block only in the cache", [&] { FFile.PutBuffer(Get(21)); }, 19, 3, false},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.Name);
+    tc.Setup();
+    const int32_t cached = FFile.BufferCount();
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(FFile.ReadUnchangedBlocks(tc.First, tc.Count, bytes), tc.Straight);
+    EXPECT_EQ(FFile.BufferCount(), cached);
+    if (tc.Straight) {
+      ASSERT_EQ(bytes.size(), size_t(tc.Count) * kBlock);
+      for (int32_t i = 0; i < tc.Count; ++i)
+        EXPECT_TRUE(std::equal(bytes.begin() + i * kBlock, bytes.begin() + (i + 1) * kBlock,
+                               BlockImage(tc.First + i, kBlock).begin()))
+            << tc.First + i;
+    }
+    if (held != nullptr) FFile.PutBuffer(held);
+    held = nullptr;
+    FFile.FreeBuffers();
+    FFile.ReadHeader();
+  }
+}
+
 TEST_F(BufferedFileTest, FreeBuffersDropsUnflushedChanges) {
   Make(20);
   Change(8, 0xF0);
