@@ -181,11 +181,11 @@ void TCursorFilterHost::SetFilterBitsInRange(const uint8_t* Low, const uint8_t* 
   if (FCursor.IsPhysicalNavigation()) return;
   TBTreeCursor tree(*FCursor.FPages, FCursor, FCursor.ActiveTreeState());
   tree.ClearRangeState(FCursor.Table().RecordCount());
-  tree.SetRange(Low, High);
   const uint32_t length = FCursor.ActiveTreeState().KeySize;
-  // A leaf at a time: the keys of the range on the position's leaf copy,
-  // then one move across them onto the next leaf (EOF past the range).
-  for (tree.SetToFirstKey(); tree.HasPosition() && !tree.AtEOF();) {
+  // One descent to the first key at or after Low; then a leaf at a time:
+  // the keys up to High on the position's leaf copy, and one move across
+  // them onto the next leaf.
+  for (tree.SeekKey(Low, true, false); tree.HasPosition() && !tree.AtEOF();) {
     const TPage& leaf = tree.CurrentPage();
     const uint16_t first = tree.CurKeyCounter();
     const uint16_t last = LastLessOrEqual(FCursor, leaf, High, length);
