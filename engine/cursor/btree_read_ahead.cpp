@@ -53,15 +53,16 @@ int32_t TBTreeCursor::BitmapReadAheadCount(const TDataBitmap& Bitmap, uint32_t F
   const int64_t longest_gap = Count / 4;
   // Records spanned up to the last set bit reached, jumping from set bit to
   // set bit; crossed gaps are read too.
+  // The next set bit is looked for no further than the gap may reach and
+  // the count allows.
   int32_t span = 1;
   uint32_t last = From;
   for (;;) {
+    const int64_t room = int64_t(Count) - span;
+    if (room <= 0) break;
     uint32_t next = last;
-    if (!(Forward ? Bitmap.NextBitSet(next) : Bitmap.PriorBitSet(next))) break;
-    const int64_t distance = Forward ? int64_t(next) - int64_t(From) : int64_t(From) - int64_t(next);
-    const int64_t gap = (Forward ? int64_t(next) - int64_t(last) : int64_t(last) - int64_t(next)) - 1;
-    if (distance + 1 > Count || gap > longest_gap) break;
-    span = int32_t(distance + 1);
+    if (!Bitmap.NearBitSet(next, uint32_t(std::min<int64_t>(longest_gap + 1, room)), Forward)) break;
+    span = int32_t((Forward ? int64_t(next) - int64_t(From) : int64_t(From) - int64_t(next)) + 1);
     last = next;
   }
   return span;
