@@ -51,18 +51,19 @@ int32_t TBTreeCursor::GetReadAheadCount(int32_t Count, bool Forward) {
 int32_t TBTreeCursor::BitmapReadAheadCount(const TDataBitmap& Bitmap, uint32_t From, int32_t Count, bool Forward) {
   if (Count <= 0 || !Bitmap.BitSet(From)) return 0;
   const int64_t longest_gap = Count / 4;
-  const int64_t step = Forward ? 1 : -1;
-  // Records spanned up to the last set bit reached; crossed gaps are read too.
+  // Records spanned up to the last set bit reached, jumping from set bit to
+  // set bit; crossed gaps are read too.
+  // The next set bit is looked for no further than the gap may reach and
+  // the count allows.
   int32_t span = 1;
-  int64_t gap = 0;
-  for (int64_t r = int64_t(From) + step, d = 2; d <= Count && r >= 1 && r <= int64_t(Bitmap.BitCount());
-       r += step, ++d) {
-    if (Bitmap.BitSet(uint32_t(r))) {
-      span = int32_t(d);
-      gap = 0;
-    } else if (++gap > longest_gap) {
-      break;
-    }
+  uint32_t last = From;
+  for (;;) {
+    const int64_t room = int64_t(Count) - span;
+    if (room <= 0) break;
+    uint32_t next = last;
+    if (!Bitmap.NearBitSet(next, uint32_t(std::min<int64_t>(longest_gap + 1, room)), Forward)) break;
+    span = int32_t((Forward ? int64_t(next) - int64_t(From) : int64_t(From) - int64_t(next)) + 1);
+    last = next;
   }
   return span;
 }

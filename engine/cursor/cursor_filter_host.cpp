@@ -181,9 +181,19 @@ void TCursorFilterHost::SetFilterBitsInRange(const uint8_t* Low, const uint8_t* 
   if (FCursor.IsPhysicalNavigation()) return;
   TBTreeCursor tree(*FCursor.FPages, FCursor, FCursor.ActiveTreeState());
   tree.ClearRangeState(FCursor.Table().RecordCount());
-  tree.SetRange(Low, High);
-  for (tree.SetToFirstKey(); tree.HasPosition() && !tree.AtEOF(); tree.MoveBy(1))
-    Bitmap.SetBit(uint32_t(tree.PhysicalRecordNumber()));
+  const uint32_t length = FCursor.ActiveTreeState().KeySize;
+  // One descent to the first key at or after Low; then a leaf at a time:
+  // the keys up to High on the position's leaf copy, and one move across
+  // them onto the next leaf.
+  for (tree.SeekKey(Low, true, false); tree.HasPosition() && !tree.AtEOF();) {
+    const TPage& leaf = tree.CurrentPage();
+    const uint16_t first = tree.CurKeyCounter();
+    const uint16_t last = LastLessOrEqual(FCursor, leaf, High, length);
+    if (last < first) break;
+    for (uint16_t k = first; k <= last; ++k) Bitmap.SetBit(uint32_t(leaf.GetRecordNumber(k)));
+    if (last < leaf.NumberOfKeys()) break;
+    tree.MoveBy(int32_t(last - first) + 1);
+  }
 }
 
 bool TCursorFilterHost::RangeInEffect() { return FCursor.FRangeInEffect && !FCursor.IsPhysicalNavigation(); }

@@ -150,14 +150,25 @@ bool TJoinReader::RefreshRecord(TSourceTable* Table) {
   return NextRecord(Table);
 }
 
-void TJoinReader::BlankBelow(TSourceTable* Table, bool IncludeTable) {
+void TJoinReader::BlankBelow(TSourceTable* Table, bool IncludeTable, bool AtBegin) {
   if (IncludeTable) {
     TPreparedSource& source = FGraph.SourceOf(Table);
-    source.DataCursor->SetToEnd();
+    TSourceReadState& state = State(Table);
+    TDataCursor& cursor = *source.DataCursor;
+    // A blank table stands past its records on the side the read comes
+    // from, so that the next step that way finds none. One that ran off
+    // that end (or was blanked) stands there already: a deep tree blanks
+    // each table once per level above it.
+    if (AtBegin) {
+      if (!(state.BeginOfTable && cursor.IsBOF())) cursor.SetToBegin();
+    } else if (!(state.EndOfTable && cursor.IsEOF())) {
+      cursor.SetToEnd();
+    }
     std::fill(source.CurRecordBuffer.begin(), source.CurRecordBuffer.end(), uint8_t(0));
-    State(Table).EndOfTable = true;
+    state.BeginOfTable = AtBegin;
+    state.EndOfTable = !AtBegin;
   }
-  for (auto& j : Table->FJoins) BlankBelow(j->FTargetTable, true);
+  for (auto& j : Table->FJoins) BlankBelow(j->FTargetTable, true, AtBegin);
 }
 
 // --- Joins ------------------------------------------------------------------------
@@ -213,7 +224,7 @@ bool TJoinReader::InitializeJoin(TJoin& Join, bool FromEnd) {
   }
   if (PositionTarget(Join, FromEnd)) return true;
   if (Join.FJoinType != jtLeftOuter) return false;
-  BlankBelow(target, true);
+  BlankBelow(target, true, FromEnd);
   return true;
 }
 
@@ -239,7 +250,7 @@ bool TJoinReader::RestartJoin(TJoin& Join, bool FromEnd) {
   if (Join.FJoinTokens && FGraph.JoinReadsOtherTables(Join)) return InitializeJoin(Join, FromEnd);
   if (PositionTarget(Join, FromEnd)) return true;
   if (Join.FJoinType != jtLeftOuter) return false;
-  BlankBelow(Join.FTargetTable, true);
+  BlankBelow(Join.FTargetTable, true, FromEnd);
   return true;
 }
 
@@ -265,14 +276,14 @@ bool TJoinReader::LastRecordRead(TSourceTable* Table) { return EndRecordRead(Tab
 // joined row per driving record and lose the others.
 bool TJoinReader::EndRecordRead(TSourceTable* Table, bool FromEnd) {
   if (!(FromEnd ? LastRecord(Table) : FirstRecord(Table))) {
-    BlankBelow(Table, false);
+    BlankBelow(Table, false, FromEnd);
     return false;
   }
   if (Table->FJoins.empty()) return true;
   for (;;) {
     if (InitializeJoins(Table, true, FromEnd)) return true;
     if (!(FromEnd ? PriorRecord(Table) : NextRecord(Table))) {
-      BlankBelow(Table, false);
+      BlankBelow(Table, false, FromEnd);
       return false;
     }
   }
@@ -295,7 +306,7 @@ bool TJoinReader::PriorRecordRead(TSourceTable* Table) {
   if (PriorJoinReadPrior(Table, int(Table->FJoins.size()) - 1)) return true;
   for (;;) {
     if (!PriorRecord(Table)) {
-      BlankBelow(Table, false);
+      BlankBelow(Table, false, true);
       return false;
     }
     if (InitializeJoins(Table, false, true)) return true;

@@ -62,8 +62,11 @@ class TJoinReader {
   bool LastRecord(TSourceTable* Table);
   bool RefreshRecord(TSourceTable* Table);
   bool Accepts(TSourceTable* Table);
-  // Table and every table joined below it at their end with blank buffers.
-  void BlankBelow(TSourceTable* Table, bool IncludeTable);
+  // Every table joined below Table (and Table itself when IncludeTable)
+  // with a blank buffer, standing past its records on the side a read in
+  // that direction comes from: its end, or its beginning when AtBegin (a
+  // backward read), so that stepping on finds nothing.
+  void BlankBelow(TSourceTable* Table, bool IncludeTable, bool AtBegin = false);
   // FirstRecordRead, or LastRecordRead when FromEnd.
   bool EndRecordRead(TSourceTable* Table, bool FromEnd);
   bool InitializeJoins(TSourceTable* Table, bool All, bool FromEnd);

@@ -13,6 +13,7 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/expression/exp_filter_tree.h"
 #include "engine/expression/exp_tree_utils.h"
+#include "engine/sql/deferred_result_indexes.h"
 #include "engine/sql/prepared_query.h"
 #include "engine/sql/query_rows.h"
 #include "engine/sql/query_statement.h"
@@ -388,7 +389,8 @@ bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
   if (FStreaming && FKeepRecordIDs) return RunHeld(Builder);
   const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
   std::vector<uint8_t> row(Builder.RecordSize()), last_key;
-  return ReadRows([&] {
+  TDeferredResultIndexes deferred(*FQuery.ResultTable(), !FStreaming && !best_rows);
+  const bool done = ReadRows([&] {
     Builder.BuildRow(row.data());
     if (FStreaming) {
       FRowSink(row.data());
@@ -400,6 +402,8 @@ bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
     }
     return true;
   });
+  deferred.Build();
+  return done;
 }
 
 bool TQueryExecution::RunHeld(TResultRowBuilder& Builder) {

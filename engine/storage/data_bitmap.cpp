@@ -133,6 +133,43 @@ bool TDataBitmap::ScanUp(uint32_t& value, uint32_t num_bits, bool set) const {
   }
 }
 
+bool TDataBitmap::NearBitSet(uint32_t& value, uint32_t Distance, bool Forward) const {
+  if (Distance == 0 || FBitCount == 0) return false;
+  // 1-based bounds of the window, then 0-based bit indexes.
+  uint64_t first, last;
+  if (Forward) {
+    first = uint64_t(value) + 1;
+    last = std::min<uint64_t>(uint64_t(value) + Distance, FBitCount);
+  } else {
+    if (value <= 1) return false;
+    last = std::min<uint64_t>(uint64_t(value) - 1, FBitCount);
+    first = value > Distance ? uint64_t(value) - Distance : 1;
+  }
+  if (first > last) return false;
+  const uint32_t lo = uint32_t(first - 1), hi = uint32_t(last - 1);
+  const uint32_t lo_word = lo / 32, hi_word = hi / 32;
+  auto window = [&](uint32_t word) {
+    uint32_t bits = FBitmap[word];
+    if (word == lo_word) bits &= ~0u << (lo % 32);
+    if (word == hi_word && hi % 32 != 31) bits &= (1u << (hi % 32 + 1)) - 1;
+    return bits;
+  };
+  if (Forward) {
+    for (uint32_t word = lo_word; word <= hi_word; ++word)
+      if (const uint32_t bits = window(word)) {
+        value = word * 32 + uint32_t(std::countr_zero(bits)) + 1;
+        return true;
+      }
+  } else {
+    for (uint32_t word = hi_word + 1; word-- > lo_word;)
+      if (const uint32_t bits = window(word)) {
+        value = word * 32 + (31 - uint32_t(std::countl_zero(bits))) + 1;
+        return true;
+      }
+  }
+  return false;
+}
+
 bool TDataBitmap::NextBitsSet(uint32_t& value, uint32_t num_bits) const {
   return ScanUp(value, num_bits, true);
 }

@@ -41,6 +41,10 @@ class TDataBitmap {
   bool PriorBitsSet(uint32_t& value, uint32_t num_bits) const;
   bool NextBitClear(uint32_t& value) const { return NextBitsClear(value, 1); }
   bool NextBitsClear(uint32_t& value, uint32_t num_bits) const;
+  // The nearest set bit above value (Forward) or below it, at most Distance
+  // bits away; stored in value. A scan that never looks further, for short
+  // windows over sparse sets.
+  bool NearBitSet(uint32_t& value, uint32_t Distance, bool Forward) const;
 
   // Bitwise with another set. REQUIRES: source has the same BitCount (words
   // the source lacks count as clear).

@@ -247,6 +247,40 @@ TEST_F(CursorFilters, IndexesNeverChangeTheResult) {
   }
 }
 
+// Ranges of an index of many leaves: each range's records are set a leaf at
+// a time, so ranges that start inside a leaf, end on or inside one, cover
+// whole leaves, or hold nothing must give what plain evaluation gives.
+TEST_F(CursorFilters, RangesAcrossManyLeavesMatchPlainEvaluation) {
+  auto plain = OpenItems("Plain", false);
+  auto indexed = OpenItems("Indexed", true);
+  // 3,000 records, Amount 0..299 ten times in a scattered order, some NULL.
+  for (int i = 0; i < 3000; ++i) {
+    TItem v;
+    if (i % 97 != 5) v.Amount = (i * 7919) % 300;
+    Add(*plain, v);
+    Add(*indexed, v);
+  }
+  const int bounds[] = {-1, 0, 1, 37, 150, 151, 298, 299, 300};
+  std::vector<std::string> filters;
+  for (int low : bounds) {
+    filters.push_back("Amount = " + std::to_string(low));
+    filters.push_back("Amount >= " + std::to_string(low));
+    filters.push_back("Amount < " + std::to_string(low));
+    for (int high : bounds) filters.push_back("Amount BETWEEN " + std::to_string(low) + " AND " + std::to_string(high));
+  }
+  filters.push_back("Amount IN (3, 150, 299)");
+  for (const std::string& filter : filters) {
+    std::vector<std::vector<int32_t>> results;
+    for (TDataCursor* c : {plain.get(), indexed.get()}) {
+      const int32_t h = Filter(*c, filter.c_str());
+      results.push_back(Walk(*c));
+      EXPECT_EQ(c->RecordCount(), int32_t(results.back().size())) << filter;
+      c->DropFilter(h);
+    }
+    EXPECT_EQ(results[0], results[1]) << filter;
+  }
+}
+
 TEST_F(CursorFilters, CheckCallbacksGivesCallbackFiltersTheNewClientData) {
   auto c = OpenItems("Items", false);
   for (int i = 1; i <= 4; ++i) Add(*c, {.Amount = i});

@@ -39,6 +39,42 @@ TEST_F(JoinRowsTest, ChainWithOuterJoinsBlanksEverythingBelowAnUnmatchedRow) {
             Sorted({{1, 10, 100}, {1, 10, 101}, {1, 11, 110}, {2, 20, 200}, {std::nullopt, 30, std::nullopt}}));
 }
 
+TEST_F(JoinRowsTest, DeepChainsReadBackwardsGiveTheForwardRowsReversed) {
+  // Five tables deep, inner and LEFT OUTER joins, rows without a match at
+  // several depths: a blanked table below an unmatched row stands where the
+  // read comes from, so stepping back past it finds nothing under a filter
+  // left from another row.
+  MakeIntTable({"D", {"K", "CK"}, {}, {{1000, 100}, {1001, 101}, {1100, 110}}});
+  MakeIntTable({"E", {"K", "DK"}, {}, {{9000, 1000}, {9001, 1000}, {9100, 1100}}});
+  struct TCase {
+    const char* Sql;
+    std::vector<TRow> Forward;
+  } const cases[] = {
+      {"SELECT A.K, B.K, C.K, D.K, E.K FROM A JOIN B ON A.K = B.AK JOIN C ON B.K = C.BK "
+       "JOIN D ON C.K = D.CK JOIN E ON D.K = E.DK NOJOINOPTIMIZE",
+       {{1, 10, 100, 1000, 9000}, {1, 10, 100, 1000, 9001}, {1, 11, 110, 1100, 9100}}},
+      {"SELECT A.K, B.K, C.K, D.K, E.K FROM A JOIN B ON A.K = B.AK LEFT OUTER JOIN C ON B.K = C.BK "
+       "LEFT OUTER JOIN D ON C.K = D.CK LEFT OUTER JOIN E ON D.K = E.DK NOJOINOPTIMIZE",
+       {{1, 10, 100, 1000, 9000},
+        {1, 10, 100, 1000, 9001},
+        {1, 10, 101, 1001, std::nullopt},
+        {1, 11, 110, 1100, 9100},
+        {2, 20, 200, std::nullopt, std::nullopt}}},
+      {"SELECT B.K, C.K, D.K, E.K FROM B LEFT OUTER JOIN C ON B.K = C.BK "
+       "LEFT OUTER JOIN D ON C.K = D.CK LEFT OUTER JOIN E ON D.K = E.DK NOJOINOPTIMIZE",
+       {{10, 100, 1000, 9000},
+        {10, 100, 1000, 9001},
+        {10, 101, 1001, std::nullopt},
+        {11, 110, 1100, 9100},
+        {20, 200, std::nullopt, std::nullopt},
+        {30, std::nullopt, std::nullopt, std::nullopt}}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Run(c.Sql), c.Forward) << c.Sql;
+    EXPECT_EQ(Run(c.Sql, nullptr, true), std::vector<TRow>(c.Forward.rbegin(), c.Forward.rend())) << c.Sql;
+  }
+}
+
 TEST_F(JoinRowsTest, InSubSelectFiltersTheSubQueryForEachOuterRow) {
   // An index on K lets the sub-query's automatic ordering be served, so that
   // its result is its own live cursor.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/storage/data_bitmap.h"
@@ -12,6 +13,19 @@ TDataBitmap Bits(uint32_t count, std::initializer_list<uint32_t> set) {
   bitmap.SetBitCount(count);
   for (uint32_t bit : set) bitmap.SetBit(bit);
   return bitmap;
+}
+
+// Every step-th bit of count set, with the same bits as a plain vector
+// (index 0 unused) to check scans against.
+std::pair<TDataBitmap, std::vector<bool>> Stepped(uint32_t count, uint32_t step) {
+  TDataBitmap bitmap;
+  bitmap.SetBitCount(count);
+  std::vector<bool> bits(count + 1, false);
+  for (uint32_t bit = step; bit <= count; bit += step) {
+    bitmap.SetBit(bit);
+    bits[bit] = true;
+  }
+  return {bitmap, bits};
 }
 
 TEST(DataBitmap, SetBitsStaysWithinCount) {
@@ -147,13 +161,7 @@ namespace {
 TEST(DataBitmap, CountsAndScansAgreeWithABitByBitWalk) {
   for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 95u, 96u, 97u, 200u}) {
     for (uint32_t step : {1u, 2u, 3u, 7u, 31u, 40u, 500u}) {
-      TDataBitmap bitmap;
-      bitmap.SetBitCount(count);
-      std::vector<bool> bits(count + 1, false);
-      for (uint32_t bit = step; bit <= count; bit += step) {
-        bitmap.SetBit(bit);
-        bits[bit] = true;
-      }
+      const auto [bitmap, bits] = Stepped(count, step);
       uint32_t total = 0;
       for (uint32_t bit = 1; bit <= count; ++bit) total += bits[bit];
       EXPECT_EQ(bitmap.TotalBitsSet(), total) << count << " " << step;
@@ -173,6 +181,32 @@ TEST(DataBitmap, CountsAndScansAgreeWithABitByBitWalk) {
           value = from;
           EXPECT_EQ(bitmap.PriorBitsSet(value, n), below != 0) << count << " " << step << " " << from << " " << n;
           if (below != 0) { EXPECT_EQ(value, below); }
+        }
+      }
+    }
+  }
+}
+
+// The windowed scan finds what a bit-by-bit walk of the same window finds,
+// over counts and windows that start, end and cross word edges.
+TEST(DataBitmap, NearBitSetLooksOnlyWithinItsWindow) {
+  for (uint32_t count : {1u, 31u, 32u, 33u, 64u, 97u, 200u}) {
+    for (uint32_t step : {1u, 5u, 31u, 33u, 70u, 500u}) {
+      const auto [bitmap, bits] = Stepped(count, step);
+      for (uint32_t from = 0; from <= count + 1; ++from) {
+        for (uint32_t distance : {0u, 1u, 2u, 17u, 32u, 33u, 64u, 1000u}) {
+          for (bool forward : {true, false}) {
+            uint32_t expected = 0;
+            for (uint32_t d = 1; d <= distance && expected == 0; ++d) {
+              const int64_t bit = forward ? int64_t(from) + d : int64_t(from) - d;
+              if (bit < 1 || bit > int64_t(count)) break;
+              if (bits[size_t(bit)]) expected = uint32_t(bit);
+            }
+            uint32_t value = from;
+            EXPECT_EQ(bitmap.NearBitSet(value, distance, forward), expected != 0)
+                << count << " " << step << " " << from << " " << distance << " " << forward;
+            EXPECT_EQ(value, expected != 0 ? expected : from) << count << " " << step << " " << from << " " << distance;
+          }
         }
       }
     }
