@@ -202,7 +202,7 @@ void EconomicPages::GiveOwnModels() {
     for (const char* hidden : grid.Hidden)
       if (hidden != nullptr) SetGridColumnShown(view, Latin(hidden), false);
     // New rows or another stage's fields: the columns fit them again.
-    connect(model, &QAbstractItemModel::modelReset, view, [view] { view->resizeColumnsToContents(); });
+    connect(model, &QAbstractItemModel::modelReset, view, [view] { FitGridColumns(view); });
     addModel_(model, Latin(grid.DataSource));
   }
   // The works percentage of the unit view shows while it is bound.

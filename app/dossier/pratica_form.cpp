@@ -475,7 +475,7 @@ void TPraticaForm::BindModels() {
   for (const BoundModel& bound : models_)
     if (corvane::TDataSource* source = logic_.DataSource(bound.DataSource)) bound.Model->SetDataSet(source->DataSet());
   // Columns as wide as their captions and first rows.
-  for (QTableView* view : views_) view->resizeColumnsToContents();
+  for (QTableView* view : views_) FitGridColumns(view);
 }
 
 void TPraticaForm::UnbindModels() {
