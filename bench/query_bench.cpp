@@ -23,7 +23,9 @@
 // The look-ups run 200 one-row statements "SELECT NOME FROM <t> WHERE ID =
 // <n>" over a 100,000-row table, each opened, read and closed by a new
 // query (SQLite: prepared, stepped and finalized each), the private folder
-// being the system's temporary folder on both sides.
+// being the system's temporary folder on both sides. "KeepOpen" runs them
+// through a database component that keeps its tables open between
+// statements (its own folder and table of the same rows).
 //
 // "peak_kib" is the process's peak resident set (VmHWM) at the end of the
 // run, with the peak reset at its start.
@@ -303,5 +305,8 @@ BENCHMARK(QueryPointLookupsKeepOpen_Corvane)
     ->Name("QueryPointLookupsKeepOpen/corvane")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// SQLite keeps its database file open between statements in any case: its
+// side of the comparison is the same run.
+BENCHMARK(QueryPointLookups_Sqlite)->Name("QueryPointLookupsKeepOpen/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
