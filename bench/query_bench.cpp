@@ -23,7 +23,9 @@
 // The look-ups run 200 one-row statements "SELECT NOME FROM <t> WHERE ID =
 // <n>" over a 100,000-row table, each opened, read and closed by a new
 // query (SQLite: prepared, stepped and finalized each), the private folder
-// being the system's temporary folder on both sides.
+// being the system's temporary folder on both sides. "KeepOpen" runs them
+// through a database component that keeps its tables open between
+// statements (its own folder and table of the same rows).
 //
 // "peak_kib" is the process's peak resident set (VmHWM) at the end of the
 // run, with the peak reset at its start.
@@ -201,24 +203,72 @@ BENCHMARK(QueryScript_Sqlite)->Name("QueryScript/sqlite")->Unit(benchmark::kMill
 // One-row statements: each opens, reads and closes its own result.
 constexpr int32_t kLookups = 200;
 
-void QueryPointLookups_Corvane(benchmark::State& state) {
+const std::string& PointTable() {
+  static const std::string name = EngineSide().Create("Punti", kReadRows);
+  return name;
+}
+
+// Runs the kLookups statements on Table of DatabaseName (the folder when empty); the
+// sum of the name lengths read, Rows counting the rows.
+int64_t RunPointLookups(const std::string& Table, const std::string& DatabaseName, int64_t& Rows) {
   TEngineSide& side = EngineSide();
-  static const std::string name = side.Create("Punti", kReadRows);
+  int64_t sum = 0;
+  for (int32_t i = 0; i < kLookups; ++i) {
+    auto query =
+        side.Query("SELECT NOME FROM " + Table + " WHERE ID = " + std::to_string(1 + (i * 7919) % kReadRows));
+    if (!DatabaseName.empty()) query->SetDatabaseName(DatabaseName);
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      sum += int64_t(query->FieldByName("NOME")->AsString().size());
+      ++Rows;
+    }
+    query->Close();
+  }
+  return sum;
+}
+
+void QueryPointLookups_Corvane(benchmark::State& state) {
+  PointTable();
   ResetPeakMemory();
   int64_t rows = 0;
-  for (auto _ : state) {
-    int64_t sum = 0;
-    for (int32_t i = 0; i < kLookups; ++i) {
-      auto query = side.Query("SELECT NOME FROM " + name + " WHERE ID = " + std::to_string(1 + (i * 7919) % kReadRows));
-      query->Open();
-      for (; !query->Eof(); query->Next()) {
-        sum += int64_t(query->FieldByName("NOME")->AsString().size());
-        ++rows;
-      }
-      query->Close();
-    }
-    benchmark::DoNotOptimize(sum);
+  for (auto _ : state) benchmark::DoNotOptimize(RunPointLookups(PointTable(), "", rows));
+  state.counters["rows"] = double(rows) / double(state.iterations());
+  state.counters["peak_kib"] = PeakMemoryKiB();
+}
+
+// The same look-ups through a database component that keeps its shared
+// tables open between statements (KeepTablesOpen), on a folder of its own
+// (a directory already open on the same folder would be shared, with its
+// own setting): the source table's files and definitions stay while no
+// statement uses it; its read locks are still released after each statement.
+struct TKeepOpenSide {
+  bench::TempFolder Folder;
+  TCorvaneDatabase Database{nullptr};
+  TKeepOpenSide() {
+    EngineSide();  // the session
+    Database.SetSessionName("Bench");
+    Database.SetDatabaseName("PuntiAperti");
+    Database.SetDirectory(Folder.Path());
+    Database.SetKeepTablesOpen(true);
+    Database.Open();
+    TCorvaneTable table(nullptr);
+    table.SetSessionName("Bench");
+    table.SetDatabaseName("PuntiAperti");
+    table.SetTableName("PuntiAperti");
+    table.FieldDefs().Add("ID", ftInteger, 0, true);
+    table.FieldDefs().Add("NOME", ftString, 40);
+    table.FieldDefs().Add("PREZZO", ftFloat);
+    table.IndexDefs().Add("", "ID", TIndexOptions{ixPrimary});
+    bench::TBenchSession::CreateFilled(table, kReadRows,
+                                       [](int32_t i) -> std::vector<TVariant> { return {i, Nome(i), i * 1.25}; });
   }
+};
+
+void QueryPointLookupsKeepOpen_Corvane(benchmark::State& state) {
+  static TKeepOpenSide side;
+  ResetPeakMemory();
+  int64_t rows = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(RunPointLookups("PuntiAperti", side.Database.DatabaseName(), rows));
   state.counters["rows"] = double(rows) / double(state.iterations());
   state.counters["peak_kib"] = PeakMemoryKiB();
 }
@@ -251,5 +301,12 @@ BENCHMARK(QueryCannedRead_Corvane)->Name("QueryCannedRead/corvane")->Unit(benchm
 BENCHMARK(QueryCannedRead_Sqlite)->Name("QueryCannedRead/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QueryPointLookups_Corvane)->Name("QueryPointLookups/corvane")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QueryPointLookups_Sqlite)->Name("QueryPointLookups/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QueryPointLookupsKeepOpen_Corvane)
+    ->Name("QueryPointLookupsKeepOpen/corvane")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// SQLite keeps its database file open between statements in any case: its
+// side of the comparison is the same run.
+BENCHMARK(QueryPointLookups_Sqlite)->Name("QueryPointLookupsKeepOpen/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -169,6 +169,11 @@ uint32_t TFilterOptimizer::CountRanges(const TFilterKeyRanges& Ranges) {
 }
 
 void TFilterOptimizer::RangesIntoBitmap(const TFilterKeyRanges& Ranges, TDataBitmap& Bitmap) {
+  // One range (an equality, a bound on one side): its keys are the bitmap.
+  if (!Ranges.All && Ranges.Exclude.empty() && Ranges.Include.size() == 1) {
+    ScanKeyRangeIntoBitmap(Ranges.Include.front().Low.data(), Ranges.Include.front().High.data(), Bitmap);
+    return;
+  }
   TDataBitmap work;
   work.SetBitCount(Bitmap.BitCount());
   Bitmap.ClearBits();

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/data_query.h"
@@ -83,6 +84,10 @@ class TPreparedQuery {
   size_t VisibleColumnCount() const;
   // The join tree, scan conditions and join execution state (join_graph.h).
   TJoinGraph& JoinGraph() const { return *FJoinGraph; }
+
+  // True from the creation of the result table until its first execution
+  // takes it: the table is as created, empty, with nothing to clear.
+  bool TakeFreshResultTable() { return std::exchange(FResultTableFresh, false); }
 
   // --- Decisions of preparation ---
   bool FLiveResult = false;
@@ -237,6 +242,7 @@ class TPreparedQuery {
   TBinder FBinder = TBinder::bdSource;
   TDataDirectory* FResultDataDirectory = nullptr;  // one use, when a result object was made
   std::unique_ptr<TDataCursor> FResultCursor;      // canned or maintenance
+  bool FResultTableFresh = false;
   TDataCursor* FLiveCursor = nullptr;              // the driving cursor of a live result
   std::string FResultErrorTableName;
   std::unique_ptr<TJoinGraph> FJoinGraph;

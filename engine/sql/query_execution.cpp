@@ -156,7 +156,7 @@ bool TQueryExecution::ExecuteCanned(TDataCursor*& ResultSet) {
   WriteCannedResultLines();
 
   result.DropFilter(0);
-  result.EmptyTable();
+  if (!FQuery.TakeFreshResultTable()) result.EmptyTable();
   const bool grouped_rows = query.FGroupedResult && !FQuery.FSingleRowResult;
   if (query.FDistinctResult && !query.FGroupedResult) {
     result.SetIndexName(kDistinctIndexName);

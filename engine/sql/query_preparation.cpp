@@ -439,6 +439,7 @@ void TPreparedQuery::PrepareSelect() {
   if (FQuery.FIdentityOnly) {
     MakeResultObject();
     TResultTable(*this).Create();
+    FResultTableFresh = true;
     return;
   }
   if (FQuery.FDistinctResult && !FQuery.FGroupByFields.empty()) FQuery.FDistinctResult = false;
@@ -502,6 +503,7 @@ void TPreparedQuery::PrepareSelect() {
   }
   MakeResultObject();
   TResultTable(*this).Create();
+  FResultTableFresh = true;
   OpenExtraTables();
 }
 

@@ -130,12 +130,7 @@ bool TDataFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
 void TDataFile::ReadFieldDefinitions() {
   const int64_t area_size = static_cast<int64_t>(kFieldDefinitionSize) * FieldCount();
   std::vector<uint8_t> area(static_cast<size_t>(area_size));
-  if (area_size > 0) {
-    TEngineFileLock lock(*this);
-    if (Seek(kDataHeaderSize, kSeekFromStart) != static_cast<int64_t>(kDataHeaderSize))
-      RaiseError(CORVANE_READERR, ErrorContext());
-    Read(area.data(), static_cast<int32_t>(area_size));
-  }
+  if (area_size > 0) ReadAt(kDataHeaderSize, area.data(), static_cast<int32_t>(area_size));
   TAreaCipher decipher;
   if (Encrypted()) decipher = [this](uint8_t* data, size_t size) { DecipherBytes(data, int64_t(size)); };
   TakeFieldDefinitions(ReadFieldDefinitionArea(FHeader, area.data(), area.size(), decipher, ErrorContext()));

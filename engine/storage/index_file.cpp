@@ -40,7 +40,7 @@ void TIndexFile::OpenFile() {
   if (IsOpen()) return;
   CheckPageSize();
   TBufferedFile::OpenFile();
-  FArea = TIndexHeaderArea{};
+  FArea.Clear();
   ReadHeader();
   FArea.CheckOnOpen(FDataEngine.AcceptedSignatures(), ErrorContext());
   ReadIndexDefinitions();
@@ -129,12 +129,7 @@ std::array<uint8_t, kIndexHeaderSize> TIndexFile::GetHeader() const { return FAr
 
 void TIndexFile::ReadIndexDefinitions() {
   std::array<uint8_t, kIndexDefinitionAreaSize> area;
-  {
-    TEngineFileLock lock(*this);
-    if (Seek(int64_t(kIndexHeaderSize), kSeekFromStart) != int64_t(kIndexHeaderSize))
-      RaiseError(CORVANE_READERR, ErrorContext());
-    Read(area.data(), int32_t(area.size()));
-  }
+  ReadAt(int64_t(kIndexHeaderSize), area.data(), int32_t(area.size()));
   TIndexCipher decipher;
   if (FOwner.Encrypted())
     decipher = [this](uint8_t* data, size_t size) { FOwner.Decrypt(data, int64_t(size)); };
@@ -160,7 +155,7 @@ void TIndexFile::MarkUnwritten(int64_t position, int32_t size) {
   if (position < HeaderAreaSize() && position + size > int64_t(kIndexHeaderSize)) FArea.DefinitionsDirty = true;
 }
 
-void TIndexFile::ClearIndexDefinitions() { FArea.Definitions = {}; }
+void TIndexFile::ClearIndexDefinitions() { FArea.ClearDefinitions(); }
 
 void TIndexFile::SetIndexDefinition(uint8_t pos, const TIndexDefinition& definition) {
   FArea.SetIndexDefinition(pos, definition);

@@ -118,9 +118,31 @@ uint32_t ComputeIndexKeySize(const TIndexDefinition& d, const TFieldLookup& fiel
   return d.KeyUnique ? size : size + 4;
 }
 
+void TIndexHeaderArea::ClearDefinitions() {
+  for (TIndexDefinition& d : Definitions) {
+    d.IndexName.clear();
+    d.KeySize = 0;
+    d.KeyForeign = false;
+    d.KeyForeignRule = 0;
+    d.KeyForeignTable.clear();
+    d.KeyDescending = d.KeyCaseInsensitive = d.KeyUnique = false;
+    d.KeyCompressionType = kcNone;
+    d.KeyFieldCount = 0;
+    d.KeyDescendingFields.fill(false);
+    d.KeyFields.fill(0);
+    d.NoKeyStatistics = d.IndexChanged = d.RemoveIndex = false;
+  }
+}
+
+void TIndexHeaderArea::Clear() {
+  Header = TIndexHeader{};
+  ClearDefinitions();
+  DefinitionsDirty = false;
+}
+
 void TIndexHeaderArea::Create(const TMD5Digest& engine_digest) {
   Header = TIndexHeader{};
-  Definitions = {};
+  ClearDefinitions();
   Header.VersionNum = kCurrentVersionNum;
   Header.FileSignature = engine_digest;
   Header.NextEndingPage = 1;
@@ -162,7 +184,7 @@ void TIndexHeaderArea::ReadDefinitionBytes(const uint8_t* area, const TIndexCiph
   std::array<uint8_t, kIndexDefinitionAreaSize> plain;
   std::memcpy(plain.data(), area, plain.size());
   if (decipher) decipher(plain.data(), plain.size());
-  Definitions = {};
+  ClearDefinitions();
   const size_t last = Header.IndexCount <= kMaxSecondaryIndexes ? Header.IndexCount : kMaxSecondaryIndexes;
   for (size_t pos = 0; pos <= last; ++pos)
     ReadIndexDefinition(plain.data() + pos * kIndexDefinitionSize, Definitions[pos]);

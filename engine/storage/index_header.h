@@ -129,6 +129,11 @@ class TIndexHeaderArea {
   std::array<TIndexDefinition, kIndexPositions> Definitions;
   bool DefinitionsDirty = false;  // FIndexesAreDirty of the file
 
+  // Every definition back to its empty state, in place (no temporary array
+  // of 32 definitions); DefinitionsDirty stays.
+  void ClearDefinitions();
+  // Header and definitions as a new object has them.
+  void Clear();
   // CreateFile: zero header and definitions, version 6, the signature,
   // NextEndingPage 1, dirty.
   void Create(const TMD5Digest& engine_digest);

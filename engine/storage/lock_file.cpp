@@ -81,17 +81,16 @@ void TLockFile::Close() { FFile.CloseFile(); }
 
 int64_t TLockFile::GetSize() { return FFile.GetSize(); }
 
-void TLockFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
-  if (FFile.Seek(offset, kSeekFromStart) != offset) RaiseError(CORVANE_READERR, {.TableName = FileName()});
-  FFile.Read(buffer, count);
-}
+void TLockFile::ReadAt(int64_t offset, void* buffer, int32_t count) { FFile.ReadAt(offset, buffer, count); }
 
 uint32_t TLockFile::ReadUpdateCount() {
   TEngineFileLock lock(FFile);
-  if (GetSize() < kLockFileHeaderSize) RaiseCorrupt();
-  uint8_t bytes[4];
-  ReadAt(0, bytes, 4);
-  return GetLE32(bytes);
+  // A header cut short is a file shorter than the header.
+  uint8_t header[kLockFileHeaderSize];
+  const int32_t got = FFile.ReadAt(0, header, int32_t(kLockFileHeaderSize), true);
+  if (got < 0) RaiseError(CORVANE_READERR, {.TableName = FileName()});
+  if (got < int32_t(kLockFileHeaderSize)) RaiseCorrupt();
+  return GetLE32(header);
 }
 
 std::vector<uint8_t> TLockFile::ReadNameBlock() {

@@ -234,6 +234,35 @@ TEST_F(SelectExecutionTest, ExecutingAgainStartsFromAnEmptyResult) {
                                            TRowText{"7", "1"}));
 }
 
+// The first execution fills the table made by preparing; every later one
+// starts again from an empty table, whatever the kind of result.
+TEST_F(SelectExecutionTest, EachExecutionHoldsOnlyItsOwnRows) {
+  struct TCase {
+    const char* SQL;
+    size_t FirstRows;
+    std::vector<TRowText> AfterInsert;
+  };
+  const TCase cases[] = {
+      {"SELECT K FROM T WHERE K = 5", 1, {{"5"}}},
+      {"SELECT K FROM T WHERE K >= 4", 2, {{"4"}, {"5"}, {"6"}}},
+      {"SELECT DISTINCT S FROM T ORDER BY S", 3, {{"a"}, {"b"}, {"c"}, {"z"}}},
+      {"SELECT COUNT(*) FROM T", 1, {{"6"}}},
+  };
+  Fill();
+  std::vector<std::unique_ptr<TQueryStatement>> statements;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    statements.push_back(Prepare(c.SQL));
+    EXPECT_EQ(Run(*statements.back()).size(), c.FirstRows);
+    EXPECT_EQ(Run(*statements.back()).size(), c.FirstRows);
+  }
+  Insert("T", {{"7", "1", "z", "1", "6"}});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].SQL);
+    EXPECT_EQ(Run(*statements[i]), cases[i].AfterInsert);
+  }
+}
+
 TEST_F(SelectExecutionTest, ListJoinsTheTextsOfAGroup) {
   Fill();
   EXPECT_THAT(Run("SELECT G, LIST(S) FROM T GROUP BY G"),

@@ -100,6 +100,39 @@ TEST(IndexHeader, NewFileImageHoldsAutoPrimaryAndTextIndexAtTheirOffsets) {
   EXPECT_NO_THROW(back.CheckHeader(fields.Lookup(), 4096, kTable));
 }
 
+// Reading another file's definitions, or closing, leaves no trace of the
+// definitions before: each position reads as a new definition does.
+TEST(IndexHeader, ClearedDefinitionsAreLikeNewOnes) {
+  std::array<uint8_t, kIndexDefinitionSize> fresh{};
+  WriteIndexDefinition(TIndexDefinition{}, fresh.data());
+  TIndexHeaderArea area;
+  for (TIndexDefinition& d : area.Definitions) {
+    d = Secondary("Ix", {1, 2});
+    d.KeySize = 77;
+    d.KeyForeign = true;
+    d.KeyForeignRule = 2;
+    d.KeyForeignTable = "Other";
+    d.KeyDescending = d.KeyCaseInsensitive = true;
+    d.KeyCompressionType = kcFull;
+    d.KeyDescendingFields[0] = d.KeyDescendingFields[kMaxKeyFields - 1] = true;
+    d.KeyFields[kMaxKeyFields - 1] = 9;
+    d.NoKeyStatistics = d.IndexChanged = d.RemoveIndex = true;
+  }
+  area.DefinitionsDirty = true;
+  area.ClearDefinitions();
+  EXPECT_TRUE(area.DefinitionsDirty) << "clearing the definitions is not writing them";
+  for (size_t pos = 0; pos < kIndexPositions; ++pos) {
+    std::array<uint8_t, kIndexDefinitionSize> image{};
+    WriteIndexDefinition(area.Definitions[pos], image.data());
+    EXPECT_EQ(image, fresh) << "position " << pos;
+    EXPECT_TRUE(area.Definitions[pos].IndexName.empty() && area.Definitions[pos].KeyForeignTable.empty());
+  }
+  area.Header.IndexCount = 3;
+  area.Clear();
+  EXPECT_EQ(area.Header.IndexCount, 0);
+  EXPECT_FALSE(area.DefinitionsDirty);
+}
+
 TEST(IndexHeader, OpenRefusesMoreThanThirtyIndexes) {
   TIndexHeaderArea area;
   area.Create(kEngine);
