@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -19,6 +20,8 @@
 #include "engine/sql/result_row_builder.h"
 #include "engine/sql/result_table.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/key_encoding.h"
 #include "engine/storage/read_lock_period.h"
 #include "engine/storage/record_image.h"
 
@@ -58,6 +61,77 @@ void ForEachFieldToken(TExpToken* Tree, const std::function<void(TExpToken&)>& V
   ForEachFieldToken(Tree->RightExpToken(), Visit);
   for (TExpToken* argument : Tree->ArgumentExpTokens()) ForEachFieldToken(argument, Visit);
 }
+
+// The first key field of the result's index 0 when it is a plain numeric
+// column of a source table, stored in the result as read: its key image
+// comes from the source record alone, so that a best-rows loop can pass
+// over a row whose first ORDER BY value already sorts after its last kept
+// row without building it. Not used when building a row may do more than
+// copy values (computed columns; DECIMAL values, which a store checks).
+class TLeadingKeyColumn {
+ public:
+  TLeadingKeyColumn(TPreparedQuery& Query, TDataCursor& Result) : FResult(Result) {
+    const TDataQuery& query = Query.Query();
+    if (query.FHasExpressions || Result.IndexPos() != 0) return;
+    for (uint16_t pos = 1; pos <= Result.FieldCount(); ++pos)
+      if (Result.GetFieldDefinitionByPos(pos)->DataType == dtBCD) return;
+    const TIndexDefinition& index = Result.GetIndexDefinition(0);
+    if (index.KeyFieldCount == 0) return;
+    const uint16_t key_pos = index.KeyFields[0];
+    if (key_pos == kRecordIDFieldNum || key_pos == kRecordHashFieldNum || key_pos > Result.FieldCount()) return;
+    const TFieldDefinition& field = *Result.GetFieldDefinitionByPos(key_pos);
+    if (field.ExpressionField || !NumericKeyType(field.DataType)) return;
+    for (const auto& column : query.FResultFields) {
+      if (column->FResultNum != key_pos) continue;
+      if (column->FIsExpression || column->FCalculationType != rcNone) return;
+      TPreparedSource* source = Query.Source(column->FSourceTable);
+      if (!source || !source->DataCursor) return;
+      const TFieldDefinition& read = *source->DataCursor->GetFieldDefinitionByPos(column->FFieldNum);
+      if (read.DataType != field.DataType || read.DataSize != field.DataSize) return;
+      FSource = source;
+      FSourceField = column->FFieldNum;
+      FField = &field;
+      FRegion = FieldKeySize(field) + 1u;
+      FKey.assign(kKeyBufferSize, 0);
+      return;
+    }
+  }
+
+  bool Usable() const { return FField != nullptr; }
+
+  // REQUIRES: Usable(); LastKey is a key image of the result's index 0.
+  // True when the current row's value sorts after LastKey's first field.
+  bool SortsAfter(const std::vector<uint8_t>& LastKey) {
+    uint8_t value[8] = {};
+    bool blank = true;
+    FSource->DataCursor->GetField(FSourceField, FSource->CurRecordBuffer.data(), value, blank);
+    std::fill_n(FKey.begin(), FRegion, uint8_t(0));
+    if (!blank) {
+      FKey[0] = 1;
+      FieldValueToKey(*FField, value, FKey.data(), 0, false);
+    }
+    return FResult.CompareKeys(FKey.data(), LastKey.data(), FRegion) > 0;
+  }
+
+ private:
+  // Types whose value is held as read and keyed without locale or case.
+  static bool NumericKeyType(uint8_t DataType) {
+    switch (DataType) {
+      case dtDate: case dtInteger: case dtTime: case dtWord: case dtSmallInt: case dtFloat: case dtTimeStamp:
+      case dtLargeInt:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  TDataCursor& FResult;
+  TPreparedSource* FSource = nullptr;
+  uint16_t FSourceField = 0;
+  const TFieldDefinition* FField = nullptr;
+  uint32_t FRegion = 0;
+  std::vector<uint8_t> FKey;
+};
 
 TPreparedSource* DrivingSource(TPreparedQuery& Query) {
   TSourceTable* driving = Query.Query().MasterSourceTable();
@@ -388,7 +462,12 @@ bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
   if (FStreaming && FKeepRecordIDs) return RunHeld(Builder);
   const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
   std::vector<uint8_t> row(Builder.RecordSize()), last_key;
+  std::optional<TLeadingKeyColumn> leading;
+  if (best_rows && !FStreaming) leading.emplace(FQuery, *FQuery.ResultTable());
+  if (leading && !leading->Usable()) leading.reset();
   return ReadRows([&] {
+    // last_key is known only while the best rows are in place.
+    if (leading && !last_key.empty() && leading->SortsAfter(last_key)) return true;
     Builder.BuildRow(row.data());
     if (FStreaming) {
       FRowSink(row.data());
