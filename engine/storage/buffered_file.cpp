@@ -283,7 +283,7 @@ void TBufferedFile::ResetReadWindow() {
   }
   FReadSize = 0;
   FReadFilePos = 0;
-  ReleaseStaging(FReadBuffer);
+  if (FReadBuffer.capacity() > kKeptStagingBytes) ReleaseStaging(FReadBuffer);
 }
 
 TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDirection direction,
@@ -297,7 +297,8 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
   const int32_t block_size = BlockSize();
   const int32_t read_size = count * block_size;
   const int32_t first = direction == rdBackward ? buffer_num - count + 1 : buffer_num;
-  FReadBuffer.resize(size_t(read_size));
+  // Only the bytes read are used: a kept staging area is not cleared again.
+  if (FReadBuffer.size() < size_t(read_size)) FReadBuffer.resize(size_t(read_size));
   FReadFilePos = BlockPosition(first);
   FReadSize = read_size;
 
