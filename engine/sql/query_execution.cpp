@@ -300,7 +300,7 @@ bool TQueryExecution::RowLimitReached() const {
 }
 
 bool TQueryExecution::UpdateProgress() {
-  TPreparedSource* driving = DrivingSource(FQuery);
+  TPreparedSource* driving = FDriving;
   if (!driving || !driving->DataCursor) return false;
   TDataCursor& cursor = *driving->DataCursor;
   if (cursor.CurRecordNumber() == FLastRecordNumber) return false;
@@ -328,19 +328,22 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
     FinishProgress();
     return true;
   }
+  FDriving = DrivingSource(FQuery);
   // Each source table's read lock is held across rows, not taken per row.
   std::vector<std::unique_ptr<TReadLockPeriod>> periods;
+  std::vector<TDataCursor*> cursors;
   for (const auto& table : query.FSourceTables)
-    if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor)
+    if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor) {
+      cursors.push_back(source->DataCursor.get());
       if (auto period = source->DataCursor->BeginReadLockPeriod()) periods.push_back(std::move(period));
+    }
   for (bool have = rows.FirstRow(); have; have = rows.NextRow()) {
     for (auto& period : periods) period->RowDone();
     if (UpdateProgress()) return false;
     if (FPlacement && !FPlacement->ScanConditionsTrue()) continue;
     const bool more = OnRow();
-    for (const auto& table : query.FSourceTables)
-      if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor->OpenBlobCount() > 0)
-        source->DataCursor->FreeAllBlobs(false);
+    for (TDataCursor* cursor : cursors)
+      if (cursor->OpenBlobCount() > 0) cursor->FreeAllBlobs(false);
     if (!more || RowLimitReached()) break;
   }
   // A sink's rows are changes that an abort at the end still takes back.

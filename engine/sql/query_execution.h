@@ -30,6 +30,7 @@ namespace corvane {
 
 class TDataCursor;
 class TPreparedQuery;
+struct TPreparedSource;
 class TQueryStatement;
 class TResultRowBuilder;
 class TWherePlacement;
@@ -147,7 +148,8 @@ class TQueryExecution {
   TQueryStatement& FStatement;
   TQueryPlan FPlan;
   std::unique_ptr<TWherePlacement> FPlacement;
-  // Progress state of one row loop.
+  // Progress state of one row loop; FDriving is the source it counts.
+  TPreparedSource* FDriving = nullptr;
   uint32_t FRowsSeen = 0;
   uint32_t FLastRecordNumber = 0;
   uint16_t FLastPercent = 0;
