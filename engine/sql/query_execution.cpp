@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -131,6 +134,40 @@ class TLeadingKeyColumn {
   const TFieldDefinition* FField = nullptr;
   uint32_t FRegion = 0;
   std::vector<uint8_t> FKey;
+};
+
+// The hash images (TCursorFields::RecordHashImage) of the rows a DISTINCT
+// loop appended, while they fit in a number of bytes. Equal images give
+// equal record hashes, so a row whose image is held is a duplicate without
+// its hash being computed; once full, the set takes no more and reports
+// itself incomplete, and the loop looks the rows it does not find up in the
+// result's hash index.
+class TRowImageSet {
+ public:
+  explicit TRowImageSet(size_t MaxBytes) : FMaxBytes(MaxBytes) {}
+
+  bool Contains(std::string_view Image) const { return FImages.find(Image) != FImages.end(); }
+  void Add(std::string_view Image) {
+    // The bytes and about what a node of the set costs besides them.
+    const size_t cost = Image.size() + 64;
+    if (!FComplete || FBytes + cost > FMaxBytes) {
+      FComplete = false;
+      return;
+    }
+    FBytes += cost;
+    FImages.emplace(Image);
+  }
+  bool Complete() const { return FComplete; }
+
+ private:
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Text) const { return std::hash<std::string_view>()(Text); }
+  };
+  std::unordered_set<std::string, THash, std::equal_to<>> FImages;
+  size_t FMaxBytes;
+  size_t FBytes = 0;
+  bool FComplete = true;
 };
 
 TPreparedSource* DrivingSource(TPreparedQuery& Query) {
@@ -529,21 +566,23 @@ bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
   std::vector<uint8_t> row(Builder.RecordSize()), found(Builder.RecordSize());
-  // The hashes of the rows appended so far; the table is searched only for
-  // a row the map does not find once it is full.
-  TResultKeyMap appended(result, MemoryLimits().KeyBytes);
+  TRowImageSet appended(MemoryLimits().KeyBytes);
+  std::string image;
   const bool done = ReadRows([&] {
     Builder.BuildRow(row.data());
-    TMD5Digest hash;
-    result.CalcRecordHash(row.data(), hash);
-    TCursorFields::PutRecordHash(row.data(), hash);
-    bool duplicate = appended.Find(row.data()) >= 0;
-    if (!duplicate && !appended.Complete()) duplicate = FindMatchingRow(row.data(), found);
+    const std::string_view held = result.RecordHashImage(row.data());
+    bool duplicate = appended.Contains(held);
+    if (!duplicate) {
+      // The view lasts only until the cursor's next hash work.
+      image.assign(held);
+      TCursorFields::PutRecordHash(row.data(), MD5DigestOfBuffer(image.data(), image.size()));
+      if (!appended.Complete()) duplicate = FindMatchingRow(row.data(), found);
+    }
     if (duplicate) {
       Builder.DiscardRow(row.data());
     } else {
+      appended.Add(image);
       AppendRow(row, false);
-      appended.Add(0);
     }
     return true;
   });
