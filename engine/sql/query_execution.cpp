@@ -327,13 +327,14 @@ bool TQueryExecution::ResultOrderedByRecordID() const {
   return FQuery.ResultTable()->GetIndexDefinition(0).KeyFieldCount == 1;
 }
 
-bool TQueryExecution::RowLimitReached() const {
+int32_t TQueryExecution::RowLimit() const {
   const TDataQuery& query = FQuery.Query();
-  if (query.FMaxNumOfRows >= 0 && FRowsProduced >= query.FMaxNumOfRows) return true;
+  int32_t limit = query.FMaxNumOfRows >= 0 ? query.FMaxNumOfRows : -1;
   const bool top_stops = query.FTopRows >= 0 && query.FMergeQueries.empty() && !query.FHavingExpressionTokens &&
                          !query.FGroupedResult && !query.FDistinctResult &&
                          (query.FOrderByFields.empty() || FQuery.FOrderByExistingIndex);
-  return top_stops && FRowsProduced >= query.FTopRows;
+  if (top_stops && (limit < 0 || query.FTopRows < limit)) limit = query.FTopRows;
+  return limit;
 }
 
 bool TQueryExecution::UpdateProgress() {
@@ -361,7 +362,8 @@ bool TQueryExecution::FinishProgress() {
 bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
   TQueryRows rows(FQuery);
   TDataQuery& query = FQuery.Query();
-  if (RowLimitReached()) {
+  const int32_t limit = RowLimit();
+  if (limit >= 0 && FRowsProduced >= limit) {
     FinishProgress();
     return true;
   }
@@ -381,7 +383,7 @@ bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
     const bool more = OnRow();
     for (TDataCursor* cursor : cursors)
       if (cursor->OpenBlobCount() > 0) cursor->FreeAllBlobs(false);
-    if (!more || RowLimitReached()) break;
+    if (!more || (limit >= 0 && FRowsProduced >= limit)) break;
   }
   // A sink's rows are changes that an abort at the end still takes back.
   return !FinishProgress() || !FStreaming;

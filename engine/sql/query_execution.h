@@ -102,8 +102,8 @@ class TQueryExecution {
   // Reads every candidate row, calling OnRow for each until it answers
   // false or the row limit is reached. False when aborted.
   bool ReadRows(const std::function<bool()>& OnRow);
-  // True when the loop must stop before producing another row.
-  bool RowLimitReached() const;
+  // The number of produced rows at which the loop stops, or -1.
+  int32_t RowLimit() const;
   // Counts the driving table's record and reports progress; true when the
   // callback asked to abort.
   bool UpdateProgress();

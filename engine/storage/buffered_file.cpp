@@ -275,12 +275,13 @@ bool TBufferedFile::InReadWindow(int32_t number) const {
 }
 
 void TBufferedFile::ResetReadWindow() {
-  if (FReadSize > 0) {
+  if (FReadSize > 0 && FReadFlagsSet) {
     int32_t block_size = BlockSize();
     int32_t first = int32_t((FReadFilePos - HeaderAreaSize()) / block_size) + 1;
     for (int32_t n = first; n < first + FReadSize / block_size; ++n)
       if (TBuffer* b = CachedBuffer(n)) b->FReadFlag = false;
   }
+  FReadFlagsSet = false;
   FReadSize = 0;
   FReadFilePos = 0;
   if (FReadBuffer.capacity() > kKeptStagingBytes) ReleaseStaging(FReadBuffer);
@@ -361,7 +362,7 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
     for (size_t i = 0; i < count; ++i) {
       TBuffer* buffer = FWriteBuffers[first + i];
       buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
-      if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
+      if (InReadWindow(buffer->Number())) buffer->FReadFlag = FReadFlagsSet = true;
     }
     transferring = true;
     WriteAt(BlockPosition(FWriteBuffers[first]->Number()), FWriteBuffer.data(), int32_t(FWriteBuffer.size()));
