@@ -25,6 +25,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/key_encoding.h"
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/read_lock_period.h"
 #include "engine/storage/record_image.h"
 
@@ -73,7 +74,7 @@ void ForEachFieldToken(TExpToken* Tree, const std::function<void(TExpToken&)>& V
 // copy values (computed columns; DECIMAL values, which a store checks).
 class TLeadingKeyColumn {
  public:
-  TLeadingKeyColumn(TPreparedQuery& Query, TDataCursor& Result) : FResult(Result) {
+  TLeadingKeyColumn(TPreparedQuery& Query, TDataCursor& Result) {
     const TDataQuery& query = Query.Query();
     if (query.FHasExpressions || Result.IndexPos() != 0) return;
     for (uint16_t pos = 1; pos <= Result.FieldCount(); ++pos)
@@ -89,12 +90,16 @@ class TLeadingKeyColumn {
       if (column->FIsExpression || column->FCalculationType != rcNone) return;
       TPreparedSource* source = Query.Source(column->FSourceTable);
       if (!source || !source->DataCursor) return;
-      const TFieldDefinition& read = *source->DataCursor->GetFieldDefinitionByPos(column->FFieldNum);
+      if (column->FFieldNum == kRecordIDFieldNum || column->FFieldNum == kRecordHashFieldNum) return;
+      // The definition the row builder reads the value through.
+      const TFieldDefinition& read = *source->DataCursor->GetFieldDefinition(column->FFieldNum);
       if (read.DataType != field.DataType || read.DataSize != field.DataSize) return;
       FSource = source;
-      FSourceField = column->FFieldNum;
+      FRead = &read;
       FField = &field;
       FRegion = FieldKeySize(field) + 1u;
+      // The first key field alone compares its bytes in its direction.
+      FDescending = index.KeyDescendingFields[0];
       FKey.assign(kKeyBufferSize, 0);
       return;
     }
@@ -105,15 +110,13 @@ class TLeadingKeyColumn {
   // REQUIRES: Usable(); LastKey is a key image of the result's index 0.
   // True when the current row's value sorts after LastKey's first field.
   bool SortsAfter(const std::vector<uint8_t>& LastKey) {
-    uint8_t value[8] = {};
-    bool blank = true;
-    FSource->DataCursor->GetField(FSourceField, FSource->CurRecordBuffer.data(), value, blank);
+    const uint8_t* record = FSource->CurRecordBuffer.data();
     std::fill_n(FKey.begin(), FRegion, uint8_t(0));
-    if (!blank) {
+    if (!FieldIsNull(record, *FRead)) {
       FKey[0] = 1;
-      FieldValueToKey(*FField, value, FKey.data(), 0, false);
+      FieldValueToKey(*FField, FieldValue(record, *FRead), FKey.data(), 0, false);
     }
-    return FResult.CompareKeys(FKey.data(), LastKey.data(), FRegion) > 0;
+    return CompareBytes(FKey.data(), LastKey.data(), FRegion, FDescending) > 0;
   }
 
  private:
@@ -128,11 +131,11 @@ class TLeadingKeyColumn {
     }
   }
 
-  TDataCursor& FResult;
   TPreparedSource* FSource = nullptr;
-  uint16_t FSourceField = 0;
+  const TFieldDefinition* FRead = nullptr;
   const TFieldDefinition* FField = nullptr;
   uint32_t FRegion = 0;
+  bool FDescending = false;
   std::vector<uint8_t> FKey;
 };
 
