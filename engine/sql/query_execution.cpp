@@ -93,6 +93,7 @@ class TLeadingKeyColumn {
       if (column->FFieldNum == kRecordIDFieldNum || column->FFieldNum == kRecordHashFieldNum) return;
       // The definition the row builder reads the value through.
       const TFieldDefinition& read = *source->DataCursor->GetFieldDefinition(column->FFieldNum);
+      if (source->DataCursor->GetFieldDefinitionByPos(column->FFieldNum) != &read) return;
       if (read.DataType != field.DataType || read.DataSize != field.DataSize) return;
       FSource = source;
       FRead = &read;
