@@ -9,12 +9,14 @@
 # Every workload and side runs in a process of its own, so that the peak
 # resident set (as /usr/bin/time reports it) is that side's alone.
 #
-# Usage: tools/bench.sh [-o FILE] [-b DIR] [BENCHMARK ARGUMENTS...]
+# Usage: tools/bench.sh [-o FILE] [-b DIR | -k REPORT] [BENCHMARK ARGUMENTS...]
 #   -o FILE   write the report to FILE instead of standard output
 #             (tools/bench.sh -o bench/RESULTS.md rewrites the results)
 #   -b DIR    the same programs built from an earlier revision (for
 #             instance build/bench/bench of another checkout): their
 #             ratios fill the "before" column
+#   -k REPORT keep the "before" column of an earlier report (for instance
+#             bench/RESULTS.md itself) instead of running earlier programs
 #   other arguments go to every program (e.g. --benchmark_min_time=...)
 # The programs' own output goes to standard error; their logs and JSON
 # results are kept in build/bench/logs/.
@@ -25,11 +27,13 @@ cd "$root"
 
 out=""
 before_dir=""
+kept_report=""
 args=(--benchmark_color=false)
 while [[ $# -gt 0 ]]; do
   case "$1" in
     -o) out="$2"; shift 2 ;;
     -b) before_dir="$(cd "$2" && pwd)"; shift 2 ;;
+    -k) kept_report="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"; shift 2 ;;
     *) args+=("$1"); shift ;;
   esac
 done
@@ -44,6 +48,19 @@ logs=build/bench/logs
 rm -rf "$logs"
 mkdir -p "$logs/after" "$logs/before"
 mapfile -t programs < <(find build/bench -type f -name '*_bench' -perm -u+x | sort)
+if [[ -n "$before_dir" && -n "$kept_report" ]]; then
+  echo "bench.sh: -b and -k both fill the before column: give one" >&2
+  exit 2
+fi
+if [[ -n "$kept_report" && ! -f "$kept_report" ]]; then
+  echo "bench.sh: no report $kept_report" >&2
+  exit 2
+fi
+# Read before the report may be rewritten in its place.
+kept_before=""
+if [[ -n "$kept_report" ]]; then
+  kept_before=$(sed -n '/^| program | workload/,/^$/p' "$kept_report")
+fi
 if [[ ${#programs[@]} -eq 0 ]]; then
   echo "bench.sh: no *_bench program under build/bench" >&2
   exit 1
@@ -114,10 +131,11 @@ sqlite_value() { sed -n "s/^$1=//p" <<<"$sqlite_info"; }
 
 # The tables, from the JSON results and peak sizes of both log folders.
 tables() {
-  python3 - "$logs/after" "$logs/before" "$micro_programs" <<'EOF'
+  KEPT_BEFORE="$kept_before" python3 - "$logs/after" "$logs/before" "$micro_programs" <<'EOF'
 import glob, json, os, re, sys
 
 after_dir, before_dir, micro = sys.argv[1], sys.argv[2], sys.argv[3].split()
+kept = os.environ.get("KEPT_BEFORE", "")
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 SIDES = {"corvane", "sqlite", "sqlite3cli", "openssl", "zipcli"}
 
@@ -168,14 +186,29 @@ def fmt_ms(ms):
 def fmt_rows(rows):
     return "" if rows is None else f"{int(rows):,}"
 
+def kept_ratios(table):
+    """(program, workload, peer) -> the before column of an earlier report's table"""
+    r = {}
+    for line in table.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) < 8 or cells[0] in ("program", "") or cells[0].startswith("---"):
+            continue
+        try:
+            r[(cells[0], cells[1], cells[4])] = float(cells[7].replace(",", ""))
+        except ValueError:
+            pass
+    return r
+
 after = load(after_dir)
-before = ratios(load(before_dir))
+before = kept_ratios(kept) if kept else ratios(load(before_dir))
 print("## Ratios")
 print()
 print("Real time of this engine over the peer's for the same workload (below 1: the engine is")
-print("faster), each side measured in a process of its own; \"before\" is the ratio of the earlier")
-print("build given with -b, run in the same session. Peak: the largest resident set of that side's")
-print("process, setup included.")
+print("faster), each side measured in a process of its own; " + (
+    "\"before\" is the before column of the earlier report given with -k (kept as it was)."
+    if kept else
+    "\"before\" is the ratio of the earlier\nbuild given with -b, run in the same session."))
+print("Peak: the largest resident set of that side's process, setup included.")
 print()
 print("| program | workload | rows | corvane ms | peer | peer ms | corvane/peer | before | corvane peak MiB | peer peak MiB |")
 print("|---|---|---:|---:|---|---:|---:|---:|---:|---:|")

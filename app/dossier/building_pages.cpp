@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <vector>
 
 #include "app/dossier/grid_display_rules.h"
 #include "app/dossier/pratica_view.h"
@@ -39,6 +41,99 @@ constexpr const char* kCaptionLabel = "arvCaption";
 constexpr const char* kUnitsView = "cxGridUNITADBTableView1";
 
 QString Utf8(const char* Text) { return QString::fromUtf8(Text); }
+
+// The columns a user reads in a list, by field and caption; the detail
+// below the list edits the rest. "RECNO" is the row-number column.
+struct ShownColumn {
+  const char* Field;
+  const char* Caption;
+};
+
+struct OwnColumns {
+  const char* View;
+  std::vector<ShownColumn> Columns;
+};
+
+const std::vector<ShownColumn>& InterventionCapColumns() {
+  static const std::vector<ShownColumn> columns = {
+      {"GRUPPO", "Tipologia"},
+      {"DESCRIZIONE", "Descrizione"},
+      {"SPESAAMMISSIBILEUNI", "Spesa ammissibile per unità"},
+      {"NUMUNITA", "Numero unità"},
+      {"SPESAAMMISSIBILEMAX", "Spesa massima ammissibile"},
+      {"PERCDETRAZIONE", "% detrazione"},
+      {"DETRAZIONEMAX", "Detrazione massima"},
+      {"ARTICOLO", "Riferimento normativo"},
+  };
+  return columns;
+}
+
+std::vector<OwnColumns> OwnColumnSets() {
+  std::vector<ShownColumn> unitCaps = {{"IDUNITA", "Unità immobiliare"}};
+  for (const ShownColumn& column : InterventionCapColumns())
+    if (std::string_view(column.Field) != "NUMUNITA") unitCaps.push_back(column);
+  return {
+      {kUnitsView,
+       {{"RECNO", "#"},
+        {"DESCRIZIONE", "Descrizione"},
+        {"CATEGORIA", "Categoria"},
+        {"FOGLIO", "Foglio"},
+        {"MAPPALE", "Mappale"},
+        {"SUB", "Sub."},
+        {"MILLESIMI", "Millesimi involucro"},
+        {"MILLESIMIIMPIANTI", "Millesimi impianti"},
+        {"RISCALDATA", "Unità riscaldata"},
+        {"SOGGETTOPASSIVOIVA", "Soggetto passivo IVA"},
+        {"SOGGETTIBENEFICIARITESTO", "Soggetti beneficiari"}}},
+      {"cxGridSOGGETTIDBTableView1",
+       {{"COGNOME-RAGSOC", "Cognome o ragione sociale"},
+        {"NOME", "Nome"},
+        {"CODFIS", "Codice fiscale"},
+        {"PIVA", "Partita IVA"},
+        {"LDIRES", "Comune di residenza"},
+        {"PDIRES", "Provincia"},
+        {"TELEFONO", "Telefono"},
+        {"EMAIL", "E-mail"}}},
+      {"cxGridDOCCONTABILEDBTableView1",
+       {{"DATA", "Data"},
+        {"NUMERO", "Numero"},
+        {"TIPO", "Tipo"},
+        {"FORNITORE", "Fornitore"},
+        {"FORNITORE_PIVA", "Partita IVA del fornitore"},
+        {"SOGGETTITESTO", "Soggetti"},
+        {"IMPORTO", "Importo"},
+        {"NOTE", "Note"}}},
+      // The chart is edited in place: every field but the keys.
+      {"cxGridORGANIGRAMMADBCardView1",
+       {{"QUALIFICA", "Qualifica"},
+        {"TECNICOREDATTORE", "Tecnico redattore"},
+        {"NOMINATIVO", "Nominativo"},
+        {"TITOLOPROFESSIONALE", "Titolo professionale"},
+        {"CODFIS", "Codice fiscale"},
+        {"PIVA", "Partita IVA"},
+        {"LDINAS", "Luogo di nascita"},
+        {"PDINAS", "Provincia di nascita"},
+        {"DDINAS", "Data di nascita"},
+        {"LDIRES", "Comune di residenza"},
+        {"PDIRES", "Provincia di residenza"},
+        {"CAPDIRES", "C.A.P. di residenza"},
+        {"IDIRES", "Indirizzo di residenza"},
+        {"NCIVICODIRES", "N. civico"},
+        {"LSEDELEG", "Comune della sede legale"},
+        {"PSEDELEG", "Provincia della sede legale"},
+        {"CAPSEDELEG", "C.A.P. della sede legale"},
+        {"ISEDELEG", "Indirizzo della sede legale"},
+        {"NCIVICOSEDELEG", "N. civico della sede legale"},
+        {"TELEFONO", "Telefono"},
+        {"EMAIL", "E-mail"},
+        {"ALBO", "Albo"},
+        {"NUMEROALBO", "Numero di iscrizione"},
+        {"DATAALBO", "Data di iscrizione"},
+        {"NOTE", "Note"}}},
+      {"cxGridINTERVENTI_MAXDBTableView1", InterventionCapColumns()},
+      {"cxGridINTERVENTI_MAXUNITADBTableView1", unitCaps},
+  };
+}
 
 // Rows of captioned editors bound to one data source, Columns to a row.
 class Form {
@@ -200,6 +295,17 @@ BuildingPages::BuildingPages(QWidget& Window, PraticaDocument& Doc, IAppServices
       view_(View),
       sources_(Sources),
       logic_(Doc, Services, *this, Lister != nullptr ? *Lister : standIn_) {
+  for (const OwnColumns& own : OwnColumnSets()) {
+    auto* view = window_.findChild<QTableView*>(QString::fromLatin1(own.View));
+    DatasetTableModel* model = view != nullptr ? DatasetModelOf(view) : nullptr;
+    if (model == nullptr) continue;
+    std::vector<DatasetTableModel::GridColumn> columns;
+    for (const ShownColumn& column : own.Columns)
+      columns.push_back({QString::fromLatin1(column.Field),
+                         std::string_view(column.Field) == "RECNO" ? QString() : QString::fromLatin1(column.Field),
+                         Utf8(column.Caption)});
+    model->SetColumns(std::move(columns));
+  }
   WrapInterventionGrids();
   BuildDataPage();
   BuildProfessionalPage();
@@ -319,25 +425,6 @@ void BuildingPages::BuildDataPage() {
   footer->setFrameShape(QFrame::StyledPanel);
   BoxOf(units->parentWidget())->insertWidget(BoxOf(units->parentWidget())->indexOf(units) + 1, footer);
   if (DatasetTableModel* model = DatasetModelOf(static_cast<QTableView*>(units))) {
-    // The columns a user reads in the list; the detail below edits the rest.
-    std::vector<DatasetTableModel::GridColumn> columns;
-    const std::pair<const char*, const char*> shown[] = {
-        {"RECNO", "#"},
-        {"DESCRIZIONE", "Descrizione"},
-        {"CATEGORIA", "Categoria"},
-        {"FOGLIO", "Foglio"},
-        {"MAPPALE", "Mappale"},
-        {"SUB", "Sub."},
-        {"MILLESIMI", "Millesimi involucro"},
-        {"MILLESIMIIMPIANTI", "Millesimi impianti"},
-        {"RISCALDATA", "Unità riscaldata"},
-        {"SOGGETTOPASSIVOIVA", "Soggetto passivo IVA"},
-        {"SOGGETTIBENEFICIARITESTO", "Soggetti beneficiari"},
-    };
-    for (const auto& [field, caption] : shown)
-      columns.push_back({QString::fromLatin1(field),
-                         std::string_view(field) == "RECNO" ? QString() : QString::fromLatin1(field), Utf8(caption)});
-    model->SetColumns(std::move(columns));
     connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFooter(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFooter(); });

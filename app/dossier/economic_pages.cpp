@@ -79,6 +79,37 @@ std::vector<Column> UnitsAllocationColumns() {
   return columns;
 }
 
+// The units' energy works and savings, as the building's tabs name them.
+std::vector<Column> EnergyUnitColumns() {
+  std::vector<Column> columns = {{"RECNO", QString(), "#"}};
+  const std::pair<const char*, const char*> fields[] = {
+      {"DESCRIZIONE", "Descrizione"},
+      {"PARETIVERTICALI", "Pareti verticali"},
+      {"COPERTURE", "Coperture"},
+      {"PAVIMENTI", "Pavimenti"},
+      {"INFISSI", "Infissi"},
+      {"SCHERMATURE", "Schermature solari"},
+      {"CALDAIECONDENSAZIONE", "Caldaie a condensazione"},
+      {"GENERATORIARIACALDA", "Generatori di aria calda"},
+      {"PDCELETTRICHE", "Pompe di calore elettriche"},
+      {"PDCGAS", "Pompe di calore a gas"},
+      {"SISTEMIIBRIDI", "Sistemi ibridi"},
+      {"SCALDAACQUA", "Scaldacqua"},
+      {"MICROGENERAZIONE", "Microcogeneratori"},
+      {"BIOMASSE", "Generatori a biomasse"},
+      {"COLLETTORISOLARI", "Collettori solari"},
+      {"RISPARMIOOPACHE", "Risparmio superfici opache"},
+      {"RISPARMIOINFISSI", "Risparmio infissi"},
+      {"RISPARMIOSCHERMATURE", "Risparmio schermature"},
+      {"RISPARMIOIMPIANTI", "Risparmio impianti"},
+      {"RISPARMIOCOLLETTORI", "Risparmio collettori solari"},
+      {"FOTOVOLTAICOKW", "Fotovoltaico kW"},
+      {"ACCUMULOKW", "Accumulo kW"},
+  };
+  for (const auto& [field, caption] : fields) columns.push_back({Latin(field), Latin(field), Utf8(caption)});
+  return columns;
+}
+
 std::vector<Column> DetailColumns() {
   std::vector<Column> columns;
   const std::pair<const char*, const char*> fields[] = {
@@ -116,6 +147,7 @@ const OwnGrid kOwnGrids[] = {
     {"cxGridUNITA_RIPARTIZIONEDBTableView1", "DataSourceUNITA", UnitsAllocationColumns,
      {"PREVENTIVOIMPORTOTOT", "DIFF", "PERCLAVORI"}},
     {"cxGridDETTAGLIOUNITADBTableView1", "DataSourceDETTAGLIOUNITA", DetailColumns, {"DIFF", "PERCLAVORI"}},
+    {"cxGridUNITA_DATIENERGETICIDBTableView1", "DataSourceUNITA", EnergyUnitColumns, {}},
 };
 
 // The sixteen editors as a table: a row per expense, a column per amount.
@@ -202,7 +234,7 @@ void EconomicPages::GiveOwnModels() {
     for (const char* hidden : grid.Hidden)
       if (hidden != nullptr) SetGridColumnShown(view, Latin(hidden), false);
     // New rows or another stage's fields: the columns fit them again.
-    connect(model, &QAbstractItemModel::modelReset, view, [view] { view->resizeColumnsToContents(); });
+    connect(model, &QAbstractItemModel::modelReset, view, [view] { FitGridColumns(view); });
     addModel_(model, Latin(grid.DataSource));
   }
   // The works percentage of the unit view shows while it is bound.

@@ -81,7 +81,7 @@ Style StyleOf(const StyleRules& Rules, TDataSet& Record, const QString& Key) {
 }
 
 // Columns of rates, which have no sum.
-constexpr const char* kUnsummed[] = {"ALIQUOTAIVA", "PERCLAVORI"};
+constexpr const char* kUnsummed[] = {"ALIQUOTAIVA", "PERCLAVORI", "PERCDETRAZIONE"};
 
 // The footer of Column: the sum of an amount column (thousandths with
 // MILLESIMIDECIMALI decimals), "" for other columns and for a sum of 0.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "app/dossier/building_page_logic.h"
 #include "app/store/field_display_texts.h"
 #include "app/store/italian_format.h"
 #include "app/store/record_helpers.h"
@@ -108,9 +109,12 @@ QString WorksPercentageText(const QString& Description, const QVariant& Campo, c
 }
 
 QString DocumentKindText(const QVariant& Kind, const QVariant& Altro, const QString& Display) {
-  if (Kind.isNull() || !Kind.isValid() || Kind.toInt() != 5) return Display;
-  if (Altro.isNull() || !Altro.isValid()) return Display;
-  return Altro.toString();
+  if (Kind.isNull() || !Kind.isValid()) return Display;
+  if (Kind.toInt() == 5 && !Altro.isNull() && Altro.isValid()) return Altro.toString();
+  // The kind's name as the detail's list shows it.
+  for (const ComboItem& item : TipoDocContabileItems())
+    if (item.Value == Kind.toInt()) return QString::fromUtf8(item.Text);
+  return Display;
 }
 
 QString UnitColumnText(corvane::TDataSet& Units, const QVariant& Id) {

@@ -66,7 +66,8 @@ QString WorksPercentageText(const QString& Description, const QVariant& Campo, c
                             bool PercentageBound);
 // An empty cap text shows "-".
 inline QString CapText(const QString& Text) { return Text.isEmpty() ? QStringLiteral("-") : Text; }
-// The kind column: kind 5 with a non-null ALTRO shows ALTRO, else Display.
+// The kind column: kind 5 with a non-null ALTRO shows ALTRO, another known
+// kind its name ("Fattura"), else Display.
 QString DocumentKindText(const QVariant& Kind, const QVariant& Altro, const QString& Display);
 inline bool IsTotalRow(const QString& Description) { return Description.startsWith(QStringLiteral("TOTALE")); }
 

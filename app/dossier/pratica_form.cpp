@@ -366,6 +366,13 @@ QWidget* TPraticaForm::BuildControl(const ControlSpec& Spec, QWidget* Parent) {
       } else if (model != nullptr) {
         view->setModel(model);
         BindCurrentRow(*model, *view->selectionModel());
+        // The first rows a grid shows fit its columns again (it was fitted
+        // to its captions while empty); later a user's widths stay.
+        connect(model, &QAbstractItemModel::modelReset, view, [view, model] {
+          if (view->property("arvFittedToRows").toBool() || model->rowCount() == 0) return;
+          FitGridColumns(view);
+          view->setProperty("arvFittedToRows", true);
+        });
       }
       if (model != nullptr) views_.push_back(view);
       if (Spec.OperationsMenu) {
@@ -475,7 +482,7 @@ void TPraticaForm::BindModels() {
   for (const BoundModel& bound : models_)
     if (corvane::TDataSource* source = logic_.DataSource(bound.DataSource)) bound.Model->SetDataSet(source->DataSet());
   // Columns as wide as their captions and first rows.
-  for (QTableView* view : views_) view->resizeColumnsToContents();
+  for (QTableView* view : views_) FitGridColumns(view);
 }
 
 void TPraticaForm::UnbindModels() {

@@ -76,7 +76,7 @@ TElencoSoggettiForm::TElencoSoggettiForm(IAppServices& Services, corvane::TDataS
   for (const auto& column : kColumns)
     if (const int logical = model_->ColumnOf(QString::fromLatin1(column.first)); logical >= 0)
       header->moveSection(header->visualIndex(logical), position++);
-  grid_->resizeColumnsToContents();
+  FitGridColumns(grid_);
   BindCurrentRow(*model_, *grid_->selectionModel());
   grid_->installEventFilter(this);
   layout->addWidget(grid_, 1);

@@ -92,7 +92,7 @@ QTableView* TImportaVisureForm::NewGrid(const char* Name, DatasetTableModel& Mod
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->horizontalHeader()->setStretchLastSection(true);
-  grid->resizeColumnsToContents();
+  FitGridColumns(grid);
   return grid;
 }
 

@@ -158,7 +158,7 @@ QWidget* TImportaVudaForm::NewPage(const QString& Title, QTableView*& Grid, Data
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->horizontalHeader()->setStretchLastSection(true);
-  Grid->resizeColumnsToContents();
+  FitGridColumns(Grid);
   connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [&Model](const QModelIndex& Current, const QModelIndex&) {
             if (Current.isValid() && Current.row() != Model.CurrentRow() && Current.row() < Model.rowCount())

@@ -54,6 +54,7 @@ constexpr DisplayRule kDisplayRules[] = {
     {"INTERVENTI", N::Exact, "SAL1PERCLAVORI", F::Percent},
     {"INTERVENTI", N::Exact, "SAL2PERCLAVORI", F::Percent},
     {"INTERVENTI", N::Exact, "SALFINALEPERCLAVORI", F::Percent},
+    {"INTERVENTI", N::Exact, "PERCDETRAZIONE", F::Percent},
     {"INTERVENTI", N::Any, "", F::Currency},
     {"DETTAGLIOUNITA", N::Exact, "PERCLAVORI", F::Percent},
     {"DETTAGLIOUNITA", N::Any, "", F::Currency},

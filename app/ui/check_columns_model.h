@@ -1,8 +1,6 @@
-// CheckColumnsModel: a DatasetTableModel whose chosen columns over boolean
-// fields are tick columns: they show the field through Qt::CheckStateRole
-// (no text), are user-checkable rather than text-editable, and a change of
-// the check state is written to the record and posted like any cell edit
-// (CheckCellDelegate in grid_delegates.h draws and toggles them).
+// CheckColumnsModel: a DatasetTableModel that names some of its tick
+// columns (boolean fields, see DatasetTableModel) as the grid's check
+// columns, which CheckCellDelegate in grid_delegates.h draws and toggles.
 //
 // Threads: the user-interface thread, which owns the dataset.
 #pragma once
@@ -24,13 +22,8 @@ class CheckColumnsModel : public DatasetTableModel {
   void SetCheckColumns(const QStringList& Keys);
   bool IsCheckColumn(int Column) const;
 
-  QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
-  bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
-  Qt::ItemFlags flags(const QModelIndex& Index) const override;
-
  private:
   QStringList checkKeys_;
-  bool writing_ = false;  // a tick being written: the cell counts as editable
 };
 
 }  // namespace arv

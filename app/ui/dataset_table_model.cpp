@@ -17,6 +17,22 @@ QString FromEngine(const std::string& Text) { return QString::fromStdString(Text
 
 std::string KeyIndex(const QString& Key) { return Key.toUpper().toStdString(); }
 
+bool IsNumberType(corvane::TFieldType Type) {
+  switch (Type) {
+    case corvane::ftSmallint:
+    case corvane::ftInteger:
+    case corvane::ftWord:
+    case corvane::ftFloat:
+    case corvane::ftCurrency:
+    case corvane::ftBCD:
+    case corvane::ftAutoInc:
+    case corvane::ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Datasets being walked by a model's reload: the deDataSetChange that the
 // walk's EnableControls sends to every link of the dataset is not a change.
 std::set<const TDataSet*>& Walking() {
@@ -282,12 +298,21 @@ int DatasetTableModel::columnCount(const QModelIndex& Parent) const {
 QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.column() >= int(fields_.size()) || Index.row() >= rowCount()) return {};
   const Row& row = *RowAt(Index.row());
+  const bool tick = IsTickColumn(Index.column());
   switch (Role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
       if (IsRowNumberColumn(Index.column())) return QString::number(Index.row() + 1);
-      if (Index.column() >= row.Display.size()) return {};
+      if (Index.column() >= row.Display.size() || (tick && Role == Qt::DisplayRole)) return {};
       return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
+    case Qt::CheckStateRole:
+      if (!tick || Index.column() >= row.Edit.size()) return {};
+      return row.Edit[Index.column()].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? Qt::Checked
+                                                                                            : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+      if (TField* field = FieldAt(Index.column()); field != nullptr && IsNumberType(field->DataType()))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+      return {};
     case Qt::FontRole:
       if (StyleAt(Index.row(), Index.column()).Bold) {
         QFont bold;
@@ -301,6 +326,12 @@ QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
     default:
       return {};
   }
+}
+
+bool DatasetTableModel::IsTickColumn(int Column) const {
+  TField* field = FieldAt(Column);
+  return field != nullptr && field->DataType() == corvane::ftBoolean && !IsRowNumberColumn(Column) &&
+         textRules_.find(KeyIndex(ColumnKey(Column))) == textRules_.end();
 }
 
 const DatasetTableModel::Row* DatasetTableModel::RowAt(int RowIndex) const {
@@ -352,21 +383,29 @@ Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& Index) const {
   TDataSet* ds = DataSet();
   if (field != nullptr && ds != nullptr && !field->ReadOnly() && !field->Calculated() && ds->CanModify() &&
       !StyleAt(Index.row(), Index.column()).ReadOnly)
-    f |= Qt::ItemIsEditable;
+    f |= IsTickColumn(Index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
   return f;
 }
 
 bool DatasetTableModel::setData(const QModelIndex& Index, const QVariant& Value, int Role) {
+  if (!Index.isValid()) return false;
+  if (Role == Qt::CheckStateRole) {
+    if (!(flags(Index) & Qt::ItemIsUserCheckable)) return false;
+    return WriteText(Index, Value.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
+  }
+  if (Role != Qt::EditRole || !(flags(Index) & Qt::ItemIsEditable)) return false;
+  return WriteText(Index, Value.toString());
+}
+
+bool DatasetTableModel::WriteText(const QModelIndex& Index, const QString& Text) {
   TField* field = FieldAt(Index.column());
   TDataSet* ds = DataSet();
-  if (Role != Qt::EditRole || field == nullptr || ds == nullptr || !ds->Active() ||
-      !(flags(Index) & Qt::ItemIsEditable))
-    return false;
+  if (field == nullptr || ds == nullptr || !ds->Active()) return false;
   const bool insertedRow = insertedRow_ && Index.row() == int(rows_.size());
   try {
     if (!insertedRow && Index.row() != currentRow_) GoToRow(Index.row());
     if (!Editing()) ds->Edit();
-    field->SetText(Value.toString().toStdString());
+    field->SetText(Text.toStdString());
     ds->Post();
   } catch (const std::exception& e) {
     lastError_ = QString::fromStdString(e.what());

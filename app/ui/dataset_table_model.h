@@ -18,6 +18,11 @@
 // fields' live values, an inserted record a last extra row; a model given a
 // dataset in edit shows the edited record alone until the edit ends).
 //
+// A column over a boolean field without a text rule is a tick column: it
+// shows the field through Qt::CheckStateRole (no display text), is
+// user-checkable instead of text-editable, and a change of its state is
+// written and posted like any cell edit. Number columns align right.
+//
 // A grid may install display rules, which the model calls while the dataset
 // is on the row's record (so they may read any field of it): a text rule
 // per column key for the display role, a style rule for bold and read-only
@@ -70,6 +75,8 @@ class DatasetTableModel : public QAbstractTableModel {
   // The edit-role text of a cell, without a QVariant (for scans of every
   // row); empty outside the rows and columns.
   const QString& EditText(int RowIndex, int Column) const;
+  // Whether Column shows a boolean field as a tick (no text rule on it).
+  bool IsTickColumn(int Column) const;
   // The field shown in Column; nullptr outside the columns and for an
   // unbound column.
   corvane::TField* FieldAt(int Column) const;
@@ -172,6 +179,7 @@ class DatasetTableModel : public QAbstractTableModel {
   bool LeadingRowNumber() const { return columns_.empty() && !rowNumberKey_.isEmpty(); }
   void UpdateCurrentRow();
   bool Editing() const;
+  bool WriteText(const QModelIndex& Index, const QString& Text);
 
   std::unique_ptr<corvane::TDataSource> source_;
   std::unique_ptr<Link> link_;

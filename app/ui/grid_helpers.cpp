@@ -95,6 +95,13 @@ bool IsGridFocused(const QAbstractItemView* View) {
   return false;
 }
 
+void FitGridColumns(QTableView* View, int MaxWidth) {
+  View->resizeColumnsToContents();
+  QHeaderView* header = View->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c)
+    if (header->sectionSize(c) > MaxWidth) header->resizeSection(c, MaxWidth);
+}
+
 QTableView* NewDataGrid(QWidget* Parent) {
   auto* view = new QTableView(Parent);
   view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -40,6 +40,11 @@ void SelectFocusedRowOnly(QItemSelectionModel& Selection);
 // reads the first 50 rows.
 QTableView* NewDataGrid(QWidget* Parent);
 
+// Fits View's columns to their captions and contents, none wider than
+// MaxWidth pixels (a long description is cut short, the columns after it
+// stay in sight).
+void FitGridColumns(QTableView* View, int MaxWidth = 400);
+
 // The DatasetTableModel View shows, also under a proxy; nullptr for none.
 DatasetTableModel* DatasetModelOf(const QAbstractItemView* View);
 

@@ -70,6 +70,10 @@ TEST(GridDisplayRulesTest, SmallCellRules) {
   EXPECT_EQ(DocumentKindText(5, QVariant("Nota spese"), "Altro"), "Nota spese");
   EXPECT_EQ(DocumentKindText(5, QVariant(), "Altro"), "Altro");
   EXPECT_EQ(DocumentKindText(1, QVariant("Nota spese"), "Fattura"), "Fattura");
+  // The stored number shows as the kind's name.
+  EXPECT_EQ(DocumentKindText(2, QVariant(), "2"), "Bonifico");
+  EXPECT_EQ(DocumentKindText(5, QVariant(), "5"), "Altro");
+  EXPECT_EQ(DocumentKindText(9, QVariant(), "9"), "9");
   EXPECT_TRUE(IsTotalRow("TOTALE unità 3"));
   EXPECT_FALSE(IsTotalRow("Totale unità 3"));
   EXPECT_FALSE(IsTotalRow("Unità TOTALE"));

@@ -47,7 +47,8 @@ class GridDisplayWindowTest : public OpenWindowTest {
     Append(Folder, "INTERVENTI",
            {{{"ORDINE", "1"}, {"IDUNITA", "0"}, {"CAMPO", "ALTRO"}, {"CODICEINTERVENTOADE", "1"},
              {"GRUPPO", "Altri interventi"}, {"DESCRIZIONE", "Rifacimento facciata"},
-             {"PREVENTIVOIMPONIBILE", "1000"}, {"SAL1IMPONIBILE", "400"}},
+             {"PREVENTIVOIMPONIBILE", "1000"}, {"SAL1IMPONIBILE", "400"}, {"DETRAZIONEMAX", "1000"},
+             {"PERCDETRAZIONE", "50"}},
             {{"ORDINE", "2"}, {"IDUNITA", "2"}, {"CAMPO", "TRAINATI3"}, {"CODICEINTERVENTOADE", "1"},
              {"GRUPPO", "Altri interventi"}, {"DESCRIZIONE", "Infissi"}, {"PREVENTIVOIMPONIBILE", "800"},
              {"SAL1IMPONIBILE", "320"}},
@@ -217,8 +218,9 @@ TEST_F(GridDisplayWindowTest, TheFootersSumTheAmountColumns) {
   const auto footer = [&](GridFooter* Footer, const DatasetTableModel* Model, const char* Key) {
     return Footer->TextAt(Model->ColumnOf(QString::fromLatin1(Key)));
   };
-  EXPECT_EQ(footer(caps, model, "PREVENTIVOIMPONIBILE"), ItalianFormat::CurrencyText() + QStringLiteral(" 1.000,00"));
-  EXPECT_EQ(footer(caps, model, "SAL2IMPONIBILE"), QString());
+  EXPECT_EQ(footer(caps, model, "DETRAZIONEMAX"), ItalianFormat::CurrencyText() + QStringLiteral(" 1.000,00"));
+  EXPECT_EQ(footer(caps, model, "SPESAAMMISSIBILEUNI"), QString());
+  EXPECT_EQ(footer(caps, model, "PERCDETRAZIONE"), QString());
   EXPECT_EQ(footer(caps, model, "DESCRIZIONE"), QString());
 
   const char* allocation = "cxGridUNITA_RIPARTIZIONEDBTableView1";

@@ -47,7 +47,11 @@ TEST_F(NcdFrameTest, TheCompanionsFileOpensANewDossierWithItsSubjectsAndUnits) {
   DatasetTableModel* subjects = window->GridModel(QStringLiteral("cxGridSOGGETTIDBTableView1"));
   ASSERT_NE(subjects, nullptr);
   EXPECT_EQ(Texts(*subjects, QStringLiteral("COGNOME-RAGSOC")), QStringList({"Bianchi", "Rossi", "Verdi"}));
-  EXPECT_EQ(Texts(*subjects, QStringLiteral("IDUNICO")), QStringList({"2", "3", "1"}));
+  QStringList subjectKeys;
+  corvane::TDataSet* soggetti = window->Document().CorvaneTableSOGGETTI;
+  for (soggetti->First(); !soggetti->Eof(); soggetti->Next())
+    subjectKeys << QString::fromStdString(soggetti->FieldByName("IDUNICO")->AsString());
+  EXPECT_EQ(subjectKeys, QStringList({"2", "3", "1"}));
   DatasetTableModel* units = window->GridModel(QStringLiteral("cxGridUNITADBTableView1"));
   ASSERT_NE(units, nullptr);
   EXPECT_EQ(Texts(*units, QStringLiteral("DESCRIZIONE")), QStringList({"Appartamento 1", "Cantina"}));

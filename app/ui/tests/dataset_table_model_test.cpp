@@ -497,5 +497,53 @@ TEST_F(DatasetTableModelTest, TheBeforeReadHookRunsBeforeEachWalk) {
   EXPECT_EQ(model.rowCount(), 1);
 }
 
+TEST(DatasetTableModelTicks, BooleanColumnsAreTicksAndNumbersAlignRight) {
+  TMemoryDataSet ds;
+  ds.AddColumn("NOME", corvane::ftString, 20);
+  ds.AddColumn("ATTIVO", corvane::ftBoolean);
+  ds.AddColumn("IMPORTO", corvane::ftCurrency);
+  ds.AddColumn("VISTO", corvane::ftBoolean);
+  ds.Open();
+  for (const bool on : {true, false}) {
+    ds.Append();
+    ds.FieldByName("NOME")->SetAsString(on ? "Rossi" : "Verdi");
+    ds.FieldByName("ATTIVO")->SetAsBoolean(on);
+    ds.FieldByName("IMPORTO")->SetAsFloat(12.5);
+    ds.FieldByName("VISTO")->SetAsBoolean(on);
+    ds.Post();
+  }
+  ds.First();
+  DatasetTableModel model(&ds);
+  // A text rule keeps a boolean column a text column.
+  model.SetCellText("VISTO", [](corvane::TDataSet&, const QString& Display) {
+    return Display == QLatin1String("True") ? QStringLiteral("Sì") : QStringLiteral("No");
+  });
+  const QModelIndex rossi = model.index(0, 1), verdi = model.index(1, 1);
+  EXPECT_FALSE(model.data(rossi, Qt::DisplayRole).isValid());
+  EXPECT_EQ(model.data(rossi, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(model.data(verdi, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(model.data(rossi, Qt::EditRole).toString(), QStringLiteral("True"));
+  EXPECT_TRUE(model.flags(rossi) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(model.flags(rossi) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model.IsTickColumn(1));
+  EXPECT_FALSE(model.IsTickColumn(3));
+  EXPECT_EQ(model.data(model.index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("Sì"));
+  EXPECT_FALSE(model.data(model.index(0, 3), Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
+
+  // Ticking writes and posts the record; a text edit of a tick is refused.
+  EXPECT_TRUE(model.setData(verdi, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(ds.State(), corvane::dsBrowse);
+  ds.Last();
+  EXPECT_TRUE(ds.FieldByName("ATTIVO")->AsBoolean());
+  EXPECT_EQ(model.data(verdi, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_FALSE(model.setData(verdi, QStringLiteral("False"), Qt::EditRole));
+  EXPECT_FALSE(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+
+  const auto alignment = [&](int Column) { return model.data(model.index(0, Column), Qt::TextAlignmentRole); };
+  EXPECT_EQ(alignment(2).value<Qt::Alignment>(), Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_FALSE(alignment(0).isValid());
+}
+
 }  // namespace
 }  // namespace arv

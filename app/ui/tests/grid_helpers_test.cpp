@@ -146,5 +146,18 @@ TEST(IsGridFocused, AnswersForTheGridAndItsEditors) {
   EXPECT_FALSE(IsGridFocused());
 }
 
+TEST(FitGridColumns, ColumnsFitTheirTextsUpToTheLimit) {
+  QStandardItemModel model(1, 2);
+  model.setItem(0, 0, new QStandardItem(QStringLiteral("Breve")));
+  model.setItem(0, 1, new QStandardItem(QString(300, QLatin1Char('x'))));
+  QTableView grid;
+  grid.setModel(&model);
+  FitGridColumns(&grid, 250);
+  const int shortWidth = grid.columnWidth(0);
+  EXPECT_GT(shortWidth, grid.fontMetrics().horizontalAdvance(QStringLiteral("Breve")));
+  EXPECT_LT(shortWidth, 250);
+  EXPECT_EQ(grid.columnWidth(1), 250);
+}
+
 }  // namespace
 }  // namespace arv
