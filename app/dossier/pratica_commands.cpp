@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -31,7 +32,7 @@ constexpr GroupButtonSpec kMenuGroups[] = {
     {"dxLayoutControlPROFESSIONISTAGroupDATI", "dxLayoutControlPROFESSIONISTA", nullptr},
     {"dxLayoutControlSOGGETTIGroupGRID", "dxLayoutControlSOGGETTI", "cxGridSOGGETTIDBTableView1"},
     {"dxLayoutControlORGANIGRAMMAGroupGRID", "dxLayoutControlORGANIGRAMMA", "cxGridORGANIGRAMMADBCardView1"},
-    {"dxLayoutControlCHECKLISTGroupGRID", "dxLayoutControlCHECKLIST", "cxVerticalGridCHECKLIST"},
+    {"dxLayoutControlCHECKLISTGroupGRID", "dxLayoutControlCHECKLIST", "cxVerticalGridCHECKLIST", true},
     {"dxLayoutControlINTERVENTIGroupGRID", "dxLayoutControlINTERVENTI", "cxGridINTERVENTIDBTableView1"},
     {"dxLayoutControlINTERVENTI_MAXGroupGRID", "dxLayoutControlINTERVENTI_MAX", "cxGridINTERVENTI_MAXDBTableView1"},
     {"dxLayoutControlINTERVENTI_QESALGroupGRID", "dxLayoutControlINTERVENTI_QESAL", nullptr},
@@ -226,6 +227,14 @@ void PraticaCommands::AddGroupButtons() {
     header->setObjectName(Latin(Spec.Group));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
+    if (Spec.Captioned) {
+      auto* caption = new QLabel(header);
+      caption->setObjectName(QStringLiteral("arvCaption"));
+      QFont bold = caption->font();
+      bold.setBold(true);
+      caption->setFont(bold);
+      row->addWidget(caption);
+    }
     row->addStretch(1);
     auto* button = new QToolButton(header);
     button->setObjectName(Latin(Spec.Group) + QStringLiteral("Button0"));

@@ -45,6 +45,7 @@ struct GroupButtonSpec {
   const char* Group;
   const char* Layout;
   const char* FocusGrid;
+  bool Captioned = false;  // the header shows the group's caption beside its button
 };
 
 // The grid view the header button of the export group Group exports;

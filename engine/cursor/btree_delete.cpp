@@ -7,24 +7,44 @@
 namespace corvane {
 
 void TBTreeIndex::RemoveKey(const uint8_t* KeyBuffer) {
-  if (!FindKeyExact(KeyBuffer)) FPages.RaiseCorrupt();
+  // One descent finds the key and remembers its path; nothing changes until
+  // the leaf is found to hold the key. A page that shows the table changed
+  // restarts the descent, as the exact search does.
+  TBTreeRestarts restarts(FPages);
   TPageHold page(FPages);
-  ClearPath();
-  page.MustGet(FState.IndexPos, FPages.GetRootPageNumber(FState.IndexPos));
-  while (IsInteriorPage(page->PageType())) {
-    const uint16_t k = FindLastLessOrEqual(*page, KeyBuffer, FState.KeySize);
-    FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
-    page->DecLowerKeyCount(k);
-    EnterChild(page, page->GetRecordNumber(k));
+  for (;;) {
+    ClearPath();
+    const int32_t root = FPages.GetRootPageNumber(FState.IndexPos);
+    if (root <= 0) FPages.RaiseCorrupt();
+    bool changed = !page.Get(FState.IndexPos, root);
+    if (!changed) CheckRoot(FPages, *page);
+    while (!changed && IsInteriorPage(page->PageType())) {
+      const uint16_t k = FindLastLessOrEqual(*page, KeyBuffer, FState.KeySize);
+      FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
+      const int32_t parent = page.Number(), child = page->GetRecordNumber(k);
+      if (FCurIndexLevel + 1 > kMaxIndexLevels || child <= 0) FPages.RaiseCorrupt();
+      changed = !page.Get(FState.IndexPos, child);
+      ++FCurIndexLevel;
+      FParentPages[size_t(FCurIndexLevel)] = parent;
+    }
+    if (!changed) break;
+    restarts.Restart();
   }
   const uint16_t k = LastLessOrEqual(FKeys, *page, KeyBuffer, FState.KeySize);
   if (!IsLeafPage(page->PageType()) || k == 0 || Compare(page->GetKey(k), KeyBuffer) != 0) FPages.RaiseCorrupt();
   FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
+  // The interior page of level L is the parent of level L + 1.
+  TPageHold parent(FPages);
+  for (int level = 1; level < FCurIndexLevel; ++level) {
+    parent.MustGet(FState.IndexPos, FParentPages[size_t(level) + 1]);
+    parent->DecLowerKeyCount(FIndexKeyCounters[size_t(level)]);
+  }
+  parent.Release();
   DeleteFromPage(page);
 }
 
 void TBTreeIndex::ModifyKey(const uint8_t* OldKeyBuffer, const uint8_t* NewKeyBuffer, int32_t RecordNumber) {
-  if (!FindKeyExact(OldKeyBuffer)) FPages.RaiseCorrupt();
+  // RemoveKey raises before any change when the old key is missing.
   RemoveKey(OldKeyBuffer);
   AddKey(NewKeyBuffer, RecordNumber);
 }

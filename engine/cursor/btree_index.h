@@ -116,6 +116,9 @@ class TBTreeIndex {
   uint16_t FindLastLessOrEqual(const TPage& Page, const uint8_t* Key, uint32_t Length) const;
   // Entries whose key is <= Key (0 to NumberOfKeys).
   uint16_t CountLessOrEqual(const TPage& Page, const uint8_t* Key) const;
+  // As CountLessOrEqual, first trying the last entry of a page on the
+  // right edge of its level.
+  uint16_t InsertSearch(const TPage& Page, const uint8_t* Key) const;
   void ClearPath();
   void EnterChild(TPageHold& Page, int32_t Child);
 

@@ -1,4 +1,5 @@
 // Insert, page splits and root growth; the page helpers of the tree.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cursor/btree_index.h"
@@ -101,6 +102,14 @@ void TBTreeIndex::AddKey(const uint8_t* KeyBuffer, int32_t RecordNumber) {
   AddKeyAtPath(KeyBuffer, RecordNumber);
 }
 
+uint16_t TBTreeIndex::InsertSearch(const TPage& Page, const uint8_t* Key) const {
+  // Keys added in ascending order go after the last entry of every page of
+  // the right edge: one comparison answers what the search would.
+  const uint16_t last = Page.NumberOfKeys();
+  if (last > 0 && Page.RightNumber() == 0 && Compare(Page.GetKey(last), Key) <= 0) return last;
+  return LastLessOrEqual(FKeys, Page, Key, FState.KeySize);
+}
+
 bool TBTreeIndex::FindInsertPath(const uint8_t* KeyBuffer) {
   ClearPath();
   FPathLeaf = 0;
@@ -109,12 +118,13 @@ bool TBTreeIndex::FindInsertPath(const uint8_t* KeyBuffer) {
   TPageHold page(FPages);
   page.MustGet(FState.IndexPos, root);
   while (IsInteriorPage(page->PageType())) {
-    const uint16_t k = FindLastLessOrEqual(*page, KeyBuffer, FState.KeySize);
+    if (page->NumberOfKeys() == 0) FPages.RaiseCorrupt();
+    const uint16_t k = std::max<uint16_t>(InsertSearch(*page, KeyBuffer), 1);
     FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
     EnterChild(page, page->GetRecordNumber(k));
   }
   if (!IsLeafPage(page->PageType())) FPages.RaiseCorrupt();
-  const uint16_t k = CountLessOrEqual(*page, KeyBuffer);
+  const uint16_t k = InsertSearch(*page, KeyBuffer);
   FIndexKeyCounters[size_t(FCurIndexLevel)] = k;
   FPathLeaf = page.Number();
   return k != 0 && Compare(page->GetKey(k), KeyBuffer) == 0;
@@ -198,7 +208,13 @@ void TBTreeIndex::SplitPage(TPageHold& P, TPageHold& Q) {
   Q->SetPageType(type);
   const uint16_t count = P->NumberOfKeys();
   const uint16_t keep = uint16_t(count - count / 2);
-  for (uint32_t k = keep + 1u; k <= count; ++k) AppendEntry(*Q, TakeEntry(*P, uint16_t(k)));
+  // Moved entry by entry straight from page to page, without a copy of each.
+  for (uint32_t k = keep + 1u; k <= count; ++k) {
+    uint16_t at = Q->NumberOfKeys();
+    Q->InsertKey(P->GetKey(uint16_t(k)), at);
+    Q->SetRecordNumber(at, P->GetRecordNumber(uint16_t(k)));
+    Q->SetLowerKeyCount(at, P->GetLowerKeyCount(uint16_t(k)));
+  }
   P->SetNumberOfKeys(keep);
 
   if (const int32_t sibling = P->RightNumber(); sibling != 0) {

@@ -233,6 +233,78 @@ class TChangeDetectionOff {
 
 // --- INSERT ... SELECT -------------------------------------------------------
 
+namespace {
+
+// A sub-query column that goes into its target column as its stored bytes:
+// a plain result column (not a live result's expression) of the target
+// column's type, subtype, size and decimals. Reading it into a value and
+// writing that back would hand PutField the same bytes; BLOB and BCD values
+// keep the evaluated path.
+struct TDirectColumn {
+  const TFieldDefinition* Source = nullptr;
+  const TFieldDefinition* Target = nullptr;
+  // The target stores the bytes as they are given (no text rules, no
+  // normalised flag, no expression fields to compute after it): the null
+  // flag and the value are copied, as PutField would store them.
+  bool Raw = false;
+};
+
+bool StoresBytesAsGiven(uint8_t DataType) {
+  switch (DataType) {
+    case dtDate:
+    case dtSmallInt:
+    case dtInteger:
+    case dtFloat:
+    case dtBytes:
+    case dtTime:
+    case dtTimeStamp:
+    case dtWord:
+    case dtVarBytes:
+    case dtLargeInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TDirectColumn DirectColumn(const TPreparedQuery& Select, TDataCursor& Rows, TDataCursor& Target, uint16_t TargetNum,
+                           const TExpToken& Value) {
+  if (Select.FLiveResult || Value.TokenType() != etFIELD || Value.TokenOperator() != eoFIELD ||
+      Value.SourceObject() != &Select.Query())
+    return {};
+  const uint16_t pos = Value.FieldNumber();
+  if (pos == 0 || pos > Rows.FieldCount() || TargetNum == 0 || TargetNum > Target.FieldCount()) return {};
+  const TFieldDefinition& source = *Rows.GetFieldDefinitionByPos(pos);
+  const TFieldDefinition& target = *Target.GetFieldDefinitionByPos(TargetNum);
+  if (target.DataType == dtBlob || target.DataType == dtBCD || source.DataType != target.DataType ||
+      Value.DataType() != target.DataType || source.SubType != target.SubType ||
+      source.DataSize != target.DataSize || source.DataDecimals != target.DataDecimals ||
+      source.DataSize > kMaxResultValueSize || IsPseudoField(source) || IsPseudoField(target))
+    return {};
+  const bool raw = StoresBytesAsGiven(target.DataType) && !target.ExpressionField && !Target.HasExpressionFields();
+  return {&source, &target, raw};
+}
+
+// Writes the column of Row into Record as PutField of its value would.
+void CopyDirectColumn(TDataCursor& Target, uint16_t TargetNum, const TDirectColumn& Column, const uint8_t* Row,
+                      uint8_t* Record) {
+  const TFieldDefinition& source = *Column.Source;
+  const bool null = FieldIsNull(Row, source);
+  if (!Column.Raw) {
+    Target.PutField(TargetNum, Record, null ? nullptr : FieldValue(Row, source));
+    return;
+  }
+  const TFieldDefinition& target = *Column.Target;
+  uint8_t* value = FieldValue(Record, target);
+  if (null)
+    std::memset(value, 0, target.DataSize);
+  else
+    std::memcpy(value, FieldValue(Row, source), target.DataSize);
+  SetFieldNull(Record, target, null);
+}
+
+}  // namespace
+
 bool TPreparedQuery::StreamsInsertSelect(const TPreparedQuery& Select) const {
   if (FQuery.FQueryType != qtInsert || Select.FQuery.FSubSelectType != TSubSelectType::stInsertSelect) return false;
   if (FSubQueries.size() != 1 || !FMergeQueries.empty()) return false;
@@ -271,21 +343,41 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   TDataChangeTransaction transaction(*this, cursor, *target.DataDirectory);
   transaction.Begin();
   const size_t count = std::min(FQuery.FUpdateFields.size(), FQuery.FUpdateValues.size());
+  std::vector<TDirectColumn> direct(count);
+  for (size_t i = 0; i < count; ++i)
+    direct[i] = DirectColumn(Select, rows, cursor, FQuery.FUpdateFields[i]->FFieldNum,
+                             *FQuery.FUpdateValues[i]->FExpressionTokens);
+  // Without a filter or a range on the target, an append changes nothing
+  // that a refresh per row would find: the range bounds follow each append
+  // and the cursor goes back onto the last new record once, at the end.
+  const bool bulk = !cursor.FilterActive() && !cursor.RangeInEffect();
+  uint32_t last_added = 0;
+  const auto finish = [&](bool aborted) {
+    transaction.Finish(aborted);
+    if (aborted || last_added == 0) return;
+    cursor.SetCurrentRecord(last_added);
+    cursor.RepositionCurrentRecord();
+  };
   auto insert_row = [&](uint8_t* row) {
     cursor.InitRecord(record);
     try {
       for (size_t i = 0; i < count; ++i) {
+        if (direct[i].Source) {
+          CopyDirectColumn(cursor, FQuery.FUpdateFields[i]->FFieldNum, direct[i], row, record);
+          continue;
+        }
         TUpdateValue& value = *FQuery.FUpdateValues[i];
         TExpToken& token = *value.FExpressionTokens;
         EvaluateExpToken(token, row, &rows, FQuery.FLocaleID, &TResultRowBuilder::ReadResultField);
         WriteTargetValue(*this, cursor, record, *FQuery.FUpdateFields[i], value, token, false);
       }
-      cursor.AppendRecord(record, true, true, false, false, false);
+      cursor.AppendRecord(record, !bulk, true, false, false, false);
     } catch (...) {
       cursor.CancelAllBlobs(record);
       cursor.CancelRecord();
       throw;
     }
+    if (bulk) last_added = cursor.CurRecordNumber();
     if (rows.OpenBlobCount() > 0) rows.FreeAllBlobs(false);
     transaction.RowDone();
   };
@@ -298,7 +390,7 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
     const bool done = member.Execute(
         result, [](TQueryExecution& frame, TDataCursor*& set) { return frame.ExecuteSelect(set); });
     if (!done || member.Streamed()) {
-      transaction.Finish(!done);
+      finish(!done);
       return done;
     }
     // Read in another order: the result table holds the rows, as below.
@@ -308,14 +400,14 @@ bool TPreparedQuery::ExecuteInsertSelect(TPreparedQuery& Select) {
   rows.SetToBegin();
   while (rows.GetNextRecord(row.data()) == 0) {
     if (progress.Row()) {
-      transaction.Finish(true);
+      finish(true);
       return false;
     }
     if (GetRecordStatus(row.data()) != 0) continue;
     insert_row(row.data());
   }
   progress.Finish();
-  transaction.Finish(false);
+  finish(false);
   return true;
 }
 

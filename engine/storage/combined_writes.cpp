@@ -44,16 +44,22 @@ void TCombinedWrites::Flush() {
   }
   const int64_t start = FPieces.front().Position;
   const int64_t end = FPieces.back().Position + FPieces.back().Size;
-  FSpan.resize(size_t(end - start));
+  const size_t size = size_t(end - start);
+  if (size > FSpanCapacity) {
+    FSpan.reset(new uint8_t[size]);
+    FSpanCapacity = size;
+  }
+  uint8_t* const span = FSpan.get();
   // Past the end of the file the span reads short: those bytes are zero,
   // as the file would be there after the images alone were written.
-  int32_t read = file.ReadAt(start, FSpan.data(), int32_t(FSpan.size()), true);
-  if (read < 0) read = file.ReadAt(start, FSpan.data(), int32_t(FSpan.size()));  // raises the read error
-  std::fill(FSpan.begin() + std::max<int32_t>(read, 0), FSpan.end(), uint8_t(0));
+  int32_t read = file.ReadAt(start, span, int32_t(size), true);
+  if (read < 0) read = file.ReadAt(start, span, int32_t(size));  // raises the read error
+  read = std::clamp<int32_t>(read, 0, int32_t(size));
+  std::memset(span + read, 0, size - size_t(read));
   ++FTransfers;
   for (const TPiece& p : FPieces)
-    std::memcpy(FSpan.data() + (p.Position - start), FImages.data() + p.At, size_t(p.Size));
-  file.WriteAt(start, FSpan.data(), int32_t(FSpan.size()));
+    std::memcpy(span + (p.Position - start), FImages.data() + p.At, size_t(p.Size));
+  file.WriteAt(start, span, int32_t(size));
   ++FTransfers;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvane {
@@ -58,7 +59,10 @@ class TCombinedWrites {
   TEngineFile* FFile = nullptr;
   std::vector<TPiece> FPieces;
   std::vector<uint8_t> FImages;
-  std::vector<uint8_t> FSpan;
+  // The span being joined; not cleared when made, as the read and the fill
+  // after it cover every byte.
+  std::unique_ptr<uint8_t[]> FSpan;
+  size_t FSpanCapacity = 0;
   int32_t FTransfers = 0;
 };
 

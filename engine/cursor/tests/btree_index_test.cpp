@@ -97,6 +97,28 @@ struct TUnderflowCase {
   const char* Shape;
 };
 
+// A key that is not in a tree of three levels is refused before any
+// count on its path changes: every count still adds up afterwards.
+TEST(BTreeIndex, AnAbsentKeyLeavesEveryCountAsItWas) {
+  TTestTree t(kSmall);
+  TBTreeIndex tree = t.Tree();
+  for (int32_t v = 1; v <= 1500; ++v) tree.AddKey(t.Key(v * 2).data(), v);
+  ASSERT_EQ(t.Height(), 3);
+  const std::string shape = t.Shape();
+  for (int32_t absent : {1, 1001, 3001}) {
+    EXPECT_EQ(RaisedCode([&] { tree.RemoveKey(t.Key(absent).data()); }), CORVANE_INDEXCORRUPT);
+    EXPECT_EQ(RaisedCode([&] { tree.ModifyKey(t.Key(absent).data(), t.Key(absent + 2).data(), 1); }),
+              CORVANE_INDEXCORRUPT);
+  }
+  EXPECT_EQ(t.Shape(), shape);
+  TLeaves leaves;
+  t.Check(leaves);
+  EXPECT_EQ(leaves.size(), 1500u);
+  tree.RemoveKey(t.Key(1000).data());
+  t.Check(leaves);
+  EXPECT_EQ(leaves.size(), 1499u);
+}
+
 TEST(BTreeIndex, InteriorUnderflowBorrowsOrMergesAndTheRootCollapses) {
   const TUnderflowCase cases[] = {
       {true, 0, "2 | 3 4 | 3 3 3 3 3 3 3 | 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 4"},
