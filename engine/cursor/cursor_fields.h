@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/storage/engine_error.h"
@@ -181,6 +182,9 @@ class TCursorFields {
   // the table's physical fields for a table's records (HoldsTableRecords),
   // of the cursor's fields for a result set's own.
   void CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest);
+  // The bytes CalcRecordHash digests for RecordBuffer: equal images give
+  // equal hashes. Valid until the next call of either on this cursor.
+  std::string_view RecordHashImage(const uint8_t* RecordBuffer);
 
  protected:
   // The table and directory names every error of the cursor carries.

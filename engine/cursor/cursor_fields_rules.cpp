@@ -214,12 +214,11 @@ void TCursorFields::SetRecordID(uint8_t* RecordBuffer, bool Increment, bool Supp
   }
 }
 
-void TCursorFields::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
+std::string_view TCursorFields::RecordHashImage(const uint8_t* RecordBuffer) {
   const bool table_records = HoldsTableRecords();
   if (table_records && BlobFieldCount() == 0) {
     const size_t size = FPhysicalRecordSize > kRecordPrefixSize ? FPhysicalRecordSize - kRecordPrefixSize : 0;
-    Digest = MD5DigestOfBuffer(RecordBuffer + kRecordPrefixSize, size);
-    return;
+    return std::string_view(reinterpret_cast<const char*>(RecordBuffer) + kRecordPrefixSize, size);
   }
   FHashWorkBuffer.assign(FRecordSize, 0);
   const std::vector<TFieldDefinition>& fields =
@@ -231,7 +230,12 @@ void TCursorFields::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Dige
   }
   const uint16_t end = table_records ? FPhysicalRecordSize : FRecordSize;
   const size_t size = end > kRecordPrefixSize ? end - kRecordPrefixSize : 0;
-  Digest = MD5DigestOfBuffer(FHashWorkBuffer.data() + kRecordPrefixSize, size);
+  return std::string_view(reinterpret_cast<const char*>(FHashWorkBuffer.data()) + kRecordPrefixSize, size);
+}
+
+void TCursorFields::CalcRecordHash(const uint8_t* RecordBuffer, TMD5Digest& Digest) {
+  const std::string_view image = RecordHashImage(RecordBuffer);
+  Digest = MD5DigestOfBuffer(image.data(), image.size());
 }
 
 }  // namespace corvane

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
@@ -20,6 +24,9 @@
 #include "engine/sql/result_row_builder.h"
 #include "engine/sql/result_table.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/key_encoding.h"
+#include "engine/storage/locale_compare.h"
 #include "engine/storage/read_lock_period.h"
 #include "engine/storage/record_image.h"
 
@@ -59,6 +66,114 @@ void ForEachFieldToken(TExpToken* Tree, const std::function<void(TExpToken&)>& V
   ForEachFieldToken(Tree->RightExpToken(), Visit);
   for (TExpToken* argument : Tree->ArgumentExpTokens()) ForEachFieldToken(argument, Visit);
 }
+
+// The first key field of the result's index 0 when it is a plain numeric
+// column of a source table, stored in the result as read: its key image
+// comes from the source record alone, so that a best-rows loop can pass
+// over a row whose first ORDER BY value already sorts after its last kept
+// row without building it. Not used when building a row may do more than
+// copy values (computed columns; DECIMAL values, which a store checks).
+class TLeadingKeyColumn {
+ public:
+  TLeadingKeyColumn(TPreparedQuery& Query, TDataCursor& Result) {
+    const TDataQuery& query = Query.Query();
+    if (query.FHasExpressions || Result.IndexPos() != 0) return;
+    for (uint16_t pos = 1; pos <= Result.FieldCount(); ++pos)
+      if (Result.GetFieldDefinitionByPos(pos)->DataType == dtBCD) return;
+    const TIndexDefinition& index = Result.GetIndexDefinition(0);
+    if (index.KeyFieldCount == 0) return;
+    const uint16_t key_pos = index.KeyFields[0];
+    if (key_pos == kRecordIDFieldNum || key_pos == kRecordHashFieldNum || key_pos > Result.FieldCount()) return;
+    const TFieldDefinition& field = *Result.GetFieldDefinitionByPos(key_pos);
+    if (field.ExpressionField || !NumericKeyType(field.DataType)) return;
+    for (const auto& column : query.FResultFields) {
+      if (column->FResultNum != key_pos) continue;
+      if (column->FIsExpression || column->FCalculationType != rcNone) return;
+      TPreparedSource* source = Query.Source(column->FSourceTable);
+      if (!source || !source->DataCursor) return;
+      if (column->FFieldNum == kRecordIDFieldNum || column->FFieldNum == kRecordHashFieldNum) return;
+      // The definition the row builder reads the value through.
+      const TFieldDefinition& read = *source->DataCursor->GetFieldDefinition(column->FFieldNum);
+      if (source->DataCursor->GetFieldDefinitionByPos(column->FFieldNum) != &read) return;
+      if (read.DataType != field.DataType || read.DataSize != field.DataSize) return;
+      FSource = source;
+      FRead = &read;
+      FField = &field;
+      FRegion = FieldKeySize(field) + 1u;
+      // The first key field alone compares its bytes in its direction.
+      FDescending = index.KeyDescendingFields[0];
+      FKey.assign(kKeyBufferSize, 0);
+      return;
+    }
+  }
+
+  bool Usable() const { return FField != nullptr; }
+
+  // REQUIRES: Usable(); LastKey is a key image of the result's index 0.
+  // True when the current row's value sorts after LastKey's first field.
+  bool SortsAfter(const std::vector<uint8_t>& LastKey) {
+    const uint8_t* record = FSource->CurRecordBuffer.data();
+    std::fill_n(FKey.begin(), FRegion, uint8_t(0));
+    if (!FieldIsNull(record, *FRead)) {
+      FKey[0] = 1;
+      FieldValueToKey(*FField, FieldValue(record, *FRead), FKey.data(), 0, false);
+    }
+    return CompareBytes(FKey.data(), LastKey.data(), FRegion, FDescending) > 0;
+  }
+
+ private:
+  // Types whose value is held as read and keyed without locale or case.
+  static bool NumericKeyType(uint8_t DataType) {
+    switch (DataType) {
+      case dtDate: case dtInteger: case dtTime: case dtWord: case dtSmallInt: case dtFloat: case dtTimeStamp:
+      case dtLargeInt:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  TPreparedSource* FSource = nullptr;
+  const TFieldDefinition* FRead = nullptr;
+  const TFieldDefinition* FField = nullptr;
+  uint32_t FRegion = 0;
+  bool FDescending = false;
+  std::vector<uint8_t> FKey;
+};
+
+// The hash images (TCursorFields::RecordHashImage) of the rows a DISTINCT
+// loop appended, while they fit in a number of bytes. Equal images give
+// equal record hashes, so a row whose image is held is a duplicate without
+// its hash being computed; once full, the set takes no more and reports
+// itself incomplete, and the loop looks the rows it does not find up in the
+// result's hash index.
+class TRowImageSet {
+ public:
+  explicit TRowImageSet(size_t MaxBytes) : FMaxBytes(MaxBytes) {}
+
+  bool Contains(std::string_view Image) const { return FImages.find(Image) != FImages.end(); }
+  void Add(std::string_view Image) {
+    // The bytes and about what a node of the set costs besides them.
+    const size_t cost = Image.size() + 64;
+    if (!FComplete || FBytes + cost > FMaxBytes) {
+      FComplete = false;
+      return;
+    }
+    FBytes += cost;
+    FImages.emplace(Image);
+  }
+  bool Complete() const { return FComplete; }
+
+ private:
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Text) const { return std::hash<std::string_view>()(Text); }
+  };
+  std::unordered_set<std::string, THash, std::equal_to<>> FImages;
+  size_t FMaxBytes;
+  size_t FBytes = 0;
+  bool FComplete = true;
+};
 
 TPreparedSource* DrivingSource(TPreparedQuery& Query) {
   TSourceTable* driving = Query.Query().MasterSourceTable();
@@ -217,17 +332,18 @@ bool TQueryExecution::ResultOrderedByRecordID() const {
   return FQuery.ResultTable()->GetIndexDefinition(0).KeyFieldCount == 1;
 }
 
-bool TQueryExecution::RowLimitReached() const {
+int32_t TQueryExecution::RowLimit() const {
   const TDataQuery& query = FQuery.Query();
-  if (query.FMaxNumOfRows >= 0 && FRowsProduced >= query.FMaxNumOfRows) return true;
+  int32_t limit = query.FMaxNumOfRows >= 0 ? query.FMaxNumOfRows : -1;
   const bool top_stops = query.FTopRows >= 0 && query.FMergeQueries.empty() && !query.FHavingExpressionTokens &&
                          !query.FGroupedResult && !query.FDistinctResult &&
                          (query.FOrderByFields.empty() || FQuery.FOrderByExistingIndex);
-  return top_stops && FRowsProduced >= query.FTopRows;
+  if (top_stops && (limit < 0 || query.FTopRows < limit)) limit = query.FTopRows;
+  return limit;
 }
 
 bool TQueryExecution::UpdateProgress() {
-  TPreparedSource* driving = DrivingSource(FQuery);
+  TPreparedSource* driving = FDriving;
   if (!driving || !driving->DataCursor) return false;
   TDataCursor& cursor = *driving->DataCursor;
   if (cursor.CurRecordNumber() == FLastRecordNumber) return false;
@@ -251,24 +367,28 @@ bool TQueryExecution::FinishProgress() {
 bool TQueryExecution::ReadRows(const std::function<bool()>& OnRow) {
   TQueryRows rows(FQuery);
   TDataQuery& query = FQuery.Query();
-  if (RowLimitReached()) {
+  const int32_t limit = RowLimit();
+  if (limit >= 0 && FRowsProduced >= limit) {
     FinishProgress();
     return true;
   }
+  FDriving = DrivingSource(FQuery);
   // Each source table's read lock is held across rows, not taken per row.
   std::vector<std::unique_ptr<TReadLockPeriod>> periods;
+  std::vector<TDataCursor*> cursors;
   for (const auto& table : query.FSourceTables)
-    if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor)
+    if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor) {
+      cursors.push_back(source->DataCursor.get());
       if (auto period = source->DataCursor->BeginReadLockPeriod()) periods.push_back(std::move(period));
+    }
   for (bool have = rows.FirstRow(); have; have = rows.NextRow()) {
     for (auto& period : periods) period->RowDone();
     if (UpdateProgress()) return false;
     if (FPlacement && !FPlacement->ScanConditionsTrue()) continue;
     const bool more = OnRow();
-    for (const auto& table : query.FSourceTables)
-      if (TPreparedSource* source = FQuery.Source(table.get()); source && source->DataCursor->OpenBlobCount() > 0)
-        source->DataCursor->FreeAllBlobs(false);
-    if (!more || RowLimitReached()) break;
+    for (TDataCursor* cursor : cursors)
+      if (cursor->OpenBlobCount() > 0) cursor->FreeAllBlobs(false);
+    if (!more || (limit >= 0 && FRowsProduced >= limit)) break;
   }
   // A sink's rows are changes that an abort at the end still takes back.
   return !FinishProgress() || !FStreaming;
@@ -390,7 +510,12 @@ bool TQueryExecution::RunPlain(TResultRowBuilder& Builder) {
   const bool best_rows = query.FTopRows >= 0 && !query.FOrderByFields.empty() && !FQuery.FOrderByExistingIndex;
   std::vector<uint8_t> row(Builder.RecordSize()), last_key;
   TDeferredResultIndexes deferred(*FQuery.ResultTable(), !FStreaming && !best_rows);
+  std::optional<TLeadingKeyColumn> leading;
+  if (best_rows && !FStreaming) leading.emplace(FQuery, *FQuery.ResultTable());
+  if (leading && !leading->Usable()) leading.reset();
   const bool done = ReadRows([&] {
+    // last_key is known only while the best rows are in place.
+    if (leading && !last_key.empty() && leading->SortsAfter(last_key)) return true;
     Builder.BuildRow(row.data());
     if (FStreaming) {
       FRowSink(row.data());
@@ -451,21 +576,23 @@ bool TQueryExecution::RunDistinct(TResultRowBuilder& Builder) {
   TDataQuery& query = FQuery.Query();
   TDataCursor& result = *FQuery.ResultTable();
   std::vector<uint8_t> row(Builder.RecordSize()), found(Builder.RecordSize());
-  // The hashes of the rows appended so far; the table is searched only for
-  // a row the map does not find once it is full.
-  TResultKeyMap appended(result, MemoryLimits().KeyBytes);
+  TRowImageSet appended(MemoryLimits().KeyBytes);
+  std::string image;
   const bool done = ReadRows([&] {
     Builder.BuildRow(row.data());
-    TMD5Digest hash;
-    result.CalcRecordHash(row.data(), hash);
-    TCursorFields::PutRecordHash(row.data(), hash);
-    bool duplicate = appended.Find(row.data()) >= 0;
-    if (!duplicate && !appended.Complete()) duplicate = FindMatchingRow(row.data(), found);
+    const std::string_view held = result.RecordHashImage(row.data());
+    bool duplicate = appended.Contains(held);
+    if (!duplicate) {
+      // The view lasts only until the cursor's next hash work.
+      image.assign(held);
+      TCursorFields::PutRecordHash(row.data(), MD5DigestOfBuffer(image.data(), image.size()));
+      if (!appended.Complete()) duplicate = FindMatchingRow(row.data(), found);
+    }
     if (duplicate) {
       Builder.DiscardRow(row.data());
     } else {
+      appended.Add(image);
       AppendRow(row, false);
-      appended.Add(0);
     }
     return true;
   });

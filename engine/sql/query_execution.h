@@ -30,6 +30,7 @@ namespace corvane {
 
 class TDataCursor;
 class TPreparedQuery;
+struct TPreparedSource;
 class TQueryStatement;
 class TResultRowBuilder;
 class TWherePlacement;
@@ -101,8 +102,8 @@ class TQueryExecution {
   // Reads every candidate row, calling OnRow for each until it answers
   // false or the row limit is reached. False when aborted.
   bool ReadRows(const std::function<bool()>& OnRow);
-  // True when the loop must stop before producing another row.
-  bool RowLimitReached() const;
+  // The number of produced rows at which the loop stops, or -1.
+  int32_t RowLimit() const;
   // Counts the driving table's record and reports progress; true when the
   // callback asked to abort.
   bool UpdateProgress();
@@ -147,7 +148,8 @@ class TQueryExecution {
   TQueryStatement& FStatement;
   TQueryPlan FPlan;
   std::unique_ptr<TWherePlacement> FPlacement;
-  // Progress state of one row loop.
+  // Progress state of one row loop; FDriving is the source it counts.
+  TPreparedSource* FDriving = nullptr;
   uint32_t FRowsSeen = 0;
   uint32_t FLastRecordNumber = 0;
   uint16_t FLastPercent = 0;

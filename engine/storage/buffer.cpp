@@ -12,6 +12,18 @@ namespace {
 
 std::atomic<uint64_t> NextStamp{1};
 
+// Each thread takes its stamps from a run of its own, so that a change costs
+// no atomic operation; runs never overlap, so stamps stay unique.
+uint64_t NewStamp() {
+  constexpr uint64_t kRun = 4096;
+  thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = NextStamp.fetch_add(kRun, std::memory_order_relaxed);
+    end = next + kRun;
+  }
+  return next++;
+}
+
 }  // namespace
 
 TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) {
@@ -20,7 +32,7 @@ TBuffer::TBuffer(TBufferedFile& owner) : FBufferedFile(owner) {
 }
 
 void TBuffer::Changed() {
-  FStamp = NextStamp.fetch_add(1, std::memory_order_relaxed);
+  FStamp = NewStamp();
   FCopiedFrom = nullptr;
   FFreshZeros = false;
 }

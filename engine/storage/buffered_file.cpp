@@ -286,12 +286,13 @@ bool TBufferedFile::InReadWindow(int32_t number) const {
 }
 
 void TBufferedFile::ResetReadWindow() {
-  if (FReadSize > 0) {
+  if (FReadSize > 0 && FReadFlagsSet) {
     int32_t block_size = BlockSize();
     int32_t first = int32_t((FReadFilePos - HeaderAreaSize()) / block_size) + 1;
     for (int32_t n = first; n < first + FReadSize / block_size; ++n)
       if (TBuffer* b = CachedBuffer(n)) b->FReadFlag = false;
   }
+  FReadFlagsSet = false;
   FReadSize = 0;
   FReadFilePos = 0;
   // A kept window keeps its size too, so that the next miss does not zero
@@ -310,7 +311,8 @@ TBuffer* TBufferedFile::Load(int32_t definition_pos, int32_t buffer_num, TReadDi
   const int32_t block_size = BlockSize();
   const int32_t read_size = count * block_size;
   const int32_t first = direction == rdBackward ? buffer_num - count + 1 : buffer_num;
-  FReadBuffer.resize(size_t(read_size));
+  // Only the bytes read are used: a kept staging area is not cleared again.
+  if (FReadBuffer.size() < size_t(read_size)) FReadBuffer.resize(size_t(read_size));
   FReadFilePos = BlockPosition(first);
   FReadSize = read_size;
 
@@ -373,7 +375,7 @@ void TBufferedFile::WriteRun(size_t first, size_t count) {
     for (size_t i = 0; i < count; ++i) {
       TBuffer* buffer = FWriteBuffers[first + i];
       buffer->Write(FWriteBuffer.data() + i * size_t(block_size));
-      if (InReadWindow(buffer->Number())) buffer->FReadFlag = true;
+      if (InReadWindow(buffer->Number())) buffer->FReadFlag = FReadFlagsSet = true;
     }
     transferring = true;
     WriteAt(BlockPosition(FWriteBuffers[first]->Number()), FWriteBuffer.data(), int32_t(FWriteBuffer.size()));

@@ -232,6 +232,8 @@ class TBufferedFile : public TEngineFile {
   std::vector<uint8_t> FReadBuffer;
   int32_t FReadSize = 0;
   int64_t FReadFilePos = 0;
+  // A flush flagged buffers of the read window (ResetReadWindow clears them).
+  bool FReadFlagsSet = false;
   std::vector<uint8_t> FWriteBuffer;
   TBuffer* FFirstBuffer = nullptr;
   TBuffer* FLastBuffer = nullptr;

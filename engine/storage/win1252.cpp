@@ -71,9 +71,14 @@ std::string Utf16ToWin1252(std::u16string_view text) {
 }
 
 std::string Win1252ToUtf8(std::string_view text) {
+  // The ASCII bytes before the first other one are the same in UTF-8.
+  size_t ascii = 0;
+  while (ascii < text.size() && uint8_t(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) {
+  out.append(text.data(), ascii);
+  for (char c : text.substr(ascii)) {
     const char32_t cp = Win1252ToUnicode(uint8_t(c));
     if (cp < 0x80) {
       out.push_back(char(cp));

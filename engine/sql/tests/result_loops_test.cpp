@@ -132,6 +132,12 @@ TEST_P(ResultLoopsTest, DistinctKeepsOneRowOfEachValue) {
   std::vector<TRowText> expected;
   for (const auto& [s, m] : pairs) expected.push_back({s, std::to_string(m)});
   EXPECT_EQ(Run("SELECT DISTINCT S, G FROM T ORDER BY S, G"), expected);
+  // NULLs are one value; a computed column takes part.
+  std::set<std::pair<std::optional<int32_t>, int32_t>> nullable;
+  for (const TRow& row : DataRows()) nullable.insert({row.X, row.G / 4 + 100});
+  std::vector<TRowText> with_nulls;
+  for (const auto& [x, g] : nullable) with_nulls.push_back({x ? std::to_string(*x) : "NULL", std::to_string(g)});
+  EXPECT_EQ(Run("SELECT DISTINCT X, CAST(G / 4 AS INTEGER) + 100 AS M FROM T ORDER BY X, M"), with_nulls);
 }
 
 TEST_P(ResultLoopsTest, RowLimitAndAbortKeepTheGroupsMade) {

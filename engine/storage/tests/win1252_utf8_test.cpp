@@ -26,6 +26,8 @@ TEST(Win1252Utf8, Utf8BecomesWindows1252AndBack) {
       {"\xC3(", "?(", "?("},                // a lead byte without its continuation
       {"\xC0\xAF", "??", "??"},             // an overlong form
       {"\xED\xA0\x80", "???", "???"},       // an encoded surrogate
+      {"", "", ""},
+      {"plain ASCII text", "plain ASCII text", "plain ASCII text"},
   };
   for (const TextCase& c : cases) {
     const std::string engine = Utf8ToWin1252(c.Utf8);
