@@ -79,6 +79,11 @@ std::vector<Column> UnitsAllocationColumns() {
   return columns;
 }
 
+// A column per field, named after it, with its caption.
+void AddFieldColumns(std::vector<Column>& Columns, std::span<const std::pair<const char*, const char*>> Fields) {
+  for (const auto& [field, caption] : Fields) Columns.push_back({Latin(field), Latin(field), Utf8(caption)});
+}
+
 // The units' energy works and savings, as the building's tabs name them.
 std::vector<Column> EnergyUnitColumns() {
   std::vector<Column> columns = {{"RECNO", QString(), "#"}};
@@ -106,7 +111,7 @@ std::vector<Column> EnergyUnitColumns() {
       {"FOTOVOLTAICOKW", "Fotovoltaico kW"},
       {"ACCUMULOKW", "Accumulo kW"},
   };
-  for (const auto& [field, caption] : fields) columns.push_back({Latin(field), Latin(field), Utf8(caption)});
+  AddFieldColumns(columns, fields);
   return columns;
 }
 
@@ -126,7 +131,7 @@ std::vector<Column> DetailColumns() {
       {"IMPORTONONAMMESSO", "Importo non ammesso"},
       {"DETRAZIONEAMMESSA", "Detrazione ammessa"},
   };
-  for (const auto& [field, caption] : fields) columns.push_back({Latin(field), Latin(field), Utf8(caption)});
+  AddFieldColumns(columns, fields);
   return columns;
 }
 

@@ -298,15 +298,15 @@ int DatasetTableModel::columnCount(const QModelIndex& Parent) const {
 QVariant DatasetTableModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.column() >= int(fields_.size()) || Index.row() >= rowCount()) return {};
   const Row& row = *RowAt(Index.row());
-  const bool tick = IsTickColumn(Index.column());
   switch (Role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
       if (IsRowNumberColumn(Index.column())) return QString::number(Index.row() + 1);
-      if (Index.column() >= row.Display.size() || (tick && Role == Qt::DisplayRole)) return {};
+      if (Index.column() >= row.Display.size() || (Role == Qt::DisplayRole && IsTickColumn(Index.column())))
+        return {};
       return Role == Qt::DisplayRole ? row.Display[Index.column()] : row.Edit[Index.column()];
     case Qt::CheckStateRole:
-      if (!tick || Index.column() >= row.Edit.size()) return {};
+      if (Index.column() >= row.Edit.size() || !IsTickColumn(Index.column())) return {};
       return row.Edit[Index.column()].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ? Qt::Checked
                                                                                             : Qt::Unchecked;
     case Qt::TextAlignmentRole:
